@@ -1,0 +1,6 @@
+#include "app/commManager.h"
+
+commManager::commManager(QObject *parent)
+    : QObject(parent)
+{
+}

@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Runs one test with its own HOME and XDG folders, offscreen, so that nothing
+# touches the user's files or settings; the folders are removed afterwards.
+set -u
+tmp=$(mktemp -d "${TMPDIR:-/tmp}/ostra-test.XXXXXX")
+trap 'rm -rf "$tmp"' EXIT
+mkdir -p "$tmp/home/Desktop" "$tmp/config" "$tmp/data" "$tmp/cache" "$tmp/runtime"
+chmod 700 "$tmp/runtime"
+export HOME="$tmp/home"
+export XDG_CONFIG_HOME="$tmp/config" XDG_DATA_HOME="$tmp/data" XDG_CACHE_HOME="$tmp/cache"
+export XDG_RUNTIME_DIR="$tmp/runtime" XDG_DESKTOP_DIR="$tmp/home/Desktop"
+export QT_QPA_PLATFORM=offscreen
+# No GPU here: draw scenes with the software renderer.
+export QT_QUICK_BACKEND=software
+export OSTRA_TEST_TMP="$tmp"
+"$@"

@@ -1,0 +1,28 @@
+#include "support/TestEnv.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QSettings>
+
+namespace TestEnv {
+
+QString vectorPath(const QString &name)
+{
+    return QDir(QStringLiteral(OSTRA_VECTORS_DIR)).filePath(name);
+}
+
+QString tempRoot()
+{
+    const QString t = qEnvironmentVariable("OSTRA_TEST_TMP");
+    return t.isEmpty() ? QDir::tempPath() : t;
+}
+
+void setApplicationIdentity()
+{
+    QSettings::setDefaultFormat(QSettings::IniFormat);
+    QCoreApplication::setOrganizationName(QStringLiteral("Korvel"));
+    QCoreApplication::setApplicationName(QStringLiteral("Ostra-Desktop"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(OSTRA_VERSION));
+}
+
+} // namespace TestEnv
