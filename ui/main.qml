@@ -1,11 +1,179 @@
 import QtQuick 2.15
 import QtQuick.Window 2.15
+import "Helper"
+import "Helper/Layout.js" as Layout
+import "Components"
+import "Screen/General"
+import "Screen/Conv"
 
 Window {
     id: mainWindow
     objectName: "mainWindow"
-    width: 1000
-    height: 750
+
+    property bool is_flashing: true
+    property bool is_show_main: false
+    property bool isWritingFirmware: false
+    property string _app_version: app_version
+    property var gimbalModel: _data.at(140)
+    // Dialogs currently open, and a connection attempt of the connection page:
+    // either keeps the dashboard disabled.
+    property int _open_dialogs: 0
+    property bool _connect_busy: false
+    property bool _closing: false
+
+    width: Qt.platform.os === "windows" ? 1280 : 1000
+    height: Qt.platform.os === "windows" ? 960 : 750
+    minimumWidth: 720
+    minimumHeight: 540
     visible: true
-    title: "OstraDesktop  v" + app_version
+    title: "OstraDesktop  v" + _app_version
+    flags: is_flashing ? (Qt.Window | Qt.FramelessWindowHint) : Qt.Window
+    color: is_flashing ? "transparent" : layoutInfor._background
+
+    V_LayoutInfor {
+        id: layoutInfor
+        _window_width: mainWindow.width
+        _window_height: mainWindow.height
+    }
+    V_DataBuffer { id: _data }
+    V_DataBuffer_Index { id: _data_index }
+    V_Input_Helper { id: inputHelper }
+    V_Speed_Control { id: _speed_control }
+    V_Conv_UI { id: usr_conv_ui }
+    V_Conv_Helper { id: usr_conv_helper }
+
+    function startUpdateTimer() {
+        if (!updateTimer.running)
+            updateTimer.start()
+    }
+
+    function dialogOpened() { _open_dialogs += 1 }
+    function dialogClosed() { _open_dialogs = Math.max(0, _open_dialogs - 1) }
+
+    // Leaves the start-up screens behind: the dashboard takes the window.
+    function showMain() {
+        is_show_main = true
+    }
+
+    Timer {
+        id: updateTimer
+        objectName: "bufferRefreshTimer"
+        interval: 50
+        repeat: true
+        onTriggered: _data.refresh(messagesManager.getBuffer())
+    }
+
+    onIs_flashingChanged: {
+        if (!is_flashing)
+            height = height + 1
+    }
+
+    onGimbalModelChanged: usr_conv_ui.switch_background_logo(gimbalModel)
+
+    Component.onCompleted: {
+        var p = Layout.placement(Screen.desktopAvailableHeight, width, height)
+        x = p.x
+        y = p.y
+        profileManager.loadProfileList()
+        _data.createNullBuffer()
+        messagesManager.requestHeartbeatStream()
+    }
+
+    onClosing: function (close) {
+        if (_closing) {
+            close.accepted = true
+            return
+        }
+        close.accepted = false
+        _closing = true
+        messagesManager.stopStatusStreamRequest()
+        quitTimer.start()
+    }
+    Timer {
+        id: quitTimer
+        interval: 300
+        onTriggered: Qt.quit()
+    }
+
+    Screen_Dashboard {
+        id: mainDashboard
+        objectName: "mainDashboard"
+        width: mainWindow.width
+        height: mainWindow.height
+        enabled: mainWindow._open_dialogs === 0 && !mainWindow._connect_busy
+        scale: 0
+        opacity: scale
+        visible: scale > 0
+        state: mainWindow.is_show_main ? "shown" : ""
+        states: State { name: "shown"; PropertyChanges { target: mainDashboard; scale: 1 } }
+        transitions: Transition {
+            to: "shown"
+            NumberAnimation { property: "scale"; duration: 300; easing.type: Easing.Linear }
+        }
+        onScaleChanged: if (scale === 1) shownInFull()
+    }
+
+    Loader {
+        id: devSelectLoader
+        objectName: "deviceSelectLoader"
+        anchors.fill: parent
+        active: !mainWindow.is_show_main
+        z: 1
+        sourceComponent: Screen_Device_Select {
+            objectName: "screenDeviceSelect"
+            shown: !mainWindow.is_flashing
+        }
+    }
+
+    Loader {
+        id: startupLoader
+        active: !mainWindow.is_show_main
+        visible: mainWindow.is_flashing
+        width: mainWindow.width * 0.6
+        height: mainWindow.height / 2
+        anchors.centerIn: parent
+        z: 2
+        sourceComponent: Screen_Startup {
+            objectName: "screenStartup"
+            onSearching_done: function (status) {
+                mainWindow.is_flashing = false
+                if (status && devSelectLoader.item)
+                    devSelectLoader.item.set_view_index(devSelectLoader.item.get_model(_data.at(140)))
+            }
+        }
+    }
+
+    // Shared dialogs, one instance each, above every screen.
+    V_Dialog_Confirm { id: usr_dialog_confirm; objectName: "usr_dialog_confirm" }
+    WarningDialog {
+        id: invertedErrorDialog
+        objectName: "invertedErrorDialog"
+        _title: "UNSUPPORTED SETUP"
+        _content: "Fulmar doesn't support inverted mode. Please correct gimbal setup and try again"
+        errorAvailable: mainWindow.is_show_main && _data.at(_data_index._index_frame_error_inverted_mode) === true
+    }
+    SystemStatusDialog { id: systemStatusDialog; objectName: "systemStatusDialog" }
+    V_Dialog_Confirm_RC { id: usr_dialog_confirm_rc; objectName: "usr_dialog_confirm_rc" }
+    V_Dialog_Change { id: usr_dialog_change; objectName: "usr_dialog_change" }
+    V_Dialog_Change_BaudRate { id: usr_dialog_changbaudrate; objectName: "usr_dialog_changbaudrate" }
+    V_Dialog_Change_Mounting { id: usr_dialog_changmounting; objectName: "usr_dialog_changmounting" }
+    V_Dialog_ReConnect { id: usr_dialog_reconnect; objectName: "usr_dialog_reconnect" }
+
+    Connections {
+        target: messagesManager
+        function onIsMotorHasErrorChanged() {
+            if (messagesManager.isMotorHasError) {
+                if (mainWindow.is_show_main)
+                    systemStatusDialog.open()
+            } else {
+                systemStatusDialog.close()
+            }
+        }
+    }
+
+    Charts_Window {
+        id: chartsWindow
+        width: mainWindow.width
+        height: mainWindow.height
+    }
 }

@@ -1,0 +1,5 @@
+# Qt Quick tests of the user interface's logic: every tests/ui/qml/tst_*.qml,
+# run against the compiled-in resources.
+ostra_add_test(tst_ui_qml ${CMAKE_CURRENT_LIST_DIR}/ui_qml_runner.cpp TIMEOUT 300)
+target_link_libraries(tst_ui_qml PRIVATE Qt5::QuickTest)
+target_compile_definitions(tst_ui_qml PRIVATE QUICK_TEST_SOURCE_DIR="${CMAKE_CURRENT_LIST_DIR}/qml")

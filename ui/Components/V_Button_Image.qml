@@ -1,0 +1,57 @@
+import QtQuick 2.15
+
+// Round image button with an optional caption; spins while active when animated.
+Item {
+    id: root
+    property string _image: ""
+    property real _scale: 0.5
+    property bool _status: false
+    property bool _allow_run: true
+    property bool _had_animation: false
+    property string _content: ""
+    property bool _had_content: true
+    property bool _data_direction: false
+    signal click()
+
+    opacity: enabled ? 1 : 0.35
+
+    Rectangle {
+        id: disc
+        width: Math.min(root.width, root.height * (root._had_content ? 0.72 : 1))
+        height: width
+        radius: width / 2
+        anchors.horizontalCenter: parent.horizontalCenter
+        color: root._status ? layoutInfor._active_hovered_color : (area.containsMouse ? layoutInfor._active_color : "transparent")
+        border.color: root._status ? layoutInfor._control_color : layoutInfor._status_color
+        border.width: layoutInfor._button_frame_width
+        Image {
+            id: picture
+            anchors.centerIn: parent
+            width: parent.width * root._scale
+            height: width
+            sourceSize: Qt.size(width * 2, height * 2)
+            source: root._image
+            smooth: true
+            RotationAnimation on rotation {
+                running: root._had_animation && root._allow_run && root._status
+                from: 0; to: 360; duration: 3000; loops: Animation.Infinite
+                onRunningChanged: if (!running) picture.rotation = 0
+            }
+        }
+    }
+    Text {
+        visible: root._had_content
+        anchors.top: disc.bottom
+        anchors.topMargin: root.height * 0.04
+        anchors.horizontalCenter: parent.horizontalCenter
+        text: root._content
+        color: root._status ? layoutInfor._text_cyan : layoutInfor._text_white
+        font.pixelSize: Math.max(6, root.height * 0.16)
+    }
+    MouseArea {
+        id: area
+        anchors.fill: disc
+        hoverEnabled: true
+        onClicked: { root._data_direction = true; root.click() }
+    }
+}

@@ -1,0 +1,23 @@
+import QtQuick 2.15
+
+// A row of dialog buttons along the bottom of the panel.
+Row {
+    id: root
+    property var labels: []
+    property bool buttonsEnabled: true
+    signal chosen(string label)
+    anchors.bottom: parent.bottom
+    anchors.horizontalCenter: parent.horizontalCenter
+    spacing: layoutInfor._width_unit_lv1 * 0.5
+    Repeater {
+        model: root.labels
+        V_Button_Normal {
+            objectName: "dialogButton_" + modelData
+            width: layoutInfor._width_unit_lv1 * 2.5
+            height: layoutInfor._height_unit_lv1 * 1.1
+            _header: modelData
+            enabled: root.buttonsEnabled
+            on_Click: root.chosen(modelData)
+        }
+    }
+}

@@ -1,0 +1,85 @@
+import QtQuick 2.15
+import "../Helper/ValueEditor.js" as Editor
+
+// Two-position switch with a label on each side. The screen decides what a
+// position means and writes it with sendData.
+Item {
+    id: root
+    property bool _status: true
+    property string _leftContent: "ON"
+    property string _rightContent: "OFF"
+    property bool _on_off: false
+    property real _text_size: 0.4
+    property bool _request_signal: false
+    property string pID: ""
+    signal _usr_switched(bool status)
+
+    implicitHeight: layoutInfor._height_unit_lv1
+    implicitWidth: layoutInfor._width_unit_lv1 * 5
+    opacity: enabled ? 1 : 0.4
+
+    // With slot 202 set the gimbal takes the flag in the high byte and the
+    // switch value in the low byte.
+    function sendData(name, value) {
+        if (!messagesManager.isSystemConnected)
+            return
+        messagesManager.sendDataToBoard(name, Editor.switchWireValue(value, _data.at(_data_index._index_rc_type_mode)))
+    }
+
+    on_Request_signalChanged: {
+        if (!_request_signal)
+            return
+        if (messagesManager.isSystemConnected && pID !== "") {
+            if (Editor.readBackSingle(_data.at(134), _data.at(135)))
+                messagesManager.requestParamByPID(pID)
+            else
+                messagesManager.requestAllParams()
+        }
+        _request_signal = false
+    }
+
+    Text {
+        id: left
+        anchors.left: parent.left
+        anchors.verticalCenter: parent.verticalCenter
+        width: parent.width * 0.3
+        horizontalAlignment: Text.AlignRight
+        text: root._leftContent
+        color: root._status ? layoutInfor._text_cyan : layoutInfor._text_gray
+        font.pixelSize: Math.max(6, root.height * root._text_size)
+    }
+    Rectangle {
+        id: track
+        objectName: "switchTrack"
+        anchors.centerIn: parent
+        width: parent.width * 0.3
+        height: parent.height * 0.6
+        radius: height / 2
+        color: layoutInfor._active_color
+        border.color: layoutInfor._control_color
+        Rectangle {
+            width: parent.height * 0.8
+            height: width
+            radius: width / 2
+            anchors.verticalCenter: parent.verticalCenter
+            x: root._status ? parent.height * 0.1 : parent.width - width - parent.height * 0.1
+            color: root._on_off ? (root._status ? "white" : "gray") : layoutInfor._control_color
+            Behavior on x { NumberAnimation { duration: 120 } }
+        }
+        MouseArea {
+            anchors.fill: parent
+            onClicked: {
+                root._status = !root._status
+                root._usr_switched(root._status)
+            }
+        }
+    }
+    Text {
+        anchors.right: parent.right
+        anchors.verticalCenter: parent.verticalCenter
+        width: parent.width * 0.3
+        text: root._rightContent
+        color: !root._status ? layoutInfor._text_cyan : layoutInfor._text_gray
+        font.pixelSize: Math.max(6, root.height * root._text_size)
+    }
+}

@@ -1,0 +1,21 @@
+.pragma library
+// Layout units every screen sizes itself in, from the window size.
+
+function units(width, height) {
+    var h1 = height / 9 * 5 * 0.9 / 9
+    var w1 = width / 16 * 10 / 16
+    var h2 = h1 / 9 * 6.5
+    var h3 = h2 / 9 * 7.65
+    return { h1: h1, w1: w1, h2: h2, w2: w1, h3: h3, w3: w1, dialogFont: h2 * 0.5 }
+}
+
+// Dialog sizes as [height, width] in level-1 units.
+var dialogSizes = {
+    confirm: [4, 8.5], password: [8, 10], calibration: [5, 9], input: [5, 10],
+    newProfile: [8, 9], profileLoad: [5, 9], manualAccel: [7, 14], information: [9, 9]
+}
+
+// Window placement: centred on a 16:9 area as tall as the desktop.
+function placement(availableHeight, width, height) {
+    return { x: (availableHeight * 16 / 9 - width) / 2, y: (availableHeight - height) / 2 }
+}

@@ -1,0 +1,237 @@
+import QtQuick 2.15
+import "ModelCatalogue.js" as Catalogue
+
+// The user interface's copy of the session's value buffer, the parameter
+// names written back per slot, shared screen state and the command functions.
+QtObject {
+    id: root
+
+    // The copy screens read; replaced (never edited in place by a refresh)
+    // whenever the session's list changed.
+    property var _databuffer: []
+    property var _indexbuffer: []
+    // Per-slot view of the same values: bind through at(i) so that a binding
+    // re-evaluates only when its own slot changes.
+    readonly property V_DataSlots _slots: V_DataSlots {}
+
+    readonly property int _bufferLenght: 200
+    readonly property int _rc_channel_limit: 18
+    readonly property int _rc_mode_store: 9
+    readonly property string _seprate_sign: "---"
+
+    // Remote-control input types (slot 141, parameter RADIO_TYPE).
+    readonly property int _rc_sbus_fasst: 1
+    readonly property int _rc_joystick: 2
+    readonly property int _rc_pc: 3
+    readonly property int _rc_spektrum_11bits: 4
+    readonly property int _rc_spektrum_10bits: 5
+    readonly property int _rc_ppm: 6
+    readonly property int _rc_sync: 7
+    readonly property int _rc_calib: 8
+    readonly property int _rc_timelapse: 9
+    readonly property int _rc_lb2_single: 10
+    readonly property int _rc_lb2_normal: 11
+    readonly property int _rc_sync2: 12
+    readonly property int _rc_sbus_sfhss: 13
+    readonly property int _rc_herelink: 14
+    readonly property int _rc_mavlink: 15
+    readonly property int _rc_airpeak: 16
+    readonly property int _rc_entire_airpeak: 17
+
+    // Parameter written back by the control bound to each slot ("" for none).
+    readonly property var _pID: _buildPid()
+
+    property bool _is_debug: typeof qt_debug !== "undefined" ? qt_debug : false
+    readonly property string _sysModel: String(at(140))
+    readonly property string _serialNumber: String(at(137))
+    readonly property string _serialBaseMode: String(at(196))
+    property bool _isMavlinkV1: true
+    property var _profileList: []
+    property int _selectedIndex: -1
+    property var _port_list: []
+    property int _selected_port_index: -1
+    property bool _timelapse_running: false
+    property bool _cloud_login: false
+    property bool _is_found_device: false
+    property string _device_id: ""
+    property string _connect_port: ""
+    property bool _is_reset_gimbal_upgrade: true
+    property bool _is_upgrading: false
+    property bool _showChartsFullScreen: false
+    property int _gimbalMode: 0
+    property string _wifiName: ""
+
+    // Control register for MAVLink version 1 gimbals.
+    property int system_control_reg: 1
+    readonly property int _lock_value: 1
+    readonly property int _mode_lock: 1
+    readonly property int _mode_follow: 2
+    readonly property int _mode_mapping: 3
+
+    on_Is_reset_gimbal_upgradeChanged: serialConnection.set_is_reset_gimbal_upgrade(_is_reset_gimbal_upgrade)
+
+    function at(i) { return _slots["_v" + i] }
+
+    // Immediate local feedback; the next refresh brings the session's value back
+    // unless the session holds the same.
+    function setLocal(i, value) {
+        if (i < 0 || i >= 255)
+            return
+        if (i < _databuffer.length)
+            _databuffer[i] = value
+        _slots["_v" + i] = value
+    }
+
+    function createNullBuffer() {
+        var b = []
+        for (var i = 0; i < _bufferLenght; ++i) {
+            b.push(0)
+            _slots["_v" + i] = 0
+        }
+        _databuffer = b
+        var flags = []
+        for (var j = 0; j < _bufferLenght; ++j)
+            flags.push(j !== 56 && j !== 171)
+        _indexbuffer = flags
+    }
+
+    // Takes a fresh copy of the session's list; only slots whose value changed
+    // notify their bindings. Returns the number of changed slots.
+    function refresh(list) {
+        if (!list)
+            return 0
+        var slots = _slots
+        var changed = 0
+        var n = Math.min(list.length, 255)
+        for (var i = 0; i < n; ++i) {
+            var key = "_v" + i
+            var v = list[i]
+            if (slots[key] !== v) {
+                slots[key] = v
+                ++changed
+            }
+        }
+        if (changed > 0 || _databuffer.length !== list.length)
+            _databuffer = list
+        return changed
+    }
+
+    function _buildPid() {
+        var p = []
+        for (var i = 0; i < _bufferLenght; ++i)
+            p.push("")
+        function put(first, names) {
+            for (var k = 0; k < names.length; ++k)
+                if (names[k] !== null)
+                    p[first + k] = names[k]
+        }
+        put(19, ["PITCH_P", "ROLL_P", "YAW_P", "GYRO_LPF", "YAW_I", "PITCH_POWER", "ROLL_POWER",
+                 "YAW_POWER", "PITCH_I", "DIR_MOTOR_ROLL", null, "PITCH_FOLLOW", "PITCH_FILTER",
+                 "TILT_WINDOW", "ROLL_D", "YAW_FOLLOW", "YAW_FILTER", "PAN_WINDOW", "DIR_MOTOR_PITCH",
+                 "TRAVEL_MIN_PIT", "TRAVEL_MAX_PIT", "TRAVEL_MIN_ROLL", "TRAVEL_MAX_ROLL", "TRIM_HOZ",
+                 "TRAVEL_MIN_YAW", "TRAVEL_MAX_YAW", "RC_ROLL_TRIM", "RC_PITCH_TRIM", null,
+                 "GYROX_OFFSET", "GYROY_OFFSET", "GYROZ_OFFSET", "GYRO_TRUST", "SKIP_GYRO_CALIB",
+                 "ACCX_OFFSET", "ACCY_OFFSET", "ACCZ_OFFSET"])
+        // SBUS and PPM share one layout; Spektrum adds a bit-mode slot after each value.
+        var plain = ["RADIO_TYPE", "PITCH_D", null, "SBUS_MODE_CHAN", null, "YAW_D", null,
+                     "SBUS_PITCH_CHAN", null, "RC_PITCH_LPF", "RC_PITCH_MODE",
+                     "SBUS_ROLL_CHAN", null, "RC_ROLL_LPF", "RC_ROLL_MODE",
+                     "SBUS_YAW_CHAN", null, "RC_YAW_LPF", "RC_YAW_MODE"]
+        put(58, plain)
+        put(102, plain)
+        put(77, ["RADIO_TYPE", "PITCH_D", null, null, "SBUS_MODE_CHAN", null, null, "YAW_D", null, null,
+                 "SBUS_PITCH_CHAN", null, null, "RC_PITCH_LPF", "RC_PITCH_MODE",
+                 "SBUS_ROLL_CHAN", null, null, "RC_ROLL_LPF", "RC_ROLL_MODE",
+                 "SBUS_YAW_CHAN", null, null, "RC_YAW_LPF", "RC_YAW_MODE"])
+        put(121, ["RADIO_TYPE", "RC_PITCH_SPEED", "RC_PITCH_LPF", "JOY_AXIS", "RC_YAW_SPEED",
+                  "RC_YAW_LPF", "JOY_AXIS"])
+        p[138] = "RADIO_TYPE"
+        put(145, ["NPOLES_PITCH", "NPOLES_ROLL", "NPOLES_YAW", "MOTOR_FREQ", "JOY_AXIS"])
+        // The oval offset lives in the gimbal's table as GIMBAL_OVAN_OFFSET.
+        put(156, ["ROLL_FOLLOW", "ROLL_FILTER", "GIMBAL_OVAN_OFFSET"])
+        p[160] = "RADIO_TYPE"
+        put(162, ["RC_ROLL_SPEED", "RC_ROLL_LPF", "HEARTBEAT_EMIT", "STATUS_RATE", "ENC_CNT_RATE",
+                  "ORIEN_RATE", "IMU_RATE", "ENC_TYPE_SEND"])
+        put(187, ["TILT_DAMPING", "ROLL_DAMPING", "PAN_DAMPING"])
+        put(198, ["TRAVEL_MIN_PAN", "TRAVEL_MAX_PAN"])
+        return p
+    }
+
+    // Bits of the control register: they differ between the protocol versions.
+    function _motorsBit() { return 1 }
+    function _followBit() { return _isMavlinkV1 ? 4 : 2 }
+    function _autoTuneBit() { return _isMavlinkV1 ? 8 : 1 }
+
+    function update_system_control_reg() {
+        if (_isMavlinkV1) {
+            if (messagesManager.get_motor_status())
+                system_control_reg |= _motorsBit()
+            else
+                system_control_reg &= ~_motorsBit()
+            if (messagesManager.get_mode_status())
+                system_control_reg &= ~_followBit()
+            else
+                system_control_reg |= _followBit()
+        } else {
+            if (messagesManager.get_mode_status())
+                system_control_reg &= _lock_value
+            else
+                system_control_reg |= _followBit()
+        }
+    }
+
+    function motor_ctrl(on) {
+        if (_isMavlinkV1) {
+            if (on)
+                system_control_reg |= _motorsBit()
+            else
+                system_control_reg &= ~_motorsBit()
+            messagesManager.systemMode(system_control_reg)
+        } else {
+            messagesManager.motorPowerEnable(on ? 1 : 0)
+        }
+    }
+
+    function follow_lock_ctrl(mode) {
+        if (_isMavlinkV1) {
+            if (mode === _mode_lock)
+                system_control_reg &= ~_followBit()
+            else if (mode === _mode_follow)
+                system_control_reg |= _followBit()
+            messagesManager.systemMode(system_control_reg)
+        } else if (mode === _mode_lock || mode === _mode_follow || mode === _mode_mapping) {
+            messagesManager.systemMode(mode)
+        }
+    }
+
+    function updateAutoTo_systemRegister(run) {
+        if (run)
+            system_control_reg |= _autoTuneBit()
+        else
+            system_control_reg &= ~_autoTuneBit()
+    }
+
+    function autoTune_ctrl(run) {
+        if (_isMavlinkV1) {
+            updateAutoTo_systemRegister(run)
+            messagesManager.systemMode(system_control_reg)
+        } else {
+            messagesManager.runAutoTune(run)
+        }
+    }
+
+    function toHex(value) { return Catalogue.toHex(value) }
+    function converStr_Int(text) { return Catalogue.converStr_Int(text) }
+    function get_model_name(code) {
+        return Catalogue.getModelName(code, at(137), at(196))
+    }
+
+    property Connections _sessionLink: Connections {
+        target: typeof messagesManager !== "undefined" ? messagesManager : null
+        function onIsMavlinkV1ProtocolChanged(v1) { root._isMavlinkV1 = v1 }
+    }
+    property Connections _profileLink: Connections {
+        target: typeof profileManager !== "undefined" ? profileManager : null
+        function onProfileListLoaded(profiles) { root._profileList = profiles }
+    }
+}

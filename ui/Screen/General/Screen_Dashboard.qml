@@ -1,0 +1,314 @@
+import QtQuick 2.15
+import QtQuick.Controls 2.15
+import "../../Components"
+
+// The main dashboard: gauges, mode and power panels, the menu with its page
+// area, and the status bar.
+Item {
+    id: root
+    readonly property real _h: height
+    readonly property real _w: width
+    property string _current_page: ""
+    readonly property alias pageLoader: pageLoader
+    readonly property alias progressBar: progressBar
+    readonly property bool _menu_enabled: !_data._timelapse_running && !mainWindow.isWritingFirmware
+    readonly property bool _connected: messagesManager.isSystemConnected === true
+    readonly property var _motors: _data.at(_data_index._index_dashboard_motors)
+    readonly property bool _motors_on: _motors === true || _motors === 1
+    readonly property var _mode: _data.at(_data_index._index_dashboard_mode)
+    property int _highlight_mode: 0
+
+    on_ModeChanged: {
+        var m = Number(_mode)
+        if (m === 1 || m === 2 || m === 3)
+            _highlight_mode = m
+    }
+    on_Motors_onChanged: _data.update_system_control_reg()
+
+    // Runs each time the dashboard reaches full scale.
+    function shownInFull() {
+        cameraButton.visible = usr_conv_helper._is_wren_u
+        progressBar.restart()
+        paramsDelay.restart()
+    }
+
+    function updateParams() {
+        if (_data._isMavlinkV1) {
+            messagesManager.requestAllParams()
+            messagesManager.setParamReadyToSet(true)
+        } else {
+            messagesManager.requestAllParams_mav2()
+        }
+    }
+
+    function toScreen(page) {
+        var prev = _current_page
+        if (prev !== page) {
+            if (prev === layoutInfor._page_timelapse || prev === layoutInfor._page_record)
+                inputHelper.restore_rc_mode()
+            if (prev === layoutInfor._page_settings)
+                inputHelper.save_rc_mode_4_timelapse_record()
+            if (prev === layoutInfor._page_upgrade)
+                serialConnection.change_parity_4_normal()
+            if (page === layoutInfor._page_upgrade)
+                serialConnection.change_parity_4_upgrade()
+        }
+        if (page === layoutInfor._page_info)
+            messagesManager.send_unique_device_id_request()
+        _current_page = page
+        pageLoader.source = page
+        pageIn.restart()
+    }
+
+    function active_upgrade_page() { btnUpgrade.checked = true; toScreen(layoutInfor._page_upgrade) }
+    function active_connect_page() { btnConnect.checked = true; toScreen(layoutInfor._page_connect) }
+    function setting_checked() { btnSettings.checked = true; toScreen(layoutInfor._page_settings) }
+    function profiles_checked() { btnProfiles.checked = true; toScreen(layoutInfor._page_profiles) }
+
+    Component.onCompleted: setting_checked()
+
+    Timer { id: paramsDelay; interval: 500; onTriggered: root.updateParams() }
+
+    Screen_Frame { anchors.fill: parent }
+
+    // A click anywhere takes the focus from the value being edited.
+    MouseArea {
+        anchors.fill: parent
+        onPressed: function (mouse) {
+            if (layoutInfor.input_item_selected)
+                layoutInfor.input_item_selected.focus = false
+            layoutInfor.input_item_selected = null
+            mouse.accepted = false
+        }
+    }
+
+    // Mode and power panels, then the three gauges.
+    Row {
+        id: topRow
+        y: root._h / 9 * 0.25
+        x: root._w / 16 * 0.5
+        height: root._h * 0.25
+        spacing: root._w / 16
+
+        Column {
+            id: modePanel
+            objectName: "modePanel"
+            width: root._w / 16 * 3.4
+            height: parent.height
+            spacing: height * 0.04
+            Rectangle {
+                width: parent.width; height: parent.height * 0.13
+                color: "white"
+                Text { anchors.centerIn: parent; text: "MODE"; color: "black"; font.bold: true; font.pixelSize: Math.max(6, parent.height * 0.7) }
+            }
+            Row {
+                width: parent.width
+                height: parent.height * 0.55
+                Repeater {
+                    model: [{ t: "Lock", m: 1, img: "qrc:/icons/lock.svg" },
+                            { t: "Follow", m: 2, img: "qrc:/icons/follow.svg" },
+                            { t: "Mapping", m: 3, img: "qrc:/icons/mapping.svg" }]
+                    V_Button_Image {
+                        objectName: "mode" + modelData.t
+                        width: parent.width / 3
+                        height: parent.height
+                        _image: modelData.img
+                        _content: modelData.t
+                        _status: root._highlight_mode === modelData.m
+                        enabled: root._motors_on && root._connected && (modelData.m !== 3 || !_data._isMavlinkV1)
+                        onClick: {
+                            _data.setLocal(_data_index._index_dashboard_mode, modelData.m)
+                            root._highlight_mode = modelData.m
+                            _data.follow_lock_ctrl(modelData.m)
+                            root.updateParams()
+                            inputHelper.save_rc_mode_4_timelapse_record()
+                        }
+                    }
+                }
+            }
+            Rectangle { width: parent.width; height: 1; color: layoutInfor._status_color }
+            V_Button_Normal {
+                objectName: "modeSettings"
+                width: parent.width * 0.6; height: parent.height * 0.14
+                anchors.horizontalCenter: parent.horizontalCenter
+                _header: "Settings"
+                _headerPixelSize: 0.5
+                _is_include_frame: false
+                on_Click: usr_dialog_change.show_dialog("MODE SETTINGS",
+                    "Mode settings are not available in this version of OstraDesktop.",
+                    layoutInfor._dialog_password_height, layoutInfor._dialog_password_width, "")
+            }
+        }
+
+        Column {
+            id: powerPanel
+            objectName: "powerPanel"
+            width: root._w / 16 * 1.6
+            height: parent.height
+            spacing: height * 0.04
+            Rectangle {
+                width: parent.width; height: parent.height * 0.13
+                color: "white"
+                Text { anchors.centerIn: parent; text: "POWER"; color: "black"; font.bold: true; font.pixelSize: Math.max(6, parent.height * 0.7) }
+            }
+            V_Button_Image {
+                objectName: "powerButton"
+                width: parent.width
+                height: parent.height * 0.55
+                _image: "qrc:/icons/power.svg"
+                _content: root._motors_on ? "ON" : "OFF"
+                _status: root._motors_on
+                _had_animation: true
+                enabled: root._connected && [130, 131, 132, 133].every(function (i) { return _data.at(i) !== true })
+                onClick: {
+                    var on = !root._motors_on
+                    _data.setLocal(_data_index._index_dashboard_motors, on)
+                    _data.motor_ctrl(on)
+                }
+            }
+        }
+
+        Repeater {
+            model: [{ t: "Tilt", i: 2, type: 1, off: 0 }, { t: "Roll", i: 5, type: 3, off: 90 }, { t: "Pan", i: 8, type: 2, off: 90 }]
+            V_Gauge {
+                objectName: "gauge" + modelData.t
+                width: root._h * 0.25
+                height: width
+                _title: modelData.t
+                _value: _data.at(modelData.i)
+                _type: modelData.type
+                _offset: modelData.off
+                _direction: 1
+            }
+        }
+    }
+
+    // Debug values: all in debug mode, 1 to 8 also for the Wren Skua.
+    Column {
+        objectName: "debugColumn"
+        anchors.right: parent.right
+        anchors.rightMargin: root._w * 0.01
+        y: root._h * 0.01
+        readonly property bool _skua: Number(_data.at(_data_index._index_infor_system_model)) === 170
+                                      && Number(_data.at(_data_index._index_infor_base_mode)) === 170
+        visible: _data._is_debug || _skua
+        Repeater {
+            model: 14
+            Text {
+                readonly property int slot: index < 8 ? 11 + index : 190 + index - 8
+                readonly property var v: _data.at(slot)
+                visible: index < 8 || _data._is_debug
+                text: "[" + (index + 1) + "]: " + (Number(v) === -256 ? "NaN" : Number(v).toFixed(2))
+                color: layoutInfor._text_gray
+                font.pixelSize: Math.max(6, root._h * 0.016)
+            }
+        }
+    }
+
+    V_Camera_Setting {
+        id: cameraButton
+        objectName: "cameraButton"
+        visible: false
+        anchors.right: parent.right
+        y: root._h * 0.35
+        height: root._h / 5
+        width: height * 0.4
+        on_Click: usr_dialog_change.show_dialog("Predefined profiles",
+            "Predefined camera profiles are not available in this version of OstraDesktop.",
+            layoutInfor._dialog_calib_height * 1.5, layoutInfor._dialog_calib_width * 1.5, "")
+    }
+    Connections {
+        target: usr_conv_helper
+        function on_Is_wren_uChanged() { if (!usr_conv_helper._is_wren_u) cameraButton.visible = false }
+    }
+
+    // Control area: menu columns with the page area between them.
+    Item {
+        id: controlArea
+        y: root._h / 9 * 3.25
+        width: root._w
+        height: root._h / 9 * 5
+        readonly property real colW: root._w / 16 * 3 * 0.7
+        readonly property real gapW: root._w / 16 * 3 * 0.15
+        readonly property real btnH: height / 9 * 1.2
+
+        ButtonGroup { id: menuGroup }
+
+        Column {
+            x: controlArea.gapW
+            y: controlArea.height * 0.1
+            spacing: controlArea.btnH * 0.5
+            V_Button {
+                id: btnConnect; objectName: "menuConnection"
+                width: controlArea.colW; height: controlArea.btnH
+                _header: "CONNECTION"; exclusiveGroup: menuGroup; enabled: root._menu_enabled
+                on_Click: root.toScreen(layoutInfor._page_connect)
+            }
+            V_Button {
+                id: btnSettings; objectName: "menuSettings"
+                width: controlArea.colW; height: controlArea.btnH
+                _header: "SETTINGS"; exclusiveGroup: menuGroup; enabled: root._menu_enabled
+                on_Click: root.toScreen(layoutInfor._page_settings)
+            }
+            V_Button {
+                id: btnMonitor; objectName: "menuMonitor"
+                width: controlArea.colW; height: controlArea.btnH
+                _header: "MONITOR"; exclusiveGroup: menuGroup; enabled: root._menu_enabled
+                on_Click: root.toScreen(layoutInfor._page_monitor)
+            }
+        }
+
+        Item {
+            id: pageArea
+            x: controlArea.gapW * 2 + controlArea.colW
+            width: root._w / 16 * 10
+            height: controlArea.height
+            Loader {
+                id: pageLoader
+                objectName: "pageLoader"
+                y: parent.height * 0.1
+                width: parent.width
+                height: parent.height * 0.9
+                NumberAnimation on scale { id: pageIn; from: 0; to: 1; duration: 400; running: false }
+            }
+        }
+
+        Column {
+            x: root._w - controlArea.gapW - controlArea.colW
+            y: controlArea.height * 0.1
+            spacing: controlArea.btnH * 0.5
+            V_Button {
+                id: btnProfiles; objectName: "menuProfiles"
+                width: controlArea.colW; height: controlArea.btnH
+                _header: "PROFILES"; exclusiveGroup: menuGroup; enabled: root._menu_enabled
+                on_Click: root.toScreen(layoutInfor._page_profiles)
+            }
+            V_Button {
+                id: btnInfo; objectName: "menuInfo"
+                width: controlArea.colW; height: controlArea.btnH
+                _header: "INFO"; exclusiveGroup: menuGroup; enabled: root._menu_enabled
+                on_Click: root.toScreen(layoutInfor._page_info)
+            }
+            V_Button {
+                id: btnUpgrade; objectName: "menuUpgrade"
+                width: controlArea.colW; height: controlArea.btnH
+                _header: "UPGRADE"; exclusiveGroup: menuGroup; enabled: root._menu_enabled
+                on_Click: root.toScreen(layoutInfor._page_upgrade)
+            }
+        }
+    }
+
+    V_StatusBar {
+        id: statusBar
+        objectName: "statusBar"
+        anchors.bottom: parent.bottom
+        width: root._w
+        height: root._h / 9 * 0.5
+    }
+    V_ProgressParams {
+        id: progressBar
+        objectName: "paramProgressBar"
+        anchors.fill: statusBar
+        following: root.visible
+    }
+}

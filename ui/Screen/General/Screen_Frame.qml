@@ -1,0 +1,17 @@
+import QtQuick 2.15
+
+// Background of the dashboard: the model's logo, faint.
+Item {
+    Rectangle { anchors.fill: parent; color: layoutInfor._background }
+    Rectangle { anchors.fill: parent; color: layoutInfor._app_background }
+    Image {
+        objectName: "backgroundLogo"
+        anchors.centerIn: parent
+        width: parent.width * 0.5
+        height: parent.height * 0.5
+        fillMode: Image.PreserveAspectFit
+        sourceSize: Qt.size(width, height)
+        source: usr_conv_ui._background_logo
+        opacity: 0.05
+    }
+}

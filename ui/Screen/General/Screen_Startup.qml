@@ -1,0 +1,132 @@
+import QtQuick 2.15
+
+// Search splash: serial ports first, then the Wi-Fi network, for at most 30 s.
+Item {
+    id: root
+    property int _conection_type: 1
+    property bool _search_wifi_after_serial: true
+    property real progress_value: 0
+    property real _size: bar.width / 4
+    property int _direction: 1
+    property bool _done: false
+    property int _search_timeout: 30000
+    signal searching_done(bool status)
+
+    function serial_autoconnect() {
+        _conection_type = 0
+        serialConnection.start_auto_connect()
+    }
+
+    function wifi_autoconnect() {
+        _conection_type = 1
+        socketConnection.tryConnect(true)
+    }
+
+    function _finish(found) {
+        if (_done)
+            return
+        _done = true
+        searchTimeout.stop()
+        searching_done(found)
+    }
+
+    Timer { interval: 300; running: true; onTriggered: root.serial_autoconnect() }
+    Timer {
+        id: searchTimeout
+        interval: root._search_timeout
+        running: true
+        onTriggered: { _data._is_found_device = false; root._finish(false) }
+    }
+    Timer { id: foundDelay; interval: 1000; onTriggered: root._finish(true) }
+
+    Connections {
+        target: serialConnection
+        enabled: !root._done
+        function onAuto_connect_failed() {
+            if (root._search_wifi_after_serial)
+                root.wifi_autoconnect()
+        }
+    }
+    Connections {
+        target: messagesManager
+        enabled: !root._done
+        function onIsSystemConnectedChanged(connected) {
+            if (connected) {
+                if (foundDelay.running)
+                    return
+                mainWindow.startUpdateTimer()
+                _data._is_found_device = true
+                searchTimeout.stop()
+                if (root._conection_type === 0) {
+                    _data._connect_port = serialConnection.get_connected_portname()
+                    _data.setLocal(_data_index._index_connect_serial, true)
+                    messagesManager.setValue_buffer(true, _data_index._index_connect_serial)
+                    messagesManager.getComportConnect(_data._connect_port)
+                } else {
+                    _data._connect_port = "wifi"
+                    _data.setLocal(_data_index._index_connect_wifi, true)
+                    messagesManager.setValue_buffer(true, _data_index._index_connect_wifi)
+                }
+                foundDelay.start()
+            } else if (!foundDelay.running) {
+                _data._is_found_device = false
+                root._search_wifi_after_serial = false
+                root._finish(false)
+            }
+        }
+    }
+
+    Rectangle {
+        anchors.fill: parent
+        radius: height * 0.04
+        color: layoutInfor._background
+        border.color: layoutInfor._frame_color
+        border.width: layoutInfor._button_frame_width
+    }
+    Image {
+        objectName: "splashLogo"
+        anchors.horizontalCenter: parent.horizontalCenter
+        y: parent.height * 0.12
+        width: parent.width * 0.5
+        height: parent.height * 0.45
+        fillMode: Image.PreserveAspectFit
+        sourceSize: Qt.size(width * 2, height * 2)
+        source: layoutInfor._image_logo
+    }
+    Text {
+        objectName: "searchingText"
+        anchors.horizontalCenter: parent.horizontalCenter
+        y: parent.height * 0.64
+        text: "Searching device..."
+        color: layoutInfor._text_white
+        font.pixelSize: Math.max(8, parent.height * 0.06)
+    }
+    Rectangle {
+        id: bar
+        anchors.horizontalCenter: parent.horizontalCenter
+        y: parent.height * 0.78
+        width: parent.width * 0.7
+        height: parent.height * 0.03
+        color: layoutInfor._active_color
+        border.color: layoutInfor._control_color
+        Rectangle {
+            x: root.progress_value
+            width: root._size
+            height: parent.height
+            color: layoutInfor._control_color
+        }
+    }
+    // The thumb moves 5 px every 5 ms and turns at the ends.
+    Timer {
+        interval: 5
+        repeat: true
+        running: root.visible && !root._done
+        onTriggered: {
+            var next = root.progress_value + 5 * root._direction
+            var end = bar.width - root._size
+            if (next >= end) { next = end; root._direction = -1 }
+            else if (next <= 0) { next = 0; root._direction = 1 }
+            root.progress_value = next
+        }
+    }
+}
