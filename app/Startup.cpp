@@ -1,6 +1,10 @@
 #include "app/Startup.h"
 
 #include "app/commManager.h"
+#include "playback/playback_file.h"
+#include "profiles/ExportSettings.h"
+#include "profiles/myXML.h"
+#include "settings/usr_setting.h"
 
 #include <QApplication>
 #include <QLoggingCategory>
@@ -24,6 +28,10 @@ namespace {
 struct Backend
 {
     commManager *comm = nullptr;
+    myXML *profileManager = nullptr;
+    playback_file *playback = nullptr;
+    ExportSettings *exportSetting = nullptr;
+    usr_setting *userSetting = nullptr;
 
     QList<QObject *> ordered;
     QStringList names;
@@ -55,6 +63,10 @@ struct Backend
 void createBackend(Backend &b)
 {
     b.comm = b.create<commManager>("commManager");
+    b.profileManager = b.create<myXML>("myXML");
+    b.playback = b.create<playback_file>("playback_file");
+    b.exportSetting = b.create<ExportSettings>("ExportSettings");
+    b.userSetting = b.create<usr_setting>("usr_setting");
 }
 
 // Context names, in the order they are set:
@@ -64,9 +76,12 @@ void createBackend(Backend &b)
 // firmwareList, qt_debug.
 void publishBackend(const Backend &b, QQmlContext *ctx)
 {
-    Q_UNUSED(b);
     const QList<QPair<const char *, QVariant>> table = {
         {"app_version", QVariant(QCoreApplication::applicationVersion())},
+        {"profileManager", obj(b.profileManager)},
+        {"exportSetting", obj(b.exportSetting)},
+        {"playback_file", obj(b.playback)},
+        {"usr_setting", obj(b.userSetting)},
         {"qt_debug", QVariant(false)},
     };
     for (const auto &entry : table)

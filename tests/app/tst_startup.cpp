@@ -15,9 +15,17 @@ namespace {
 // Creation order of the backend; context names in the order they are set.
 const QStringList kCreationOrder = {
     QStringLiteral("commManager"),
+    QStringLiteral("myXML"),
+    QStringLiteral("playback_file"),
+    QStringLiteral("ExportSettings"),
+    QStringLiteral("usr_setting"),
 };
 const QStringList kContextNames = {
     QStringLiteral("app_version"),
+    QStringLiteral("profileManager"),
+    QStringLiteral("exportSetting"),
+    QStringLiteral("playback_file"),
+    QStringLiteral("usr_setting"),
     QStringLiteral("qt_debug"),
 };
 

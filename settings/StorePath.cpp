@@ -1,0 +1,32 @@
+#include "settings/StorePath.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+QString StorePath::withSlash(const QString &folder)
+{
+    if (folder.isEmpty() || folder.endsWith(QLatin1Char('/')))
+        return folder;
+    return folder + QLatin1Char('/');
+}
+
+QString StorePath::join(const QString &folder, const QString &name)
+{
+    return withSlash(folder) + name;
+}
+
+bool StorePath::ensureFolder(const QString &folder)
+{
+    if (folder.isEmpty())
+        return false;
+    if (QFileInfo(folder).isDir())
+        return true;
+    return QDir().mkpath(folder);
+}
+
+bool StorePath::isPlainName(const QString &name)
+{
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
+        return false;
+    return !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\'));
+}
