@@ -66,15 +66,3 @@ void AtomicFileWriter::setBeforeCommitHook(std::function<void(const QString &)> 
 {
     beforeCommitHook() = std::move(hook);
 }
-
-bool AtomicFileWriter::writeAll(const QString &path, const QByteArray &data)
-{
-    AtomicFileWriter out(path);
-    if (!out.open())
-        return false;
-    if (out.device()->write(data) != data.size()) {
-        out.cancel();
-        return false;
-    }
-    return out.commit();
-}

@@ -29,9 +29,6 @@ public:
     // writer at the one moment that matters.
     static void setBeforeCommitHook(std::function<void(const QString &path)> hook);
 
-    // Writes the whole of data to path in one step.
-    static bool writeAll(const QString &path, const QByteArray &data);
-
 private:
     QSaveFile m_file;
     bool m_done = false;
