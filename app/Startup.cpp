@@ -1,6 +1,9 @@
 #include "app/Startup.h"
 
 #include "app/commManager.h"
+#include "profiles/AutoUpdate_DefaultProfiles.h"
+#include "profiles/DownloadManager.h"
+#include "profiles/GimbalProfileStuff.h"
 
 #include <QApplication>
 #include <QLoggingCategory>
@@ -14,7 +17,7 @@
 
 namespace {
 
-[[maybe_unused]] QVariant obj(QObject *o)
+QVariant obj(QObject *o)
 {
     return QVariant::fromValue(o);
 }
@@ -24,6 +27,9 @@ namespace {
 struct Backend
 {
     commManager *comm = nullptr;
+    DownloadManager *download = nullptr;
+    GimbalProfileStuff *cloudProfile = nullptr;
+    AutoUpdate_DefaultProfiles *defaultProfiles = nullptr;
 
     QList<QObject *> ordered;
     QStringList names;
@@ -55,6 +61,9 @@ struct Backend
 void createBackend(Backend &b)
 {
     b.comm = b.create<commManager>("commManager");
+    b.download = b.create<DownloadManager>("DownloadManager");
+    b.cloudProfile = b.create<GimbalProfileStuff>("GimbalProfileStuff");
+    b.defaultProfiles = b.create<AutoUpdate_DefaultProfiles>("AutoUpdate_DefaultProfiles");
 }
 
 // Context names, in the order they are set:
@@ -64,9 +73,11 @@ void createBackend(Backend &b)
 // firmwareList, qt_debug.
 void publishBackend(const Backend &b, QQmlContext *ctx)
 {
-    Q_UNUSED(b);
     const QList<QPair<const char *, QVariant>> table = {
         {"app_version", QVariant(QCoreApplication::applicationVersion())},
+        {"profileRef", obj(b.download)},
+        {"cloud_profile", obj(b.cloudProfile)},
+        {"defaultProfiles", obj(b.defaultProfiles)},
         {"qt_debug", QVariant(false)},
     };
     for (const auto &entry : table)

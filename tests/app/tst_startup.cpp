@@ -15,9 +15,15 @@ namespace {
 // Creation order of the backend; context names in the order they are set.
 const QStringList kCreationOrder = {
     QStringLiteral("commManager"),
+    QStringLiteral("DownloadManager"),
+    QStringLiteral("GimbalProfileStuff"),
+    QStringLiteral("AutoUpdate_DefaultProfiles"),
 };
 const QStringList kContextNames = {
     QStringLiteral("app_version"),
+    QStringLiteral("profileRef"),
+    QStringLiteral("cloud_profile"),
+    QStringLiteral("defaultProfiles"),
     QStringLiteral("qt_debug"),
 };
 
