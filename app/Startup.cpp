@@ -1,9 +1,12 @@
 #include "app/Startup.h"
 
 #include "app/commManager.h"
+#include "firmware/AutoUpdate.h"
+#include "firmware/FirmwareList.h"
 #include "profiles/AutoUpdate_DefaultProfiles.h"
 #include "profiles/DownloadManager.h"
 #include "profiles/GimbalProfileStuff.h"
+#include "update/appUpdate.h"
 
 #include <QApplication>
 #include <QLoggingCategory>
@@ -29,7 +32,10 @@ struct Backend
     commManager *comm = nullptr;
     DownloadManager *download = nullptr;
     GimbalProfileStuff *cloudProfile = nullptr;
+    AutoUpdate *autoUpdate = nullptr;
     AutoUpdate_DefaultProfiles *defaultProfiles = nullptr;
+    appUpdate *appUpdater = nullptr;
+    FirmwareList *firmwareList = nullptr;
 
     QList<QObject *> ordered;
     QStringList names;
@@ -63,7 +69,10 @@ void createBackend(Backend &b)
     b.comm = b.create<commManager>("commManager");
     b.download = b.create<DownloadManager>("DownloadManager");
     b.cloudProfile = b.create<GimbalProfileStuff>("GimbalProfileStuff");
+    b.autoUpdate = b.create<AutoUpdate>("AutoUpdate");
     b.defaultProfiles = b.create<AutoUpdate_DefaultProfiles>("AutoUpdate_DefaultProfiles");
+    b.appUpdater = b.create<appUpdate>("appUpdate");
+    b.firmwareList = b.create<FirmwareList>("FirmwareList");
 }
 
 // Context names, in the order they are set:
@@ -76,8 +85,11 @@ void publishBackend(const Backend &b, QQmlContext *ctx)
     const QList<QPair<const char *, QVariant>> table = {
         {"app_version", QVariant(QCoreApplication::applicationVersion())},
         {"profileRef", obj(b.download)},
+        {"autoUpdate", obj(b.autoUpdate)},
         {"cloud_profile", obj(b.cloudProfile)},
         {"defaultProfiles", obj(b.defaultProfiles)},
+        {"appUpdate", obj(b.appUpdater)},
+        {"firmwareList", obj(b.firmwareList)},
         {"qt_debug", QVariant(false)},
     };
     for (const auto &entry : table)

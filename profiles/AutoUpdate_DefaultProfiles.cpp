@@ -1,10 +1,10 @@
 #include "profiles/AutoUpdate_DefaultProfiles.h"
 
 #include "settings/PlainFileName.h"
+#include "settings/ReachabilityProbe.h"
 #include "settings/ServiceConfig.h"
 
 #include <QDir>
-#include <QEventLoop>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -12,7 +12,6 @@
 #include <QNetworkReply>
 #include <QSaveFile>
 #include <QStandardPaths>
-#include <QTimer>
 
 AutoUpdate_DefaultProfiles::AutoUpdate_DefaultProfiles(QObject *parent)
     : QObject(parent)
@@ -28,27 +27,9 @@ QString AutoUpdate_DefaultProfiles::releaseUrl() const
     return ServiceConfig::releasesApiBase() + ServiceConfig::repositoryOwner() + QStringLiteral("WREN_U_Profiles/releases/latest");
 }
 
-bool AutoUpdate_DefaultProfiles::internetReachable()
-{
-    QNetworkAccessManager probe;
-    QNetworkReply *reply = probe.get(QNetworkRequest(QUrl(ServiceConfig::reachabilityProbe())));
-    QEventLoop loop;
-    QTimer limit;
-    limit.setSingleShot(true);
-    connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
-    limit.start(m_probeTimeoutMs);
-    if (!reply->isFinished())
-        loop.exec();
-    const bool reachable = reply->isFinished() && reply->bytesAvailable() > 0;
-    reply->abort();
-    delete reply;
-    return reachable;
-}
-
 void AutoUpdate_DefaultProfiles::checkForRemoteUpdate()
 {
-    if (!internetReachable()) {
+    if (!ReachabilityProbe::reachable(ServiceConfig::reachabilityProbe(), m_probeTimeoutMs)) {
         emit sig_no_internet(false);
         return;
     }

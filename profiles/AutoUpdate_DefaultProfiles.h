@@ -4,6 +4,8 @@
 #include <QStringList>
 #include <QVariantMap>
 
+#include "settings/ReachabilityProbe.h"
+
 class QNetworkAccessManager;
 class QNetworkReply;
 
@@ -42,7 +44,6 @@ signals:
     void sig_download_done();
 
 private:
-    bool internetReachable();
     void onReleaseReply(QNetworkReply *reply);
     void fetchAsset(int index);
     void watchProgress(QNetworkReply *reply);
@@ -56,5 +57,5 @@ private:
     int m_assetIndex = 0;
     QString m_assetName;
     uint8_t m_progress = 0;
-    int m_probeTimeoutMs = 10000;
+    int m_probeTimeoutMs = ReachabilityProbe::kDefaultTimeoutMs;
 };

@@ -17,13 +17,19 @@ const QStringList kCreationOrder = {
     QStringLiteral("commManager"),
     QStringLiteral("DownloadManager"),
     QStringLiteral("GimbalProfileStuff"),
+    QStringLiteral("AutoUpdate"),
     QStringLiteral("AutoUpdate_DefaultProfiles"),
+    QStringLiteral("appUpdate"),
+    QStringLiteral("FirmwareList"),
 };
 const QStringList kContextNames = {
     QStringLiteral("app_version"),
     QStringLiteral("profileRef"),
+    QStringLiteral("autoUpdate"),
     QStringLiteral("cloud_profile"),
     QStringLiteral("defaultProfiles"),
+    QStringLiteral("appUpdate"),
+    QStringLiteral("firmwareList"),
     QStringLiteral("qt_debug"),
 };
 
