@@ -1,6 +1,7 @@
 #include "playback/playback_file.h"
 
 #include "settings/AtomicFileWriter.h"
+#include "settings/PlainFileName.h"
 #include "settings/StorePath.h"
 #include "settings/XmlElementScanner.h"
 
@@ -38,7 +39,7 @@ void playback_file::refreshFileList()
 
 void playback_file::save_playback_XML(QString filename, QVariantList data)
 {
-    if (StorePath::isPlainName(filename)) {
+    if (PlainFileName::isPlain(filename)) {
         StorePath::ensureFolder(m_folder);
         AtomicFileWriter out(pathOf(filename));
         if (out.open()) {
@@ -67,7 +68,7 @@ void playback_file::save_playback_XML(QString filename, QVariantList data)
 
 void playback_file::load_playback_XML(QString filename)
 {
-    if (!StorePath::isPlainName(filename))
+    if (!PlainFileName::isPlain(filename))
         return;
     StorePath::ensureFolder(m_folder);
     QFile file(pathOf(filename));
@@ -95,7 +96,7 @@ void playback_file::load_playback_XML(QString filename)
 
 void playback_file::remove_playback_XML(QString filename)
 {
-    if (StorePath::isPlainName(filename)) {
+    if (PlainFileName::isPlain(filename)) {
         StorePath::ensureFolder(m_folder);
         QFile::remove(pathOf(filename));
     }

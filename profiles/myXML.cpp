@@ -2,6 +2,7 @@
 
 #include "links/SharedState.h"
 #include "settings/AtomicFileWriter.h"
+#include "settings/PlainFileName.h"
 #include "settings/StorePath.h"
 #include "settings/XmlElementScanner.h"
 
@@ -101,7 +102,7 @@ myXML::myXML(QObject *parent)
 
 bool myXML::writeProfile(const QString &folder, const QString &name, bool exportRows)
 {
-    if (!StorePath::isPlainName(name))
+    if (!PlainFileName::isPlain(name))
         return false;
     StorePath::ensureFolder(folder);
     // The ".xml" test is case-sensitive and looks anywhere in the name.
@@ -139,7 +140,7 @@ void myXML::saveXML(QString name)
 
 void myXML::addNewProfile(QString profileName)
 {
-    if (!StorePath::isPlainName(profileName))
+    if (!PlainFileName::isPlain(profileName))
         return;
     if (!m_profileList.contains(profileName))
         m_profileList.append(profileName);
@@ -182,7 +183,7 @@ void myXML::readProfile(const QString &path)
 
 void myXML::loadXML(QString name, QString path)
 {
-    if (!StorePath::isPlainName(name))
+    if (!PlainFileName::isPlain(name))
         return;
     if (!path.isEmpty())
         StorePath::ensureFolder(path);
@@ -203,7 +204,7 @@ void myXML::loadXML_URL(QString name, QString url)
 
 void myXML::loadWREN_profile(QString name)
 {
-    if (!StorePath::isPlainName(name))
+    if (!PlainFileName::isPlain(name))
         return;
     StorePath::ensureFolder(m_wrenFolder);
     readProfile(StorePath::join(m_wrenFolder, name));
@@ -213,7 +214,7 @@ void myXML::importProfile(QString _urlProfile)
 {
     const QString source = localPathOf(_urlProfile);
     const QString fileName = QFileInfo(source).fileName();
-    if (StorePath::isPlainName(fileName) && StorePath::ensureFolder(m_userFolder)) {
+    if (PlainFileName::isPlain(fileName) && StorePath::ensureFolder(m_userFolder)) {
         // Streamed into a temporary file that replaces a profile of the same
         // name only once the whole copy has succeeded; a source that cannot
         // be read leaves the existing profile untouched.
@@ -248,7 +249,7 @@ void myXML::importProfile(QString _urlProfile)
 
 void myXML::removeProfile(QString profileName)
 {
-    if (StorePath::isPlainName(profileName)) {
+    if (PlainFileName::isPlain(profileName)) {
         m_profileList.removeOne(profileName);
         writeProfileList();
         QFile::remove(StorePath::join(m_userFolder, profileName + QStringLiteral(".xml")));
@@ -302,7 +303,7 @@ void myXML::add_profileName_toList(QList<QString> list)
         // profile3.xml becomes profile3. The names come from downloaded file
         // names, so one that could not be removed again as a plain name is left out.
         const QString name = entry.section(QLatin1Char('.'), 0, 0);
-        if (StorePath::isPlainName(name))
+        if (PlainFileName::isPlain(name))
             m_profileList.append(name);
     }
     writeProfileList();

@@ -23,10 +23,3 @@ bool StorePath::ensureFolder(const QString &folder)
         return true;
     return QDir().mkpath(folder);
 }
-
-bool StorePath::isPlainName(const QString &name)
-{
-    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
-        return false;
-    return !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\'));
-}
