@@ -1,0 +1,140 @@
+import QtQuick 2.15
+import QtQuick.Controls 2.15
+import QtTest 1.2
+import "qrc:/Helper"
+import "qrc:/Components"
+
+// Shared controls driven by mouse and keys: the menu group, the up/down
+// value, and the status bar's display rules over a recorder standing in for
+// the session.
+Item {
+    id: stage
+    width: 1000
+    height: 500
+
+    TestCase {
+        id: test
+        name: "Controls"
+        when: windowShown
+
+        V_LayoutInfor { id: layoutInfor; _window_width: 1000; _window_height: 750 }
+        V_DataBuffer { id: _data }
+        V_DataBuffer_Index { id: _data_index }
+        QtObject {
+            id: messagesManager
+            property bool isSystemConnected: false
+            property bool isInvertedMode: false
+            property bool isMotorHasError: false
+            signal isMavlinkV1ProtocolChanged(bool v1)
+        }
+        QtObject { id: systemStatusDialog; function open() {} }
+
+        ButtonGroup { id: group }
+        Component {
+            id: menu
+            Row {
+                property alias first: b1
+                property alias second: b2
+                property int clicks: 0
+                V_Button { id: b1; objectName: "b1"; width: 100; height: 40; exclusiveGroup: group; checked: true; on_Click: parent.clicks++ }
+                V_Button { id: b2; objectName: "b2"; width: 100; height: 40; exclusiveGroup: group; on_Click: parent.clicks++ }
+            }
+        }
+        Component { id: upDown; V_Button_UpDown { width: 400; height: 40; _valueInput: 9.9 } }
+        Component { id: statusBar; V_StatusBar { width: 1000; height: 40 } }
+
+        function init() {
+            _data.createNullBuffer()
+            messagesManager.isSystemConnected = false
+        }
+
+        function test_menu_group_keeps_one_checked() {
+            var m = createTemporaryObject(menu, stage)
+            mouseClick(m.second)
+            verify(m.second.checked)
+            verify(!m.first.checked, "the group unchecks the other button")
+            compare(m.clicks, 1)
+            mouseClick(m.second)
+            compare(m.clicks, 1, "a checked button ignores presses")
+            mouseClick(m.first)
+            verify(m.first.checked && !m.second.checked)
+            compare(m.clicks, 2)
+        }
+
+        function test_menu_press_released_outside_does_not_click() {
+            var m = createTemporaryObject(menu, stage)
+            mousePress(m.second, 10, 10)
+            mouseMove(m.second, 150, 10)
+            mouseRelease(m.second, 150, 10)
+            compare(m.clicks, 0)
+            verify(m.first.checked)
+        }
+
+        function test_up_down_steps_tenths_and_clamps() {
+            var u = createTemporaryObject(upDown, stage)
+            var sends = 0
+            u._send.connect(function () { sends++ })
+            var plus = findChild(u, "plus")
+            mouseClick(plus)
+            compare(u.displayValue, 10)
+            mouseClick(plus)
+            compare(u.displayValue, 10, "clamped to the upper limit")
+            mouseClick(findChild(u, "minus"))
+            compare(u.displayValue, 9.9)
+            compare(sends, 3, "each release sends")
+        }
+
+        function test_status_bar_before_connection() {
+            var s = createTemporaryObject(statusBar, stage)
+            compare(findChild(s, "statusMode").statusText, "---")
+            compare(findChild(s, "statusBattery").statusText, "-.---" + " V  ")
+            var gone = findChild(s, "statusDisconnected")
+            verify(gone.visible)
+            compare(gone.statusText, "GIMBAL DISCONNECTED")
+            verify(!findChild(s, "statusIndicators").visible)
+            // It blinks: the text disappears and comes back.
+            var text = findChild(gone, "statusText")
+            tryCompare(text, "opacity", 0, 2000)
+            tryCompare(text, "opacity", 1, 2000)
+        }
+
+        function test_status_bar_connected_rules() {
+            var s = createTemporaryObject(statusBar, stage)
+            messagesManager.isSystemConnected = true
+            _data.refresh(_buffer({ 1: 2, 128: 12340, 141: 16, 133: true, 173: 0, 178: -256, 180: "AS5600", 132: true }))
+            verify(!findChild(s, "statusDisconnected").visible)
+            verify(findChild(s, "statusIndicators").visible)
+            compare(findChild(s, "statusMode").statusText, "FOLLOW")
+            compare(findChild(s, "statusBattery").statusText, "12.34 V  ")
+            compare(findChild(s, "statusRc").statusText, "...")
+            compare(findChild(findChild(s, "indicatorImu"), "indicatorHeader").text, "ICM")
+            compare(findChild(findChild(s, "indicatorEncoder"), "indicatorHeader").text, "AS5600")
+            verify(!findChild(s, "indicatorEncoder")._status, "the encoder light follows the pan error")
+            verify(findChild(s, "indicatorTilt")._status)
+            messagesManager.isInvertedMode = true
+            compare(findChild(s, "statusState").statusText, "INVERTED")
+        }
+
+        function _buffer(values) {
+            var b = []
+            for (var i = 0; i < 255; ++i)
+                b.push(values.hasOwnProperty(i) ? values[i] : -256)
+            return b
+        }
+
+        function test_refresh_notifies_only_changed_slots() {
+            var seen = 0
+            var probe = Qt.createQmlObject('import QtQuick 2.15; QtObject { property var v: _data.at(128) }', stage)
+            probe.vChanged.connect(function () { seen++ })
+            var b = _buffer({ 128: 12000 })
+            _data.refresh(b)
+            compare(seen, 1)
+            var c = b.slice()
+            c[2] = 12.5
+            compare(_data.refresh(c), 1, "one slot changed")
+            compare(seen, 1, "a binding on another slot stays quiet")
+            compare(_data._databuffer[2], 12.5, "the whole copy is replaced")
+            probe.destroy()
+        }
+    }
+}
