@@ -3,3 +3,4 @@
 ostra_add_test(tst_ui_qml ${CMAKE_CURRENT_LIST_DIR}/ui_qml_runner.cpp TIMEOUT 300)
 target_link_libraries(tst_ui_qml PRIVATE Qt5::QuickTest)
 target_compile_definitions(tst_ui_qml PRIVATE QUICK_TEST_SOURCE_DIR="${CMAKE_CURRENT_LIST_DIR}/qml")
+

@@ -1,0 +1,92 @@
+#include "support/UiDriver.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QQmlApplicationEngine>
+#include <QQmlContext>
+#include <QQmlExpression>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+
+namespace {
+
+QQuickItem *findIn(QQuickItem *root, const QString &name)
+{
+    if (!root)
+        return nullptr;
+    if (root->objectName() == name)
+        return root;
+    const auto children = root->childItems();
+    for (QQuickItem *child : children) {
+        if (QQuickItem *found = findIn(child, name))
+            return found;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+UiDriver::UiDriver(QQmlApplicationEngine &engine)
+    : m_engine(engine)
+{
+    const auto roots = engine.rootObjects();
+    if (!roots.isEmpty())
+        m_window = qobject_cast<QQuickWindow *>(roots.first());
+}
+
+QQuickItem *UiDriver::item(const QString &objectName) const
+{
+    return m_window ? findIn(m_window->contentItem(), objectName) : nullptr;
+}
+
+QVariant UiDriver::read(const QString &objectName, const char *property) const
+{
+    QQuickItem *i = item(objectName);
+    return i ? i->property(property) : QVariant();
+}
+
+bool UiDriver::isShown(const QString &objectName) const
+{
+    QQuickItem *i = item(objectName);
+    if (!i)
+        return false;
+    for (QQuickItem *p = i; p; p = p->parentItem()) {
+        if (!p->isVisible() || p->opacity() <= 0.0)
+            return false;
+    }
+    return true;
+}
+
+QVariant UiDriver::eval(const QString &expression) const
+{
+    if (!m_window)
+        return QVariant();
+    QQmlExpression e(qmlContext(m_window), m_window, expression);
+    const QVariant v = e.evaluate();
+    if (e.hasError())
+        qCritical("UiDriver: %s: %s", qPrintable(expression), qPrintable(e.error().toString()));
+    return v;
+}
+
+bool UiDriver::click(const QString &objectName)
+{
+    QQuickItem *i = item(objectName);
+    if (!i || !m_window)
+        return false;
+    const QPointF centre = i->mapToScene(QPointF(i->width() / 2, i->height() / 2));
+    QTest::mouseClick(m_window, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+    return true;
+}
+
+bool UiDriver::waitFor(const std::function<bool()> &condition, int timeoutMs)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    while (!condition()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QTest::qWait(10);
+    }
+    return true;
+}

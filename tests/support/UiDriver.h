@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QPointF>
+#include <QString>
+#include <QVariant>
+#include <functional>
+
+class QQmlApplicationEngine;
+class QQuickItem;
+class QQuickWindow;
+
+// Drives the running main scene the way a user would: finds items by their
+// objectName, reads what they show, clicks them, and evaluates expressions in
+// the main scene's own scope (where layoutInfor, _data and the screens live).
+class UiDriver
+{
+public:
+    explicit UiDriver(QQmlApplicationEngine &engine);
+
+    QQuickWindow *window() const { return m_window; }
+    bool isValid() const { return m_window != nullptr; }
+
+    // The first item with this objectName, searched through the whole scene
+    // (also inside loaders); null when there is none.
+    QQuickItem *item(const QString &objectName) const;
+    // A property of the first item with this objectName (invalid when absent).
+    QVariant read(const QString &objectName, const char *property) const;
+    // Visible on screen: the item and every parent visible.
+    bool isShown(const QString &objectName) const;
+
+    // Evaluates a JavaScript expression in the main scene's scope.
+    QVariant eval(const QString &expression) const;
+
+    // A left click at the centre of an item, delivered to the window.
+    bool click(const QString &objectName);
+
+    // Runs the event loop until the condition holds or the time is up.
+    static bool waitFor(const std::function<bool()> &condition, int timeoutMs);
+
+private:
+    QQmlApplicationEngine &m_engine;
+    QQuickWindow *m_window = nullptr;
+};
