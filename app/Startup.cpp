@@ -1,6 +1,8 @@
 #include "app/Startup.h"
 
 #include "app/commManager.h"
+#include "links/tcpSocketConnection.h"
+#include "links/v_serialport.h"
 
 #include <QApplication>
 #include <QLoggingCategory>
@@ -23,7 +25,9 @@ namespace {
 // create() calls below; destruction runs in reverse.
 struct Backend
 {
+    tcpSocketConnection *socket = nullptr;
     commManager *comm = nullptr;
+    v_serialport *serial = nullptr;
 
     QList<QObject *> ordered;
     QStringList names;
@@ -54,7 +58,9 @@ struct Backend
 
 void createBackend(Backend &b)
 {
+    b.socket = b.create<tcpSocketConnection>("tcpSocketConnection");
     b.comm = b.create<commManager>("commManager");
+    b.serial = b.create<v_serialport>("v_serialport");
 }
 
 // Context names, in the order they are set:
@@ -64,9 +70,10 @@ void createBackend(Backend &b)
 // firmwareList, qt_debug.
 void publishBackend(const Backend &b, QQmlContext *ctx)
 {
-    Q_UNUSED(b);
     const QList<QPair<const char *, QVariant>> table = {
         {"app_version", QVariant(QCoreApplication::applicationVersion())},
+        {"socketConnection", obj(b.socket)},
+        {"serialConnection", obj(b.serial)},
         {"qt_debug", QVariant(false)},
     };
     for (const auto &entry : table)
@@ -104,6 +111,8 @@ int runOstraDesktop(int argc, char *argv[], const StartupHooks &hooks)
     engine->load(hooks.sceneUrl.isEmpty() ? QUrl(QStringLiteral("qrc:/main.qml")) : QUrl(hooks.sceneUrl));
 
     wireBackend(backend);
+    QObject::connect(app.get(), &QGuiApplication::applicationStateChanged, backend.socket,
+                     &tcpSocketConnection::wakeupApp);
 
     if (hooks.beforeExec)
         hooks.beforeExec(*engine, backend.ordered);

@@ -14,10 +14,14 @@ namespace {
 
 // Creation order of the backend; context names in the order they are set.
 const QStringList kCreationOrder = {
+    QStringLiteral("tcpSocketConnection"),
     QStringLiteral("commManager"),
+    QStringLiteral("v_serialport"),
 };
 const QStringList kContextNames = {
     QStringLiteral("app_version"),
+    QStringLiteral("socketConnection"),
+    QStringLiteral("serialConnection"),
     QStringLiteral("qt_debug"),
 };
 
