@@ -238,11 +238,16 @@ void tcpSocketConnection::checkConnection()
             connectRetryCount = 0;
             wasConnected = true;
         } else if (connectRetryCount < connectRetryLimit) {
-            ++connectRetryCount;
-            if (linkMode == 0)
+            const qint32 retries = connectRetryCount + 1;
+            if (linkMode == 0) {
+                connectRetryCount = retries;
                 connectionAttempt(true);
-            else
+            } else {
+                // A rebuild starts its count afresh; keep this cycle's count
+                // across it, or the retries after a connection never run out.
                 rebuildSockets();
+                connectRetryCount = retries;
+            }
         } else {
             connectionAttempt(false);
             connectRetryCount = 0;
