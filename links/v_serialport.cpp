@@ -16,7 +16,6 @@ namespace {
 
 const char *const kPortGroup = "SerialPort";
 const char *const kPortKey = "Portname";
-const char *const kExtraPortsKey = "ExtraPorts";
 const char *const kRcGroup = "RC_Params";
 const char *const kRcKeys[5] = {"changed", "motor_mode", "rc_mode", "rc_pan_mode", "rc_tilt_mode"};
 
@@ -254,7 +253,7 @@ void v_serialport::handleError(QSerialPort::SerialPortError error)
 QStringList v_serialport::extraPortNames(const QStringList &alreadyListed)
 {
     QScopedPointer<QSettings> store(openStore());
-    const QStringList paths = store->value(QStringLiteral("%1/%2").arg(kPortGroup, kExtraPortsKey)).toStringList();
+    const QStringList paths = store->value(extraPortsSettingsKey()).toStringList();
     QStringList names;
     for (const QString &raw : paths) {
         const QString path = raw.trimmed();

@@ -28,6 +28,9 @@ public:
     // The native store the link keeps its records in ("Korvel"/"Ostra").
     static QString settingsOrganisation() { return QStringLiteral("Korvel"); }
     static QString settingsApplication() { return QStringLiteral("Ostra"); }
+    // Device paths appended to every scan after the system's ports, for devices
+    // the system does not list (pseudo-terminals, some USB-serial bridges).
+    static QString extraPortsSettingsKey() { return QStringLiteral("SerialPort/ExtraPorts"); }
 
 signals:
     void isSocketConnectedChanged(bool socketState);

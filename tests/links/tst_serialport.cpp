@@ -156,7 +156,7 @@ private slots:
             QStringList paths;
             for (const QString &k : extra.split(','))
                 paths << path.value(k);
-            store()->setValue("SerialPort/ExtraPorts", paths);
+            store()->setValue(v_serialport::extraPortsSettingsKey(), paths);
         }
         if (!saved.isEmpty())
             store()->setValue("SerialPort/Portname", path.contains(saved) ? portNameOf(path.value(saved)) : saved);
@@ -190,7 +190,7 @@ private slots:
         const QByteArray &toolHeartbeat = kToolHeartbeat;
         const QByteArray &gimbalHeartbeat = kGimbalHeartbeat;
         FarSide silentA, answeringB(gimbalHeartbeat), silentC;
-        store()->setValue("SerialPort/ExtraPorts",
+        store()->setValue(v_serialport::extraPortsSettingsKey(),
                          QStringList{silentA.pty.slavePath(), answeringB.pty.slavePath(), silentC.pty.slavePath()});
         store()->sync();
         const QStringList ours = {silentA.name(), answeringB.name(), silentC.name()};
@@ -227,6 +227,8 @@ private slots:
         const QStringList scanned = asStrings(names.at(0).at(0).toList());
         const int positionOfB = scanned.indexOf(answeringB.name());
         QVERIFY(positionOfB > scanned.indexOf(silentA.name()));
+        if (intervalMs == 8000 && positionOfB > 3)
+            QSKIP("this machine lists more than two serial ports of its own; the real-time row would take too long");
 
         QTRY_VERIFY_WITH_TIMEOUT(SharedState::systemConnectedFlag(), intervalMs * (positionOfB + 2));
         const qint64 took = clock.elapsed();
@@ -252,7 +254,7 @@ private slots:
     void autoConnectGivesUpAfterLastPort()
     {
         FarSide silent;
-        store()->setValue("SerialPort/ExtraPorts", QStringList{silent.pty.slavePath()});
+        store()->setValue(v_serialport::extraPortsSettingsKey(), QStringList{silent.pty.slavePath()});
         store()->sync();
         v_serialport link;
         QCOMPARE(link.get_connected_portname(), QStringLiteral("NA"));

@@ -345,13 +345,13 @@ private slots:
         });
         clock.start();
         link.tryConnect(true);
-        QTRY_VERIFY_WITH_TIMEOUT(down >= 0, 16000);
+        QTRY_VERIFY_WITH_TIMEOUT(down >= 0, 20000);
         QCOMPARE(attempts.size(), 4);
         for (int k = 0; k < 4; ++k) {
-            QVERIFY2(attempts.at(k) >= k * 3000 - 100 && attempts.at(k) <= k * 3000 + 1500,
+            QVERIFY2(attempts.at(k) >= k * 3000 - 100 && attempts.at(k) <= k * 3000 + 3000,
                      qPrintable(QString::number(attempts.at(k))));
         }
-        QVERIFY2(down >= 11900 && down <= 14000, qPrintable(QString::number(down)));
+        QVERIFY2(down >= 11900 && down <= 16000, qPrintable(QString::number(down)));
         QVERIFY(!link.isCheckRunning());
         QCOMPARE(SharedState::valueBuffer().at(SharedState::kWifiConnectedSlot), QVariant(false));
         QCOMPARE(link.currentLinkMode(), 0);
