@@ -3,6 +3,8 @@
 #include "app/commManager.h"
 #include "firmware/AutoUpdate.h"
 #include "firmware/FirmwareList.h"
+#include "links/tcpSocketConnection.h"
+#include "links/v_serialport.h"
 #include "playback/playback_file.h"
 #include "profiles/AutoUpdate_DefaultProfiles.h"
 #include "profiles/DownloadManager.h"
@@ -33,9 +35,11 @@ QVariant obj(QObject *o)
 // create() calls below; destruction runs in reverse.
 struct Backend
 {
+    tcpSocketConnection *socket = nullptr;
     commManager *comm = nullptr;
     myXML *profileManager = nullptr;
     DownloadManager *download = nullptr;
+    v_serialport *serial = nullptr;
     GimbalProfileStuff *cloudProfile = nullptr;
     playback_file *playback = nullptr;
     ExportSettings *exportSetting = nullptr;
@@ -74,9 +78,11 @@ struct Backend
 
 void createBackend(Backend &b)
 {
+    b.socket = b.create<tcpSocketConnection>("tcpSocketConnection");
     b.comm = b.create<commManager>("commManager");
     b.profileManager = b.create<myXML>("myXML");
     b.download = b.create<DownloadManager>("DownloadManager");
+    b.serial = b.create<v_serialport>("v_serialport");
     b.cloudProfile = b.create<GimbalProfileStuff>("GimbalProfileStuff");
     b.playback = b.create<playback_file>("playback_file");
     b.exportSetting = b.create<ExportSettings>("ExportSettings");
@@ -96,8 +102,10 @@ void publishBackend(const Backend &b, QQmlContext *ctx)
 {
     const QList<QPair<const char *, QVariant>> table = {
         {"app_version", QVariant(QCoreApplication::applicationVersion())},
+        {"socketConnection", obj(b.socket)},
         {"profileManager", obj(b.profileManager)},
         {"profileRef", obj(b.download)},
+        {"serialConnection", obj(b.serial)},
         {"exportSetting", obj(b.exportSetting)},
         {"autoUpdate", obj(b.autoUpdate)},
         {"cloud_profile", obj(b.cloudProfile)},
@@ -143,6 +151,8 @@ int runOstraDesktop(int argc, char *argv[], const StartupHooks &hooks)
     engine->load(hooks.sceneUrl.isEmpty() ? QUrl(QStringLiteral("qrc:/main.qml")) : QUrl(hooks.sceneUrl));
 
     wireBackend(backend);
+    QObject::connect(app.get(), &QGuiApplication::applicationStateChanged, backend.socket,
+                     &tcpSocketConnection::wakeupApp);
 
     if (hooks.beforeExec)
         hooks.beforeExec(*engine, backend.ordered);

@@ -14,9 +14,11 @@ namespace {
 
 // Creation order of the backend; context names in the order they are set.
 const QStringList kCreationOrder = {
+    QStringLiteral("tcpSocketConnection"),
     QStringLiteral("commManager"),
     QStringLiteral("myXML"),
     QStringLiteral("DownloadManager"),
+    QStringLiteral("v_serialport"),
     QStringLiteral("GimbalProfileStuff"),
     QStringLiteral("playback_file"),
     QStringLiteral("ExportSettings"),
@@ -28,8 +30,10 @@ const QStringList kCreationOrder = {
 };
 const QStringList kContextNames = {
     QStringLiteral("app_version"),
+    QStringLiteral("socketConnection"),
     QStringLiteral("profileManager"),
     QStringLiteral("profileRef"),
+    QStringLiteral("serialConnection"),
     QStringLiteral("exportSetting"),
     QStringLiteral("autoUpdate"),
     QStringLiteral("cloud_profile"),
