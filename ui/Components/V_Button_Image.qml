@@ -46,7 +46,7 @@ Item {
         anchors.horizontalCenter: parent.horizontalCenter
         text: root._content
         color: root._status ? layoutInfor._text_cyan : layoutInfor._text_white
-        font.pixelSize: Math.max(6, root.height * 0.16)
+        font.pixelSize: Math.max(6, Math.min(root.height * 0.16, root.width * 0.19))
     }
     MouseArea {
         id: area

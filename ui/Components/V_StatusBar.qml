@@ -16,7 +16,7 @@ Rectangle {
         anchors.leftMargin: root.height * 0.5
         anchors.verticalCenter: parent.verticalCenter
         height: parent.height
-        spacing: root.height * 0.6
+        spacing: root.height * 0.45
 
         V_StatusItem {
             objectName: "statusState"
@@ -47,7 +47,7 @@ Rectangle {
             objectName: "statusIndicators"
             visible: root._connected
             height: root.height
-            spacing: root.height * 0.4
+            spacing: root.height * 0.3
             V_Status_Indicator { objectName: "indicatorTilt"; height: root.height; _header: "TILT"; _status: Rules.isGood(_data.at(_data_index._index_frame_error_tilt)) }
             V_Status_Indicator { objectName: "indicatorRoll"; height: root.height; _header: "ROLL"; _status: Rules.isGood(_data.at(_data_index._index_frame_error_roll)) }
             V_Status_Indicator { objectName: "indicatorPan"; height: root.height; _header: "PAN"; _status: Rules.isGood(_data.at(_data_index._index_frame_error_pan)) }
@@ -73,7 +73,7 @@ Rectangle {
         anchors.rightMargin: root.height * 0.5
         anchors.verticalCenter: parent.verticalCenter
         height: parent.height
-        spacing: root.height * 0.5
+        spacing: root.height * 0.3
 
         V_Button_Normal {
             objectName: "motorErrorButton"
@@ -92,7 +92,7 @@ Rectangle {
         Image {
             objectName: "serialIcon"
             anchors.verticalCenter: parent.verticalCenter
-            height: root.height * 0.7
+            height: root.height * 0.55
             width: height
             sourceSize: Qt.size(width * 2, height * 2)
             source: "qrc:/icons/serial.svg"
@@ -101,7 +101,7 @@ Rectangle {
         Image {
             objectName: "batteryIcon"
             anchors.verticalCenter: parent.verticalCenter
-            height: root.height * 0.7
+            height: root.height * 0.5
             width: height * 1.6
             sourceSize: Qt.size(width * 2, height * 2)
             readonly property bool _alarm: root._connected && !root._battery_good

@@ -19,14 +19,14 @@ Item {
             visible: root._header !== ""
             text: root._header
             color: layoutInfor._status_color
-            font.pixelSize: Math.max(6, root.height * 0.45)
+            font.pixelSize: Math.max(6, root.height * 0.34)
         }
         Text {
             id: statusLabel
             objectName: "statusText"
             text: root._status
             color: root._blinky ? layoutInfor._error_color : layoutInfor._display_color
-            font.pixelSize: Math.max(6, root.height * 0.45)
+            font.pixelSize: Math.max(6, root.height * 0.34)
             font.bold: root._blinky
             opacity: root._blinky && !root._blink_on ? 0 : 1
         }

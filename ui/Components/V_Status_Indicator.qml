@@ -24,7 +24,7 @@ Item {
             objectName: "indicatorHeader"
             text: root._header
             color: layoutInfor._display_color
-            font.pixelSize: Math.max(6, root.height * 0.45)
+            font.pixelSize: Math.max(6, root.height * 0.34)
         }
     }
 }

@@ -13,6 +13,11 @@ QtObject {
     // Per-slot view of the same values: bind through at(i) so that a binding
     // re-evaluates only when its own slot changes.
     readonly property V_DataSlots _slots: V_DataSlots {}
+    // What the slots hold, as a plain list, and the slot property names.
+    property var _mirror: _initialMirror()
+    readonly property var _keys: _initialKeys()
+    function _initialMirror() { var m = []; for (var i = 0; i < 255; ++i) m.push(0); return m }
+    function _initialKeys() { var k = []; for (var i = 0; i < 255; ++i) k.push("_v" + i); return k }
 
     readonly property int _bufferLenght: 200
     readonly property int _rc_channel_limit: 18
@@ -70,7 +75,7 @@ QtObject {
 
     on_Is_reset_gimbal_upgradeChanged: serialConnection.set_is_reset_gimbal_upgrade(_is_reset_gimbal_upgrade)
 
-    function at(i) { return _slots["_v" + i] }
+    function at(i) { return _slots[_keys[i]] }
 
     // Immediate local feedback; the next refresh brings the session's value back
     // unless the session holds the same.
@@ -79,14 +84,16 @@ QtObject {
             return
         if (i < _databuffer.length)
             _databuffer[i] = value
-        _slots["_v" + i] = value
+        _mirror[i] = value
+        _slots[_keys[i]] = value
     }
 
     function createNullBuffer() {
         var b = []
         for (var i = 0; i < _bufferLenght; ++i) {
             b.push(0)
-            _slots["_v" + i] = 0
+            _mirror[i] = 0
+            _slots[_keys[i]] = 0
         }
         _databuffer = b
         var flags = []
@@ -101,13 +108,15 @@ QtObject {
         if (!list)
             return 0
         var slots = _slots
+        var mirror = _mirror
+        var keys = _keys
         var changed = 0
         var n = Math.min(list.length, 255)
         for (var i = 0; i < n; ++i) {
-            var key = "_v" + i
             var v = list[i]
-            if (slots[key] !== v) {
-                slots[key] = v
+            if (mirror[i] !== v) {
+                mirror[i] = v
+                slots[keys[i]] = v
                 ++changed
             }
         }

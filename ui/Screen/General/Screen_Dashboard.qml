@@ -86,14 +86,15 @@ Item {
     Row {
         id: topRow
         y: root._h / 9 * 0.25
-        x: root._w / 16 * 0.5
-        height: root._h * 0.25
-        spacing: root._w / 16
+        x: root._w * 0.015
+        readonly property real gauge: Math.min(root._h * 0.25, (root._w * 0.95 - modePanel.width - powerPanel.width - root._w / 16 * 2.5) / 3)
+        height: gauge
+        spacing: root._w * 0.015
 
         Column {
             id: modePanel
             objectName: "modePanel"
-            width: root._w / 16 * 3.4
+            width: root._w / 16 * 3
             height: parent.height
             spacing: height * 0.04
             Rectangle {
@@ -143,7 +144,7 @@ Item {
         Column {
             id: powerPanel
             objectName: "powerPanel"
-            width: root._w / 16 * 1.6
+            width: root._w / 16 * 1.3
             height: parent.height
             spacing: height * 0.04
             Rectangle {
@@ -168,17 +169,21 @@ Item {
             }
         }
 
-        Repeater {
+        Row {
+            leftPadding: root._w / 32
+            spacing: root._w / 16
+            Repeater {
             model: [{ t: "Tilt", i: 2, type: 1, off: 0 }, { t: "Roll", i: 5, type: 3, off: 90 }, { t: "Pan", i: 8, type: 2, off: 90 }]
             V_Gauge {
                 objectName: "gauge" + modelData.t
-                width: root._h * 0.25
+                width: topRow.gauge
                 height: width
                 _title: modelData.t
                 _value: _data.at(modelData.i)
                 _type: modelData.type
                 _offset: modelData.off
                 _direction: 1
+            }
             }
         }
     }
@@ -210,7 +215,8 @@ Item {
         objectName: "cameraButton"
         visible: false
         anchors.right: parent.right
-        y: root._h * 0.35
+        // Below the right menu column, at the edge.
+        y: root._h / 9 * 8.25 - height - root._h * 0.005
         height: root._h / 5
         width: height * 0.4
         on_Click: usr_dialog_change.show_dialog("Predefined profiles",

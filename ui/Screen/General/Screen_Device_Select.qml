@@ -143,7 +143,7 @@ Item {
         width: parent.width
         height: parent.height * 0.42
         model: catalogue
-        pathItemCount: 5
+        pathItemCount: 9
         preferredHighlightBegin: 0.5
         preferredHighlightEnd: 0.5
         highlightRangeMode: PathView.StrictlyEnforceRange
@@ -267,7 +267,7 @@ Item {
                 Text { text: modelData[0]; color: layoutInfor._text_gray; font.pixelSize: Math.max(8, root.height * 0.022) }
                 Text {
                     text: parent.link
-                    textFormat: Text.RichText
+                    textFormat: Text.StyledText
                     color: layoutInfor._text_cyan
                     linkColor: layoutInfor._text_cyan
                     font.pixelSize: Math.max(8, root.height * 0.022)
