@@ -1,0 +1,218 @@
+import QtQuick 2.15
+import QtTest 1.2
+import "qrc:/Helper"
+import "qrc:/Components"
+
+// The dialogs' state machines, against recorders standing in for the
+// session, the serial link, the profile store and the main window.
+Item {
+    id: stage
+    width: 1000
+    height: 750
+
+    TestCase {
+        id: test
+        name: "Dialogs"
+        when: windowShown
+
+        V_LayoutInfor { id: layoutInfor; _window_width: 1000; _window_height: 750 }
+        V_DataBuffer { id: _data }
+        V_DataBuffer_Index { id: _data_index }
+
+        property var calls: []
+        QtObject {
+            id: messagesManager
+            property bool enableMotorStatus: true
+            signal isSystemConnectedChanged(bool connected)
+            signal isMavlinkV1ProtocolChanged(bool v1)
+            function setValue_buffer(v, i) { test.calls.push("setValue_buffer(" + v + "," + i + ")") }
+            function requestHeartbeatStream() { test.calls.push("requestHeartbeatStream") }
+            function setIsSystemConnected(v) { test.calls.push("setIsSystemConnected(" + v + ")") }
+            function initDataStreamRequest() { test.calls.push("initDataStreamRequest") }
+            function sendRebootGimbal() { test.calls.push("sendRebootGimbal") }
+            function rc_type_change_set(v) { test.calls.push("rc_type_change_set(" + v + ")") }
+            function triggerMotorStatus(v) { test.calls.push("triggerMotorStatus(" + v + ")") }
+        }
+        QtObject {
+            id: serialConnection
+            signal auto_connect_failed()
+            function reset_after_upgrade() { test.calls.push("reset_after_upgrade") }
+            function closeSerialPort() { test.calls.push("closeSerialPort") }
+            function set_is_reset_gimbal_upgrade(v) {}
+        }
+        QtObject {
+            id: profileManager
+            signal profileListLoaded(var profiles)
+            function removeProfile(name) { test.calls.push("removeProfile(" + name + ")") }
+        }
+        QtObject {
+            id: mainWindow
+            property int open: 0
+            property bool is_show_main: false
+            function dialogOpened() { open++ }
+            function dialogClosed() { open-- }
+        }
+        QtObject {
+            id: mainDashboard
+            function active_connect_page() { test.calls.push("active_connect_page") }
+        }
+        QtObject {
+            id: devSelectLoader
+            property var item: QtObject { function search_again() { test.calls.push("search_again") } }
+        }
+
+        Component { id: reconnect; V_Dialog_ReConnect {} }
+        Component { id: baudRate; V_Dialog_Change_BaudRate { _step_interval: 20 } }
+        Component { id: mounting; V_Dialog_Change_Mounting { _step_interval: 20 } }
+        Component { id: confirm; V_Dialog_Confirm {} }
+        Component { id: motorStatus; SystemStatusDialog {} }
+
+        function init() {
+            calls = []
+            mainWindow.open = 0
+            mainWindow.is_show_main = false
+            messagesManager.enableMotorStatus = true
+            _data.createNullBuffer()
+        }
+
+        // Buttons take clicks once the panel has scaled in.
+        function press(d, label) {
+            tryCompare(d.panel, "scale", 1, 2000)
+            var b = findChild(d, "dialogButton_" + label)
+            verify(b !== null, label)
+            mouseClick(b)
+        }
+
+        function openReconnect() {
+            var d = createTemporaryObject(reconnect, stage)
+            d._set_state("checking")
+            d._show("", "", 200, 300)
+            compare(d._state, "checking")
+            compare(d._title, "Searching device...")
+            return d
+        }
+
+        function test_reconnect_first_failure_asks_to_reflash_data() {
+            return [{ tag: "session reports not connected", serial: false },
+                    { tag: "serial scan failed", serial: true }]
+        }
+        function test_reconnect_first_failure_asks_to_reflash(row) {
+            var d = openReconnect()
+            if (row.serial)
+                serialConnection.auto_connect_failed()
+            else
+                messagesManager.isSystemConnectedChanged(false)
+            compare(d._state, "ask_4_upgrade")
+            compare(d._title, "No device found.")
+            verify(d._content.indexOf("re-flash firmware") > 0)
+        }
+
+        function test_reconnect_counts_failures_before_asking() {
+            var d = openReconnect()
+            d._checking_max_try = 1
+            messagesManager.isSystemConnectedChanged(false)
+            compare(d._state, "check_failed")
+            compare(d._content, "Please double check the connection.\nThen press SEARCH to try again.")
+            press(d, "SEARCH")
+            compare(calls, ["search_again"])
+            compare(d._state, "checking")
+            messagesManager.isSystemConnectedChanged(false)
+            compare(d._state, "ask_4_upgrade")
+        }
+
+        function test_reconnect_connection_closes() {
+            var d = openReconnect()
+            messagesManager.isSystemConnectedChanged(true)
+            verify(!d.isOpen)
+            compare(d._state, "idle")
+            compare(d._state_buf, "idle")
+            // A closed dialog ignores later reports.
+            messagesManager.isSystemConnectedChanged(false)
+            compare(d._state, "idle")
+        }
+
+        function test_reconnect_timeout_asks() {
+            var d = createTemporaryObject(reconnect, stage, { _timeout_interval: 30 })
+            d._set_state("checking")
+            d._show("", "", 200, 300)
+            tryCompare(d, "_state", "ask_4_upgrade", 2000)
+        }
+
+        function test_reconnect_ok_opens_the_connection_page() {
+            var d = openReconnect()
+            messagesManager.isSystemConnectedChanged(false)
+            press(d, "OK")
+            verify(mainWindow.is_show_main)
+            compare(calls, ["active_connect_page", "closeSerialPort"])
+            verify(!d.isOpen)
+        }
+
+        function test_reboot_dialogs_data() {
+            return [{ tag: "baud rate", component: baudRate, reboot: "reset_after_upgrade", done: "Change baudrate is Done !",
+                      states: ["reboot_baudrate", "reboot_baudrate_wait", "reconnect_comport", "done"] },
+                    { tag: "mounting", component: mounting, reboot: "sendRebootGimbal", done: "System reboot succes !",
+                      states: ["reboot_compid", "reboot_compid_process", "reconnect_compid", "done"] }]
+        }
+        function test_reboot_dialogs(row) {
+            var d = createTemporaryObject(row.component, stage)
+            var seen = []
+            d.stateChanged.connect(function () { if (d.state !== "") seen.push(d.state) })
+            d._show("BAUD", "Restart the gimbal?", 200, 300, "type", "pts/1", 115200)
+            compare(d.state, row.states[0])
+            compare(mainWindow.open, 1, "the dashboard is disabled")
+            press(d, "OK")
+            compare(d._step_text, "Watting system reboot ...")
+            verify(!findChild(d, "dialogButton_OK").enabled)
+            tryCompare(d, "state", "done", 2000)
+            compare(seen, row.states)
+            compare(calls, [row.reboot, "setValue_buffer(true,143)", "requestHeartbeatStream",
+                            "setIsSystemConnected(false)", "setIsSystemConnected(true)", "initDataStreamRequest"])
+            compare(_data.at(143), true)
+            compare(d._step_text, row.done)
+            verify(findChild(d, "dialogButton_ACCEPT").enabled)
+            press(d, "ACCEPT")
+            verify(!d.isOpen)
+            compare(mainWindow.open, 0, "closing re-enables the dashboard")
+        }
+
+        function test_reboot_cancel_does_nothing() {
+            var d = createTemporaryObject(baudRate, stage)
+            d._show("BAUD", "Restart the gimbal?", 200, 300, "type", "pts/1", 115200)
+            press(d, "CANCEL")
+            verify(!d.isOpen)
+            wait(60)
+            compare(calls, [])
+        }
+
+        function test_confirm_profile_removal_data() {
+            return [{ tag: "yes removes", button: "YES", type: "profile_remove", calls: ["removeProfile(hills)"] },
+                    { tag: "no keeps", button: "NO", type: "profile_remove", calls: [] },
+                    { tag: "yes on another question", button: "YES", type: "imu_reset", calls: [] }]
+        }
+        function test_confirm_profile_removal(row) {
+            var d = createTemporaryObject(confirm, stage)
+            d._show_profile("REMOVE", "Remove hills?", 200, 300, row.type, "hills")
+            press(d, row.button)
+            compare(calls, row.calls)
+            verify(!d.isOpen)
+            compare(mainWindow.open, 0)
+        }
+
+        function test_motor_status_follows_the_session() {
+            var d = createTemporaryObject(motorStatus, stage)
+            messagesManager.enableMotorStatus = false
+            d.open()
+            verify(!d.isOpen, "refused while the session hides the motor status")
+            messagesManager.enableMotorStatus = true
+            d.open()
+            verify(d.isOpen)
+            messagesManager.enableMotorStatus = false
+            verify(!d.isOpen)
+            messagesManager.enableMotorStatus = true
+            d.open()
+            press(d, "CLOSE")
+            compare(calls, ["triggerMotorStatus(false)"])
+            verify(!d.isOpen)
+        }
+    }
+}
