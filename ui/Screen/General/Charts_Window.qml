@@ -8,7 +8,13 @@ Window {
     objectName: "chartsWindow"
     title: "RealTime Charts"
     color: layoutInfor._background
-    visible: _data._showChartsFullScreen
+    visible: false
+    // Follows the request; closing with the window's own button clears it,
+    // so the window can be asked for again.
+    Connections {
+        target: _data
+        function on_ShowChartsFullScreenChanged() { root.visible = _data._showChartsFullScreen }
+    }
     onClosing: _data._showChartsFullScreen = false
     Loader {
         anchors.fill: parent
