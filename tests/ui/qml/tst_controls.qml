@@ -26,6 +26,11 @@ Item {
             property bool isInvertedMode: false
             property bool isMotorHasError: false
             signal isMavlinkV1ProtocolChanged(bool v1)
+            property var modeChanges: []
+            // The gimbal's mapping of the three switch positions: low, middle, high.
+            property var stored: [1, 2, 3]
+            function get_remoteMode(level, flag) { return stored[level] }
+            function remoteModeChange(low, mid, high) { modeChanges.push([low, mid, high]) }
         }
         QtObject { id: systemStatusDialog; function open() {} }
 
@@ -41,6 +46,7 @@ Item {
             }
         }
         Component { id: upDown; V_Button_UpDown { width: 400; height: 40; _valueInput: 9.9 } }
+        Component { id: modeSelector; ModeSelector { width: 600; height: 120 } }
         Component { id: statusBar; V_StatusBar { width: 1000; height: 40 } }
 
         function init() {
@@ -113,6 +119,46 @@ Item {
             verify(findChild(s, "indicatorTilt")._status)
             messagesManager.isInvertedMode = true
             compare(findChild(s, "statusState").statusText, "INVERTED")
+        }
+
+        function test_mode_selector_options_follow_firmware_data() {
+            return [{ tag: "firmware 7", version: 7, counts: [4, 4, 4] },
+                    { tag: "firmware 6", version: 6, counts: [1, 1, 2] }]
+        }
+        function test_mode_selector_options_follow_firmware(row) {
+            _data.setLocal(140, 2)
+            _data.setLocal(134, row.version)
+            var m = createTemporaryObject(modeSelector, stage)
+            verify(m.visible)
+            for (var i = 0; i < 3; ++i)
+                compare(findChild(m, "modeLevel" + i).count, row.counts[i])
+        }
+
+        function test_mode_selector_shown_for_two_models_data() {
+            return [{ tag: "2", code: 2, shown: true }, { tag: "18", code: 18, shown: true }, { tag: "58", code: 58, shown: false }]
+        }
+        function test_mode_selector_shown_for_two_models(row) {
+            _data.setLocal(140, row.code)
+            compare(createTemporaryObject(modeSelector, stage).visible, row.shown)
+        }
+
+        function test_mode_selector_marker_and_change() {
+            _data.setLocal(140, 2)
+            _data.setLocal(134, 7)
+            messagesManager.modeChanges = []
+            var m = createTemporaryObject(modeSelector, stage)
+            compare(m._selected, [1, 2, 3], "read from the gimbal at creation")
+            var positions = [[-500, 0], [-300, 1], [299, 1], [300, 2]]
+            for (var i = 0; i < positions.length; ++i) {
+                _data.setLocal(62, positions[i][0])
+                compare(m._position, positions[i][1], "channel " + positions[i][0])
+            }
+            var low = findChild(m, "modeLevel0")
+            low.activated(3)
+            compare(m._selected, [3, 2, 3])
+            tryCompare(messagesManager, "modeChanges", [[3, 2, 3]], 1000)
+            wait(250)
+            compare(messagesManager.modeChanges.length, 1, "sent once per change")
         }
 
         function _buffer(values) {
