@@ -1,0 +1,132 @@
+import QtQuick 2.15
+import QtTest 1.2
+import "qrc:/Helper"
+import "qrc:/Components"
+import "qrc:/Screen/General"
+
+// The connection page's states, against recorders standing in for the links
+// and the session.
+Item {
+    id: stage
+    width: 1000
+    height: 750
+
+    TestCase {
+        id: test
+        name: "ConnectPage"
+        when: windowShown
+
+        V_LayoutInfor { id: layoutInfor; _window_width: 1000; _window_height: 750 }
+        V_DataBuffer { id: _data }
+        V_DataBuffer_Index { id: _data_index }
+        V_Input_Helper { id: inputHelper }
+
+        property var calls: []
+        function record(text) { calls.push(text) }
+        QtObject {
+            id: messagesManager
+            signal isMavlinkV1ProtocolChanged(bool v1)
+            signal init_load_status_done()
+            signal isSystemConnectedChanged(bool connected)
+            function resetDebugValue() { test.record("resetDebugValue") }
+            function requestSendHeartbeat(v) { test.record("requestSendHeartbeat(" + v + ")") }
+            function getComportConnect(p) { test.record("getComportConnect(" + p + ")") }
+            function setValue_buffer(v, i) { test.record("setValue_buffer(" + v + "," + i + ")") }
+            function send_unique_device_id_request() { test.record("send_unique_device_id_request") }
+        }
+        QtObject {
+            id: serialConnection
+            signal updatePortname(var ports)
+            function update_portname() { updatePortname(["ttyUSB0", "pts/3"]) }
+            function set_portname(p) { test.record("set_portname(" + p + ")") }
+            function openSerialPort(reset) { test.record("openSerialPort(" + reset + ")") }
+            function change_parity_4_normal() { test.record("change_parity_4_normal") }
+            function closeSerialPort() { test.record("closeSerialPort") }
+            function set_is_reset_gimbal_upgrade(v) {}
+        }
+        QtObject {
+            id: socketConnection
+            signal sigGetIpAddress(string ip, string port)
+            function getIpAddress() { sigGetIpAddress("192.168.1.9", "14550"); return "192.168.1.9" }
+            function tryConnect(v) { test.record("tryConnect(" + v + ")") }
+            function tryUDP_Connect(ip, port) { test.record("tryUDP_Connect(" + ip + "," + port + ")") }
+            function disconnect() { test.record("disconnect") }
+            function setIP(ip, port) { test.record("setIP(" + ip + "," + port + ")") }
+        }
+        QtObject {
+            id: mainWindow
+            property bool _connect_busy: false
+            function startUpdateTimer() { test.record("startUpdateTimer") }
+        }
+        QtObject { id: updateFirmware; function write_flag_erease(v) {} }
+
+        Component { id: page; Screen_Connect { width: 600; height: 400 } }
+
+        function init() {
+            calls = []
+            _data.createNullBuffer()
+        }
+
+        function makePage() {
+            var p = createTemporaryObject(page, stage, { _connect_timeout: 200 })
+            tryCompare(_data, "_port_list", ["ttyUSB0", "pts/3"], 2000)
+            return p
+        }
+
+        function pressPort(p, index) {
+            var item = findChild(p, "portItem_" + index)
+            verify(item !== null)
+            mouseClick(item)
+            verify(item.checked)
+        }
+
+        function test_serial_connect_opens_the_port() {
+            var p = makePage()
+            var button = findChild(p, "connectButton")
+            verify(!button.enabled, "needs a selected port")
+            pressPort(p, 1)
+            verify(button.enabled)
+            compare(button._header, "CONNECT")
+            calls = []
+            mouseClick(button)
+            compare(p._state, "serial_connect")
+            verify(mainWindow._connect_busy)
+            compare(calls, ["resetDebugValue", "requestSendHeartbeat(true)", "tryUDP_Connect(192.168.1.9,14550)",
+                            "set_portname(pts/3)", "getComportConnect(pts/3)", "openSerialPort(false)",
+                            "change_parity_4_normal"])
+            calls = []
+            messagesManager.isSystemConnectedChanged(true)
+            compare(p._state, "none")
+            verify(!mainWindow._connect_busy)
+            compare(_data.at(143), true)
+            compare(calls, ["setValue_buffer(true,143)", "startUpdateTimer", "send_unique_device_id_request"])
+            compare(button._header, "DISCONNECT")
+        }
+
+        function test_serial_over_wifi_disconnects_wifi_first() {
+            var p = makePage()
+            _data.setLocal(144, true)
+            pressPort(p, 0)
+            calls = []
+            mouseClick(findChild(p, "connectButton"))
+            compare(p._state, "wifi_disconnect_for_serial_connect")
+            compare(calls.slice(3), ["tryConnect(false)"])
+            calls = []
+            messagesManager.isSystemConnectedChanged(false)
+            compare(p._state, "serial_connect")
+            compare(calls, ["setValue_buffer(false,144)", "set_portname(ttyUSB0)", "getComportConnect(ttyUSB0)",
+                            "openSerialPort(false)", "change_parity_4_normal"])
+        }
+
+        function test_silent_port_is_given_up() {
+            var p = makePage()
+            pressPort(p, 1)
+            mouseClick(findChild(p, "connectButton"))
+            verify(p.connecting)
+            tryCompare(p, "_state", "none", 2000)
+            verify(!p.connecting)
+            verify(!mainWindow._connect_busy)
+            compare(_data.at(143), false)
+        }
+    }
+}
