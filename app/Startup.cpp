@@ -1,6 +1,7 @@
 #include "app/Startup.h"
 
 #include "app/commManager.h"
+#include "session/messagesManager.h"
 
 #include <QApplication>
 #include <QLoggingCategory>
@@ -23,6 +24,7 @@ namespace {
 // create() calls below; destruction runs in reverse.
 struct Backend
 {
+    messagesManager *session = nullptr;
     commManager *comm = nullptr;
 
     QList<QObject *> ordered;
@@ -54,6 +56,7 @@ struct Backend
 
 void createBackend(Backend &b)
 {
+    b.session = b.create<messagesManager>("messagesManager");
     b.comm = b.create<commManager>("commManager");
 }
 
@@ -64,9 +67,9 @@ void createBackend(Backend &b)
 // firmwareList, qt_debug.
 void publishBackend(const Backend &b, QQmlContext *ctx)
 {
-    Q_UNUSED(b);
     const QList<QPair<const char *, QVariant>> table = {
         {"app_version", QVariant(QCoreApplication::applicationVersion())},
+        {"messagesManager", obj(b.session)},
         {"qt_debug", QVariant(false)},
     };
     for (const auto &entry : table)

@@ -14,10 +14,12 @@ namespace {
 
 // Creation order of the backend; context names in the order they are set.
 const QStringList kCreationOrder = {
+    QStringLiteral("messagesManager"),
     QStringLiteral("commManager"),
 };
 const QStringList kContextNames = {
     QStringLiteral("app_version"),
+    QStringLiteral("messagesManager"),
     QStringLiteral("qt_debug"),
 };
 

@@ -1,0 +1,316 @@
+// Session life cycle: heartbeats both ways, connection declared and lost,
+// telemetry stream requests and identity polling.
+#include "session/messagesManager.h"
+
+#include "links/SharedState.h"
+#include "mavlink/MavlinkCodec.h"
+#include "mavlink/Messages.h"
+
+namespace {
+
+constexpr int kModelSlot = 140;
+constexpr int kBaseModeSlot = 196;
+constexpr int kHeartbeatSlot = 142;
+constexpr int kUdidLowSlot = 138;
+constexpr int kUdidHighSlot = 139;
+
+// Relayed gimbals show up behind an autopilot as system 1.
+constexpr uint8_t kAutopilotSystemId = 1;
+// Only this heartbeat version keeps the connection alive.
+constexpr uint8_t kLiveMavlinkVersion = 2;
+
+constexpr uint16_t kCmdUniqueDeviceId = 31013;
+constexpr uint16_t kCmdModuleInformation = 31015;
+
+// Selectors of the module information answer.
+constexpr uint8_t kSelectorImu = 255;
+constexpr uint8_t kSelectorTilt = 254;
+constexpr uint8_t kSelectorRoll = 253;
+constexpr uint8_t kSelectorPan = 252;
+constexpr uint8_t kSelectorUniqueId = 26;
+
+uint16_t u16At(const uint8_t *p)
+{
+    return mavlink::wire::getValue<uint16_t>(p);
+}
+
+} // namespace
+
+void messagesManager::requestHeartbeatStream()
+{
+    setMavInit(true);
+    if (!m_heartbeatSeen)
+        requestDataStream(mavlink::Heartbeat::kId, 1000, 1);
+    m_heartbeatStreamTimer.start(m_timings.heartbeatStreamMs);
+    if (!m_heartbeatTimer.isActive())
+        m_heartbeatTimer.start(m_timings.heartbeatMs);
+}
+
+void messagesManager::requestSendHeartbeat(bool value)
+{
+    if (!value) {
+        m_heartbeatTimer.stop();
+        return;
+    }
+    // Restarting a running timer would shift the beat; only a stopped one starts.
+    if (!m_heartbeatTimer.isActive())
+        m_heartbeatTimer.start(m_timings.heartbeatMs);
+}
+
+void messagesManager::sendHeartBeat()
+{
+    mavlink::Heartbeat beat;
+    beat.type = 6;      // ground station
+    beat.autopilot = 8; // none
+    beat.base_mode = 0;
+    beat.custom_mode = 0;
+    beat.system_status = 4; // active
+    beat.mavlink_version = 3;
+    mavlink_message_t msg = beat.packed();
+    queueMessage(msg);
+}
+
+void messagesManager::sendConnectionHeartbeat()
+{
+    sendHeartBeat();
+}
+
+void messagesManager::handleHeartbeat(const mavlink_message_t &msg)
+{
+    if (msg.sysid == kAutopilotSystemId)
+        return;
+
+    m_codec->setGimbalTarget(msg.sysid, msg.compid);
+    setValue_buffer(int(msg.sysid), kModelSlot);
+
+    const mavlink::Heartbeat beat = mavlink::Heartbeat::unpack(msg);
+    m_lastHeartbeat.customMode = beat.custom_mode;
+    m_lastHeartbeat.type = beat.type;
+    m_lastHeartbeat.autopilot = beat.autopilot;
+    m_lastHeartbeat.baseMode = beat.base_mode;
+    m_lastHeartbeat.systemStatus = beat.system_status;
+    m_lastHeartbeat.mavlinkVersion = beat.mavlink_version;
+    setValue_buffer(int(beat.base_mode), kBaseModeSlot);
+
+    if (beat.mavlink_version == kLiveMavlinkVersion) {
+        emit heartbeatChanged(true);
+        setValue_buffer(true, kHeartbeatSlot);
+        m_connectionChecker.start(m_timings.connectionTimeoutMs);
+    }
+
+    if (m_codec->mavInit()) {
+        initDataStreamRequest();
+        setMavInit(false);
+        // Lets the serial link settle its baud rate for the detected framing.
+        emit isMavlinkV1ProtocolChanged(isMavlinkV1Protocol());
+    }
+
+    bool &connectedFlag = SharedState::systemConnectedFlag();
+    if (!connectedFlag) {
+        connectedFlag = true;
+        setIsSystemConnected(true);
+    }
+
+    if (m_upgradeReconnect) {
+        setIsSystemConnected(true);
+        m_upgradeReconnect = false;
+    }
+
+    m_heartbeatSeen = true;
+}
+
+void messagesManager::setIsSystemConnected(bool systemConnectionState)
+{
+    m_isSystemConnected = systemConnectionState;
+    if (systemConnectionState) {
+        if (isMavlinkV1Protocol() || m_paramCount < 2)
+            requestAllParams();
+        else
+            requestAllParams_mav2();
+    }
+    emit isSystemConnectedChanged(systemConnectionState);
+}
+
+void messagesManager::updateSocketConnectionStatus(bool currentSocketStatus)
+{
+    setIsSystemConnected(currentSocketStatus);
+}
+
+void messagesManager::connectionCheckerTimer_Timeout()
+{
+    if (SharedState::valueBuffer().value(kHeartbeatSlot).toBool()) {
+        emit heartbeatChanged(false);
+        setValue_buffer(false, kHeartbeatSlot);
+        emit connection_broken();
+        SharedState::systemConnectedFlag() = false;
+        setIsSystemConnected(false);
+    }
+    m_connectionChecker.stop();
+}
+
+void messagesManager::requestDataStream(int msg_id, int msg_rate, int msg_status)
+{
+    mavlink::RequestDataStream request;
+    request.target_system = targetSystem();
+    request.target_component = targetComponent();
+    request.req_stream_id = static_cast<uint8_t>(msg_id);
+    request.req_message_rate = static_cast<uint16_t>(msg_rate);
+    request.start_stop = static_cast<uint8_t>(msg_status);
+    mavlink_message_t msg = request.packed();
+    queueMessage(msg);
+}
+
+void messagesManager::requestRAWIMUStream(int msg_rate)
+{
+    requestDataStream(27, msg_rate, 1);
+}
+
+void messagesManager::initDataStreamRequest()
+{
+    m_heartbeatStreamTimer.stop();
+    m_streamList = {
+        {0, 1000},   // HEARTBEAT
+        {27, 100},   // RAW_IMU
+        {30, 100},   // ATTITUDE
+        {1, 200},    // SYS_STATUS
+        {65, 200},   // RC_CHANNELS
+        {254, 100},  // DEBUG
+        {158, 100},  // MOUNT_STATUS
+    };
+    startStatusStreamRequest();
+}
+
+void messagesManager::startStatusStreamRequest()
+{
+    for (const auto &stream : m_streamList)
+        requestDataStream(stream.first, stream.second, 1);
+}
+
+void messagesManager::stopStatusStreamRequest()
+{
+    // The gimbal keeps streaming; closing the window needs nothing sent.
+}
+
+void messagesManager::requestUDPNetwork()
+{
+    requestAllParams();
+}
+
+void messagesManager::send_unique_device_id_request()
+{
+    if (isMavlinkV1Protocol()) {
+        mavlink::LegacyUniqueIdRequest request;
+        mavlink_message_t msg = request.packed();
+        m_codec->finalizeLegacy(msg, mavlink::LegacyUniqueIdRequest::kComponent,
+                                mavlink::LegacyUniqueIdRequest::kCrcExtra);
+        m_codec->pushMessageToQueue(msg);
+    } else {
+        queueCommandLong(kCmdUniqueDeviceId, {0, 0, 0, 0, 0, 0, 0});
+    }
+    send_module_info_request();
+    restartIdentityPolling();
+}
+
+void messagesManager::restartIdentityPolling()
+{
+    if (m_uuidPollingStopped)
+        m_uuidTimer.stop();
+    else
+        m_uuidTimer.start(m_timings.identityPollMs);
+}
+
+void messagesManager::send_module_info_request()
+{
+    queueCommandLong(kCmdUniqueDeviceId, {0, 0, 0, 0, 0, 0, 0});
+    for (uint8_t selector : {kSelectorImu, kSelectorTilt, kSelectorRoll, kSelectorPan})
+        queueCommandLong(kCmdModuleInformation, {float(selector), 0, 0, 0, 0, 0, 0});
+}
+
+void messagesManager::timerCheckUUIDHandle()
+{
+    send_unique_device_id_request();
+}
+
+void messagesManager::stop_is_uuid_got()
+{
+    m_uuidPollingStopped = true;
+    m_uuidTimer.stop();
+}
+
+void messagesManager::flag_upgradeFirmwareOn()
+{
+    m_upgradeReconnect = true;
+}
+
+void messagesManager::flag_upgradeFirmwareOff()
+{
+    m_upgradeReconnect = false;
+}
+
+void messagesManager::getComportConnect(QString _NameComPort)
+{
+    m_comportName = _NameComPort;
+}
+
+QString messagesManager::returnComportName() const
+{
+    return m_comportName;
+}
+
+void messagesManager::handleModuleInformation(const mavlink_message_t &msg)
+{
+    // The 32-byte key carries id, version and type, a selector and a name.
+    const uint8_t *p = msg.payload;
+    const uint32_t id = mavlink::wire::getValue<uint32_t>(p);
+    const uint16_t version = u16At(p + 4);
+    const uint16_t type = u16At(p + 6);
+    const uint8_t selector = p[12];
+    int nameLength = 0;
+    while (nameLength < 8 && p[24 + nameLength] != 0)
+        ++nameLength;
+    const QString name = QString::fromLatin1(reinterpret_cast<const char *>(p + 24), nameLength);
+
+    const auto motorModule = [&](int infoSlot) {
+        setValue_buffer(QStringLiteral("ID %1 - Version %2 - Types %3").arg(id).arg(version).arg(type), infoSlot);
+        setValue_buffer(name, infoSlot + 1);
+    };
+    switch (selector) {
+    case kSelectorImu:
+        setValue_buffer(QStringLiteral("Version=%1 Type=%2 ID=%3").arg(version).arg(type).arg(id), 177);
+        setValue_buffer(name, 178);
+        break;
+    case kSelectorTilt:
+        motorModule(179);
+        break;
+    case kSelectorRoll:
+        motorModule(181);
+        break;
+    case kSelectorPan:
+        motorModule(183);
+        break;
+    case kSelectorUniqueId: {
+        uint16_t words[6];
+        for (int i = 0; i < 6; ++i)
+            words[i] = u16At(p + 2 * i);
+        storeUniqueId(words);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void messagesManager::handleUniqueIdV1(const mavlink_message_t &msg)
+{
+    uint16_t words[6];
+    for (int i = 0; i < 6; ++i)
+        words[i] = u16At(msg.payload + 2 * i);
+    storeUniqueId(words);
+}
+
+void messagesManager::storeUniqueId(const uint16_t words[6])
+{
+    setValue_buffer(QStringLiteral("%1 - %2 - %3 - ").arg(words[0]).arg(words[1]).arg(words[2]), kUdidLowSlot);
+    setValue_buffer(QStringLiteral("%1 - %2 - %3").arg(words[3]).arg(words[4]).arg(words[5]), kUdidHighSlot);
+    m_uuidPollingStopped = true;
+}
