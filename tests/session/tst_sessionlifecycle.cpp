@@ -231,6 +231,11 @@ private slots:
         QSignalSpy alive(&session, &messagesManager::heartbeatChanged);
         QSignalSpy connected(&session, &messagesManager::isSystemConnectedChanged);
 
+        // Before any heartbeat there is nothing to lose.
+        session.connectionCheckerTimer_Timeout();
+        QCOMPARE(broken.count(), 0);
+        QCOMPARE(connected.count(), 0);
+
         peer.heartbeat();
         QVERIFY(session.isSystemConnected());
         QVERIFY(SharedState::systemConnectedFlag());
