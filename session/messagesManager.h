@@ -174,6 +174,8 @@ public:
     // integer value of every index.
     int paramCount() const { return m_paramCount; }
     int paramValue(int index) const;
+    // Frames waiting in the 10 ms send queue.
+    int sendQueueLength() const;
 
 public slots:
     // ---- Codec and link ----
