@@ -367,6 +367,7 @@ private:
     QStringList m_requestQueue;
     QString m_currentRequest;
     bool m_currentPending = false; // no answer yet for m_currentRequest
+    bool m_nameReadRunning = false; // a full name-by-name read has names out
     int m_retryCount = 0;
     int m_maxRetries = 3;
     int m_abandonedCount = 1;

@@ -229,6 +229,11 @@ private slots:
         session.requestAllParams_mav2();
         QVERIFY(session.loadingParamsProcessing());
         QVERIFY(peer.waitForCount(mavlink::ParamRequestList::kId, 1));
+        // The list answers end the load at the last index, not before.
+        for (int i = 0; i < 89; ++i)
+            peer.paramValue(i, 1.0f, 90);
+        QVERIFY(session.loadingParamsProcessing());
+        QVERIFY(!session.paramsReadyToSet());
         peer.paramValue(89, 1.0f, 90);
         QVERIFY(session.paramsReadyToSet());
         QVERIFY(!session.loadingParamsProcessing());
