@@ -328,6 +328,36 @@ private slots:
             MavlinkFrame::finalize(msg, sysid, compid, seq, v.version1);
         QCOMPARE(MavlinkFrame::toBytes(msg).toHex(), v.bytes.toHex());
     }
+
+    // The file-transfer header of the module update, built through its typed
+    // layout, gives the reference create request (size 441 = B9 01 00 00).
+    void fileTransferCreateRequest()
+    {
+        const Vector *v = nullptr;
+        for (const Vector &c : m_vectors)
+            if (c.json.value("msgid").toInt() == int(FileTransferProtocol::kId))
+                v = &c;
+        QVERIFY(v);
+        FileTransferHeader request;
+        request.seq_number = 3;
+        request.opcode = FileTransferHeader::CreateFile;
+        request.size = 7;
+        wire::putValue<uint32_t>(request.data, 441);
+        FileTransferProtocol ftp;
+        ftp.target_system = 1;
+        ftp.target_component = 154;
+        request.writeTo(ftp);
+        mavlink_message_t msg;
+        ftp.pack(msg);
+        MavlinkFrame::finalize(msg, 240, 250, uint8_t(v->json.value("seq").toInt()), false);
+        QCOMPARE(MavlinkFrame::toBytes(msg).toHex(), v->bytes.toHex());
+
+        const FileTransferHeader back = FileTransferHeader::fromMessage(FileTransferProtocol::unpack(msg));
+        QCOMPARE(int(back.seq_number), 3);
+        QCOMPARE(int(back.opcode), 6);
+        QCOMPARE(int(back.size), 7);
+        QCOMPARE(QByteArray(reinterpret_cast<const char *>(back.data), 7).toHex(), QByteArray("b9010000000000"));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestMavlinkVectors)
