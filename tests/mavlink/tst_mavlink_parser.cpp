@@ -139,6 +139,26 @@ private slots:
         QCOMPARE(seqs(decodeBlocks(chunked, blocks)), want);
     }
 
+    // A handler that feeds the channel again (a peer answering at once) gets
+    // those frames after the rest of the block, in order.
+    void bytesFedFromAHandler()
+    {
+        MavlinkChannel channel;
+        QList<int> got;
+        const QByteArray block = heartbeatFrame(10, 154, 1) + heartbeatFrame(10, 154, 2);
+        const QByteArray answer = attitudeFrameV1(50) + heartbeatFrame(10, 154, 51);
+        const MavlinkChannel::FrameHandler handler = [&](const mavlink_message_t &m) {
+            got << m.seq;
+            if (m.seq == 1) {
+                channel.parse(reinterpret_cast<const uint8_t *>(answer.constData()), std::size_t(answer.size()),
+                              [&](const mavlink_message_t &a) { got << 100 + a.seq; });
+                QCOMPARE(got, (QList<int>{1}));  // not yet: the rest of the block comes first
+            }
+        };
+        channel.parse(reinterpret_cast<const uint8_t *>(block.constData()), std::size_t(block.size()), handler);
+        QCOMPARE(got, (QList<int>{1, 2, 150, 151}));
+    }
+
     void randomBytesDoNotHideGoodFrames()
     {
         QRandomGenerator rng(20261220);
