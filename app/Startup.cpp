@@ -1,6 +1,16 @@
 #include "app/Startup.h"
 
 #include "app/commManager.h"
+#include "firmware/AutoUpdate.h"
+#include "firmware/FirmwareList.h"
+#include "playback/playback_file.h"
+#include "profiles/AutoUpdate_DefaultProfiles.h"
+#include "profiles/DownloadManager.h"
+#include "profiles/ExportSettings.h"
+#include "profiles/GimbalProfileStuff.h"
+#include "profiles/myXML.h"
+#include "settings/usr_setting.h"
+#include "update/appUpdate.h"
 
 #include <QApplication>
 #include <QLoggingCategory>
@@ -14,7 +24,7 @@
 
 namespace {
 
-[[maybe_unused]] QVariant obj(QObject *o)
+QVariant obj(QObject *o)
 {
     return QVariant::fromValue(o);
 }
@@ -24,6 +34,16 @@ namespace {
 struct Backend
 {
     commManager *comm = nullptr;
+    myXML *profileManager = nullptr;
+    DownloadManager *download = nullptr;
+    GimbalProfileStuff *cloudProfile = nullptr;
+    playback_file *playback = nullptr;
+    ExportSettings *exportSetting = nullptr;
+    AutoUpdate *autoUpdate = nullptr;
+    usr_setting *userSetting = nullptr;
+    AutoUpdate_DefaultProfiles *defaultProfiles = nullptr;
+    appUpdate *appUpdater = nullptr;
+    FirmwareList *firmwareList = nullptr;
 
     QList<QObject *> ordered;
     QStringList names;
@@ -55,6 +75,16 @@ struct Backend
 void createBackend(Backend &b)
 {
     b.comm = b.create<commManager>("commManager");
+    b.profileManager = b.create<myXML>("myXML");
+    b.download = b.create<DownloadManager>("DownloadManager");
+    b.cloudProfile = b.create<GimbalProfileStuff>("GimbalProfileStuff");
+    b.playback = b.create<playback_file>("playback_file");
+    b.exportSetting = b.create<ExportSettings>("ExportSettings");
+    b.autoUpdate = b.create<AutoUpdate>("AutoUpdate");
+    b.userSetting = b.create<usr_setting>("usr_setting");
+    b.defaultProfiles = b.create<AutoUpdate_DefaultProfiles>("AutoUpdate_DefaultProfiles");
+    b.appUpdater = b.create<appUpdate>("appUpdate");
+    b.firmwareList = b.create<FirmwareList>("FirmwareList");
 }
 
 // Context names, in the order they are set:
@@ -64,9 +94,18 @@ void createBackend(Backend &b)
 // firmwareList, qt_debug.
 void publishBackend(const Backend &b, QQmlContext *ctx)
 {
-    Q_UNUSED(b);
     const QList<QPair<const char *, QVariant>> table = {
         {"app_version", QVariant(QCoreApplication::applicationVersion())},
+        {"profileManager", obj(b.profileManager)},
+        {"profileRef", obj(b.download)},
+        {"exportSetting", obj(b.exportSetting)},
+        {"autoUpdate", obj(b.autoUpdate)},
+        {"cloud_profile", obj(b.cloudProfile)},
+        {"playback_file", obj(b.playback)},
+        {"usr_setting", obj(b.userSetting)},
+        {"defaultProfiles", obj(b.defaultProfiles)},
+        {"appUpdate", obj(b.appUpdater)},
+        {"firmwareList", obj(b.firmwareList)},
         {"qt_debug", QVariant(false)},
     };
     for (const auto &entry : table)

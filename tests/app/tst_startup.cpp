@@ -15,9 +15,29 @@ namespace {
 // Creation order of the backend; context names in the order they are set.
 const QStringList kCreationOrder = {
     QStringLiteral("commManager"),
+    QStringLiteral("myXML"),
+    QStringLiteral("DownloadManager"),
+    QStringLiteral("GimbalProfileStuff"),
+    QStringLiteral("playback_file"),
+    QStringLiteral("ExportSettings"),
+    QStringLiteral("AutoUpdate"),
+    QStringLiteral("usr_setting"),
+    QStringLiteral("AutoUpdate_DefaultProfiles"),
+    QStringLiteral("appUpdate"),
+    QStringLiteral("FirmwareList"),
 };
 const QStringList kContextNames = {
     QStringLiteral("app_version"),
+    QStringLiteral("profileManager"),
+    QStringLiteral("profileRef"),
+    QStringLiteral("exportSetting"),
+    QStringLiteral("autoUpdate"),
+    QStringLiteral("cloud_profile"),
+    QStringLiteral("playback_file"),
+    QStringLiteral("usr_setting"),
+    QStringLiteral("defaultProfiles"),
+    QStringLiteral("appUpdate"),
+    QStringLiteral("firmwareList"),
     QStringLiteral("qt_debug"),
 };
 
