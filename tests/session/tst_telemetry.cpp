@@ -44,9 +44,12 @@ QVariantList snapshot()
 QList<int> changedSlots(const QVariantList &before, const QVariantList &after)
 {
     QList<int> changed;
-    for (int i = 0; i < before.size(); ++i)
-        if (before[i] != after[i])
+    for (int i = 0; i < before.size(); ++i) {
+        // Text comparison keeps a stored NaN equal to itself.
+        const bool same = before[i].type() == after[i].type() && before[i].toString() == after[i].toString();
+        if (!same)
             changed.append(i);
+    }
     return changed;
 }
 
