@@ -300,7 +300,8 @@ void tst_telemetry::compactStatusBattery()
     QCOMPARE(h.slot(128), QVariant(slot));
 }
 
-// kind: "gyro", "accel", "six" (six-position) or "" (no calibration started).
+// kind: "gyro", "accel", "six" (six-position), "gyro+six" (one after the
+// other) or "" (no calibration started).
 void tst_telemetry::calibrationProgress_data()
 {
     QTest::addColumn<QString>("kind");
@@ -326,6 +327,8 @@ void tst_telemetry::calibrationProgress_data()
                                                   << QList<int>{1} << QList<int>{};
     QTest::newRow("six-position follows codes") << "six" << QList<int>{2, 3, 4} << false << QList<int>{}
                                                 << QList<int>{2, 3, 4};
+    QTest::newRow("six-position after an unconfirmed gyro start") << "gyro+six" << QList<int>{0, 1, 2} << false
+                                                                  << QList<int>{} << QList<int>{1, 2};
     QTest::newRow("idle follows codes") << "" << QList<int>{0, 6} << false << QList<int>{}
                                         << QList<int>{0, 6};
 }
@@ -341,11 +344,11 @@ void tst_telemetry::calibrationProgress()
     TelemetryHarness h;
     QSignalSpy finishedSpy(h.session.get(), &messagesManager::calibImuFinishedChanged);
     QSignalSpy sixSpy(h.session.get(), &messagesManager::calibImu_6Surfaces_FinishedChanged);
-    if (kind == QLatin1String("gyro"))
+    if (kind.startsWith(QLatin1String("gyro")))
         h.session->calibGyro();
     else if (kind == QLatin1String("accel"))
         h.session->calibAccel();
-    else if (kind == QLatin1String("six"))
+    if (kind.endsWith(QLatin1String("six")))
         h.session->calibAccel_6pos();
 
     for (int code : codes)
