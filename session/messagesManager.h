@@ -19,6 +19,9 @@
 #include <optional>
 
 class MavlinkCodec;
+namespace mavlink {
+struct UniqueDeviceId;
+}
 
 // The one session object between the screens and a gimbal. One header, one
 // source file per concern:
@@ -333,7 +336,7 @@ private:
     void handleHeartbeat(const mavlink_message_t &msg);
     void handleModuleInformation(const mavlink_message_t &msg);
     void handleUniqueIdV1(const mavlink_message_t &msg);
-    void storeUniqueId(const uint16_t words[6]);
+    void storeUniqueId(const mavlink::UniqueDeviceId &id);
     void restartIdentityPolling();
 
     // ---- Parameter table ----

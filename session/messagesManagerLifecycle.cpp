@@ -22,18 +22,6 @@ constexpr uint8_t kLiveMavlinkVersion = 2;
 constexpr uint16_t kCmdUniqueDeviceId = 31013;
 constexpr uint16_t kCmdModuleInformation = 31015;
 
-// Selectors of the module information answer.
-constexpr uint8_t kSelectorImu = 255;
-constexpr uint8_t kSelectorTilt = 254;
-constexpr uint8_t kSelectorRoll = 253;
-constexpr uint8_t kSelectorPan = 252;
-constexpr uint8_t kSelectorUniqueId = 26;
-
-uint16_t u16At(const uint8_t *p)
-{
-    return mavlink::wire::getValue<uint16_t>(p);
-}
-
 } // namespace
 
 void messagesManager::requestHeartbeatStream()
@@ -222,7 +210,8 @@ void messagesManager::restartIdentityPolling()
 void messagesManager::send_module_info_request()
 {
     queueCommandLong(kCmdUniqueDeviceId, {0, 0, 0, 0, 0, 0, 0});
-    for (uint8_t selector : {kSelectorImu, kSelectorTilt, kSelectorRoll, kSelectorPan})
+    using mavlink::ModuleInfo;
+    for (uint8_t selector : {ModuleInfo::Imu, ModuleInfo::TiltMotor, ModuleInfo::RollMotor, ModuleInfo::PanMotor})
         queueCommandLong(kCmdModuleInformation, {float(selector), 0, 0, 0, 0, 0, 0});
 }
 
@@ -259,42 +248,33 @@ QString messagesManager::returnComportName() const
 
 void messagesManager::handleModuleInformation(const mavlink_message_t &msg)
 {
-    // The 32-byte key carries id, version and type, a selector and a name.
-    const uint8_t *p = msg.payload;
-    const uint32_t id = mavlink::wire::getValue<uint32_t>(p);
-    const uint16_t version = u16At(p + 4);
-    const uint16_t type = u16At(p + 6);
-    const uint8_t selector = p[12];
-    int nameLength = 0;
-    while (nameLength < 8 && p[24 + nameLength] != 0)
-        ++nameLength;
-    const QString name = QString::fromLatin1(reinterpret_cast<const char *>(p + 24), nameLength);
-
+    using mavlink::ModuleInfo;
+    const ModuleInfo info = ModuleInfo::fromMessage(msg);
+    const QString name = QString::fromLatin1(info.name);
     const auto motorModule = [&](int infoSlot) {
-        setValue_buffer(QStringLiteral("ID %1 - Version %2 - Types %3").arg(id).arg(version).arg(type), infoSlot);
+        setValue_buffer(
+            QStringLiteral("ID %1 - Version %2 - Types %3").arg(info.module_id).arg(info.version).arg(info.type),
+            infoSlot);
         setValue_buffer(name, infoSlot + 1);
     };
-    switch (selector) {
-    case kSelectorImu:
-        setValue_buffer(QStringLiteral("Version=%1 Type=%2 ID=%3").arg(version).arg(type).arg(id), 177);
+    switch (info.selector) {
+    case ModuleInfo::Imu:
+        setValue_buffer(
+            QStringLiteral("Version=%1 Type=%2 ID=%3").arg(info.version).arg(info.type).arg(info.module_id), 177);
         setValue_buffer(name, 178);
         break;
-    case kSelectorTilt:
+    case ModuleInfo::TiltMotor:
         motorModule(179);
         break;
-    case kSelectorRoll:
+    case ModuleInfo::RollMotor:
         motorModule(181);
         break;
-    case kSelectorPan:
+    case ModuleInfo::PanMotor:
         motorModule(183);
         break;
-    case kSelectorUniqueId: {
-        uint16_t words[6];
-        for (int i = 0; i < 6; ++i)
-            words[i] = u16At(p + 2 * i);
-        storeUniqueId(words);
+    case ModuleInfo::UniqueId:
+        storeUniqueId(info.uniqueId);
         break;
-    }
     default:
         break;
     }
@@ -302,15 +282,13 @@ void messagesManager::handleModuleInformation(const mavlink_message_t &msg)
 
 void messagesManager::handleUniqueIdV1(const mavlink_message_t &msg)
 {
-    uint16_t words[6];
-    for (int i = 0; i < 6; ++i)
-        words[i] = u16At(msg.payload + 2 * i);
-    storeUniqueId(words);
+    storeUniqueId(mavlink::UniqueDeviceId::fromMountStatusV1(msg));
 }
 
-void messagesManager::storeUniqueId(const uint16_t words[6])
+void messagesManager::storeUniqueId(const mavlink::UniqueDeviceId &id)
 {
-    setValue_buffer(QStringLiteral("%1 - %2 - %3 - ").arg(words[0]).arg(words[1]).arg(words[2]), kUdidLowSlot);
-    setValue_buffer(QStringLiteral("%1 - %2 - %3").arg(words[3]).arg(words[4]).arg(words[5]), kUdidHighSlot);
+    const uint16_t *w = id.w;
+    setValue_buffer(QStringLiteral("%1 - %2 - %3 - ").arg(w[0]).arg(w[1]).arg(w[2]), kUdidLowSlot);
+    setValue_buffer(QStringLiteral("%1 - %2 - %3").arg(w[3]).arg(w[4]).arg(w[5]), kUdidHighSlot);
     m_uuidPollingStopped = true;
 }
