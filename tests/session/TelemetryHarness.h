@@ -21,7 +21,7 @@
 #include <cstring>
 #include <memory>
 
-struct SentFrame
+struct EmittedFrame
 {
     mavlink_message_t msg; // header fields and payload as on the wire (zero-filled)
     QByteArray bytes;
@@ -66,7 +66,7 @@ public:
 
     // The next frame with this id emitted since mark(), waiting for the queue.
     // Returns false when none came within the (generous) bound.
-    bool waitFor(uint32_t msgid, SentFrame *out, int boundMs = 3000)
+    bool waitFor(uint32_t msgid, EmittedFrame *out, int boundMs = 3000)
     {
         QElapsedTimer clock;
         clock.start();
@@ -86,11 +86,11 @@ public:
 
     // Every frame with this id emitted since mark(), after the queue had time
     // to carry `expected` of them (returns early once that many arrived).
-    QList<SentFrame> collect(uint32_t msgid, int expected, int boundMs = 3000)
+    QList<EmittedFrame> collect(uint32_t msgid, int expected, int boundMs = 3000)
     {
         QElapsedTimer clock;
         clock.start();
-        QList<SentFrame> found;
+        QList<EmittedFrame> found;
         for (;;) {
             found.clear();
             for (int i = m_cursor; i < sent.size(); ++i)
@@ -139,14 +139,14 @@ public:
 
     std::unique_ptr<messagesManager> session;
     MavlinkChannel gimbal;
-    QList<SentFrame> sent;
+    QList<EmittedFrame> sent;
 
 private:
     // Splits a frame the session emitted into its header and payload; the
     // checksum is left to the frames compared against reference bytes.
     void record(const QByteArray &bytes)
     {
-        SentFrame f;
+        EmittedFrame f;
         f.bytes = bytes;
         const auto *b = reinterpret_cast<const uint8_t *>(bytes.constData());
         if (bytes.size() >= 8 && b[0] == MAVLINK_STX_V1) {

@@ -165,7 +165,7 @@ void tst_commands::referenceFrames()
     QVERIFY(h.alignSequence(uint8_t(seq)));
     h.mark();
     perform(*h.session, Operation(op));
-    SentFrame frame;
+    EmittedFrame frame;
     QVERIFY(h.waitFor(msgidOf(Operation(op)), &frame));
     QCOMPARE(frame.bytes.toHex(), expected.toHex());
 }
@@ -196,7 +196,7 @@ void tst_commands::commandFields()
     h.learnTarget(10, 154);
     h.mark();
     perform(*h.session, Operation(op));
-    SentFrame frame;
+    EmittedFrame frame;
     QVERIFY(h.waitFor(mavlink::CommandLong::kId, &frame));
     const auto cmd = mavlink::CommandLong::unpack(frame.msg);
     QCOMPARE(int(cmd.command), command);
@@ -236,7 +236,7 @@ void tst_commands::angleConfirmationByte()
     h.learnTarget();
     h.mark();
     h.session->send_control_command(tilt, pan, roll);
-    SentFrame frame;
+    EmittedFrame frame;
     QVERIFY(h.waitFor(mavlink::CommandLong::kId, &frame));
     const auto cmd = mavlink::CommandLong::unpack(frame.msg);
     QCOMPARE(int(cmd.command), 205);
@@ -259,7 +259,7 @@ void tst_commands::fixedAddressingAndRebootTarget()
     h.session->sendRebootGimbal();
     h.session->motorPowerEnable(1);
     h.session->runAutoTune(true);
-    const QList<SentFrame> commands = h.collect(mavlink::CommandLong::kId, 3);
+    const QList<EmittedFrame> commands = h.collect(mavlink::CommandLong::kId, 3);
     QCOMPARE(commands.size(), 3);
 
     const auto reboot = mavlink::CommandLong::unpack(commands[0].msg);
@@ -282,7 +282,7 @@ void tst_commands::fixedAddressingAndRebootTarget()
     QVERIFY(h.alignSequence(uint8_t(seq)));
     h.mark();
     h.session->sendHeartBeat_custom(5);
-    SentFrame beat;
+    EmittedFrame beat;
     QVERIFY(h.waitFor(mavlink::Heartbeat::kId, &beat));
     QCOMPARE(beat.bytes.toHex(), expected.toHex());
 
@@ -327,7 +327,7 @@ void tst_commands::version1LegacyMessages()
         QVERIFY(h.alignSequence(uint8_t(seq)));
         h.mark();
         perform(*h.session, c.op);
-        SentFrame frame;
+        EmittedFrame frame;
         QVERIFY2(h.waitFor(c.msgid, &frame), c.vector);
         QCOMPARE(frame.bytes.toHex(), expected.toHex());
     }
@@ -335,7 +335,7 @@ void tst_commands::version1LegacyMessages()
     // The accelerometer form: the same message with payload 0.
     h.mark();
     h.session->calibAccel();
-    SentFrame accel;
+    EmittedFrame accel;
     QVERIFY(h.waitFor(154, &accel));
     QCOMPARE(int(accel.msg.magic), int(MAVLINK_STX_V1));
     QCOMPARE(int(accel.msg.compid), 140);
@@ -345,7 +345,7 @@ void tst_commands::version1LegacyMessages()
     // Operations without a legacy form stay COMMAND_LONG, framed as version 1.
     h.mark();
     h.session->calibAccel_6pos();
-    SentFrame six;
+    EmittedFrame six;
     QVERIFY(h.waitFor(mavlink::CommandLong::kId, &six));
     QCOMPARE(int(six.msg.magic), int(MAVLINK_STX_V1));
     QCOMPARE(int(six.msg.compid), 250);
@@ -449,7 +449,7 @@ void tst_commands::moduleTransferOf200Bytes()
 
     h.mark();
     h.session->sendModuleUpdateRequest();
-    SentFrame request;
+    EmittedFrame request;
     QVERIFY(h.waitFor(mavlink::LogRequestData::kId, &request));
     QCOMPARE(mavlink::LogRequestData::unpack(request.msg).count, 200u);
 
@@ -458,7 +458,7 @@ void tst_commands::moduleTransferOf200Bytes()
     moduleAsks(h, 180);
     moduleAsks(h, 200);
 
-    const QList<SentFrame> chunks = h.collect(mavlink::LogData::kId, 3);
+    const QList<EmittedFrame> chunks = h.collect(mavlink::LogData::kId, 3);
     QCOMPARE(chunks.size(), 3);
     const int offsets[] = {0, 90, 180};
     const int lengths[] = {90, 90, 20};
@@ -470,7 +470,7 @@ void tst_commands::moduleTransferOf200Bytes()
         QVERIFY(std::equal(chunk.data, chunk.data + lengths[i], image.constData() + offsets[i]));
         QVERIFY(std::all_of(chunk.data + lengths[i], chunk.data + 90, [](uint8_t b) { return b == 0; }));
     }
-    SentFrame end;
+    EmittedFrame end;
     QVERIFY(h.waitFor(mavlink::LogRequestEnd::kId, &end));
     const auto endMsg = mavlink::LogRequestEnd::unpack(end.msg);
     QCOMPARE(int(endMsg.target_system), 240);
@@ -516,10 +516,10 @@ void tst_commands::moduleRequestEdges()
     moduleAsks(h, offset);
 
     if (chunk < 0) {
-        SentFrame end;
+        EmittedFrame end;
         QVERIFY(h.waitFor(mavlink::LogRequestEnd::kId, &end));
     } else {
-        SentFrame frame;
+        EmittedFrame frame;
         QVERIFY(h.waitFor(mavlink::LogData::kId, &frame));
         const auto data = mavlink::LogData::unpack(frame.msg);
         QCOMPARE(data.ofs, offset);
@@ -553,7 +553,7 @@ void tst_commands::moduleDrivesWholeImage()
     for (int round = 0; round < size + 2; ++round) {
         h.mark();
         moduleAsks(h, offset);
-        SentFrame frame;
+        EmittedFrame frame;
         QVERIFY(h.waitFor(mavlink::LogData::kId, &frame, 300) || h.waitFor(mavlink::LogRequestEnd::kId, &frame));
         if (frame.msg.msgid == mavlink::LogRequestEnd::kId)
             break;
@@ -580,7 +580,7 @@ void tst_commands::moduleWithoutImage()
     h.learnTarget();
     h.mark();
     h.session->sendModuleUpdateRequest();
-    SentFrame request;
+    EmittedFrame request;
     QVERIFY(h.waitFor(mavlink::LogRequestData::kId, &request));
     QCOMPARE(mavlink::LogRequestData::unpack(request.msg).count, 0u);
 
