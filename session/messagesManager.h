@@ -29,7 +29,8 @@ struct UniqueDeviceId;
 //   messagesManagerLifecycle.cpp      heartbeats, connection, streams, identity
 //   messagesManagerParamTable.cpp     parameter table, property model, value buffer
 //   messagesManagerParamTransfer.cpp  reading and writing parameters, profiles
-//   (telemetry and status, commands and calibration: their own files)
+//   messagesManager_telemetry.cpp     telemetry and status
+//   messagesManager_commands.cpp      commands and calibration
 class messagesManager : public QObject
 {
     Q_OBJECT

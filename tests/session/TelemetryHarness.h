@@ -18,7 +18,9 @@
 #include <QJsonObject>
 #include <QTest>
 
+#include <algorithm>
 #include <cstring>
+#include <initializer_list>
 #include <memory>
 
 struct EmittedFrame
@@ -68,11 +70,17 @@ public:
     // Returns false when none came within the (generous) bound.
     bool waitFor(uint32_t msgid, EmittedFrame *out, int boundMs = 3000)
     {
+        return waitForAny({msgid}, out, boundMs);
+    }
+
+    // The next frame with any of these ids.
+    bool waitForAny(std::initializer_list<uint32_t> msgids, EmittedFrame *out, int boundMs = 3000)
+    {
         QElapsedTimer clock;
         clock.start();
         for (;;) {
             for (int i = m_cursor; i < sent.size(); ++i) {
-                if (sent[i].msg.msgid == msgid) {
+                if (std::find(msgids.begin(), msgids.end(), sent[i].msg.msgid) != msgids.end()) {
                     *out = sent[i];
                     m_cursor = i + 1;
                     return true;

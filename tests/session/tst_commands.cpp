@@ -554,7 +554,7 @@ void tst_commands::moduleDrivesWholeImage()
         h.mark();
         moduleAsks(h, offset);
         EmittedFrame frame;
-        QVERIFY(h.waitFor(mavlink::LogData::kId, &frame, 300) || h.waitFor(mavlink::LogRequestEnd::kId, &frame));
+        QVERIFY(h.waitForAny({mavlink::LogData::kId, mavlink::LogRequestEnd::kId}, &frame));
         if (frame.msg.msgid == mavlink::LogRequestEnd::kId)
             break;
         const auto data = mavlink::LogData::unpack(frame.msg);
