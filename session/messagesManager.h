@@ -440,6 +440,7 @@ private:
     bool m_loadingParamsProcessing = false;
     QStringList m_requestQueue;
     QString m_currentRequest;
+    bool m_currentPending = false; // no answer yet for m_currentRequest
     int m_retryCount = 0;
     int m_maxRetries = 3;
     int m_abandonedCount = 1;

@@ -44,6 +44,8 @@ void messagesManager::handleParamValue(const mavlink_message_t &msg)
 
     m_paramCount = qMin<int>(value.param_count, ParameterTable::kCount);
     receiveParameter(index, value.param_value);
+    if (index == ParameterTable::indexOf(m_currentRequest))
+        m_currentPending = false;
 
     emit updatedAParamDone();
     emit paramReceive(index, m_paramCount);
@@ -119,6 +121,7 @@ void messagesManager::addParamIndexToQueue(QString pid)
 void messagesManager::requestQueueHead()
 {
     m_currentRequest = m_requestQueue.takeFirst();
+    m_currentPending = true;
     queueParamRequestRead(m_currentRequest);
     m_retryCount = 0;
     m_requestTimer.start(m_timings.paramRequestMs);
@@ -134,7 +137,9 @@ void messagesManager::startSendParamRequest()
 void messagesManager::sendNextParamRequest()
 {
     if (m_requestQueue.isEmpty()) {
-        m_requestTimer.stop();
+        // A late answer to an earlier name must not end the wait for the last one.
+        if (!m_currentPending)
+            m_requestTimer.stop();
         return;
     }
     requestQueueHead();
@@ -144,6 +149,7 @@ void messagesManager::requestTimeoutHandle()
 {
     queueParamRequestRead(m_currentRequest);
     if (m_retryCount > m_maxRetries) {
+        m_currentPending = false;
         m_requestTimer.stop();
         sendNextParamRequest();
         ++m_abandonedCount;

@@ -14,12 +14,36 @@ namespace {
 
 // Creation order of the backend; context names in the order they are set.
 const QStringList kCreationOrder = {
+    QStringLiteral("tcpSocketConnection"),
     QStringLiteral("messagesManager"),
     QStringLiteral("commManager"),
+    QStringLiteral("myXML"),
+    QStringLiteral("DownloadManager"),
+    QStringLiteral("v_serialport"),
+    QStringLiteral("GimbalProfileStuff"),
+    QStringLiteral("playback_file"),
+    QStringLiteral("ExportSettings"),
+    QStringLiteral("AutoUpdate"),
+    QStringLiteral("usr_setting"),
+    QStringLiteral("AutoUpdate_DefaultProfiles"),
+    QStringLiteral("appUpdate"),
+    QStringLiteral("FirmwareList"),
 };
 const QStringList kContextNames = {
     QStringLiteral("app_version"),
+    QStringLiteral("socketConnection"),
     QStringLiteral("messagesManager"),
+    QStringLiteral("profileManager"),
+    QStringLiteral("profileRef"),
+    QStringLiteral("serialConnection"),
+    QStringLiteral("exportSetting"),
+    QStringLiteral("autoUpdate"),
+    QStringLiteral("cloud_profile"),
+    QStringLiteral("playback_file"),
+    QStringLiteral("usr_setting"),
+    QStringLiteral("defaultProfiles"),
+    QStringLiteral("appUpdate"),
+    QStringLiteral("firmwareList"),
     QStringLiteral("qt_debug"),
 };
 

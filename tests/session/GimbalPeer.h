@@ -17,6 +17,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTest>
+#include <QTimer>
 
 #include <functional>
 #include <memory>
@@ -52,6 +53,10 @@ public:
     std::function<void(const mavlink_message_t &)> onFrame;
 
     void setVersion1(bool v1) { m_tx.setSendVersion1(v1); }
+
+    // Runs `answer` from the event loop, as a link would deliver it; dropped
+    // when the session is gone first.
+    void later(std::function<void()> answer) { QTimer::singleShot(0, &m_session, std::move(answer)); }
 
     // Frames the gimbal sends.
     void send(mavlink_message_t msg) { sendBytes(finalized(msg)); }
@@ -186,4 +191,24 @@ inline QString paramIdOf(const mavlink_message_t &m)
     if (m.msgid == mavlink::ParamRequestRead::kId)
         return QString::fromUtf8(mavlink::text(mavlink::ParamRequestRead::unpack(m).param_id));
     return QString();
+}
+
+inline QString paramSetId(const SentFrame &f)
+{
+    return paramIdOf(f.msg);
+}
+inline float paramSetValue(const SentFrame &f)
+{
+    return mavlink::ParamSet::unpack(f.msg).param_value;
+}
+
+// Connects the session to the peer and completes a (list) read, so writes are
+// allowed; then waits for the queue to drain and forgets what was sent.
+inline bool connectAndLoad(messagesManager &session, GimbalPeer &peer)
+{
+    peer.heartbeat();
+    peer.paramValue(ParameterTable::kCount - 1, 0.0f, ParameterTable::kCount);
+    QTest::qWait(120);
+    peer.clearSent();
+    return session.isSystemConnected() && session.paramsReadyToSet();
 }

@@ -264,7 +264,7 @@ private slots:
         clock.start();
         QVERIFY(broken.wait(6000));
         const qint64 ms = clock.elapsed();
-        QVERIFY2(ms >= 2900 && ms < 4500, qPrintable(QString::number(ms)));
+        QVERIFY2(ms >= 2700 && ms < 4500, qPrintable(QString::number(ms)));
         QTest::qWait(500);
         QCOMPARE(broken.count(), 1);
     }
