@@ -11,6 +11,7 @@
 #include "profiles/ExportSettings.h"
 #include "profiles/GimbalProfileStuff.h"
 #include "profiles/myXML.h"
+#include "session/messagesManager.h"
 #include "settings/usr_setting.h"
 #include "update/appUpdate.h"
 
@@ -36,6 +37,7 @@ QVariant obj(QObject *o)
 struct Backend
 {
     tcpSocketConnection *socket = nullptr;
+    messagesManager *session = nullptr;
     commManager *comm = nullptr;
     myXML *profileManager = nullptr;
     DownloadManager *download = nullptr;
@@ -79,6 +81,7 @@ struct Backend
 void createBackend(Backend &b)
 {
     b.socket = b.create<tcpSocketConnection>("tcpSocketConnection");
+    b.session = b.create<messagesManager>("messagesManager");
     b.comm = b.create<commManager>("commManager");
     b.profileManager = b.create<myXML>("myXML");
     b.download = b.create<DownloadManager>("DownloadManager");
@@ -103,6 +106,7 @@ void publishBackend(const Backend &b, QQmlContext *ctx)
     const QList<QPair<const char *, QVariant>> table = {
         {"app_version", QVariant(QCoreApplication::applicationVersion())},
         {"socketConnection", obj(b.socket)},
+        {"messagesManager", obj(b.session)},
         {"profileManager", obj(b.profileManager)},
         {"profileRef", obj(b.download)},
         {"serialConnection", obj(b.serial)},
@@ -120,9 +124,12 @@ void publishBackend(const Backend &b, QQmlContext *ctx)
         ctx->setContextProperty(QString::fromLatin1(entry.first), entry.second);
 }
 
+// Runs after the scene is loaded, so nothing the scene does while it is
+// created reaches another backend object.
 void wireBackend(const Backend &b)
 {
-    Q_UNUSED(b);
+    b.comm->link_wifi_messageManager(b.socket, b.session, b.profileManager, b.download);
+    b.comm->link_serial_messageManager(b.serial, b.session);
 }
 
 } // namespace
