@@ -3,6 +3,8 @@
 #include "app/commManager.h"
 #include "firmware/IntelHex2ArrayConverter.h"
 #include "firmware/updatefw.h"
+#include "links/tcpSocketConnection.h"
+#include "links/v_serialport.h"
 
 #include <QApplication>
 #include <QLoggingCategory>
@@ -25,9 +27,11 @@ namespace {
 // create() calls below; destruction runs in reverse.
 struct Backend
 {
+    tcpSocketConnection *socket = nullptr;
     commManager *comm = nullptr;
     updatefw *updateFw = nullptr;
     IntelHex2ArrayConverter *intelHex = nullptr;
+    v_serialport *serial = nullptr;
 
     QList<QObject *> ordered;
     QStringList names;
@@ -58,9 +62,11 @@ struct Backend
 
 void createBackend(Backend &b)
 {
+    b.socket = b.create<tcpSocketConnection>("tcpSocketConnection");
     b.comm = b.create<commManager>("commManager");
     b.updateFw = b.create<updatefw>("updatefw");
     b.intelHex = b.create<IntelHex2ArrayConverter>("IntelHex2ArrayConverter");
+    b.serial = b.create<v_serialport>("v_serialport");
 }
 
 // Context names, in the order they are set:
@@ -72,6 +78,8 @@ void publishBackend(const Backend &b, QQmlContext *ctx)
 {
     const QList<QPair<const char *, QVariant>> table = {
         {"app_version", QVariant(QCoreApplication::applicationVersion())},
+        {"socketConnection", obj(b.socket)},
+        {"serialConnection", obj(b.serial)},
         {"updateFirmware", obj(b.updateFw)},
         {"intelhexConverter", obj(b.intelHex)},
         {"qt_debug", QVariant(false)},
@@ -80,9 +88,11 @@ void publishBackend(const Backend &b, QQmlContext *ctx)
         ctx->setContextProperty(QString::fromLatin1(entry.first), entry.second);
 }
 
+// Wiring order: link_wifi_messageManager, link_serial_update_fw,
+// link_serial_messageManager, link_intel_hex_messageManager.
 void wireBackend(const Backend &b)
 {
-    Q_UNUSED(b);
+    b.comm->link_serial_update_fw(b.serial, b.updateFw);
 }
 
 } // namespace
@@ -111,6 +121,8 @@ int runOstraDesktop(int argc, char *argv[], const StartupHooks &hooks)
     engine->load(hooks.sceneUrl.isEmpty() ? QUrl(QStringLiteral("qrc:/main.qml")) : QUrl(hooks.sceneUrl));
 
     wireBackend(backend);
+    QObject::connect(app.get(), &QGuiApplication::applicationStateChanged, backend.socket,
+                     &tcpSocketConnection::wakeupApp);
 
     if (hooks.beforeExec)
         hooks.beforeExec(*engine, backend.ordered);

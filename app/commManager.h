@@ -2,6 +2,9 @@
 
 #include <QObject>
 
+class updatefw;
+class v_serialport;
+
 // Owns the wiring between backend objects; keeps no reference to what it connects.
 class commManager : public QObject
 {
@@ -10,4 +13,7 @@ public:
     explicit commManager(QObject *parent = nullptr);
 
 public slots:
+    // The flasher hears every serial chunk and writes through both serial
+    // write slots; the link's upgrade mode lets exactly one of them write.
+    void link_serial_update_fw(v_serialport *mSerial, updatefw *mUpdatefw);
 };

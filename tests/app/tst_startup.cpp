@@ -14,12 +14,16 @@ namespace {
 
 // Creation order of the backend; context names in the order they are set.
 const QStringList kCreationOrder = {
+    QStringLiteral("tcpSocketConnection"),
     QStringLiteral("commManager"),
     QStringLiteral("updatefw"),
     QStringLiteral("IntelHex2ArrayConverter"),
+    QStringLiteral("v_serialport"),
 };
 const QStringList kContextNames = {
     QStringLiteral("app_version"),
+    QStringLiteral("socketConnection"),
+    QStringLiteral("serialConnection"),
     QStringLiteral("updateFirmware"),
     QStringLiteral("intelhexConverter"),
     QStringLiteral("qt_debug"),
