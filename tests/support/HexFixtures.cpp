@@ -45,6 +45,27 @@ QString extendedAddress(quint16 upper)
     return record(0x04, 0, d);
 }
 
+QByteArray hexText(const QVector<Part> &parts)
+{
+    QByteArray out;
+    for (const Part &p : parts) {
+        int upper = -1;
+        int i = 0;
+        while (i < p.second.size()) {
+            const quint32 address = p.first + quint32(i);
+            if (int(address >> 16) != upper) {
+                upper = int(address >> 16);
+                out += extendedAddress(quint16(upper)).toLatin1() + '\n';
+            }
+            const int chunk = qMin(qMin(16, p.second.size() - i), int(0x10000 - (address & 0xFFFF)));
+            out += record(0x00, quint16(address & 0xFFFF), p.second.mid(i, chunk)).toLatin1() + '\n';
+            i += chunk;
+        }
+    }
+    out += record(0x01, 0, QByteArray()).toLatin1() + '\n';
+    return out;
+}
+
 QString writeFile(const QString &name, const QByteArray &text)
 {
     const QString path = QDir(TestEnv::tempRoot()).filePath(name);

@@ -19,6 +19,10 @@ QString record(quint8 type, quint16 offset, const QByteArray &data);
 // The record text of an extended-linear-address record for the upper 16 bits.
 QString extendedAddress(quint16 upper);
 
+// HEX text for an image: an extended-address record per 64 KiB window, then
+// 16-byte data records, then the end-of-file record; lines end with "\n".
+QByteArray hexText(const QVector<Part> &parts);
+
 // Writes `text` to a new file under the test's temporary folder; returns its path.
 QString writeFile(const QString &name, const QByteArray &text);
 
