@@ -8,7 +8,7 @@
 #include <QTimer>
 #include <QUrl>
 
-FlashRig::FlashRig(quint16 productId, Transport transport, int syncIntervalMs)
+FlashRig::FlashRig(quint16 productId, Transport transport, int syncIntervalMs, bool upgradeMode)
     : emulator(productId)
 {
     flasher.setSyncInterval(syncIntervalMs);
@@ -49,6 +49,8 @@ FlashRig::FlashRig(quint16 productId, Transport transport, int syncIntervalMs)
         m_setupError = QStringLiteral("cannot open ") + m_pty->slavePath();
         return;
     }
+    if (!upgradeMode)
+        return;
     m_serial->change_parity_4_upgrade();
     if (!m_serial->get_serial_status() || !m_serial->isUpgradeMode())
         m_setupError = QStringLiteral("cannot switch %1 to upgrade mode").arg(m_pty->slavePath());

@@ -24,7 +24,8 @@ class FlashRig : public QObject
 public:
     enum Transport { Direct, SerialLink };
 
-    FlashRig(quint16 productId, Transport transport, int syncIntervalMs = 20);
+    // SerialLink: the link is switched to upgrade mode unless `upgradeMode` is false.
+    FlashRig(quint16 productId, Transport transport, int syncIntervalMs = 20, bool upgradeMode = true);
     ~FlashRig() override;
 
     bool ready() const { return m_setupError.isEmpty(); }
