@@ -96,6 +96,11 @@ bool FlashRig::flash(const QString &path, int timeoutMs)
     return waitForEnd(timeoutMs);
 }
 
+QString FlashRig::slavePath() const
+{
+    return m_pty ? m_pty->slavePath() : QString();
+}
+
 QStringList FlashRig::writePlan() const
 {
     QStringList out;

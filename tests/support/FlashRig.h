@@ -51,6 +51,7 @@ public:
 
     v_serialport *serial() const { return m_serial.get(); }
     BootloaderPtyServer *server() const { return m_server.get(); }
+    QString slavePath() const;
     // Where a block plan is visible: the emulator's write log as "address+length".
     QStringList writePlan() const;
 
