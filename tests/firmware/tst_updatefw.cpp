@@ -380,6 +380,29 @@ private slots:
         SharedState::valueBuffer()[140] = SharedState::kNoValue;
     }
 
+    // The manual path: bootenable reads the file once, write_data_flash syncs
+    // without reading it again.
+    void manualAttemptUsesTheImageAlreadyRead()
+    {
+        const QByteArray image = HexFixtures::pattern(1000, 40);
+        const QString path = writeImage(QStringLiteral("manual.hex"), HexFixtures::hexText({{0x08000000, image}}));
+        FlashRig rig(0x410, FlashRig::Direct);
+        rig.flasher.write_data_flash();
+        QCOMPARE(rig.events.filter("refused:").size(), 1); // nothing read yet: refused, nothing sent
+        QVERIFY(rig.sent.isEmpty());
+
+        rig.events.clear();
+        rig.flasher.browse_hex(fileUrl(path));
+        rig.flasher.bootenable();
+        QCOMPARE(rig.events, QStringList{"updateFW_ready"});
+        QVERIFY(QFile::remove(path));
+        rig.flasher.write_data_flash();
+        QVERIFY2(rig.waitForEnd(10000), qPrintable(rig.events.join(' ')));
+        QVERIFY(rig.emulator.flashAt(0x08000000, image.size()) == image);
+        for (int p : rig.progress)
+            QVERIFY(p > 0 && p <= 100);
+    }
+
     void browseFileByExtension_data()
     {
         QTest::addColumn<QString>("name");
