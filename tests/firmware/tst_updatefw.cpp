@@ -321,6 +321,13 @@ private slots:
         QCOMPARE(countOf(rig.events, "success"), 0);
         if (product == 0x412)
             QCOMPARE(rig.flasher.productId(), quint16(0x412));
+
+        // Whatever arrives later (the session's stream after the screen gave
+        // up) neither wakes the flasher nor piles up in it.
+        for (int i = 0; i < 100; ++i)
+            rig.flasher.DataReady(QByteArray(1000, char(0xFD)));
+        QCOMPARE(rig.sent.size(), sent);
+        QVERIFY(rig.flasher.pendingReplyBytes() <= 16);
     }
 
     void trafficWhileIdleOrDoneIsIgnored()
