@@ -51,9 +51,8 @@ int main(int argc, char *argv[])
     }
 
     // One emulator and one pty pair for both clients. The first sync attempt
-    // comes after 50 ms instead of a second (shorter would let a second 0x7F
-    // overtake the first acknowledge); the time includes that wait.
-    constexpr int kSyncMs = 50;
+    // comes after 5 ms instead of a second; the time includes that wait.
+    constexpr int kSyncMs = 5;
     FlashRig rig(0x413, FlashRig::SerialLink, kSyncMs);
     if (!rig.ready()) {
         std::fprintf(stderr, "bench_flash: %s\n", qPrintable(rig.setupError()));

@@ -309,7 +309,13 @@ void updatefw::ReceiveDataHandle(QByteArray data)
         return;
 
     case Get:
-        gather(data, 15);
+        m_rxBuffer.append(data);
+        // Answers to synchronisation bytes sent while the first acknowledge was
+        // on its way come before the reply: it starts with ACK and the count 11.
+        while (!m_rxBuffer.isEmpty()
+               && !(quint8(m_rxBuffer.at(0)) == kAck && (m_rxBuffer.size() < 2 || quint8(m_rxBuffer.at(1)) == 0x0B)))
+            m_rxBuffer.remove(0, 1);
+        gather(QByteArray(), 15);
         if (m_rxBuffer.size() != 15)
             return;
         if (acknowledged(m_rxBuffer)) {

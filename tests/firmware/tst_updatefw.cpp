@@ -330,6 +330,27 @@ private slots:
         QVERIFY(rig.flasher.pendingReplyBytes() <= 16);
     }
 
+    // With attempts every period, a second 0x7F can leave before the first
+    // acknowledge is read; its late answer must not stall the Get reply.
+    void lateAnswerToASyncByteDoesNotStallGet_data()
+    {
+        QTest::addColumn<QByteArray>("late");
+        QTest::newRow("NACK from the synchronised bootloader") << hex("1f");
+        QTest::newRow("ACK from a bootloader reset again") << hex("79");
+        QTest::newRow("both") << hex("791f");
+    }
+
+    void lateAnswerToASyncByteDoesNotStallGet()
+    {
+        QFETCH(QByteArray, late);
+        FlashRig rig(0x413, FlashRig::Direct);
+        connect(&rig.flasher, &updatefw::error_info_command, &rig, [&] { rig.flasher.DataReady(late); });
+        QVERIFY2(rig.flash(writeImage(QStringLiteral("late.hex"), HexFixtures::hexText({{0x08000000, hex("01020304")}})),
+                           5000),
+                 qPrintable(rig.events.join(' ')));
+        QCOMPARE(rig.emulator.flashAt(0x08000000, 4), hex("01020304"));
+    }
+
     void trafficWhileIdleOrDoneIsIgnored()
     {
         const QByteArray getReply = hex("790b22000102112131436373829279");
