@@ -1,6 +1,7 @@
-// The bootloader flasher against the virtual gimbal's bootloader, joined
-// directly: frames, erase lists, block plan, progress, refusals, stalls,
-// synchronisation and file selection.
+// The bootloader flasher against the virtual gimbal's bootloader, mostly
+// through a real v_serialport in upgrade mode on a pseudo-terminal (joined
+// directly where a test must hold replies back): frames, erase lists, block
+// plan, progress, refusals, stalls, synchronisation and file selection.
 #include "firmware/updatefw.h"
 #include "links/SharedState.h"
 #include "sim/BootloaderEmulator.h"
@@ -140,7 +141,8 @@ private slots:
         QFETCH(bool, eraseAll);
         QFETCH(QByteArrayList, frames);
 
-        FlashRig rig(quint16(product), FlashRig::Direct);
+        FlashRig rig(quint16(product), FlashRig::SerialLink);
+        QVERIFY2(rig.ready(), qPrintable(rig.setupError()));
         rig.emulator.fillFlash(char(0x5A));
         rig.flasher.write_flag_erease(eraseAll);
         QVERIFY2(rig.flash(writeImage(QStringLiteral("frames.hex"), HexFixtures::hexText(parts))),
@@ -181,7 +183,8 @@ private slots:
         QFETCH(QStringList, plan);
         QFETCH(QList<int>, progress);
 
-        FlashRig rig(0x413, FlashRig::Direct);
+        FlashRig rig(0x413, FlashRig::SerialLink);
+        QVERIFY2(rig.ready(), qPrintable(rig.setupError()));
         QVERIFY2(rig.flash(writeImage(QStringLiteral("plan.hex"), text)), qPrintable(rig.events.join(' ')));
         QCOMPARE(rig.writePlan(), plan);
         QCOMPARE(rig.progress.toList(), progress);
@@ -234,7 +237,8 @@ private slots:
         QFETCH(QString, reason);
         QFETCH(bool, atStart);
 
-        FlashRig rig(quint16(product), FlashRig::Direct);
+        FlashRig rig(quint16(product), FlashRig::SerialLink);
+        QVERIFY2(rig.ready(), qPrintable(rig.setupError()));
         rig.emulator.fillFlash(char(0x5A));
         const QByteArray old = rig.emulator.flash();
         const QString dir = TestEnv::tempRoot();
@@ -307,7 +311,8 @@ private slots:
         QFETCH(int, state);
         QFETCH(int, writes);
 
-        FlashRig rig(quint16(product), FlashRig::Direct);
+        FlashRig rig(quint16(product), FlashRig::SerialLink);
+        QVERIFY2(rig.ready(), qPrintable(rig.setupError()));
         rig.emulator.setNack(BootloaderEmulator::Stage(stage), skip);
         const QString image = writeImage(QStringLiteral("stall.hex"),
                                          HexFixtures::hexText({{0x08000000, HexFixtures::pattern(1000, 12)}}));
@@ -343,7 +348,8 @@ private slots:
     void lateAnswerToASyncByteDoesNotStallGet()
     {
         QFETCH(QByteArray, late);
-        FlashRig rig(0x413, FlashRig::Direct);
+        FlashRig rig(0x413, FlashRig::SerialLink);
+        QVERIFY2(rig.ready(), qPrintable(rig.setupError()));
         connect(&rig.flasher, &updatefw::error_info_command, &rig, [&] { rig.flasher.DataReady(late); });
         QVERIFY2(rig.flash(writeImage(QStringLiteral("late.hex"), HexFixtures::hexText({{0x08000000, hex("01020304")}})),
                            5000),
@@ -354,7 +360,8 @@ private slots:
     void trafficWhileIdleOrDoneIsIgnored()
     {
         const QByteArray getReply = hex("790b22000102112131436373829279");
-        FlashRig rig(0x410, FlashRig::Direct);
+        FlashRig rig(0x410, FlashRig::SerialLink);
+        QVERIFY2(rig.ready(), qPrintable(rig.setupError()));
         for (const QByteArray &chunk : {hex("79"), getReply, hex("7901041079")})
             rig.flasher.DataReady(chunk);
         FlashRig::spin(50);
@@ -414,7 +421,8 @@ private slots:
     {
         const QByteArray image = HexFixtures::pattern(1000, 40);
         const QString path = writeImage(QStringLiteral("manual.hex"), HexFixtures::hexText({{0x08000000, image}}));
-        FlashRig rig(0x410, FlashRig::Direct);
+        FlashRig rig(0x410, FlashRig::SerialLink);
+        QVERIFY2(rig.ready(), qPrintable(rig.setupError()));
         rig.flasher.write_data_flash();
         QCOMPARE(rig.events.filter("refused:").size(), 1); // nothing read yet: refused, nothing sent
         QVERIFY(rig.sent.isEmpty());
@@ -466,7 +474,8 @@ private slots:
                                             {"gimbal_fw_2.1/release.txt", "Smoother pan.\n"},
                                             {"gimbal_fw_2.1/readme.md", "ignored"}}));
 
-        FlashRig rig(0x410, FlashRig::Direct);
+        FlashRig rig(0x410, FlashRig::SerialLink);
+        QVERIFY2(rig.ready(), qPrintable(rig.setupError()));
         QSignalSpy selected(&rig.flasher, &updatefw::selectFirmware);
         QSignalSpy profile(&rig.flasher, &updatefw::sig_ProfileXml);
         QSignalSpy note(&rig.flasher, &updatefw::sig_ReleaseNoteZip);
