@@ -23,7 +23,7 @@
 namespace {
 
 constexpr int kImageSize = 256 * 1024;
-constexpr int kRuns = 3;
+constexpr int kRuns = 5;
 
 double median(QVector<double> v)
 {
@@ -61,11 +61,17 @@ int main(int argc, char *argv[])
     const QString slave = rig.slavePath();
 
     QVector<double> ours, theirs;
+    // Alternate the two clients, so that a change in the machine's load
+    // touches both alike.
     for (int run = 0; run < kRuns; ++run) {
         rig.emulator.reset();
         rig.emulator.fillFlash(char(0x5A));
         rig.events.clear();
         rig.progress.clear();
+        if (!rig.serial()->get_serial_status()) {
+            rig.serial()->openSerialPort(false);
+            rig.serial()->change_parity_4_upgrade();
+        }
         QElapsedTimer clock;
         clock.start();
         if (!rig.flash(hex, 120000) || rig.emulator.flashAt(0x08000000, kImageSize) != image) {
@@ -73,22 +79,11 @@ int main(int argc, char *argv[])
             return 1;
         }
         ours.append(clock.nsecsElapsed() / 1e6);
-    }
-    std::printf("image: %d bytes, %d Write Memory blocks, product 0x413, pseudo-terminal %s\n", kImageSize,
-                kImageSize / 256, qPrintable(slave));
-    std::printf("ours (updatefw via v_serialport, upgrade mode, first sync after %d ms): median %.1f ms of %d runs (",
-                kSyncMs, median(ours), kRuns);
-    for (double t : ours)
-        std::printf(" %.1f", t);
-    std::printf(" )\n");
+        if (stm32flash.isEmpty())
+            continue;
 
-    if (stm32flash.isEmpty()) {
-        std::printf("theirs: stm32flash is not installed; no ratio\n");
-        return 0;
-    }
-    // Hand the slave to stm32flash: our port must not read its replies.
-    rig.serial()->closeSerialPort();
-    for (int run = 0; run < kRuns; ++run) {
+        // Hand the slave to stm32flash: our port must not read its replies.
+        rig.serial()->closeSerialPort();
         rig.emulator.reset();
         rig.emulator.fillFlash(char(0x5A));
         QProcess client;
@@ -96,8 +91,7 @@ int main(int argc, char *argv[])
         QEventLoop loop;
         QObject::connect(&client, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), &loop, &QEventLoop::quit);
         QTimer::singleShot(120000, &loop, &QEventLoop::quit);
-        QElapsedTimer clock;
-        clock.start();
+        clock.restart();
         client.start(stm32flash, {QStringLiteral("-b"), QStringLiteral("115200"), QStringLiteral("-m"),
                                   QStringLiteral("8n1"), QStringLiteral("-w"), hex, slave});
         loop.exec();
@@ -108,10 +102,28 @@ int main(int argc, char *argv[])
         }
         theirs.append(ms);
     }
+    std::printf("image: %d bytes, %d Write Memory blocks, product 0x413, pseudo-terminal %s\n", kImageSize,
+                kImageSize / 256, qPrintable(slave));
+    std::printf("ours (updatefw via v_serialport, upgrade mode, first sync after %d ms): median %.1f ms of %d runs (",
+                kSyncMs, median(ours), kRuns);
+    for (double t : ours)
+        std::printf(" %.1f", t);
+    std::printf(" )\n");
+    if (theirs.isEmpty()) {
+        std::printf("theirs: stm32flash is not installed; no ratio\n");
+        return 0;
+    }
     std::printf("theirs (stm32flash -w): median %.1f ms of %d runs (", median(theirs), kRuns);
     for (double t : theirs)
         std::printf(" %.1f", t);
     std::printf(" )\n");
-    std::printf("ratio ours/theirs: %.2f\n", median(ours) / median(theirs));
+    std::printf("ratio ours/theirs: %.2f (of the medians)\n", median(ours) / median(theirs));
+    QVector<double> pairs;
+    for (int i = 0; i < theirs.size(); ++i)
+        pairs.append(ours.at(i) / theirs.at(i));
+    std::printf("ratio ours/theirs, run by run: median %.2f (", median(pairs));
+    for (double r : pairs)
+        std::printf(" %.2f", r);
+    std::printf(" )\n");
     return 0;
 }
