@@ -3,6 +3,8 @@
 #include "app/commManager.h"
 #include "firmware/AutoUpdate.h"
 #include "firmware/FirmwareList.h"
+#include "firmware/IntelHex2ArrayConverter.h"
+#include "firmware/updatefw.h"
 #include "links/tcpSocketConnection.h"
 #include "links/v_serialport.h"
 #include "playback/playback_file.h"
@@ -41,6 +43,8 @@ struct Backend
     commManager *comm = nullptr;
     myXML *profileManager = nullptr;
     DownloadManager *download = nullptr;
+    updatefw *updateFw = nullptr;
+    IntelHex2ArrayConverter *intelHex = nullptr;
     v_serialport *serial = nullptr;
     GimbalProfileStuff *cloudProfile = nullptr;
     playback_file *playback = nullptr;
@@ -85,6 +89,8 @@ void createBackend(Backend &b)
     b.comm = b.create<commManager>("commManager");
     b.profileManager = b.create<myXML>("myXML");
     b.download = b.create<DownloadManager>("DownloadManager");
+    b.updateFw = b.create<updatefw>("updatefw");
+    b.intelHex = b.create<IntelHex2ArrayConverter>("IntelHex2ArrayConverter");
     b.serial = b.create<v_serialport>("v_serialport");
     b.cloudProfile = b.create<GimbalProfileStuff>("GimbalProfileStuff");
     b.playback = b.create<playback_file>("playback_file");
@@ -110,7 +116,9 @@ void publishBackend(const Backend &b, QQmlContext *ctx)
         {"profileManager", obj(b.profileManager)},
         {"profileRef", obj(b.download)},
         {"serialConnection", obj(b.serial)},
+        {"updateFirmware", obj(b.updateFw)},
         {"exportSetting", obj(b.exportSetting)},
+        {"intelhexConverter", obj(b.intelHex)},
         {"autoUpdate", obj(b.autoUpdate)},
         {"cloud_profile", obj(b.cloudProfile)},
         {"playback_file", obj(b.playback)},
@@ -129,7 +137,9 @@ void publishBackend(const Backend &b, QQmlContext *ctx)
 void wireBackend(const Backend &b)
 {
     b.comm->link_wifi_messageManager(b.socket, b.session, b.profileManager, b.download);
+    b.comm->link_serial_update_fw(b.serial, b.updateFw);
     b.comm->link_serial_messageManager(b.serial, b.session);
+    b.comm->link_intel_hex_messageManager(b.intelHex, b.session);
 }
 
 } // namespace

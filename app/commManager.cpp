@@ -1,5 +1,7 @@
 #include "app/commManager.h"
 
+#include "firmware/IntelHex2ArrayConverter.h"
+#include "firmware/updatefw.h"
 #include "links/tcpSocketConnection.h"
 #include "links/v_serialport.h"
 #include "profiles/DownloadManager.h"
@@ -36,4 +38,19 @@ void commManager::link_serial_messageManager(v_serialport *mSerial, messagesMana
             &v_serialport::changeBaudrateForMavlinkV1);
     connect(mMessageManager, &messagesManager::isSystemConnectedChanged, mSerial, &v_serialport::sys_connected);
     connect(mSerial, &v_serialport::hardwareConnected, mMessageManager, &messagesManager::requestHeartbeatStream);
+}
+
+void commManager::link_serial_update_fw(v_serialport *mSerial, updatefw *mUpdatefw)
+{
+    connect(mSerial, &v_serialport::mavlink_data_ready, mUpdatefw, &updatefw::DataReady);
+    connect(mUpdatefw, &updatefw::updateFW_write_to_comport_ready, mSerial, &v_serialport::send_message_to_comport);
+    connect(mUpdatefw, &updatefw::updateFW_write_to_comport_ready, mSerial, &v_serialport::send_message_to_comportFW);
+    connect(mUpdatefw, &updatefw::updateFW_ready, mSerial, &v_serialport::send_updateFW_rst_cmd);
+}
+
+void commManager::link_intel_hex_messageManager(IntelHex2ArrayConverter *mIntelHexConverter,
+                                                messagesManager *mMessageManager)
+{
+    connect(mIntelHexConverter, &IntelHex2ArrayConverter::signalDataReady, mMessageManager,
+            &messagesManager::SlotHandleIntelHexData);
 }

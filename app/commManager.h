@@ -3,9 +3,11 @@
 #include <QObject>
 
 class DownloadManager;
+class IntelHex2ArrayConverter;
 class messagesManager;
 class myXML;
 class tcpSocketConnection;
+class updatefw;
 class v_serialport;
 
 // Owns the wiring between backend objects; keeps no reference to what it connects.
@@ -19,4 +21,8 @@ public slots:
     void link_wifi_messageManager(tcpSocketConnection *mSocket, messagesManager *mMessageManager, myXML *mXML,
                                   DownloadManager *mDownload);
     void link_serial_messageManager(v_serialport *mSerial, messagesManager *mMessageManager);
+    // The flasher hears every serial chunk and writes through both serial
+    // write slots; the link's upgrade mode lets exactly one of them write.
+    void link_serial_update_fw(v_serialport *mSerial, updatefw *mUpdatefw);
+    void link_intel_hex_messageManager(IntelHex2ArrayConverter *mIntelHexConverter, messagesManager *mMessageManager);
 };
