@@ -1,0 +1,149 @@
+#include "mavlink/MavlinkCodec.h"
+
+#include "mavlink/MavlinkFrame.h"
+
+MavlinkCodec::MavlinkCodec(QObject *parent)
+    : QObject(parent)
+{
+    qRegisterMetaType<mavlink_message_t>("mavlink_message_t");
+    m_frameHandler = [this](const mavlink_message_t &msg) { onFrame(msg); };
+    m_sendQueueTimer.setTimerType(Qt::PreciseTimer);
+    m_sendQueueTimer.setInterval(kQueueIntervalMs);
+    connect(&m_sendQueueTimer, &QTimer::timeout, this, &MavlinkCodec::handleSendMessageQueue);
+    m_sendQueueTimer.start();
+}
+
+void MavlinkCodec::processBytes(const QByteArray &data)
+{
+    m_channel.parse(reinterpret_cast<const uint8_t *>(data.constData()),
+                    static_cast<std::size_t>(data.size()), m_frameHandler);
+}
+
+void MavlinkCodec::registerHandler(uint32_t msgid, Handler handler)
+{
+    m_handlers[msgid].push_back(std::move(handler));
+}
+
+void MavlinkCodec::registerAnyHandler(Handler handler)
+{
+    m_anyHandlers.push_back(std::move(handler));
+}
+
+bool MavlinkCodec::isGimbalComponent(uint8_t compid)
+{
+    return compid == kGimbalComponentId || (compid >= 171 && compid <= 175);
+}
+
+void MavlinkCodec::detectVersion(const mavlink_message_t &msg)
+{
+    if (msg.magic == MAVLINK_STX_V1) {
+        m_addressMode = FixedAddressing;
+        m_channel.setSendVersion1(true);
+        if (!m_isMavlinkV1Protocol) {
+            m_isMavlinkV1Protocol = true;
+            emit isMavlinkV1ProtocolChanged(true);
+        }
+    } else if (msg.magic == MAVLINK_STX_V2) {
+        m_addressMode = LearnedAddressing;
+        if (!m_channel.incomingVersion1())
+            m_channel.setSendVersion1(false);
+        if (m_isMavlinkV1Protocol) {
+            m_isMavlinkV1Protocol = false;
+            emit isMavlinkV1ProtocolChanged(false);
+        }
+    }
+}
+
+void MavlinkCodec::onFrame(const mavlink_message_t &msg)
+{
+    // Version detection looks at every valid frame, whoever sent it.
+    if (m_mavInit)
+        detectVersion(msg);
+
+    if (!isGimbalComponent(msg.compid))
+        return;
+
+    m_onBoardSysId = msg.sysid;
+    emit onBoardSysIdChanged(m_onBoardSysId);
+
+    if (m_systemIdRule && (msg.sysid == 12 || msg.sysid == 108)) {
+        m_addressMode = FixedAddressing;
+        m_ownSystemId = kFixedSystemId;
+    }
+
+    for (const Handler &h : m_anyHandlers)
+        h(msg);
+    auto it = m_handlers.find(msg.msgid);
+    if (it == m_handlers.end())
+        return;
+    // Copy: a handler may register further handlers while we iterate.
+    const std::vector<Handler> handlers = it->second;
+    for (const Handler &h : handlers)
+        h(msg);
+}
+
+void MavlinkCodec::setGimbalTarget(int systemId, int componentId)
+{
+    m_gimbalSystemId = systemId;
+    m_gimbalComponentId = componentId;
+}
+
+uint8_t MavlinkCodec::targetSystem() const
+{
+    return m_addressMode == FixedAddressing ? m_ownSystemId : learnedTargetSystem();
+}
+
+uint8_t MavlinkCodec::targetComponent() const
+{
+    return m_addressMode == FixedAddressing ? kGimbalComponentId : learnedTargetComponent();
+}
+
+uint8_t MavlinkCodec::learnedTargetSystem() const
+{
+    return m_gimbalSystemId < 0 ? 0 : static_cast<uint8_t>(m_gimbalSystemId);
+}
+
+uint8_t MavlinkCodec::learnedTargetComponent() const
+{
+    return m_gimbalComponentId < 0 ? 0 : static_cast<uint8_t>(m_gimbalComponentId);
+}
+
+void MavlinkCodec::finalize(mavlink_message_t &msg)
+{
+    m_channel.finalize(msg, m_ownSystemId, kOwnComponentId);
+}
+
+void MavlinkCodec::finalizeLegacy(mavlink_message_t &msg, uint8_t senderComponent, uint8_t crcExtra)
+{
+    m_channel.finalizeLegacy(msg, m_ownSystemId, senderComponent, crcExtra);
+}
+
+void MavlinkCodec::sendImmediately(const mavlink_message_t &msg)
+{
+    emitFrame(msg);
+}
+
+void MavlinkCodec::setQueueInterval(int ms)
+{
+    m_sendQueueTimer.setInterval(ms);
+}
+
+void MavlinkCodec::pushMessageToQueue(const mavlink_message_t &msg)
+{
+    m_sendQueue.append(msg);
+}
+
+void MavlinkCodec::handleSendMessageQueue()
+{
+    if (m_sendQueue.isEmpty())
+        return;
+    const mavlink_message_t msg = m_sendQueue.takeFirst();
+    emitFrame(msg);
+}
+
+void MavlinkCodec::emitFrame(const mavlink_message_t &msg)
+{
+    uint8_t buffer[MAVLINK_MAX_PACKET_LEN];
+    const std::size_t n = MavlinkFrame::serialize(msg, buffer);
+    emit frameReady(reinterpret_cast<const char *>(buffer), static_cast<uint>(n));
+}
