@@ -1,6 +1,8 @@
 #include "app/Startup.h"
 
 #include "app/commManager.h"
+#include "firmware/IntelHex2ArrayConverter.h"
+#include "firmware/updatefw.h"
 
 #include <QApplication>
 #include <QLoggingCategory>
@@ -24,6 +26,8 @@ namespace {
 struct Backend
 {
     commManager *comm = nullptr;
+    updatefw *updateFw = nullptr;
+    IntelHex2ArrayConverter *intelHex = nullptr;
 
     QList<QObject *> ordered;
     QStringList names;
@@ -55,6 +59,8 @@ struct Backend
 void createBackend(Backend &b)
 {
     b.comm = b.create<commManager>("commManager");
+    b.updateFw = b.create<updatefw>("updatefw");
+    b.intelHex = b.create<IntelHex2ArrayConverter>("IntelHex2ArrayConverter");
 }
 
 // Context names, in the order they are set:
@@ -64,9 +70,10 @@ void createBackend(Backend &b)
 // firmwareList, qt_debug.
 void publishBackend(const Backend &b, QQmlContext *ctx)
 {
-    Q_UNUSED(b);
     const QList<QPair<const char *, QVariant>> table = {
         {"app_version", QVariant(QCoreApplication::applicationVersion())},
+        {"updateFirmware", obj(b.updateFw)},
+        {"intelhexConverter", obj(b.intelHex)},
         {"qt_debug", QVariant(false)},
     };
     for (const auto &entry : table)

@@ -15,9 +15,13 @@ namespace {
 // Creation order of the backend; context names in the order they are set.
 const QStringList kCreationOrder = {
     QStringLiteral("commManager"),
+    QStringLiteral("updatefw"),
+    QStringLiteral("IntelHex2ArrayConverter"),
 };
 const QStringList kContextNames = {
     QStringLiteral("app_version"),
+    QStringLiteral("updateFirmware"),
+    QStringLiteral("intelhexConverter"),
     QStringLiteral("qt_debug"),
 };
 
