@@ -11,6 +11,6 @@ struct FaultPlan
     bool silent = false;        // nothing at all leaves the controller
     QSet<int> unansweredParams; // parameter indexes never answered
     bool refuseWrites = false;  // PARAM_SET is echoed with the old value
-    bool bootloaderNack = false; // the bootloader answers every command with NACK
+    int bootloaderNackStage = 0; // bootloader NACK stage (BootloaderEmulator::Stage), 0 none
     quint32 seed = 1;           // random source of drops and corruption
 };

@@ -27,6 +27,7 @@ struct GimbalModel
     quint8 stability = 0;     // 0 Official, 1 Alpha, 2 Beta, 3 Preview
     quint16 uniqueId[6] = {0x3137, 0x5111, 0x0043, 0x2039, 0x5859, 0x0026};
     quint8 motorPoles = 28;
+    quint16 productId = 0x413; // STM32 product its system bootloader reports
     QList<GimbalModule> modules;
 
     // Models 12 and 108 expect the tool to use fixed addressing.
