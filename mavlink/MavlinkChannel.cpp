@@ -8,6 +8,29 @@
 
 MavlinkChannel::MavlinkChannel() = default;
 
+void MavlinkChannel::setVersion1CrcExtra(uint32_t msgid, uint8_t crcExtra)
+{
+    for (std::size_t i = 0; i < m_overrideCount; ++i) {
+        if (m_version1Overrides[i].msgid == msgid) {
+            m_version1Overrides[i].crcExtra = crcExtra;
+            return;
+        }
+    }
+    if (m_overrideCount < kMaxOverrides)
+        m_version1Overrides[m_overrideCount++] = {msgid, crcExtra};
+}
+
+uint8_t MavlinkChannel::crcExtraFor(uint32_t msgid, bool version1) const
+{
+    if (version1) {
+        for (std::size_t i = 0; i < m_overrideCount; ++i) {
+            if (m_version1Overrides[i].msgid == msgid)
+                return m_version1Overrides[i].crcExtra;
+        }
+    }
+    return MessageTable::receiveCrcExtra(msgid, version1);
+}
+
 void MavlinkChannel::parse(const uint8_t *data, std::size_t length, const FrameHandler &handler)
 {
     for (std::size_t i = 0; i < length; ++i)
@@ -58,7 +81,7 @@ MavlinkChannel::Step MavlinkChannel::step(uint8_t byte, const FrameHandler &hand
               | (static_cast<uint32_t>(m_raw[9]) << 16);
     uint16_t crc = X25Crc::initial;
     X25Crc::accumulate(m_raw + 1, headerLength + payloadLength, crc);
-    X25Crc::accumulate(MessageTable::receiveCrcExtra(msgid, version1), crc);
+    X25Crc::accumulate(crcExtraFor(msgid, version1), crc);
     const std::size_t ckAt = 1 + headerLength + payloadLength;
     if (m_raw[ckAt] != static_cast<uint8_t>(crc & 0xFF) || m_raw[ckAt + 1] != static_cast<uint8_t>(crc >> 8)) {
         ++m_parseErrors;

@@ -37,6 +37,10 @@ public:
     // True when the last valid frame arrived in version-1 framing.
     bool incomingVersion1() const { return m_lastMagic == MAVLINK_STX_V1; }
 
+    // CRC extra for version-1 frames of msgid on this channel, in place of the
+    // table's (for example the gimbal side reading the tool's legacy 157 with 205).
+    void setVersion1CrcExtra(uint32_t msgid, uint8_t crcExtra);
+
     // Transmit side.
     bool sendVersion1() const { return m_sendVersion1; }
     void setSendVersion1(bool version1) { m_sendVersion1 = version1; }
@@ -69,6 +73,15 @@ private:
     uint8_t m_replay[kReplaySize] = {};
     std::size_t m_replayHead = 0;
     std::size_t m_replayCount = 0;
+
+    uint8_t crcExtraFor(uint32_t msgid, bool version1) const;
+    struct CrcOverride {
+        uint32_t msgid;
+        uint8_t crcExtra;
+    };
+    static constexpr std::size_t kMaxOverrides = 8;
+    CrcOverride m_version1Overrides[kMaxOverrides] = {};
+    std::size_t m_overrideCount = 0;
 
     mavlink_message_t m_message;
     uint32_t m_framesReceived = 0;

@@ -76,7 +76,9 @@ void finalize(mavlink_message_t &msg, uint8_t sysid, uint8_t compid, uint8_t seq
     // Version 1 has no extension fields: cut at the base length where the message has extensions.
     if (version1 && row && row->fullLength > row->baseLength && length > row->baseLength)
         length = row->baseLength;
-    complete(msg, sysid, compid, seq, version1, length, row ? row->crcExtra : 0);
+    // 158 in version-1 framing is the gimbal's unique-id message, checked with its own CRC extra.
+    const bool framedV1 = version1 && msg.msgid <= 0xFF;
+    complete(msg, sysid, compid, seq, version1, length, MessageTable::receiveCrcExtra(msg.msgid, framedV1));
 }
 
 void finalizeWith(mavlink_message_t &msg, uint8_t sysid, uint8_t compid, uint8_t seq,

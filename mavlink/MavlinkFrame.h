@@ -13,7 +13,8 @@ namespace MavlinkFrame {
 // Version 1: the payload is cut to the message's base length (extension fields
 // are not sent). Version 2: trailing zero bytes are trimmed, at least one byte
 // is kept. Never signs. The CRC extra comes from the message table (0 for an
-// unknown id).
+// unknown id; 152 for 158 in version-1 framing). An id above 255 is always
+// framed as version 2.
 void finalize(mavlink_message_t &msg, uint8_t sysid, uint8_t compid, uint8_t seq, bool version1);
 // Same with an explicit CRC extra and no length rule beyond the version-2
 // trimming (messages outside the table's definitions).
