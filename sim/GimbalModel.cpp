@@ -58,7 +58,7 @@ QList<GimbalModel> GimbalModel::catalogue()
         make("egret-pe", "Egret PE", 0x64, 140, 0, false, 6, 2, 3, 0, 32, 0x411),
         make("gannet", "Korvel Gannet", 0x08, 140, 0, false, 7, 7, 3, 1, 32),
         make("fulmar", "Korvel Fulmar", 0x12, 140, 0, false, 5, 4, 2, 0, 24, 0x414),
-        make("dunlin", "Korvel Dunlin", 0x01, 140, 0, true, 2, 4, 0, 0, 22, 0x410),
+        make("dunlin", "Korvel Dunlin", 0x11, 140, 0, true, 2, 4, 0, 0, 22, 0x410),
         make("lapwing", "LAPWING", 12, 140, 0, false, 3, 1, 2, 2, 24, 0x450),
         make("lapwing-2axis", "Lapwing_2Axis", 108, 140, 0, false, 3, 1, 2, 0, 24),
     };
