@@ -31,7 +31,13 @@ const QStringList &ParameterSet::names()
 
 int ParameterSet::indexOf(const QString &name)
 {
-    return names().indexOf(name);
+    const int exact = names().indexOf(name);
+    if (exact >= 0 || name.size() != WireNameLength)
+        return exact;
+    for (int i = 0; i < Count; ++i)
+        if (names().at(i).left(WireNameLength) == name)
+            return i;
+    return -1;
 }
 
 ParameterSet::ParameterSet(const GimbalModel &model)

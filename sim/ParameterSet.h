@@ -19,8 +19,10 @@ public:
     explicit ParameterSet(const GimbalModel &model = GimbalModel());
 
     static const QStringList &names();
-    // Index of a name, -1 when unknown.
+    // Index of a name, -1 when unknown. Names travel in 16-byte fields, so a
+    // longer name (GIMBAL_OVAN_OFFSET) is known by its first 16 characters too.
     static int indexOf(const QString &name);
+    static constexpr int WireNameLength = 16;
 
     float value(int index) const { return m_values.value(index); }
     void setValue(int index, float value);

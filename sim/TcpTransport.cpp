@@ -8,7 +8,11 @@ TcpTransport::TcpTransport(QObject *parent)
 
 TcpTransport::~TcpTransport()
 {
+    const auto sockets = m_clients.keys();
+    for (QTcpSocket *s : sockets)
+        s->disconnect(this);
     qDeleteAll(m_clients);
+    m_clients.clear();
 }
 
 bool TcpTransport::open(const QHostAddress &address, quint16 port, QString *error)
