@@ -3,6 +3,8 @@
 #include "app/commManager.h"
 #include "firmware/AutoUpdate.h"
 #include "firmware/FirmwareList.h"
+#include "firmware/IntelHex2ArrayConverter.h"
+#include "firmware/updatefw.h"
 #include "playback/playback_file.h"
 #include "profiles/AutoUpdate_DefaultProfiles.h"
 #include "profiles/DownloadManager.h"
@@ -36,6 +38,8 @@ struct Backend
     commManager *comm = nullptr;
     myXML *profileManager = nullptr;
     DownloadManager *download = nullptr;
+    updatefw *updateFw = nullptr;
+    IntelHex2ArrayConverter *intelHex = nullptr;
     GimbalProfileStuff *cloudProfile = nullptr;
     playback_file *playback = nullptr;
     ExportSettings *exportSetting = nullptr;
@@ -77,6 +81,8 @@ void createBackend(Backend &b)
     b.comm = b.create<commManager>("commManager");
     b.profileManager = b.create<myXML>("myXML");
     b.download = b.create<DownloadManager>("DownloadManager");
+    b.updateFw = b.create<updatefw>("updatefw");
+    b.intelHex = b.create<IntelHex2ArrayConverter>("IntelHex2ArrayConverter");
     b.cloudProfile = b.create<GimbalProfileStuff>("GimbalProfileStuff");
     b.playback = b.create<playback_file>("playback_file");
     b.exportSetting = b.create<ExportSettings>("ExportSettings");
@@ -98,7 +104,9 @@ void publishBackend(const Backend &b, QQmlContext *ctx)
         {"app_version", QVariant(QCoreApplication::applicationVersion())},
         {"profileManager", obj(b.profileManager)},
         {"profileRef", obj(b.download)},
+        {"updateFirmware", obj(b.updateFw)},
         {"exportSetting", obj(b.exportSetting)},
+        {"intelhexConverter", obj(b.intelHex)},
         {"autoUpdate", obj(b.autoUpdate)},
         {"cloud_profile", obj(b.cloudProfile)},
         {"playback_file", obj(b.playback)},
