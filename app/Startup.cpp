@@ -5,6 +5,8 @@
 #include "firmware/FirmwareList.h"
 #include "firmware/IntelHex2ArrayConverter.h"
 #include "firmware/updatefw.h"
+#include "links/tcpSocketConnection.h"
+#include "links/v_serialport.h"
 #include "playback/playback_file.h"
 #include "profiles/AutoUpdate_DefaultProfiles.h"
 #include "profiles/DownloadManager.h"
@@ -35,11 +37,13 @@ QVariant obj(QObject *o)
 // create() calls below; destruction runs in reverse.
 struct Backend
 {
+    tcpSocketConnection *socket = nullptr;
     commManager *comm = nullptr;
     myXML *profileManager = nullptr;
     DownloadManager *download = nullptr;
     updatefw *updateFw = nullptr;
     IntelHex2ArrayConverter *intelHex = nullptr;
+    v_serialport *serial = nullptr;
     GimbalProfileStuff *cloudProfile = nullptr;
     playback_file *playback = nullptr;
     ExportSettings *exportSetting = nullptr;
@@ -78,11 +82,13 @@ struct Backend
 
 void createBackend(Backend &b)
 {
+    b.socket = b.create<tcpSocketConnection>("tcpSocketConnection");
     b.comm = b.create<commManager>("commManager");
     b.profileManager = b.create<myXML>("myXML");
     b.download = b.create<DownloadManager>("DownloadManager");
     b.updateFw = b.create<updatefw>("updatefw");
     b.intelHex = b.create<IntelHex2ArrayConverter>("IntelHex2ArrayConverter");
+    b.serial = b.create<v_serialport>("v_serialport");
     b.cloudProfile = b.create<GimbalProfileStuff>("GimbalProfileStuff");
     b.playback = b.create<playback_file>("playback_file");
     b.exportSetting = b.create<ExportSettings>("ExportSettings");
@@ -102,8 +108,10 @@ void publishBackend(const Backend &b, QQmlContext *ctx)
 {
     const QList<QPair<const char *, QVariant>> table = {
         {"app_version", QVariant(QCoreApplication::applicationVersion())},
+        {"socketConnection", obj(b.socket)},
         {"profileManager", obj(b.profileManager)},
         {"profileRef", obj(b.download)},
+        {"serialConnection", obj(b.serial)},
         {"updateFirmware", obj(b.updateFw)},
         {"exportSetting", obj(b.exportSetting)},
         {"intelhexConverter", obj(b.intelHex)},
@@ -151,6 +159,8 @@ int runOstraDesktop(int argc, char *argv[], const StartupHooks &hooks)
     engine->load(hooks.sceneUrl.isEmpty() ? QUrl(QStringLiteral("qrc:/main.qml")) : QUrl(hooks.sceneUrl));
 
     wireBackend(backend);
+    QObject::connect(app.get(), &QGuiApplication::applicationStateChanged, backend.socket,
+                     &tcpSocketConnection::wakeupApp);
 
     if (hooks.beforeExec)
         hooks.beforeExec(*engine, backend.ordered);

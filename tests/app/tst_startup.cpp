@@ -14,11 +14,13 @@ namespace {
 
 // Creation order of the backend; context names in the order they are set.
 const QStringList kCreationOrder = {
+    QStringLiteral("tcpSocketConnection"),
     QStringLiteral("commManager"),
     QStringLiteral("myXML"),
     QStringLiteral("DownloadManager"),
     QStringLiteral("updatefw"),
     QStringLiteral("IntelHex2ArrayConverter"),
+    QStringLiteral("v_serialport"),
     QStringLiteral("GimbalProfileStuff"),
     QStringLiteral("playback_file"),
     QStringLiteral("ExportSettings"),
@@ -30,8 +32,10 @@ const QStringList kCreationOrder = {
 };
 const QStringList kContextNames = {
     QStringLiteral("app_version"),
+    QStringLiteral("socketConnection"),
     QStringLiteral("profileManager"),
     QStringLiteral("profileRef"),
+    QStringLiteral("serialConnection"),
     QStringLiteral("updateFirmware"),
     QStringLiteral("exportSetting"),
     QStringLiteral("intelhexConverter"),
