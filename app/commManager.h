@@ -2,6 +2,9 @@
 
 #include <QObject>
 
+class updateCamera;
+class v_serialport;
+
 // Owns the wiring between backend objects; keeps no reference to what it connects.
 class commManager : public QObject
 {
@@ -10,4 +13,6 @@ public:
     explicit commManager(QObject *parent = nullptr);
 
 public slots:
+    // Serial bytes to the camera module updater.
+    void link_binary_update_fw(v_serialport *mSerial, updateCamera *mUpdateCamera);
 };

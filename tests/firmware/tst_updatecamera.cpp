@@ -4,6 +4,7 @@
 // shows (late answers, answers from other components) are injected as frames
 // into the same serial line.
 
+#include "app/commManager.h"
 #include "firmware/updateCamera.h"
 #include "links/v_serialport.h"
 #include "mavlink/MavlinkCodec.h"
@@ -60,8 +61,8 @@ struct Sent
     mavlink_message_t msg;
 };
 
-// The virtual gimbal with its camera module, the serial link and the send
-// queue, wired the way the start-up wires the updater.
+// The virtual gimbal with its camera module, the serial link (wired to the
+// updater by the start-up's operation) and a paced send queue.
 struct Rig
 {
     GimbalSimulator sim;
@@ -97,7 +98,7 @@ struct Rig
         // Whatever the module said before the test listens is not part of the test.
         QTest::qWait(250);
         clock.start();
-        QObject::connect(&serial, &v_serialport::mavlink_data_ready, &cam, &updateCamera::receiveBinaryHandle);
+        commManager().link_binary_update_fw(&serial, &cam);
         QObject::connect(&cam, &updateCamera::binaryFW_write_to_queue, &sendQueue,
                          &MavlinkCodec::pushMessageToQueue);
         QObject::connect(&cam, &updateCamera::binaryFW_write_to_queue, &cam,
