@@ -331,6 +331,35 @@ private slots:
         QVERIFY(cam.selectedFile().isEmpty());
     }
 
+    // Chunk indexes are 16-bit: 65536 chunks fit, one byte more does not.
+    void sizeLimit_data()
+    {
+        QTest::addColumn<qint64>("size");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("65536 full chunks") << qint64(65536) * 220 << true;
+        QTest::newRow("one byte more") << qint64(65536) * 220 + 1 << false;
+    }
+    void sizeLimit()
+    {
+        QFETCH(qint64, size);
+        QFETCH(bool, accepted);
+        const QString path = m_dir.filePath(QStringLiteral("large.bin"));
+        {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            QVERIFY(f.resize(size));
+        }
+        updateCamera cam;
+        QSignalSpy refused(&cam, &updateCamera::sig_binaryFw_fileError);
+        QCOMPARE(cam.check_browse_file(fileUrl(path)), accepted);
+        QCOMPARE(refused.count(), accepted ? 0 : 1);
+        if (accepted) {
+            QCOMPARE(cam.selectedFile().chunkCount(), 65536);
+            QCOMPARE(int(cam.selectedFile().chunks().last().index), 65535);
+            QCOMPARE(qint64(cam.selectedFile().fileSize()), size);
+        }
+    }
+
     void presenceSignals()
     {
         Rig rig;
