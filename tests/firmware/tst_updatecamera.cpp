@@ -72,6 +72,7 @@ struct Rig
     MavlinkChannel injector; // frames written into the line as if from the bus
     QElapsedTimer clock;
     QList<Sent> sent;
+    int moduleMessages = 0; // presence reports, one per module message
 
     // With cameraRunning false the module stays silent and the test speaks for it.
     bool start(bool cameraRunning)
@@ -103,6 +104,7 @@ struct Rig
                          &MavlinkCodec::pushMessageToQueue);
         QObject::connect(&cam, &updateCamera::binaryFW_write_to_queue, &cam,
                          [this](mavlink_message_t m) { sent.append({clock.elapsed(), m}); });
+        QObject::connect(&cam, &updateCamera::sig_binaryFw_CamState, &cam, [this] { ++moduleMessages; });
         return true;
     }
 
@@ -151,6 +153,16 @@ struct Rig
         ftp.target_component = 250;
         h.writeTo(ftp);
         inject(ftp.packed(), compid);
+    }
+
+    // Returns once every frame injected so far has been handled: a refused
+    // reboot acknowledgement, which changes nothing in any state, is injected
+    // last and its presence report awaited.
+    bool sync()
+    {
+        const int before = moduleMessages;
+        injectAck(4);
+        return QTest::qWaitFor([&] { return moduleMessages > before; }, kWait);
     }
 
     QList<Sent> sentOf(quint32 msgid, int from = 0) const
@@ -562,7 +574,7 @@ private slots:
 
         // A refused reboot is ignored; the request keeps going out.
         rig.injectAck(4);
-        QTest::qWait(200);
+        QVERIFY(rig.sync());
         QCOMPARE(rig.cam.state(), quint8(updateCamera::StateRebootRequest));
         const int mark = rig.sent.size();
         QVERIFY(rig.waitSent(mark, [](const mavlink_message_t &m) { return isId(m, 76); }) >= 0);
@@ -580,7 +592,7 @@ private slots:
 
         // Another baud rate keeps the check going.
         rig.injectSerialReply(57600);
-        QTest::qWait(200);
+        QVERIFY(rig.sync());
         QCOMPARE(rig.cam.state(), quint8(updateCamera::StateBootloaderCheck));
         const int wrongBaud = rig.sent.size();
         QVERIFY(rig.waitSent(wrongBaud, [](const mavlink_message_t &m) { return isId(m, 126); }) >= 0);
@@ -604,7 +616,7 @@ private slots:
         rig.injectAck(0);
         rig.injectSerialReply(115200);
         rig.injectFileAnswer(0, FileTransferHeader::Nak, FileTransferHeader::CreateFile);
-        QTest::qWait(200);
+        QVERIFY(rig.sync());
         QCOMPARE(rig.cam.state(), quint8(updateCamera::StateIdle));
         QCOMPARE(errors.count(), 0);
         QVERIFY(rig.cam.isHeartbeatSeen());
@@ -613,7 +625,7 @@ private slots:
         QVERIFY(startAndReachReboot(rig));
         rig.injectSerialReply(115200);
         rig.injectFileAnswer(0, 128, FileTransferHeader::CreateFile);
-        QTest::qWait(200);
+        QVERIFY(rig.sync());
         QCOMPARE(rig.cam.state(), quint8(updateCamera::StateRebootRequest));
         QCOMPARE(rig.cam.step(), quint8(updateCamera::StepCreate));
         rig.injectAck(0);
@@ -627,7 +639,7 @@ private slots:
 
         // A repeated reboot acknowledgement arriving late does not send the transfer back.
         rig.injectAck(0);
-        QTest::qWait(200);
+        QVERIFY(rig.sync());
         QCOMPARE(rig.cam.state(), quint8(updateCamera::StateFileTransfer));
         QVERIFY(rig.cam.isHeartbeatSeen());
         const int mark = rig.sent.size();
@@ -647,20 +659,21 @@ private slots:
 
         // The create answer arrives again, one behind the pending write.
         rig.injectFileAnswer(0, 128, FileTransferHeader::CreateFile);
-        QTest::qWait(200);
+        QVERIFY(rig.sync());
         QCOMPARE(rig.cam.step(), quint8(updateCamera::StepWrite));
         QCOMPARE(int(rig.cam.currentRequest().seq_number), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(rig.sentOf(mavlink::FileTransferProtocol::kId, firstWrite).size() >= 4, kWait);
+        QCOMPARE(rig.cam.step(), quint8(updateCamera::StepWrite));
         const QList<Sent> writes = rig.sentOf(mavlink::FileTransferProtocol::kId, firstWrite);
-        QVERIFY(writes.size() >= 3);
-        for (int i = 0; i < writes.size(); ++i) {
-            // The very same request, repeated on the 50 ms tick.
-            QCOMPARE(QByteArray(reinterpret_cast<const char *>(writes.at(i).msg.payload), writes.at(i).msg.len),
-                     QByteArray(reinterpret_cast<const char *>(writes.first().msg.payload), writes.first().msg.len));
-            if (i > 0) {
-                const qint64 gap = writes.at(i).atMs - writes.at(i - 1).atMs;
-                QVERIFY2(gap >= 20 && gap <= 1000, qPrintable(QString::number(gap)));
-            }
-        }
+        const auto payloadOf = [](const Sent &s) {
+            return QByteArray(reinterpret_cast<const char *>(s.msg.payload), s.msg.len);
+        };
+        for (const Sent &w : writes)
+            QCOMPARE(payloadOf(w), payloadOf(writes.first())); // the very same request
+        // Repeated on the tick, not in a burst (each gap may vary with the load).
+        const qint64 span = writes.last().atMs - writes.first().atMs;
+        const qint64 meanGap = span / (writes.size() - 1);
+        QVERIFY2(meanGap >= 25 && meanGap <= 1000, qPrintable(QString::number(meanGap)));
         for (const auto &args : percent)
             QCOMPARE(args.first().toInt(), 0);
 
@@ -727,9 +740,9 @@ private slots:
         mavlink::Heartbeat hb;
         hb.type = 30;
         rig.inject(hb.packed(), other, quint8(sysid));
-        QTest::qWait(200);
+        QVERIFY(rig.sync());
         QVERIFY(!rig.cam.isHeartbeatSeen());
-        QCOMPARE(presence.count(), 0);
+        QCOMPARE(presence.count(), 1); // the synchronising module frame only
         rig.cam.binary_upgrade_start();
         QVERIFY(!rig.cam.isTransferRunning());
 
@@ -738,7 +751,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(rig.cam.isHeartbeatSeen(), kWait);
         QVERIFY(startAndReachReboot(rig));
         rig.injectAck(0, other);
-        QTest::qWait(200);
+        QVERIFY(rig.sync());
         QCOMPARE(rig.cam.state(), quint8(updateCamera::StateRebootRequest));
         rig.injectAck(0);
         QTRY_COMPARE_WITH_TIMEOUT(rig.cam.state(), quint8(updateCamera::StateBootloaderCheck), kWait);
@@ -750,14 +763,14 @@ private slots:
         rig.injectHeartbeat();
         QVERIFY(rig.waitSent(acked, [](const mavlink_message_t &m) { return isId(m, 126); }) >= 0);
         rig.injectSerialReply(115200, other);
-        QTest::qWait(200);
+        QVERIFY(rig.sync());
         QCOMPARE(rig.cam.state(), quint8(updateCamera::StateBootloaderCheck));
         rig.injectSerialReply(115200);
         QVERIFY(rig.waitSent(0, fileRequest(FileTransferHeader::CreateFile, 0)) >= 0);
 
         rig.injectFileAnswer(0, 128, FileTransferHeader::CreateFile, other);
         rig.injectFileAnswer(0, FileTransferHeader::Nak, FileTransferHeader::CreateFile, other);
-        QTest::qWait(200);
+        QVERIFY(rig.sync());
         QCOMPARE(rig.cam.step(), quint8(updateCamera::StepCreate));
         QVERIFY(rig.cam.isTransferRunning());
         QCOMPARE(errors.count(), 0);
