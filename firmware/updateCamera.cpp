@@ -119,12 +119,14 @@ void updateCamera::sendFileTransferRequest()
     ftp.target_component = targetComponent;
     request.writeTo(ftp);
     queue(ftp.packed());
+    requestSent = true;
 }
 
 void updateCamera::resetRequest()
 {
     request = mavlink::FileTransferHeader();
     response = mavlink::FileTransferHeader();
+    requestSent = false;
 }
 
 void updateCamera::processSendFileBinary()
@@ -257,7 +259,9 @@ void updateCamera::handleFileTransferAnswer(const mavlink_message_t &msg)
     if (transferState != StateFileTransfer || !transferTimer.isActive())
         return;
     response = mavlink::FileTransferHeader::fromMessage(mavlink::FileTransferProtocol::unpack(msg));
-    if (response.seq_number == request.seq_number) {
+    // An answer carrying the number of a request not sent yet would skip a chunk.
+    if (requestSent && response.seq_number == request.seq_number) {
+        requestSent = false;
         if (transferStep == StepCreate) {
             transferStep = StepWrite;
             ++request.seq_number;

@@ -97,6 +97,8 @@ private:
     quint8 transferStep = StepCreate;
     mavlink::FileTransferHeader request;
     mavlink::FileTransferHeader response;
+    // The pending request has gone out at least once; only then can an answer match it.
+    bool requestSent = false;
     quint32 fileOffset = 0;
     quint32 chunkIndex = 0;
     quint8 targetSystem = 0;

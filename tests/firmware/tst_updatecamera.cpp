@@ -630,10 +630,15 @@ private slots:
         QCOMPARE(rig.cam.step(), quint8(updateCamera::StepCreate));
         rig.injectAck(0);
         QTRY_COMPARE_WITH_TIMEOUT(rig.cam.state(), quint8(updateCamera::StateBootloaderCheck), kWait);
-        rig.injectFileAnswer(0, 128, FileTransferHeader::CreateFile);
-        rig.injectHeartbeat();
-        QVERIFY(rig.waitSent(0, [](const mavlink_message_t &m) { return isId(m, 126); }) >= 0);
+        // The bootloader confirms before its heartbeat, so nothing has been
+        // requested yet: an answer with the pending number does not count.
         rig.injectSerialReply(115200);
+        rig.injectFileAnswer(0, 128, FileTransferHeader::CreateFile);
+        QVERIFY(rig.sync());
+        QCOMPARE(rig.cam.state(), quint8(updateCamera::StateFileTransfer));
+        QCOMPARE(rig.cam.step(), quint8(updateCamera::StepCreate));
+        QVERIFY(rig.fileRequests().isEmpty());
+        rig.injectHeartbeat();
         QVERIFY(rig.waitSent(0, fileRequest(FileTransferHeader::CreateFile, 0)) >= 0);
         QCOMPARE(rig.cam.step(), quint8(updateCamera::StepCreate));
 
