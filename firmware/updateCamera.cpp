@@ -199,13 +199,14 @@ void updateCamera::processSendFileBinary()
         request.opcode = mavlink::FileTransferHeader::TerminateSession;
         request.size = 0;
         sendFileTransferRequest();
-        emit sig_binaryFw_Success();
         transferTimer.stop();
         chunkIndex = 0;
         fileOffset = 0;
         transferState = StateIdle;
         transferStep = StepCreate;
         resetRequest();
+        // Last, so that a receiver may start the next transfer at once.
+        emit sig_binaryFw_Success();
         return;
     default:
         return;
@@ -282,10 +283,10 @@ void updateCamera::handleFileTransferAnswer(const mavlink_message_t &msg)
 void updateCamera::abortTransfer(int error)
 {
     transferTimer.stop();
-    emit sig_binaryFw_error(error);
     transferState = StateIdle;
     transferStep = StepCreate;
     chunkIndex = 0;
     fileOffset = 0;
     resetRequest();
+    emit sig_binaryFw_error(error);
 }
