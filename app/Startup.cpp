@@ -142,6 +142,7 @@ void publishBackend(const Backend &b, QQmlContext *ctx)
 void wireBackend(const Backend &b)
 {
     b.comm->link_binary_update_fw(b.serial, b.cameraUpdater);
+    b.comm->link_binary_messageManager(b.session, b.cameraUpdater);
 }
 
 } // namespace

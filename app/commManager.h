@@ -2,6 +2,7 @@
 
 #include <QObject>
 
+class messagesManager;
 class updateCamera;
 class v_serialport;
 
@@ -15,4 +16,6 @@ public:
 public slots:
     // Serial bytes to the camera module updater.
     void link_binary_update_fw(v_serialport *mSerial, updateCamera *mUpdateCamera);
+    // The camera module updater's messages into the session's paced send queue.
+    void link_binary_messageManager(messagesManager *mMessageManager, updateCamera *mUpdateCamera);
 };

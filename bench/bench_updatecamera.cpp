@@ -1,12 +1,12 @@
 // Camera module update figures: transfer rate against the virtual gimbal's
-// camera module over a pseudo-terminal (real serial link, 10 ms send queue)
+// camera module over a pseudo-terminal (real serial link, the session's 10 ms send queue)
 // at the 50 ms stop-and-wait tick and at shorter ticks, and the time to cut a
 // large image into chunks. Prints its figures.
 #include "app/commManager.h"
 #include "firmware/updateCamera.h"
 #include "firmware/v_binary_file.h"
 #include "links/v_serialport.h"
-#include "mavlink/MavlinkCodec.h"
+#include "session/messagesManager.h"
 #include "sim/GimbalSimulator.h"
 #include "support/TestEnv.h"
 
@@ -53,12 +53,13 @@ void transfer(const QTemporaryDir &dir, int bytes, int tickMs)
         return;
     }
     v_serialport serial;
-    MavlinkCodec queue;
+    messagesManager session;
     updateCamera cam;
     cam.setTransferInterval(tickMs);
-    QObject::connect(&queue, &MavlinkCodec::frameReady, &serial, &v_serialport::send_message_to_comport);
-    QObject::connect(&cam, &updateCamera::binaryFW_write_to_queue, &queue, &MavlinkCodec::pushMessageToQueue);
+    QObject::connect(&session, &messagesManager::messageReadyToSendToLink, &serial,
+                     &v_serialport::send_message_to_comport);
     commManager().link_binary_update_fw(&serial, &cam);
+    commManager().link_binary_messageManager(&session, &cam);
     serial.set_portname(sim.serialPath());
     serial.openSerialPort(false);
 

@@ -7,9 +7,9 @@
 #include "app/commManager.h"
 #include "firmware/updateCamera.h"
 #include "links/v_serialport.h"
-#include "mavlink/MavlinkCodec.h"
 #include "mavlink/MavlinkFrame.h"
 #include "mavlink/Messages.h"
+#include "session/messagesManager.h"
 #include "sim/GimbalSimulator.h"
 #include "support/TestEnv.h"
 
@@ -61,13 +61,13 @@ struct Sent
     mavlink_message_t msg;
 };
 
-// The virtual gimbal with its camera module, the serial link (wired to the
-// updater by the start-up's operation) and a paced send queue.
+// The virtual gimbal with its camera module, the serial link and the
+// session's send queue, wired to the updater by the start-up's operations.
 struct Rig
 {
     GimbalSimulator sim;
     v_serialport serial;
-    MavlinkCodec sendQueue;
+    messagesManager session; // its paced send queue carries the updater's frames
     updateCamera cam;
     MavlinkChannel injector; // frames written into the line as if from the bus
     QElapsedTimer clock;
@@ -91,7 +91,8 @@ struct Rig
         }
         if (!cameraRunning)
             sim.camera()->stop();
-        QObject::connect(&sendQueue, &MavlinkCodec::frameReady, &serial, &v_serialport::send_message_to_comport);
+        QObject::connect(&session, &messagesManager::messageReadyToSendToLink, &serial,
+                         &v_serialport::send_message_to_comport);
         serial.set_portname(sim.serialPath());
         serial.openSerialPort(false);
         if (!serial.get_serial_status())
@@ -100,8 +101,7 @@ struct Rig
         QTest::qWait(250);
         clock.start();
         commManager().link_binary_update_fw(&serial, &cam);
-        QObject::connect(&cam, &updateCamera::binaryFW_write_to_queue, &sendQueue,
-                         &MavlinkCodec::pushMessageToQueue);
+        commManager().link_binary_messageManager(&session, &cam);
         QObject::connect(&cam, &updateCamera::binaryFW_write_to_queue, &cam,
                          [this](mavlink_message_t m) { sent.append({clock.elapsed(), m}); });
         QObject::connect(&cam, &updateCamera::sig_binaryFw_CamState, &cam, [this] { ++moduleMessages; });
@@ -431,6 +431,10 @@ private slots:
         QSignalSpy errors(&rig.cam, &updateCamera::sig_binaryFw_error);
         QSignalSpy percent(&rig.cam, &updateCamera::sig_binaryFw_percent);
         QSignalSpy received(rig.sim.camera(), &CameraModule::fileReceived);
+        // The session's own traffic shares the queue and takes its own sequence numbers.
+        QTimer sessionTraffic;
+        QObject::connect(&sessionTraffic, &QTimer::timeout, &rig.session, &messagesManager::sendHeartBeat);
+        sessionTraffic.start(30);
 
         // Two files in a row: the second run starts again from the finished state.
         const QList<int> sizes = {441, 221};
@@ -517,7 +521,8 @@ private slots:
             QCOMPARE(steps, expected);
         }
 
-        // Own channel: version 2, unsigned, this tool's identity, one unbroken sequence.
+        // Own channel: version 2, unsigned, this tool's identity, one unbroken
+        // sequence although the session sent its heartbeats all along.
         for (int i = 0; i < rig.sent.size(); ++i) {
             const mavlink_message_t &m = rig.sent.at(i).msg;
             QCOMPARE(int(m.magic), int(MAVLINK_STX_V2));
