@@ -11,8 +11,8 @@
 
 #include <QByteArray>
 #include <QCoreApplication>
-#include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 #include <cstdlib>
 
 namespace {
@@ -20,7 +20,8 @@ namespace {
 QString imagePath()
 {
     static const QString path = [] {
-        const QString p = QDir::tempPath() + QStringLiteral("/fuzz_updatecamera_%1.bin").arg(QCoreApplication::applicationPid());
+        static QTemporaryDir dir; // removed when the fuzzer exits
+        const QString p = dir.filePath(QStringLiteral("image.bin"));
         QFile f(p);
         if (!f.open(QIODevice::WriteOnly))
             std::abort();
