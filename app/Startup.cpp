@@ -139,8 +139,12 @@ void publishBackend(const Backend &b, QQmlContext *ctx)
         ctx->setContextProperty(QString::fromLatin1(entry.first), entry.second);
 }
 
+// Runs after the scene is loaded, so nothing the scene does while it is
+// created reaches another backend object.
 void wireBackend(const Backend &b)
 {
+    b.comm->link_wifi_messageManager(b.socket, b.session, b.profileManager, b.download);
+    b.comm->link_serial_messageManager(b.serial, b.session);
     b.comm->link_binary_update_fw(b.serial, b.cameraUpdater);
     b.comm->link_binary_messageManager(b.session, b.cameraUpdater);
 }

@@ -2,7 +2,10 @@
 
 #include <QObject>
 
+class DownloadManager;
 class messagesManager;
+class myXML;
+class tcpSocketConnection;
 class updateCamera;
 class v_serialport;
 
@@ -14,6 +17,9 @@ public:
     explicit commManager(QObject *parent = nullptr);
 
 public slots:
+    void link_wifi_messageManager(tcpSocketConnection *mSocket, messagesManager *mMessageManager, myXML *mXML,
+                                  DownloadManager *mDownload);
+    void link_serial_messageManager(v_serialport *mSerial, messagesManager *mMessageManager);
     // Serial bytes to the camera module updater.
     void link_binary_update_fw(v_serialport *mSerial, updateCamera *mUpdateCamera);
     // The camera module updater's messages into the session's paced send queue.
