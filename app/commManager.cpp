@@ -2,6 +2,7 @@
 
 #include "firmware/IntelHex2ArrayConverter.h"
 #include "firmware/updatefw.h"
+#include "firmware/updateCamera.h"
 #include "links/tcpSocketConnection.h"
 #include "links/v_serialport.h"
 #include "profiles/DownloadManager.h"
@@ -53,4 +54,14 @@ void commManager::link_intel_hex_messageManager(IntelHex2ArrayConverter *mIntelH
 {
     connect(mIntelHexConverter, &IntelHex2ArrayConverter::signalDataReady, mMessageManager,
             &messagesManager::SlotHandleIntelHexData);
+}
+
+void commManager::link_binary_update_fw(v_serialport *mSerial, updateCamera *mUpdateCamera)
+{
+    connect(mSerial, &v_serialport::mavlink_data_ready, mUpdateCamera, &updateCamera::receiveBinaryHandle);
+}
+
+void commManager::link_binary_messageManager(messagesManager *mMessageManager, updateCamera *mUpdateCamera)
+{
+    connect(mUpdateCamera, &updateCamera::binaryFW_write_to_queue, mMessageManager, &messagesManager::pushMessageToQueue);
 }

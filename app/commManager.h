@@ -8,6 +8,7 @@ class messagesManager;
 class myXML;
 class tcpSocketConnection;
 class updatefw;
+class updateCamera;
 class v_serialport;
 
 // Owns the wiring between backend objects; keeps no reference to what it connects.
@@ -25,4 +26,8 @@ public slots:
     // write slots; the link's upgrade mode lets exactly one of them write.
     void link_serial_update_fw(v_serialport *mSerial, updatefw *mUpdatefw);
     void link_intel_hex_messageManager(IntelHex2ArrayConverter *mIntelHexConverter, messagesManager *mMessageManager);
+    // Serial bytes to the camera module updater.
+    void link_binary_update_fw(v_serialport *mSerial, updateCamera *mUpdateCamera);
+    // The camera module updater's messages into the session's paced send queue.
+    void link_binary_messageManager(messagesManager *mMessageManager, updateCamera *mUpdateCamera);
 };
