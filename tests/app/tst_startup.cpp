@@ -19,6 +19,8 @@ const QStringList kCreationOrder = {
     QStringLiteral("commManager"),
     QStringLiteral("myXML"),
     QStringLiteral("DownloadManager"),
+    QStringLiteral("updatefw"),
+    QStringLiteral("IntelHex2ArrayConverter"),
     QStringLiteral("v_serialport"),
     QStringLiteral("GimbalProfileStuff"),
     QStringLiteral("playback_file"),
@@ -28,6 +30,8 @@ const QStringList kCreationOrder = {
     QStringLiteral("AutoUpdate_DefaultProfiles"),
     QStringLiteral("appUpdate"),
     QStringLiteral("FirmwareList"),
+    QStringLiteral("v_binary_file"),
+    QStringLiteral("updateCamera"),
 };
 const QStringList kContextNames = {
     QStringLiteral("app_version"),
@@ -36,7 +40,9 @@ const QStringList kContextNames = {
     QStringLiteral("profileManager"),
     QStringLiteral("profileRef"),
     QStringLiteral("serialConnection"),
+    QStringLiteral("updateFirmware"),
     QStringLiteral("exportSetting"),
+    QStringLiteral("intelhexConverter"),
     QStringLiteral("autoUpdate"),
     QStringLiteral("cloud_profile"),
     QStringLiteral("playback_file"),
@@ -44,6 +50,7 @@ const QStringList kContextNames = {
     QStringLiteral("defaultProfiles"),
     QStringLiteral("appUpdate"),
     QStringLiteral("firmwareList"),
+    QStringLiteral("updateCamera"),
     QStringLiteral("qt_debug"),
 };
 

@@ -1,0 +1,121 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QObject>
+#include <QVector>
+
+// The STM32 system-memory bootloader's USART protocol, as a byte stream in and
+// out: synchronisation, Get, Get Version, Get ID, Read Memory, Go, Write
+// Memory, Erase or Extended Erase (by product), and the protection commands.
+// Flash behaves like NOR flash: erase sets 0xFF, programming can only clear bits.
+class BootloaderEmulator : public QObject
+{
+    Q_OBJECT
+public:
+    // Where a fault switch makes the bootloader answer NACK instead of ACK.
+    enum Stage {
+        NoFault,
+        NackGet,          // the Get command
+        NackGetId,        // the Get ID command
+        NackErase,        // the Erase or Extended Erase command
+        NackEraseList,    // the page or sector list
+        NackWriteCommand, // the Write Memory command
+        NackWriteAddress, // its address
+        NackWriteData,    // its data
+    };
+    Q_ENUM(Stage)
+
+    struct WriteRecord
+    {
+        quint32 address = 0;
+        int length = 0;
+    };
+
+    static constexpr quint32 kFlashBase = 0x08000000;
+
+    explicit BootloaderEmulator(quint16 productId, QObject *parent = nullptr);
+
+    // Takes bytes from the host and returns what the bootloader answers.
+    QByteArray feed(const QByteArray &bytes);
+
+    quint16 productId() const { return m_productId; }
+    bool usesExtendedErase() const { return m_extendedErase; }
+    int flashSize() const { return m_flash.size(); }
+    const QByteArray &flash() const { return m_flash; }
+    QByteArray flashAt(quint32 address, int length) const;
+    // Puts "old firmware" into the flash, so that a missed erase shows.
+    void fillFlash(char value);
+
+    // From the (skip + 1)-th time the stage is reached, answer NACK there.
+    void setNack(Stage stage, int skip = 0);
+
+    bool synchronised() const { return m_state != WaitSync; }
+    const QVector<WriteRecord> &writes() const { return m_writes; }
+    // Page or sector numbers of every erase, in order; -1 stands for a mass erase.
+    const QVector<int> &erasedUnits() const { return m_erased; }
+    int commandsSeen(quint8 code) const { return m_commandCounts.value(code); }
+    bool goReceived() const { return m_goReceived; }
+    quint32 goAddress() const { return m_goAddress; }
+    // Power-on reset: the bootloader waits for synchronisation again; flash is kept.
+    void reset();
+
+signals:
+    // Go was acknowledged: the application starts at this address.
+    void goRequested(quint32 address);
+    // A protection command made the device restart.
+    void systemReset();
+
+private:
+    enum State {
+        WaitSync,
+        Command,
+        Complement,
+        ReadAddress,
+        ReadCount,
+        GoAddress,
+        WriteAddress,
+        WriteLength,
+        WriteData,
+        EraseCount,
+        EraseList,
+        ExtEraseCount,
+        ExtEraseList,
+        ProtectCount,
+        ProtectList,
+    };
+    struct Unit
+    {
+        quint32 offset;
+        quint32 size;
+    };
+
+    void step(quint8 b, QByteArray &out);
+    void dispatch(quint8 code, QByteArray &out);
+    bool faultHits(Stage stage);
+    bool addressValid(quint32 address, quint32 length) const;
+    bool checksumOk(const QByteArray &bytes) const; // XOR of all bytes is 0
+    void eraseUnit(int unit);
+    void toCommand() { m_state = Command; m_frame.clear(); }
+
+    quint16 m_productId;
+    bool m_extendedErase = false;
+    quint8 m_version = 0x31;
+    QVector<Unit> m_units;
+    QByteArray m_flash;
+
+    State m_state = WaitSync;
+    quint8 m_command = 0;
+    QByteArray m_frame;
+    int m_need = 0;
+    quint32 m_address = 0;
+
+    Stage m_faultStage = NoFault;
+    int m_faultSkip = 0;
+
+    QVector<WriteRecord> m_writes;
+    QVector<int> m_erased;
+    QHash<quint8, int> m_commandCounts;
+    bool m_goReceived = false;
+    quint32 m_goAddress = 0;
+};

@@ -1,0 +1,42 @@
+#include "sim/ExtraPortRegistry.h"
+
+#include <QSettings>
+
+namespace {
+QSettings *openStore()
+{
+    return new QSettings(QSettings::NativeFormat, QSettings::UserScope,
+                         QStringLiteral("Korvel"), QStringLiteral("Ostra"));
+}
+const QString kKey = QStringLiteral("SerialPort/ExtraPorts");
+} // namespace
+
+QStringList ExtraPortRegistry::ports()
+{
+    QScopedPointer<QSettings> s(openStore());
+    return s->value(kKey).toStringList();
+}
+
+bool ExtraPortRegistry::add(const QString &path)
+{
+    QScopedPointer<QSettings> s(openStore());
+    QStringList list = s->value(kKey).toStringList();
+    if (!list.contains(path))
+        list.append(path);
+    s->setValue(kKey, list);
+    s->sync();
+    return s->status() == QSettings::NoError;
+}
+
+bool ExtraPortRegistry::remove(const QString &path)
+{
+    QScopedPointer<QSettings> s(openStore());
+    QStringList list = s->value(kKey).toStringList();
+    list.removeAll(path);
+    if (list.isEmpty())
+        s->remove(kKey);
+    else
+        s->setValue(kKey, list);
+    s->sync();
+    return s->status() == QSettings::NoError;
+}

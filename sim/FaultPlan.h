@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QSet>
+
+// Faults the virtual gimbal shows on request, for the reliability tests.
+struct FaultPlan
+{
+    double dropShare = 0.0;     // share of outgoing frames never sent (0..1)
+    double corruptShare = 0.0;  // share of outgoing frames with one damaged byte
+    int delayMs = 0;            // added delay of every outgoing frame
+    bool silent = false;        // nothing at all leaves the controller
+    QSet<int> unansweredParams; // parameter indexes never answered
+    bool refuseWrites = false;  // PARAM_SET is echoed with the old value
+    int bootloaderNackStage = 0; // bootloader NACK stage (BootloaderEmulator::Stage), 0 none
+    quint32 seed = 1;           // random source of drops and corruption
+};
