@@ -3,6 +3,7 @@ import QtQuick.Controls 2.15
 import QtTest 1.2
 import "qrc:/Helper"
 import "qrc:/Components"
+import "qrc:/Screen/Conv"
 
 // Shared controls driven by mouse and keys: the menu group, the up/down
 // value, and the status bar's display rules over a recorder standing in for
@@ -33,6 +34,8 @@ Item {
             function remoteModeChange(low, mid, high) { modeChanges.push([low, mid, high]) }
         }
         QtObject { id: systemStatusDialog; function open() {} }
+        V_Conv_UI { id: usr_conv_ui }
+        V_Conv_Helper { id: usr_conv_helper }
 
         ButtonGroup { id: group }
         Component {
@@ -159,6 +162,18 @@ Item {
             tryCompare(messagesManager, "modeChanges", [[3, 2, 3]], 1000)
             wait(250)
             compare(messagesManager.modeChanges.length, 1, "sent once per change")
+        }
+
+        function test_background_follows_the_model_data() {
+            return [{ tag: "Wren U", code: 58, wrenU: true }, { tag: "Wren F", code: 10, wrenU: false },
+                    { tag: "no model yet", code: -256, wrenU: false }]
+        }
+        function test_background_follows_the_model(row) {
+            usr_conv_ui.switch_background_logo(58)
+            usr_conv_ui.switch_background_logo(row.code)
+            compare(usr_conv_helper._is_wren_u, row.wrenU)
+            compare(usr_conv_ui._background_logo,
+                    row.wrenU ? layoutInfor._image_background_wren_u : layoutInfor._image_background_default)
         }
 
         function _buffer(values) {
