@@ -171,19 +171,16 @@ void TestGimbalFaults::closingTheTransport()
     if (c.serial) {
         QSerialPort *port = rig.client.findChild<QSerialPort *>();
         QVERIFY(port);
-        QSignalSpy errors(port, &QSerialPort::errorOccurred);
-        rig.sim.closeTransports();
-        // A hung-up pty reads as ReadError, and writes fail with ResourceError.
-        auto hungUp = [&errors] {
-            for (const auto &args : errors) {
-                const auto e = args.at(0).value<QSerialPort::SerialPortError>();
-                if (e == QSerialPort::ReadError || e == QSerialPort::ResourceError)
-                    return true;
+        bool hungUp = false;
+        connect(port, &QSerialPort::errorOccurred, this, [&hungUp, port](QSerialPort::SerialPortError e) {
+            // A hung-up pty reads as ReadError, and writes fail with ResourceError.
+            if (e == QSerialPort::ReadError || e == QSerialPort::ResourceError) {
+                hungUp = true;
+                port->close();
             }
-            return false;
-        };
-        QTRY_VERIFY(hungUp());
-        rig.client.close();
+        });
+        rig.sim.closeTransports();
+        QTRY_VERIFY(hungUp);
         QVERIFY(!rig.sim.serial()->isOpen());
     } else if (c.tcp) {
         QTcpSocket *socket = rig.client.findChild<QTcpSocket *>();
