@@ -1,8 +1,20 @@
 #include "app/Startup.h"
 
 #include "app/commManager.h"
+#include "firmware/AutoUpdate.h"
+#include "firmware/FirmwareList.h"
 #include "firmware/IntelHex2ArrayConverter.h"
 #include "firmware/updatefw.h"
+#include "links/tcpSocketConnection.h"
+#include "links/v_serialport.h"
+#include "playback/playback_file.h"
+#include "profiles/AutoUpdate_DefaultProfiles.h"
+#include "profiles/DownloadManager.h"
+#include "profiles/ExportSettings.h"
+#include "profiles/GimbalProfileStuff.h"
+#include "profiles/myXML.h"
+#include "settings/usr_setting.h"
+#include "update/appUpdate.h"
 
 #include <QApplication>
 #include <QLoggingCategory>
@@ -16,7 +28,7 @@
 
 namespace {
 
-[[maybe_unused]] QVariant obj(QObject *o)
+QVariant obj(QObject *o)
 {
     return QVariant::fromValue(o);
 }
@@ -25,9 +37,21 @@ namespace {
 // create() calls below; destruction runs in reverse.
 struct Backend
 {
+    tcpSocketConnection *socket = nullptr;
     commManager *comm = nullptr;
+    myXML *profileManager = nullptr;
+    DownloadManager *download = nullptr;
     updatefw *updateFw = nullptr;
     IntelHex2ArrayConverter *intelHex = nullptr;
+    v_serialport *serial = nullptr;
+    GimbalProfileStuff *cloudProfile = nullptr;
+    playback_file *playback = nullptr;
+    ExportSettings *exportSetting = nullptr;
+    AutoUpdate *autoUpdate = nullptr;
+    usr_setting *userSetting = nullptr;
+    AutoUpdate_DefaultProfiles *defaultProfiles = nullptr;
+    appUpdate *appUpdater = nullptr;
+    FirmwareList *firmwareList = nullptr;
 
     QList<QObject *> ordered;
     QStringList names;
@@ -58,9 +82,21 @@ struct Backend
 
 void createBackend(Backend &b)
 {
+    b.socket = b.create<tcpSocketConnection>("tcpSocketConnection");
     b.comm = b.create<commManager>("commManager");
+    b.profileManager = b.create<myXML>("myXML");
+    b.download = b.create<DownloadManager>("DownloadManager");
     b.updateFw = b.create<updatefw>("updatefw");
     b.intelHex = b.create<IntelHex2ArrayConverter>("IntelHex2ArrayConverter");
+    b.serial = b.create<v_serialport>("v_serialport");
+    b.cloudProfile = b.create<GimbalProfileStuff>("GimbalProfileStuff");
+    b.playback = b.create<playback_file>("playback_file");
+    b.exportSetting = b.create<ExportSettings>("ExportSettings");
+    b.autoUpdate = b.create<AutoUpdate>("AutoUpdate");
+    b.userSetting = b.create<usr_setting>("usr_setting");
+    b.defaultProfiles = b.create<AutoUpdate_DefaultProfiles>("AutoUpdate_DefaultProfiles");
+    b.appUpdater = b.create<appUpdate>("appUpdate");
+    b.firmwareList = b.create<FirmwareList>("FirmwareList");
 }
 
 // Context names, in the order they are set:
@@ -72,8 +108,20 @@ void publishBackend(const Backend &b, QQmlContext *ctx)
 {
     const QList<QPair<const char *, QVariant>> table = {
         {"app_version", QVariant(QCoreApplication::applicationVersion())},
+        {"socketConnection", obj(b.socket)},
+        {"profileManager", obj(b.profileManager)},
+        {"profileRef", obj(b.download)},
+        {"serialConnection", obj(b.serial)},
         {"updateFirmware", obj(b.updateFw)},
+        {"exportSetting", obj(b.exportSetting)},
         {"intelhexConverter", obj(b.intelHex)},
+        {"autoUpdate", obj(b.autoUpdate)},
+        {"cloud_profile", obj(b.cloudProfile)},
+        {"playback_file", obj(b.playback)},
+        {"usr_setting", obj(b.userSetting)},
+        {"defaultProfiles", obj(b.defaultProfiles)},
+        {"appUpdate", obj(b.appUpdater)},
+        {"firmwareList", obj(b.firmwareList)},
         {"qt_debug", QVariant(false)},
     };
     for (const auto &entry : table)
@@ -111,6 +159,8 @@ int runOstraDesktop(int argc, char *argv[], const StartupHooks &hooks)
     engine->load(hooks.sceneUrl.isEmpty() ? QUrl(QStringLiteral("qrc:/main.qml")) : QUrl(hooks.sceneUrl));
 
     wireBackend(backend);
+    QObject::connect(app.get(), &QGuiApplication::applicationStateChanged, backend.socket,
+                     &tcpSocketConnection::wakeupApp);
 
     if (hooks.beforeExec)
         hooks.beforeExec(*engine, backend.ordered);

@@ -14,14 +14,38 @@ namespace {
 
 // Creation order of the backend; context names in the order they are set.
 const QStringList kCreationOrder = {
+    QStringLiteral("tcpSocketConnection"),
     QStringLiteral("commManager"),
+    QStringLiteral("myXML"),
+    QStringLiteral("DownloadManager"),
     QStringLiteral("updatefw"),
     QStringLiteral("IntelHex2ArrayConverter"),
+    QStringLiteral("v_serialport"),
+    QStringLiteral("GimbalProfileStuff"),
+    QStringLiteral("playback_file"),
+    QStringLiteral("ExportSettings"),
+    QStringLiteral("AutoUpdate"),
+    QStringLiteral("usr_setting"),
+    QStringLiteral("AutoUpdate_DefaultProfiles"),
+    QStringLiteral("appUpdate"),
+    QStringLiteral("FirmwareList"),
 };
 const QStringList kContextNames = {
     QStringLiteral("app_version"),
+    QStringLiteral("socketConnection"),
+    QStringLiteral("profileManager"),
+    QStringLiteral("profileRef"),
+    QStringLiteral("serialConnection"),
     QStringLiteral("updateFirmware"),
+    QStringLiteral("exportSetting"),
     QStringLiteral("intelhexConverter"),
+    QStringLiteral("autoUpdate"),
+    QStringLiteral("cloud_profile"),
+    QStringLiteral("playback_file"),
+    QStringLiteral("usr_setting"),
+    QStringLiteral("defaultProfiles"),
+    QStringLiteral("appUpdate"),
+    QStringLiteral("firmwareList"),
     QStringLiteral("qt_debug"),
 };
 

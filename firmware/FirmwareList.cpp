@@ -1,0 +1,319 @@
+#include "firmware/FirmwareList.h"
+
+#include "settings/PlainFileName.h"
+#include "settings/ServiceConfig.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+namespace {
+
+const char *kReleaseIndex = "ostraReleaseIndex";
+const char *kGeneration = "ostraGeneration";
+
+// Replaces the file in one step, so an interrupted write never leaves half a file.
+bool writeWhole(const QString &path, const QByteArray &data)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    file.write(data);
+    return file.commit();
+}
+
+} // namespace
+
+FirmwareList::FirmwareList(QObject *parent)
+    : QObject(parent)
+    , m_imageNam(new QNetworkAccessManager(this))
+    , m_xmlNam(new QNetworkAccessManager(this))
+    , m_zipNam(new QNetworkAccessManager(this))
+{
+    m_root = QStandardPaths::standardLocations(QStandardPaths::AppLocalDataLocation).value(0) + QStringLiteral("/user_firmware/");
+    connect(this, &FirmwareList::sig_downloadStart, this, &FirmwareList::slotDownloadStart);
+}
+
+FirmwareList::~FirmwareList() = default;
+
+QString FirmwareList::repositoryFor(int modelCode, int serialNumber, int baseMode)
+{
+    QString hex = QString::number(modelCode, 16);
+    if (hex.size() == 1)
+        hex.prepend(QLatin1Char('0'));
+    if (hex.size() != 2)
+        return QStringLiteral("Unknown");
+    const int v = QString(hex.at(0)).toInt(nullptr, 16);
+    const int m = QString(hex.at(1)).toInt(nullptr, 16);
+    struct Row { int m, v; const char *repo; };
+    static const Row plain[] = {
+        {2, 2, "FulmarV3-Firmware"}, {4, 4, "EgretV3-Firmware"}, {4, 5, "EgretV3_2AXIS"},
+        {4, 6, "EgretPE-Firmware"}, {4, 7, "EgretV3_2AXIS_V1.2"}, {8, 0, "Gannet-Firmware"},
+        {10, 0, "WrenF-Firmware"}, {10, 3, "WrenU-Firmware"}, {10, 8, "WrenPE-Firmware"},
+        {10, 9, "WrenSM-Firmware"}, {10, 11, "WrenLR-Firmware"}, {10, 12, "WrenSC-Firmware"},
+        {11, 0, "Ibis-Firmware"}, {11, 1, "Kiwi-Firmware"}, {11, 2, "Jacana-Firmware"},
+        {11, 3, "Ibis-2Axis-Firmware"}, {11, 5, "Petrel-Firmware"}, {12, 0, "Lapwing-Firmware"},
+        {13, 0, "Merlin-Firmware"},
+    };
+    for (const Row &r : plain) {
+        if (r.m == m && r.v == v)
+            return QString::fromLatin1(r.repo);
+    }
+    if (m == 10 && v == 4 && serialNumber == 140)
+        return QStringLiteral("WrenW-Firmware");
+    if (m == 10 && v == 4 && serialNumber == 1)
+        return QStringLiteral("WrenWE-Firmware");
+    if (m == 10 && v == 10 && baseMode == 0)
+        return QStringLiteral("WrenS");
+    if (m == 15 && v == 1 && serialNumber == 140)
+        return QStringLiteral("Nivex-Curlew-V2");
+    return QStringLiteral("Unknown");
+}
+
+QList<FirmwareRelease> FirmwareList::selectReleases(const QJsonArray &array)
+{
+    QList<FirmwareRelease> out;
+    for (const QJsonValue &value : array) {
+        if (out.size() == 4)
+            break;
+        const QJsonObject object = value.toObject();
+        if (!value.isObject() || object.value(QStringLiteral("prerelease")).toBool())
+            continue;
+        FirmwareRelease r;
+        r.tag = object.value(QStringLiteral("tag_name")).toString();
+        r.notes = object.value(QStringLiteral("body")).toString();
+        for (const QJsonValue &a : object.value(QStringLiteral("assets")).toArray()) {
+            const QJsonObject asset = a.toObject();
+            const QString name = asset.value(QStringLiteral("name")).toString();
+            const QString url = asset.value(QStringLiteral("browser_download_url")).toString();
+            const int dot = name.lastIndexOf(QLatin1Char('.'));
+            const QString kind = dot < 0 ? QString() : name.mid(dot + 1);
+            if (kind == QLatin1String("hex")) {
+                r.hexName = name;
+                r.hexUrl = url;
+                r.hexSize = asset.value(QStringLiteral("size")).toVariant().toString();
+                r.folder = r.tag + QLatin1Char('_') + asset.value(QStringLiteral("updated_at")).toString().left(10);
+            } else if (kind == QLatin1String("xml")) {
+                r.xmlName = name;
+                r.xmlUrl = url;
+            } else if (kind == QLatin1String("zip")) {
+                r.zipName = name;
+                r.zipUrl = url;
+            }
+        }
+        out.append(r);
+    }
+    return out;
+}
+
+void FirmwareList::downloadTheLastFourFirmwareVersion(int gimbalID, bool _internet)
+{
+    if (!_internet)
+        return;
+    m_repository = repositoryFor(gimbalID, m_serialNumber, m_baseMode);
+    QNetworkRequest request{QUrl(ServiceConfig::releasesApiBase() + ServiceConfig::repositoryOwner() + m_repository
+                                 + QStringLiteral("/releases"))};
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
+    QNetworkReply *reply = m_imageNam->get(request);
+    connect(reply, &QNetworkReply::finished, this, [this, reply] { onReleasesReply(reply); });
+}
+
+void FirmwareList::onReleasesReply(QNetworkReply *reply)
+{
+    reply->deleteLater();
+    if (reply->error() != QNetworkReply::NoError)
+        return;
+    const QJsonArray array = QJsonDocument::fromJson(reply->readAll()).array();
+    // A new query replaces the list; replies of an older chain are ignored from now on.
+    ++m_generation;
+    m_releases = selectReleases(array);
+    m_pending = m_releases.size();
+    emit sig_downloadStart();
+}
+
+QNetworkReply *FirmwareList::fetch(QNetworkAccessManager *nam, const QString &url, int releaseIndex)
+{
+    QNetworkRequest request(QUrl::fromUserInput(url));
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    QNetworkReply *reply = nam->get(request);
+    reply->setProperty(kReleaseIndex, releaseIndex);
+    reply->setProperty(kGeneration, m_generation);
+    return reply;
+}
+
+void FirmwareList::slotDownloadStart()
+{
+    // A release without an image has nothing to flash: skip it so the chain still ends.
+    while (m_pending >= 1) {
+        --m_pending;
+        const int index = m_pending;
+        const FirmwareRelease &r = m_releases.at(index);
+        if (r.hexUrl.isEmpty() || r.hexName.isEmpty())
+            continue;
+        connect(fetch(m_imageNam, r.hexUrl, index), &QNetworkReply::finished, this, &FirmwareList::slotsFinished);
+        if (!r.xmlUrl.isEmpty())
+            connect(fetch(m_xmlNam, r.xmlUrl, index), &QNetworkReply::finished, this, &FirmwareList::slotsXmlFinished);
+        if (!r.zipUrl.isEmpty())
+            connect(fetch(m_zipNam, r.zipUrl, index), &QNetworkReply::finished, this, &FirmwareList::slotsZipFinished);
+        return;
+    }
+    emit sig_downloadDone();
+}
+
+QString FirmwareList::releaseFolder(const FirmwareRelease &release) const
+{
+    return m_root + QLatin1Char('/') + m_repository + QLatin1Char('/') + release.folder + QLatin1Char('/');
+}
+
+const FirmwareRelease *FirmwareList::releaseOf(QNetworkReply *reply) const
+{
+    if (!reply || reply->property(kGeneration).toInt() != m_generation)
+        return nullptr;
+    const int index = reply->property(kReleaseIndex).toInt();
+    if (index < 0 || index >= m_releases.size() || !PlainFileName::isPlain(m_releases.at(index).folder))
+        return nullptr;
+    return &m_releases.at(index);
+}
+
+void FirmwareList::slotsFinished()
+{
+    auto *reply = qobject_cast<QNetworkReply *>(sender());
+    if (!reply)
+        return;
+    reply->deleteLater();
+    if (reply->property(kGeneration).toInt() != m_generation)
+        return;
+    if (const FirmwareRelease *r = releaseOf(reply)) {
+        const QString folder = releaseFolder(*r);
+        QDir().mkpath(folder);
+        // An error page must never replace a good stored image.
+        if (reply->error() == QNetworkReply::NoError && PlainFileName::isPlain(r->hexName))
+            writeWhole(folder + r->hexName, reply->readAll());
+        writeWhole(folder + QStringLiteral("ReleaseNote.txt"), r->notes.toUtf8());
+    }
+    emit sig_downloadStart();
+}
+
+void FirmwareList::slotsXmlFinished()
+{
+    auto *reply = qobject_cast<QNetworkReply *>(sender());
+    if (!reply)
+        return;
+    reply->deleteLater();
+    const FirmwareRelease *r = releaseOf(reply);
+    if (!r || reply->error() != QNetworkReply::NoError || !PlainFileName::isPlain(r->xmlName))
+        return;
+    const QByteArray body = reply->readAll();
+    QDir().mkpath(releaseFolder(*r));
+    if (!body.isEmpty())
+        writeWhole(releaseFolder(*r) + r->xmlName, body);
+}
+
+void FirmwareList::slotsZipFinished()
+{
+    auto *reply = qobject_cast<QNetworkReply *>(sender());
+    if (!reply)
+        return;
+    reply->deleteLater();
+    const FirmwareRelease *r = releaseOf(reply);
+    if (!r || reply->error() != QNetworkReply::NoError || !PlainFileName::isPlain(r->zipName))
+        return;
+    QDir().mkpath(releaseFolder(*r));
+    writeWhole(releaseFolder(*r) + r->zipName, reply->readAll());
+}
+
+QString FirmwareList::repositoryFolder(int systemId)
+{
+    m_repository = repositoryFor(systemId, m_serialNumber, m_baseMode);
+    QString folder = m_root + m_repository;
+    QDir().mkpath(folder);
+    if (!folder.endsWith(QLatin1Char('/')))
+        folder += QLatin1Char('/');
+    return folder;
+}
+
+QStringList FirmwareList::subFolders(const QString &folder) const
+{
+    return QDir(folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
+}
+
+void FirmwareList::load_firmware_local(int systemId)
+{
+    emit sig_FirmwareListLoad(subFolders(repositoryFolder(systemId)));
+}
+
+void FirmwareList::load_releaseNotes_local(int systemId)
+{
+    const QString folder = repositoryFolder(systemId);
+    QList<QString> notes, paths;
+    for (const QString &sub : subFolders(folder)) {
+        QFile note(folder + sub + QStringLiteral("/ReleaseNote.txt"));
+        if (note.open(QIODevice::ReadOnly | QIODevice::Text))
+            notes.append(QString::fromUtf8(note.readAll()));
+        QDirIterator it(folder + sub, {QStringLiteral("*.hex")}, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            paths.append(it.next());
+    }
+    emit sig_ReleaseNoteListLoad(notes, paths);
+}
+
+void FirmwareList::load_xml_local(int systemId)
+{
+    const QString folder = repositoryFolder(systemId);
+    QList<QString> paths;
+    for (const QString &sub : subFolders(folder)) {
+        QDirIterator it(folder + sub, {QStringLiteral("*.xml")}, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            paths.append(it.next());
+    }
+    emit sig_XmlListLoad(paths);
+}
+
+QString FirmwareList::getLocalXml(QString _Urlxml)
+{
+    // Without a "-" the name loses its first character, as the screens expect.
+    const int dash = _Urlxml.lastIndexOf(QLatin1Char('-'));
+    QString tail = _Urlxml.mid(dash < 0 ? 1 : dash + 1);
+    const int dot = tail.lastIndexOf(QLatin1Char('.'));
+    if (dot >= 0)
+        tail.remove(dot, 4);
+    return tail;
+}
+
+void FirmwareList::getSerialNumber(int _inputSerialNumber)
+{
+    m_serialNumber = _inputSerialNumber;
+}
+
+void FirmwareList::getSerialBaseMode(int _inputSerialBaseMode)
+{
+    m_baseMode = _inputSerialBaseMode;
+}
+
+// The four handlers below are part of the published interface but have no work.
+void FirmwareList::slotDownloadFinished(QNetworkReply *reply)
+{
+    Q_UNUSED(reply);
+}
+
+void FirmwareList::slotDownloadProgress(qlonglong receivedBytes, qlonglong totalBytes)
+{
+    Q_UNUSED(receivedBytes);
+    Q_UNUSED(totalBytes);
+}
+
+void FirmwareList::onReadyRead()
+{
+}
+
+void FirmwareList::onReply(QNetworkReply *reply)
+{
+    Q_UNUSED(reply);
+}

@@ -1,0 +1,76 @@
+#pragma once
+
+#include "firmware/FirmwareRelease.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+
+class QNetworkAccessManager;
+class QNetworkReply;
+class QJsonArray;
+
+// Local catalogue of the newest firmware releases of the connected model,
+// filled from the maker's release repositories.
+class FirmwareList : public QObject
+{
+    Q_OBJECT
+public:
+    explicit FirmwareList(QObject *parent = nullptr);
+    ~FirmwareList() override;
+
+    // Repository of a model code, refined by serial number and base mode.
+    static QString repositoryFor(int modelCode, int serialNumber, int baseMode);
+    // The four newest regular releases of a releases-API array, newest first.
+    static QList<FirmwareRelease> selectReleases(const QJsonArray &array);
+
+    QString catalogueRoot() const { return m_root; }
+    QString repository() const { return m_repository; }
+    const QList<FirmwareRelease> &releases() const { return m_releases; }
+
+public slots:
+    void downloadTheLastFourFirmwareVersion(int gimbalID, bool _internet);
+    void load_firmware_local(int systemId);
+    void load_releaseNotes_local(int systemId);
+    void load_xml_local(int systemId);
+    QString getLocalXml(QString _Urlxml);
+    void getSerialNumber(int _inputSerialNumber);
+    void getSerialBaseMode(int _inputSerialBaseMode);
+    void slotDownloadStart();
+    void slotsFinished();
+    void slotsXmlFinished();
+    void slotsZipFinished();
+    void slotDownloadFinished(QNetworkReply *reply);
+    void slotDownloadProgress(qlonglong receivedBytes, qlonglong totalBytes);
+    void onReadyRead();
+    void onReply(QNetworkReply *reply);
+
+signals:
+    void sig_downloadStart();
+    void sig_downloadDone();
+    void sig_FirmwareListLoad(QList<QString> profiles);
+    void sig_ReleaseNoteListLoad(QList<QString> _sigReleaseNote, QList<QString> _sigUrlFileHex);
+    void sig_XmlListLoad(QList<QString> _sigXml);
+    void sig_downloadNext();
+    void sig_ErrorDownloadFirmware();
+
+private:
+    void onReleasesReply(QNetworkReply *reply);
+    QNetworkReply *fetch(QNetworkAccessManager *nam, const QString &url, int releaseIndex);
+    QString releaseFolder(const FirmwareRelease &release) const;
+    QString repositoryFolder(int systemId);
+    QStringList subFolders(const QString &folder) const;
+    // The release a finished reply of the current chain was started for, or nullptr.
+    const FirmwareRelease *releaseOf(QNetworkReply *reply) const;
+
+    QString m_root;
+    int m_serialNumber = 0;
+    int m_baseMode = 0;
+    QString m_repository;
+    QList<FirmwareRelease> m_releases;
+    int m_pending = 0;
+    int m_generation = 0;
+    QNetworkAccessManager *m_imageNam;
+    QNetworkAccessManager *m_xmlNam;
+    QNetworkAccessManager *m_zipNam;
+};

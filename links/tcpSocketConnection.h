@@ -1,0 +1,99 @@
+#pragma once
+
+#include "links/NetworkDetection.h"
+
+#include <QHostAddress>
+#include <QObject>
+
+class QTcpSocket;
+class QTimer;
+class QUdpSocket;
+
+// The Wi-Fi link to a gimbal controller: finds the controller's network from
+// the computer's own addresses, talks to it over datagrams or a stream, checks
+// every few seconds whether the session found the gimbal and retries or
+// rebuilds its sockets. It never looks at the bytes it carries.
+class tcpSocketConnection : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(bool isSocketConnected READ getIsSocketConnected WRITE setIsSocketConnected NOTIFY isSocketConnectedChanged)
+    Q_PROPERTY(QString message READ getMessage WRITE setMessage NOTIFY messageChanged)
+public:
+    explicit tcpSocketConnection(QObject *parent = nullptr);
+    ~tcpSocketConnection() override;
+
+    bool getIsSocketConnected() const { return isSocketConnected; }
+    void setIsSocketConnected(bool value);
+    QString getMessage() const { return message; }
+    void setMessage(const QString &value);
+
+    // Interval of the connection check (3000 ms).
+    void setCheckInterval(int ms) { m_checkIntervalMs = ms; }
+    // Decide the network from these entries instead of the system's interfaces.
+    void setInterfaceEntries(const QList<NetworkDetection::InterfaceEntry> &entries);
+    int currentLinkMode() const { return linkMode; }
+    bool isStreamTransport() const { return useStream; }
+    bool isCheckRunning() const;
+    bool lastBindOk() const { return bindOk; }
+
+    static QString settingsOrganisation() { return QStringLiteral("Korvel"); }
+    static QString settingsApplication() { return QStringLiteral("Ostra"); }
+
+signals:
+    void protocolMessageReadyToProcess(QByteArray msg);
+    void isSocketConnectedChanged(bool socketState);
+    void checkUDPNetwork();
+    void messageChanged(QString);
+    void sigGetIpAddress(QString _IpAddress, QString _PortAddress);
+
+public slots:
+    void tryConnect(bool cmd);
+    void protocolMessageReadyToSend(const char *_buf, uint _len);
+    void getProtocolMessage();
+    void checkConnection();
+    void wakeupApp(Qt::ApplicationState state);
+    void connectionBroken_tryFixed();
+    void tryUDP_Connect(QString _ip_connect, QString _port_connect);
+    void setIP(QString _IP, QString _PORT);
+    void udp_save_ipAddress(QString _ipAddress, QString _port);
+    QString getIpAddress();
+    QString getIP();
+    void disconnect();
+    void readyRead();
+    void socketSetting(QString ipAddress, int portNumber);
+    QString getWifiName();
+
+private:
+    bool detectNetwork();
+    void connectionAttempt(bool cmd);
+    void rebuildSockets();
+    void makeSockets();
+    void startCheck();
+    bool acceptDatagram(const QByteArray &data, const QHostAddress &from, quint16 fromPort);
+    static bool parsePort(const QString &text, quint16 *port);
+
+    bool wasInactive = false;
+    qint32 connectRetryLimit = 3;
+    qint32 connectRetryCount = 0;
+    QTcpSocket *streamSocket = nullptr;
+    QTimer *checkTimer = nullptr;
+    bool wasConnected = false;
+    qint32 linkMode = 0;
+    QUdpSocket *datagramSocket = nullptr;
+    QHostAddress bindAddress = QHostAddress(QHostAddress::AnyIPv4);
+    QHostAddress senderAddress;
+    quint16 senderPort = 0;
+    bool isSocketConnected = false;
+    QString peerAddress = QStringLiteral("192.168.15.240");
+    QString peerPortText = QStringLiteral("14564");
+    quint16 peerPort = 14564;
+    QString message;
+    bool networkFound = false;
+    bool useStream = false;
+    bool bindOk = false;
+
+    int m_checkIntervalMs = 3000;
+    int m_streamWaitMs = 3000;
+    bool m_fixedInterfaces = false;
+    QList<NetworkDetection::InterfaceEntry> m_interfaces;
+};

@@ -1,0 +1,94 @@
+#pragma once
+
+#include <QObject>
+#include <QSerialPort>
+#include <QStringList>
+#include <QVariantList>
+
+class QTimer;
+
+// The USB serial link to a gimbal controller: lists and scans the ports, opens
+// one, switches it between MAVLink and bootloader settings, moves bytes both
+// ways and drives the reset lines. It never looks at the bytes it carries.
+class v_serialport : public QObject
+{
+    Q_OBJECT
+public:
+    explicit v_serialport(QObject *parent = nullptr);
+    ~v_serialport() override;
+
+    // Time each port gets during the auto-connect scan (8000 ms).
+    void setAutoConnectInterval(int ms);
+    int autoConnectInterval() const { return m_autoConnectIntervalMs; }
+    // Length of one wait of the bootloader-entry line sequence (500 ms, five waits).
+    void setLineSequenceStep(int ms) { m_lineStepMs = ms; }
+    bool isAutoConnectRunning() const;
+    bool isUpgradeMode() const { return upgradeMode; }
+
+    // The native store the link keeps its records in ("Korvel"/"Ostra").
+    static QString settingsOrganisation() { return QStringLiteral("Korvel"); }
+    static QString settingsApplication() { return QStringLiteral("Ostra"); }
+    // Device paths appended to every scan after the system's ports, for devices
+    // the system does not list (pseudo-terminals, some USB-serial bridges).
+    static QString extraPortsSettingsKey() { return QStringLiteral("SerialPort/ExtraPorts"); }
+
+signals:
+    void isSocketConnectedChanged(bool socketState);
+    void mavlink_data_ready(QByteArray data);
+    // Kept for the flasher's interface; the flasher listens to mavlink_data_ready.
+    void updateFW_data_ready(QByteArray data);
+    void updatePortname(QVariantList ports);
+    void auto_connect_failed();
+    void hardwareConnected();
+
+public slots:
+    void setting_serial_port();
+    void set_portname(QString portname);
+    void openSerialPort(bool _force_reset);
+    void openSerialPort_autoconnect();
+    void closeSerialPort();
+    void change_parity_4_upgrade();
+    void change_parity_4_normal();
+    void changeBaudrateForMavlinkV1(bool value);
+    void writeData(QByteArray data);
+    void send_message_to_comport(const char *_buf, uint _len);
+    void send_message_to_comportFW(const char *_buf, uint _len);
+    void send_updateFW_rst_cmd();
+    void readData();
+    void handleError(QSerialPort::SerialPortError error);
+    void update_portname();
+    void update_portname_timeout();
+    void start_auto_connect();
+    void auto_connect();
+    void sys_connected(bool status);
+    QString get_connected_portname();
+    int get_ports_count();
+    bool get_serial_status();
+    void reset_after_upgrade();
+    void set_is_reset_gimbal_upgrade(bool value);
+    void save_rc_params(QVariantList params);
+    void confirm_rc_params(QVariantList params);
+    QVariantList load_rc_params();
+
+private:
+    bool openPort();
+    void reportLost();
+    void closeHungUpPort();
+    void waitLineStep();
+    static QStringList extraPortNames(const QStringList &alreadyListed);
+
+    QSerialPort *port = nullptr;
+    QTimer *autoConnectTimer = nullptr;
+    // Port names in scan order. Names, not QSerialPortInfo records: the extra
+    // ports from the settings (pseudo-terminals and the like) have no record.
+    QStringList portList;
+    QString savedPortName;
+    bool resetGimbalOnUpgrade = true;
+    qint32 normalBaudRate = 0;
+    qint32 autoConnectIndex = 0;
+    bool upgradeMode = false;
+
+    int m_autoConnectIntervalMs = 8000;
+    int m_lineStepMs = 500;
+    bool m_hangUpPending = false;
+};

@@ -1,0 +1,322 @@
+#include "profiles/myXML.h"
+
+#include "links/SharedState.h"
+#include "settings/AtomicFileWriter.h"
+#include "settings/PlainFileName.h"
+#include "settings/StorePath.h"
+#include "settings/XmlElementScanner.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QUrl>
+#include <QXmlStreamWriter>
+
+namespace {
+
+const QString kListFileName = QStringLiteral("profileList.xml");
+const QString kUrlImportKey = QStringLiteral("_urlImportProfile");
+
+struct StoredParam
+{
+    const char *index;
+    int slot;
+    bool minusOne;   // remote-control channels are stored one lower
+    bool exportOnly; // written to the desktop export only
+};
+
+// The stored parameters in file order.
+const StoredParam kStoredParams[] = {
+    {"PITCH_P", 19, false, false},
+    {"ROLL_P", 20, false, false},
+    {"YAW_P", 21, false, false},
+    {"YAW_I", 23, false, false},
+    {"GYRO_LPF", 22, false, false},
+    {"PITCH_POWER", 24, false, false},
+    {"ROLL_POWER", 25, false, false},
+    {"YAW_POWER", 26, false, false},
+    {"PITCH_I", 27, false, false},
+    {"DIR_MOTOR_ROLL", 28, false, false},
+    {"PITCH_FOLLOW", 30, false, false},
+    {"PITCH_FILTER", 31, false, false},
+    {"TILT_WINDOW", 32, false, false},
+    {"ROLL_D", 33, false, false},
+    {"YAW_FOLLOW", 34, false, false},
+    {"YAW_FILTER", 35, false, false},
+    {"PAN_WINDOW", 36, false, false},
+    {"DIR_MOTOR_PITCH", 37, false, false},
+    {"GYRO_TRUST", 51, false, false},
+    {"RC_PITCH_TRIM", 46, false, false},
+    {"RC_ROLL_TRIM", 45, false, false},
+    {"SBUS_MODE_CHAN", 61, true, false},
+    {"SBUS_PITCH_CHAN", 65, true, false},
+    {"RC_PITCH_LPF", 67, false, false},
+    {"RC_PITCH_MODE", 68, false, false},
+    {"SBUS_ROLL_CHAN", 69, true, false},
+    {"RC_ROLL_LPF", 71, false, false},
+    {"RC_ROLL_MODE", 72, false, false},
+    {"SBUS_YAW_CHAN", 73, true, false},
+    {"RC_YAW_LPF", 75, false, false},
+    {"RC_YAW_MODE", 76, false, false},
+    {"PITCH_D", 59, true, false},
+    {"YAW_D", 63, true, false},
+    {"RADIO_TYPE", 141, false, false},
+    {"JOY_AXIS", 152, false, false},
+    {"ROLL_FILTER", 157, false, false},
+    {"TRAVEL_MIN_PIT", 38, false, false},
+    {"TRAVEL_MAX_PIT", 39, false, false},
+    {"TRAVEL_MIN_ROLL", 40, false, false},
+    {"TRAVEL_MAX_ROLL", 41, false, false},
+    {"NPOLES_PITCH", 145, false, true},
+    {"NPOLES_ROLL", 146, false, true},
+    {"NPOLES_YAW", 147, false, true},
+    {"BAUDRATE_COM2", 175, false, false},
+    {"BAUDRATE_COM4", 176, false, false},
+    {"SERIAL_NUMBER", 137, false, false},
+    {"STATUS_RATE", 165, false, false},
+    {"ENC_CNT_RATE", 166, false, false},
+    {"ORIEN_RATE", 167, false, false},
+    {"IMU_RATE", 168, false, false},
+};
+
+QString localPathOf(const QString &urlOrPath)
+{
+    if (urlOrPath.startsWith(QLatin1String("file:")))
+        return QUrl(urlOrPath).toLocalFile();
+    return urlOrPath;
+}
+
+} // namespace
+
+myXML::myXML(QObject *parent)
+    : QObject(parent)
+{
+    const QString data = QStandardPaths::standardLocations(QStandardPaths::AppLocalDataLocation).value(0);
+    m_userFolder = data + QStringLiteral("/user_profiles/");
+    m_wrenFolder = data + QStringLiteral("/Wren_U_Profiles/");
+    m_referenceFolder = data + QStringLiteral("/ref_profiles/");
+    m_desktopFolder = QStandardPaths::standardLocations(QStandardPaths::DesktopLocation).value(0)
+                      + QStringLiteral("/KorvelProfile");
+    loadProfileList();
+}
+
+bool myXML::writeProfile(const QString &folder, const QString &name, bool exportRows)
+{
+    if (!PlainFileName::isPlain(name))
+        return false;
+    StorePath::ensureFolder(folder);
+    // The ".xml" test is case-sensitive and looks anywhere in the name.
+    const QString fileName = name.contains(QLatin1String(".xml")) ? name : name + QStringLiteral(".xml");
+
+    AtomicFileWriter out(StorePath::join(folder, fileName));
+    if (!out.open())
+        return false;
+    QXmlStreamWriter xml(out.device());
+    xml.setAutoFormatting(true);
+    xml.writeStartDocument();
+    xml.writeStartElement(QStringLiteral("OstraProfiles"));
+    const QVariantList &buffer = SharedState::valueBuffer();
+    for (const StoredParam &row : kStoredParams) {
+        if (row.exportOnly && !exportRows)
+            continue;
+        const int value = buffer.value(row.slot).toInt() - (row.minusOne ? 1 : 0);
+        xml.writeEmptyElement(QStringLiteral("Params"));
+        xml.writeAttribute(QStringLiteral("Index"), QLatin1String(row.index));
+        xml.writeAttribute(QStringLiteral("Value"), QString::number(value));
+    }
+    xml.writeEndElement();
+    xml.writeEndDocument();
+    if (xml.hasError()) {
+        out.cancel();
+        return false;
+    }
+    return out.commit();
+}
+
+void myXML::saveXML(QString name)
+{
+    writeProfile(m_userFolder, name, false);
+}
+
+void myXML::addNewProfile(QString profileName)
+{
+    if (!PlainFileName::isPlain(profileName))
+        return;
+    if (!m_profileList.contains(profileName))
+        m_profileList.append(profileName);
+    saveXML(profileName);
+}
+
+void myXML::addNewProfileDesktop(QString profileNameDesktop)
+{
+    writeProfile(m_desktopFolder, profileNameDesktop, true);
+    // The export dialog closes on this signal, written or not.
+    emit signalCreateFileDesktop();
+}
+
+void myXML::readProfile(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    QVariantList pairs;
+    XmlElementScanner::scan(&file, QStringLiteral("Params"), [&pairs](const QXmlStreamAttributes &attributes) {
+        // The session reads names and values by position, so only whole
+        // pairs go into the list, always name first.
+        QString index, value;
+        bool hasIndex = false, hasValue = false;
+        for (const QXmlStreamAttribute &a : attributes) {
+            if (!hasIndex && a.qualifiedName() == QLatin1String("Index")) {
+                index = a.value().toString();
+                hasIndex = true;
+            } else if (!hasValue && a.qualifiedName() == QLatin1String("Value")) {
+                value = a.value().toString();
+                hasValue = true;
+            }
+        }
+        if (hasIndex && hasValue)
+            pairs << QVariant(index) << QVariant(value);
+    });
+    file.close();
+    emit dataToWriteToBoard(pairs);
+}
+
+void myXML::loadXML(QString name, QString path)
+{
+    if (!PlainFileName::isPlain(name))
+        return;
+    if (!path.isEmpty())
+        StorePath::ensureFolder(path);
+    readProfile(StorePath::join(path, name));
+}
+
+void myXML::loadXML_URL(QString name, QString url)
+{
+    if (url.isEmpty()) {
+        loadXML(name, m_userFolder);
+        return;
+    }
+    // Only the folder of the given file is used; the file read is always `name`.
+    const QString local = localPathOf(url);
+    const int slash = local.lastIndexOf(QLatin1Char('/'));
+    loadXML(name, slash < 0 ? QString() : local.left(slash));
+}
+
+void myXML::loadWREN_profile(QString name)
+{
+    if (!PlainFileName::isPlain(name))
+        return;
+    StorePath::ensureFolder(m_wrenFolder);
+    readProfile(StorePath::join(m_wrenFolder, name));
+}
+
+void myXML::importProfile(QString _urlProfile)
+{
+    const QString source = localPathOf(_urlProfile);
+    const QString fileName = QFileInfo(source).fileName();
+    if (PlainFileName::isPlain(fileName) && StorePath::ensureFolder(m_userFolder)) {
+        // Streamed into a temporary file that replaces a profile of the same
+        // name only once the whole copy has succeeded; a source that cannot
+        // be read leaves the existing profile untouched.
+        QFile in(source);
+        if (in.open(QIODevice::ReadOnly)) {
+            AtomicFileWriter out(StorePath::join(m_userFolder, fileName));
+            if (out.open()) {
+                bool ok = true;
+                char chunk[64 * 1024];
+                for (;;) {
+                    const qint64 n = in.read(chunk, sizeof chunk);
+                    if (n < 0) {
+                        ok = false;
+                        break;
+                    }
+                    if (n == 0)
+                        break;
+                    if (out.device()->write(chunk, n) != n) {
+                        ok = false;
+                        break;
+                    }
+                }
+                if (ok)
+                    out.commit();
+                else
+                    out.cancel();
+            }
+        }
+    }
+    emit sigReloadProfile();
+}
+
+void myXML::removeProfile(QString profileName)
+{
+    if (PlainFileName::isPlain(profileName)) {
+        m_profileList.removeOne(profileName);
+        writeProfileList();
+        QFile::remove(StorePath::join(m_userFolder, profileName + QStringLiteral(".xml")));
+    }
+    emit profileListLoaded(m_profileList);
+}
+
+bool myXML::writeProfileList()
+{
+    StorePath::ensureFolder(m_userFolder);
+    AtomicFileWriter out(StorePath::join(m_userFolder, kListFileName));
+    if (!out.open())
+        return false;
+    QXmlStreamWriter xml(out.device());
+    xml.setAutoFormatting(true);
+    xml.writeStartDocument();
+    xml.writeStartElement(QStringLiteral("OstraProfilesList"));
+    for (const QString &name : qAsConst(m_profileList)) {
+        xml.writeEmptyElement(QStringLiteral("Profile"));
+        xml.writeAttribute(QStringLiteral("Name"), name);
+    }
+    xml.writeEndElement();
+    xml.writeEndDocument();
+    if (xml.hasError()) {
+        out.cancel();
+        return false;
+    }
+    return out.commit();
+}
+
+void myXML::loadProfileList()
+{
+    m_profileList.clear();
+    StorePath::ensureFolder(m_userFolder);
+    QFile file(StorePath::join(m_userFolder, kListFileName));
+    if (file.open(QIODevice::ReadOnly)) {
+        XmlElementScanner::scan(&file, QStringLiteral("Profile"), [this](const QXmlStreamAttributes &attributes) {
+            for (const QXmlStreamAttribute &a : attributes) {
+                if (a.qualifiedName() == QLatin1String("Name"))
+                    m_profileList.append(a.value().toString());
+            }
+        });
+        file.close();
+    }
+    emit profileListLoaded(m_profileList);
+}
+
+void myXML::add_profileName_toList(QList<QString> list)
+{
+    for (const QString &entry : qAsConst(list)) {
+        // profile3.xml becomes profile3. The names come from downloaded file
+        // names, so one that could not be removed again as a plain name is left out.
+        const QString name = entry.section(QLatin1Char('.'), 0, 0);
+        if (PlainFileName::isPlain(name))
+            m_profileList.append(name);
+    }
+    writeProfileList();
+    loadProfileList();
+}
+
+void myXML::localStorageSaveUrlProfile(QString _saveUrlProFile)
+{
+    m_settings.setValue(kUrlImportKey, _saveUrlProFile);
+    m_settings.sync();
+}
+
+void myXML::localStorageLoadUrlProfile()
+{
+    emit sigUrlProfile(m_settings.value(kUrlImportKey, QString()).toString());
+}

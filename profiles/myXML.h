@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QSettings>
+#include <QString>
+#include <QVariantList>
+
+// The profile store: writes the current parameter values from the value
+// buffer to profile files, reads profile files back into a hand-over list for
+// the session, imports and removes profiles and keeps the profile-name list.
+class myXML : public QObject
+{
+    Q_OBJECT
+public:
+    explicit myXML(QObject *parent = nullptr);
+
+    Q_INVOKABLE void saveXML(QString name);
+    Q_INVOKABLE void addNewProfile(QString profileName);
+    Q_INVOKABLE void addNewProfileDesktop(QString profileNameDesktop);
+    Q_INVOKABLE void loadXML(QString name, QString path);
+    Q_INVOKABLE void loadXML_URL(QString name, QString url);
+    Q_INVOKABLE void loadWREN_profile(QString name);
+    Q_INVOKABLE void importProfile(QString _urlProfile);
+    Q_INVOKABLE void removeProfile(QString profileName);
+    Q_INVOKABLE void loadProfileList();
+    Q_INVOKABLE void localStorageSaveUrlProfile(QString _saveUrlProFile);
+    Q_INVOKABLE void localStorageLoadUrlProfile();
+
+    QString userProfileFolder() const { return m_userFolder; }
+    QString wrenFolder() const { return m_wrenFolder; }
+    QString referenceFolder() const { return m_referenceFolder; }
+    QString desktopExportFolder() const { return m_desktopFolder; }
+
+public slots:
+    void add_profileName_toList(QList<QString> list);
+
+signals:
+    void dataToWriteToBoard(QVariantList value);
+    void profileListLoaded(QList<QString> profiles);
+    void sigReloadProfile();
+    void signalCreateFileDesktop();
+    void sigUrlProfile(QString localStorage);
+
+private:
+    bool writeProfile(const QString &folder, const QString &name, bool exportRows);
+    void readProfile(const QString &path);
+    bool writeProfileList();
+
+    QList<QString> m_profileList;
+    QString m_userFolder;
+    QString m_wrenFolder;
+    QString m_referenceFolder;
+    QString m_desktopFolder;
+    QSettings m_settings;
+};

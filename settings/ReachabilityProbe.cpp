@@ -1,0 +1,24 @@
+#include "settings/ReachabilityProbe.h"
+
+#include <QEventLoop>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QTimer>
+
+bool ReachabilityProbe::reachable(const QString &url, int timeoutMs)
+{
+    QNetworkAccessManager probe;
+    QNetworkReply *reply = probe.get(QNetworkRequest(QUrl(url)));
+    QEventLoop loop;
+    QTimer limit;
+    limit.setSingleShot(true);
+    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    QObject::connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
+    limit.start(timeoutMs);
+    if (!reply->isFinished())
+        loop.exec();
+    const bool ok = reply->isFinished() && reply->bytesAvailable() > 0;
+    reply->abort();
+    delete reply;
+    return ok;
+}

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QVariantList>
+
+// The user's preferences for the automatic firmware update, kept in
+// "setting.xml" in the application data folder.
+class usr_setting : public QObject
+{
+    Q_OBJECT
+public:
+    explicit usr_setting(QObject *parent = nullptr);
+
+    Q_INVOKABLE void save_setting_XML(QVariantList data);
+    Q_INVOKABLE void load_setting_XML();
+
+    QString filePath() const;
+
+signals:
+    void sig_setting_result(QVariantList value);
+    void sig_setting_save_done();
+
+private:
+    QString m_folder;
+    const QString m_fileName = QStringLiteral("setting.xml");
+};

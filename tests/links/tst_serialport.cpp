@@ -1,0 +1,606 @@
+// The serial link on real QSerialPorts over pseudo-terminals: scan order,
+// auto-connect, the write gate of upgrade mode, port settings, the read path,
+// the reset lines, the stored records and a device that goes away.
+#include "links/SharedState.h"
+#include "links/v_serialport.h"
+#include "sim/PseudoTerminal.h"
+#include "support/TestEnv.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QSerialPortInfo>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QtTest>
+
+#include <memory>
+#include <termios.h>
+#include <thread>
+
+namespace {
+
+// Two frames of ../shared/vectors/mavlink-frames.jsonl: "tool heartbeat v2" and
+// "custom heartbeat fixed addressing". The link never parses them; they only
+// make the exchange look like the real one.
+const QByteArray kToolHeartbeat = QByteArray::fromHex("fd09000000f0fa0000000000000006080004035e59");
+const QByteArray kGimbalHeartbeat = QByteArray::fromHex("fd090000070afa000000050000001a000004031ed4");
+
+std::unique_ptr<QSettings> store()
+{
+    return std::make_unique<QSettings>(v_serialport::settingsOrganisation(), v_serialport::settingsApplication());
+}
+
+// The name QSerialPort itself gives a device path ("/dev/pts/3" -> "pts/3").
+QString portNameOf(const QString &path)
+{
+    QSerialPort p;
+    p.setPortName(path);
+    return p.portName();
+}
+
+QStringList systemPortNames()
+{
+    QStringList names;
+    for (const QSerialPortInfo &info : QSerialPortInfo::availablePorts())
+        names << info.portName();
+    return names;
+}
+
+QStringList asStrings(const QVariantList &list)
+{
+    QStringList out;
+    for (const QVariant &v : list)
+        out << v.toString();
+    return out;
+}
+
+// The far side of a pseudo-terminal: collects what the link wrote and, when it
+// has a reply, answers every chunk it sees with it (a gimbal answering our
+// heartbeat with its own).
+class FarSide : public QObject
+{
+    Q_OBJECT
+public:
+    explicit FarSide(QByteArray reply = {}) : m_reply(std::move(reply))
+    {
+        connect(&m_poll, &QTimer::timeout, this, &FarSide::poll);
+        m_poll.start(5);
+    }
+    PseudoTerminal pty;
+    QByteArray received;
+    QString name() const { return portNameOf(pty.slavePath()); }
+    void poll()
+    {
+        const QByteArray got = pty.read();
+        if (got.isEmpty())
+            return;
+        received += got;
+        if (!m_reply.isEmpty())
+            pty.write(m_reply);
+    }
+
+private:
+    QByteArray m_reply;
+    QTimer m_poll;
+};
+
+// Signals with the shapes of the session's and the flasher's outputs.
+class Emitter : public QObject
+{
+    Q_OBJECT
+signals:
+    void messageReadyToSendToLink(const char *buf, uint len);
+    void updateFW_write_to_comport_ready(const char *buf, uint len);
+};
+
+void send(Emitter &e, void (Emitter::*sig)(const char *, uint), const QByteArray &bytes)
+{
+    (e.*sig)(bytes.constData(), uint(bytes.size()));
+}
+
+speed_t outputSpeed(const PseudoTerminal &pty)
+{
+    termios t {};
+    ::tcgetattr(pty.masterFd(), &t); // a master reports its slave's settings
+    return ::cfgetospeed(&t);
+}
+
+QSerialPort *portOf(v_serialport &link)
+{
+    return link.findChild<QSerialPort *>();
+}
+
+} // namespace
+
+class SerialPortTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        TestEnv::setApplicationIdentity();
+    }
+
+    void init()
+    {
+        store()->clear();
+        store()->sync();
+        SharedState::systemConnectedFlag() = false;
+        SharedState::resetValueBuffer();
+    }
+
+    void scanListsSavedPortFirst_data()
+    {
+        // Extra ports A, B, C are pseudo-terminals; "SYS" stands for the system's
+        // own ports in the system's order, "GONE" for a path that does not exist.
+        QTest::addColumn<QString>("extra");
+        QTest::addColumn<QString>("saved");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("setting absent") << "-" << "" << "SYS";
+        QTest::newRow("no saved port") << "A,B,C" << "" << "SYS,A,B,C";
+        QTest::newRow("saved second") << "A,B,C" << "B" << "B,SYS,A,C";
+        QTest::newRow("saved last") << "A,B,C" << "C" << "C,SYS,A,B";
+        QTest::newRow("saved port absent") << "A,B,C" << "ttyGONE9" << "SYS,A,B,C";
+        QTest::newRow("missing and repeated entries") << "A,GONE,B,A,C" << "" << "SYS,A,B,C";
+    }
+    void scanListsSavedPortFirst()
+    {
+        QFETCH(QString, extra);
+        QFETCH(QString, saved);
+        QFETCH(QString, expected);
+        PseudoTerminal a, b, c;
+        QVERIFY(a.isOpen() && b.isOpen() && c.isOpen());
+        const QMap<QString, QString> path = {{"A", a.slavePath()}, {"B", b.slavePath()}, {"C", c.slavePath()},
+                                             {"GONE", "/dev/ostra-no-such-port"}};
+        if (extra != "-") {
+            QStringList paths;
+            for (const QString &k : extra.split(','))
+                paths << path.value(k);
+            store()->setValue(v_serialport::extraPortsSettingsKey(), paths);
+        }
+        if (!saved.isEmpty())
+            store()->setValue("SerialPort/Portname", path.contains(saved) ? portNameOf(path.value(saved)) : saved);
+        store()->sync();
+
+        QStringList want;
+        for (const QString &k : expected.split(','))
+            want << (k == "SYS" ? systemPortNames() : QStringList{portNameOf(path.value(k))});
+
+        v_serialport link;
+        QSignalSpy names(&link, &v_serialport::updatePortname);
+        link.update_portname();
+        QCOMPARE(names.count(), 1);
+        QCOMPARE(asStrings(names.at(0).at(0).toList()), want);
+        QCOMPARE(link.get_ports_count(), want.size());
+        // A scan only reads the store.
+        QCOMPARE(store()->value("SerialPort/Portname").toString(),
+                 saved.isEmpty() ? QString() : (path.contains(saved) ? portNameOf(path.value(saved)) : saved));
+    }
+
+    void autoConnectStopsAtAnsweringPort_data()
+    {
+        QTest::addColumn<int>("intervalMs");
+        QTest::newRow("short steps") << 250;
+        // The real step: the answering port is reached one 8 s step per port before it.
+        QTest::newRow("real 8 s steps") << 8000;
+    }
+    void autoConnectStopsAtAnsweringPort()
+    {
+        QFETCH(int, intervalMs);
+        const QByteArray &toolHeartbeat = kToolHeartbeat;
+        const QByteArray &gimbalHeartbeat = kGimbalHeartbeat;
+        FarSide silentA, answeringB(gimbalHeartbeat), silentC;
+        store()->setValue(v_serialport::extraPortsSettingsKey(),
+                         QStringList{silentA.pty.slavePath(), answeringB.pty.slavePath(), silentC.pty.slavePath()});
+        store()->sync();
+        const QStringList ours = {silentA.name(), answeringB.name(), silentC.name()};
+
+        v_serialport link;
+        link.setAutoConnectInterval(intervalMs);
+        // What the session does: on hardwareConnected it starts sending its heartbeat
+        // (only to our own devices here), and the first gimbal heartbeat it decodes
+        // reports the system connected.
+        QByteArray fromGimbal;
+        QStringList opened;
+        connect(&link, &v_serialport::hardwareConnected, [&] {
+            // The scan moves its index on after this signal, so ask the port itself.
+            const QString name = portOf(link)->portName();
+            opened << name;
+            if (ours.contains(name))
+                link.send_message_to_comport(toolHeartbeat.constData(), uint(toolHeartbeat.size()));
+        });
+        connect(&link, &v_serialport::mavlink_data_ready, [&](const QByteArray &d) {
+            fromGimbal += d;
+            if (fromGimbal.contains(gimbalHeartbeat) && !SharedState::systemConnectedFlag()) {
+                SharedState::systemConnectedFlag() = true;
+                link.sys_connected(true);
+            }
+        });
+        QSignalSpy failed(&link, &v_serialport::auto_connect_failed);
+        QSignalSpy names(&link, &v_serialport::updatePortname);
+
+        QElapsedTimer clock;
+        clock.start();
+        link.start_auto_connect();
+        QVERIFY(link.isAutoConnectRunning());
+        QCOMPARE(names.count(), 1);
+        const QStringList scanned = asStrings(names.at(0).at(0).toList());
+        const int positionOfB = scanned.indexOf(answeringB.name());
+        QVERIFY(positionOfB > scanned.indexOf(silentA.name()));
+        if (intervalMs == 8000 && positionOfB > 3)
+            QSKIP("this machine lists more than two serial ports of its own; the real-time row would take too long");
+
+        QTRY_VERIFY_WITH_TIMEOUT(SharedState::systemConnectedFlag(), intervalMs * (positionOfB + 2));
+        const qint64 took = clock.elapsed();
+        QCOMPARE(link.get_connected_portname(), answeringB.name());
+        QVERIFY(!link.isAutoConnectRunning());
+        QVERIFY(link.get_serial_status());
+        QCOMPARE(failed.count(), 0);
+        // Every port up to B was opened in scan order, and A heard our heartbeat first.
+        QCOMPARE(opened.mid(opened.indexOf(silentA.name())), (QStringList{silentA.name(), answeringB.name()}));
+        QVERIFY(silentA.received.contains(toolHeartbeat));
+        if (intervalMs == 8000) {
+            QVERIFY2(took >= qint64(positionOfB) * intervalMs - 500, qPrintable(QString::number(took)));
+            QVERIFY2(took <= qint64(positionOfB) * intervalMs + 4000, qPrintable(QString::number(took)));
+        } else {
+            // The scan stays on B: C is never opened.
+            QTest::qWait(3 * intervalMs);
+            QCOMPARE(link.get_connected_portname(), answeringB.name());
+            QVERIFY(silentC.received.isEmpty());
+            QVERIFY(!opened.contains(silentC.name()));
+        }
+    }
+
+    void autoConnectGivesUpAfterLastPort()
+    {
+        FarSide silent;
+        store()->setValue(v_serialport::extraPortsSettingsKey(), QStringList{silent.pty.slavePath()});
+        store()->sync();
+        v_serialport link;
+        QCOMPARE(link.get_connected_portname(), QStringLiteral("NA"));
+        link.setAutoConnectInterval(100);
+        QSignalSpy failed(&link, &v_serialport::auto_connect_failed);
+        link.start_auto_connect();
+        const int ports = link.get_ports_count();
+        QVERIFY(ports >= 1);
+        QTRY_COMPARE_WITH_TIMEOUT(failed.count(), 1, 100 * (ports + 3));
+        QVERIFY(!link.isAutoConnectRunning());
+        QTest::qWait(300);
+        QCOMPARE(failed.count(), 1);
+        // The index stays one past the last port: the last port tried is named.
+        QCOMPARE(link.get_connected_portname(), silent.name());
+    }
+
+    void manualOpen_data()
+    {
+        QTest::addColumn<QString>("device"); // "pty" for a pseudo-terminal
+        QTest::addColumn<bool>("reset");
+        QTest::addColumn<bool>("opens");
+        QTest::newRow("pty") << "pty" << false << true;
+        QTest::newRow("pty with reset pulse") << "pty" << true << true;
+        QTest::newRow("no such device") << "/dev/ostra-no-such-port" << true << false;
+        QTest::newRow("empty name") << "" << false << false;
+        QTest::newRow("a directory") << "/tmp" << false << false;
+        QTest::newRow("a regular file") << "file" << false << false;
+    }
+    void manualOpen()
+    {
+        QFETCH(QString, device);
+        QFETCH(bool, reset);
+        QFETCH(bool, opens);
+        FarSide far;
+        QString name = device;
+        if (device == "pty")
+            name = far.pty.slavePath();
+        if (device == "file") {
+            name = TestEnv::tempRoot() + "/not-a-port";
+            QFile f(name);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+        }
+        SharedState::systemConnectedFlag() = true;
+        v_serialport link;
+        QSignalSpy up(&link, &v_serialport::hardwareConnected);
+        QSignalSpy down(&link, &v_serialport::isSocketConnectedChanged);
+        link.set_portname(name);
+        link.openSerialPort(reset);
+        QCOMPARE(link.get_serial_status(), opens);
+        QCOMPARE(up.count(), opens ? 1 : 0);
+        QCOMPARE(down.count(), opens ? 0 : 1);
+        if (!opens) {
+            QCOMPARE(down.at(0).at(0).toBool(), false);
+            QVERIFY(!SharedState::systemConnectedFlag());
+        } else {
+            QVERIFY(SharedState::systemConnectedFlag()); // a good open leaves the session's flag alone
+        }
+        QVERIFY(store()->allKeys().isEmpty());
+    }
+
+    void closeReportsDownEvenWhenClosed()
+    {
+        FarSide far;
+        v_serialport link;
+        for (bool openFirst : {true, false}) {
+            SharedState::systemConnectedFlag() = true;
+            if (openFirst) {
+                link.set_portname(far.pty.slavePath());
+                link.openSerialPort(false);
+                QVERIFY(link.get_serial_status());
+            }
+            QSignalSpy down(&link, &v_serialport::isSocketConnectedChanged);
+            link.closeSerialPort();
+            QCOMPARE(down.count(), 1);
+            QCOMPARE(down.at(0).at(0).toBool(), false);
+            QVERIFY(!link.get_serial_status());
+            QVERIFY(!SharedState::systemConnectedFlag());
+        }
+    }
+
+    void upgradeModeChoosesWhoWrites()
+    {
+        FarSide far;
+        v_serialport link;
+        Emitter session, flasher;
+        connect(&session, &Emitter::messageReadyToSendToLink, &link, &v_serialport::send_message_to_comport);
+        connect(&flasher, &Emitter::updateFW_write_to_comport_ready, &link, &v_serialport::send_message_to_comport);
+        connect(&flasher, &Emitter::updateFW_write_to_comport_ready, &link, &v_serialport::send_message_to_comportFW);
+        const auto mavlink = &Emitter::messageReadyToSendToLink;
+        const auto flash = &Emitter::updateFW_write_to_comport_ready;
+
+        // Closed port: the switch does nothing, and everything is dropped.
+        link.change_parity_4_upgrade();
+        QVERIFY(!link.isUpgradeMode());
+        send(session, mavlink, "closed");
+        link.set_portname(far.pty.slavePath());
+        link.openSerialPort(false);
+
+        send(session, mavlink, "HB1|");
+        send(flasher, flash, "F1|");
+        QTRY_COMPARE(far.received, QByteArray("HB1|F1|"));
+
+        link.change_parity_4_upgrade();
+        QVERIFY(link.isUpgradeMode());
+        QVERIFY(link.get_serial_status());
+        far.received.clear();
+        send(session, mavlink, "HB2|");
+        send(flasher, flash, "F2|");
+        send(flasher, flash, QByteArray("\x7f\x00\xff|", 4));
+        send(session, mavlink, "HB3|");
+        QTRY_COMPARE(far.received, QByteArray("F2|\x7f\x00\xff|", 7));
+
+        link.change_parity_4_normal();
+        QVERIFY(!link.isUpgradeMode());
+        far.received.clear();
+        send(session, mavlink, "HB4|");
+        send(flasher, flash, "F3|");
+        QTRY_COMPARE(far.received, QByteArray("HB4|F3|"));
+        QTest::qWait(50);
+        QCOMPARE(far.received, QByteArray("HB4|F3|"));
+    }
+
+    void rateSurvivesUpgradeRoundTrip_data()
+    {
+        QTest::addColumn<int>("version"); // 0: never reported, 1 or 2: MAVLink version
+        QTest::addColumn<int>("rateAfter");
+        QTest::newRow("MAVLink 1") << 1 << 57600;
+        QTest::newRow("MAVLink 2") << 2 << 115200;
+        QTest::newRow("version not reported") << 0 << 115200;
+    }
+    void rateSurvivesUpgradeRoundTrip()
+    {
+        QFETCH(int, version);
+        QFETCH(int, rateAfter);
+        FarSide far;
+        v_serialport link;
+        link.set_portname(far.pty.slavePath());
+        link.openSerialPort(false);
+        QCOMPARE(outputSpeed(far.pty), speed_t(B115200));
+        if (version)
+            link.changeBaudrateForMavlinkV1(version == 1);
+        QCOMPARE(portOf(link)->baudRate(), rateAfter);
+
+        link.change_parity_4_upgrade();
+        QCOMPARE(outputSpeed(far.pty), speed_t(B115200));
+        QCOMPARE(portOf(link)->parity(), QSerialPort::EvenParity);
+        link.change_parity_4_normal();
+        QVERIFY(link.get_serial_status());
+        QCOMPARE(portOf(link)->baudRate(), rateAfter);
+        QCOMPARE(outputSpeed(far.pty), speed_t(rateAfter == 57600 ? B57600 : B115200));
+        QCOMPARE(portOf(link)->parity(), QSerialPort::NoParity);
+        QCOMPARE(portOf(link)->dataBits(), QSerialPort::Data8);
+        QCOMPARE(portOf(link)->stopBits(), QSerialPort::OneStop);
+    }
+
+    void readPathHandsOnEveryByte()
+    {
+        FarSide far;
+        v_serialport link;
+        QByteArray got;
+        connect(&link, &v_serialport::mavlink_data_ready, [&](const QByteArray &d) { got += d; });
+        link.set_portname(far.pty.slavePath());
+        link.openSerialPort(false);
+        QByteArray sent;
+        for (int i = 0; i < 20000; ++i)
+            sent.append(char((i * 7919) & 0xff));
+        // In pieces: the pty's buffer is smaller than the whole and the link only
+        // reads when the loop runs.
+        for (int at = 0; at < sent.size(); at += 2000) {
+            QVERIFY(far.pty.write(sent.mid(at, 2000)));
+            QTRY_COMPARE_WITH_TIMEOUT(got.size(), qMin(sent.size(), at + 2000), 5000);
+        }
+        QCOMPARE(got, sent);
+    }
+
+    void bootloaderEntrySequence_data()
+    {
+        QTest::addColumn<bool>("resetEnabled");
+        QTest::addColumn<bool>("portOpen");
+        QTest::addColumn<bool>("linesTouched");
+        QTest::newRow("enabled, open") << true << true << true;
+        QTest::newRow("disabled, open") << false << true << false;
+        QTest::newRow("enabled, closed") << true << false << false;
+    }
+    void bootloaderEntrySequence()
+    {
+        QFETCH(bool, resetEnabled);
+        QFETCH(bool, portOpen);
+        QFETCH(bool, linesTouched);
+        FarSide far;
+        v_serialport link;
+        link.setLineSequenceStep(40);
+        link.set_is_reset_gimbal_upgrade(resetEnabled);
+        link.set_portname(far.pty.slavePath());
+        if (portOpen)
+            link.openSerialPort(false);
+        // A pseudo-terminal has no modem lines: every line change is refused with
+        // UnsupportedOperationError, which makes the attempts countable.
+        int lineAttempts = 0;
+        connect(portOf(link), &QSerialPort::errorOccurred, [&](QSerialPort::SerialPortError e) {
+            if (e == QSerialPort::UnsupportedOperationError)
+                ++lineAttempts;
+        });
+        QByteArray got;
+        connect(&link, &v_serialport::mavlink_data_ready, [&](const QByteArray &d) { got += d; });
+        QSignalSpy down(&link, &v_serialport::isSocketConnectedChanged);
+
+        // The bootloader answers while the sequence still blocks the thread.
+        std::thread gimbal([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(30));
+            far.pty.write("\x79");
+        });
+        link.send_updateFW_rst_cmd();
+        gimbal.join();
+        QCOMPARE(lineAttempts > 0, linesTouched);
+        QCOMPARE(down.count(), 0);
+        if (portOpen) {
+            QTRY_COMPARE(got, QByteArray("\x79"));
+            QVERIFY(link.get_serial_status());
+        }
+    }
+
+    void resetAfterUpgradeReopens()
+    {
+        FarSide far;
+        v_serialport link;
+        link.set_portname(far.pty.slavePath());
+        QSignalSpy up(&link, &v_serialport::hardwareConnected);
+        QSignalSpy down(&link, &v_serialport::isSocketConnectedChanged);
+        link.reset_after_upgrade(); // from closed
+        QVERIFY(link.get_serial_status());
+        link.reset_after_upgrade(); // from open
+        QVERIFY(link.get_serial_status());
+        QCOMPARE(up.count(), 0);
+        QCOMPARE(down.count(), 0);
+        QByteArray got;
+        connect(&link, &v_serialport::mavlink_data_ready, [&](const QByteArray &d) { got += d; });
+        far.pty.write("ok");
+        QTRY_COMPARE(got, QByteArray("ok"));
+    }
+
+    void savedNameAtDestruction_data()
+    {
+        QTest::addColumn<QString>("before"); // stored name before the run, "" for none
+        QTest::addColumn<bool>("gimbalConnected");
+        QTest::addColumn<bool>("overWifi");
+        QTest::addColumn<bool>("portOpen");
+        QTest::addColumn<bool>("written");
+        QTest::newRow("connected on the port") << "ttyOLD" << true << false << true << true;
+        QTest::newRow("connected, fresh store") << "" << true << false << true << true;
+        QTest::newRow("not connected") << "ttyOLD" << false << false << true << false;
+        QTest::newRow("not connected, fresh store") << "" << false << false << true << false;
+        QTest::newRow("connected over Wi-Fi") << "ttyOLD" << true << true << true << false;
+        QTest::newRow("port closed") << "ttyOLD" << true << false << false << false;
+    }
+    void savedNameAtDestruction()
+    {
+        QFETCH(QString, before);
+        QFETCH(bool, gimbalConnected);
+        QFETCH(bool, overWifi);
+        QFETCH(bool, portOpen);
+        QFETCH(bool, written);
+        if (!before.isEmpty())
+            store()->setValue("SerialPort/Portname", before);
+        store()->sync();
+        FarSide far;
+        {
+            v_serialport link;
+            link.set_portname(far.pty.slavePath());
+            if (portOpen)
+                link.openSerialPort(false);
+            SharedState::systemConnectedFlag() = gimbalConnected;
+            SharedState::valueBuffer()[SharedState::kWifiConnectedSlot] = overWifi;
+        }
+        const auto after = store();
+        if (written) {
+            QCOMPARE(after->value("SerialPort/Portname").toString(), far.name());
+        } else if (before.isEmpty()) {
+            QVERIFY(after->allKeys().isEmpty());
+        } else {
+            QCOMPARE(after->value("SerialPort/Portname").toString(), before);
+        }
+    }
+
+    void rcRestoreRecord()
+    {
+        v_serialport link;
+        const QVariantList fresh = link.load_rc_params();
+        QCOMPARE(fresh.size(), 5);
+        for (const QVariant &v : fresh)
+            QVERIFY(!v.isValid());
+        QVERIFY(store()->allKeys().isEmpty());
+
+        // Too short a record is refused whole.
+        link.save_rc_params({true, 2});
+        QVERIFY(store()->allKeys().isEmpty());
+
+        link.save_rc_params({true, 2, 9, 1, 0});
+        QCOMPARE(link.load_rc_params(), (QVariantList{"true", "2", "9", "1", "0"}));
+        QCOMPARE(store()->value("RC_Params/rc_mode").type(), QVariant::String);
+
+        link.confirm_rc_params({true, 1, 3, 0, 2});
+        QCOMPARE(link.load_rc_params(), (QVariantList{"false", "1", "3", "0", "2"}));
+        QCOMPARE(store()->childGroups(), QStringList{"RC_Params"});
+    }
+
+    void vanishingDeviceReportedLost_data()
+    {
+        QTest::addColumn<bool>("whileReading");
+        QTest::newRow("idle") << false;
+        QTest::newRow("while reading") << true;
+    }
+    void vanishingDeviceReportedLost()
+    {
+        QFETCH(bool, whileReading);
+        auto far = std::make_unique<FarSide>();
+        v_serialport link;
+        link.set_portname(far->pty.slavePath());
+        link.openSerialPort(false);
+        QVERIFY(link.get_serial_status());
+        SharedState::systemConnectedFlag() = true;
+        QByteArray got;
+        connect(&link, &v_serialport::mavlink_data_ready, [&](const QByteArray &d) { got += d; });
+        QSignalSpy down(&link, &v_serialport::isSocketConnectedChanged);
+        if (whileReading) {
+            QVERIFY(far->pty.write(QByteArray(3000, 'a')));
+            QTRY_COMPARE(got.size(), 3000);
+            far->pty.write(QByteArray(3000, 'b')); // may or may not arrive before the hang-up
+        }
+        far->pty.close();
+        QTRY_COMPARE(down.count(), 1);
+        QCOMPARE(down.at(0).at(0).toBool(), false);
+        QVERIFY(!SharedState::systemConnectedFlag());
+        QTRY_VERIFY(!link.get_serial_status());
+        QTest::qWait(100);
+        QCOMPARE(down.count(), 1);
+        QVERIFY(got.startsWith(QByteArray(whileReading ? 3000 : 0, 'a')));
+        // Writes to the dead port are dropped quietly, and it can be chosen again.
+        link.send_message_to_comport("x", 1);
+        far.reset();
+        FarSide replacement;
+        link.set_portname(replacement.pty.slavePath());
+        link.openSerialPort(false);
+        QVERIFY(link.get_serial_status());
+    }
+};
+
+QTEST_MAIN(SerialPortTest)
+#include "tst_serialport.moc"

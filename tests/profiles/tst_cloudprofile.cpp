@@ -1,0 +1,396 @@
+// The cloud profile client against a local server playing the profile service.
+#include "profiles/GimbalProfileStuff.h"
+#include "settings/ServiceConfig.h"
+#include "support/LocalHttpServer.h"
+#include "support/TestEnv.h"
+
+#include <QDir>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QtTest>
+
+using Outcome = GimbalProfileStuff::Outcome;
+Q_DECLARE_METATYPE(GimbalProfileStuff::Outcome)
+
+namespace {
+
+QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+void writeFile(const QString &path, const QByteArray &data)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(data);
+}
+
+QSettings nativeStore()
+{
+    return QSettings(QSettings::NativeFormat, QSettings::UserScope, "Korvel", "Ostra");
+}
+
+} // namespace
+
+class CloudProfileTest : public QObject
+{
+    Q_OBJECT
+
+    LocalHttpServer *server = nullptr;
+    QString folder;
+
+private slots:
+    void initTestCase()
+    {
+        TestEnv::setApplicationIdentity();
+        folder = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) + "/user_profiles/";
+    }
+
+    void init()
+    {
+        server = new LocalHttpServer(this);
+        QVERIFY(server->listen());
+        QSettings().setValue(ServiceConfig::group() + "/CloudProfileBase", server->baseUrl() + "/svc/");
+        QDir(folder).removeRecursively();
+    }
+
+    void cleanup()
+    {
+        delete server;
+        server = nullptr;
+    }
+
+    void classification_data()
+    {
+        QTest::addColumn<QString>("body");
+        QTest::addColumn<bool>("listing");
+        QTest::addColumn<Outcome>("outcome");
+        QTest::newRow("upload good") << "<p>good</p>" << false << Outcome::UploadGood;
+        QTest::newRow("upload bad") << "bad" << false << Outcome::UploadBad;
+        QTest::newRow("good wins over login") << "good Login successful!" << false << Outcome::UploadGood;
+        QTest::newRow("login ok") << "Login successful!" << false << Outcome::LoginOk;
+        QTest::newRow("login failed") << "Login failed!" << false << Outcome::LoginFailed;
+        QTest::newRow("user list") << "UserProfilesResulta.xml----" << true << Outcome::UserList;
+        QTest::newRow("all-user list") << "AllUser_ProfilesResulta.xml----" << true << Outcome::AllUserList;
+        QTest::newRow("list failed") << "UserProfilesFailed" << true << Outcome::UserListFailed;
+        QTest::newRow("download ok") << "x<!doctype html>Download successful!" << false << Outcome::DownloadOk;
+        QTest::newRow("download failed") << "Download failed!" << false << Outcome::DownloadFailed;
+        QTest::newRow("deleted") << "File deleted!" << false << Outcome::Deleted;
+        QTest::newRow("delete failed") << "Delete failed!" << false << Outcome::DeleteFailed;
+        QTest::newRow("sync failed before sync ok") << "All_Profiles_Result_Failed" << false << Outcome::SyncFailed;
+        QTest::newRow("sync ok") << "All_Profiles_Resulta||b----" << false << Outcome::SyncOk;
+        QTest::newRow("mail sent") << "Mail was successfully sent !" << false << Outcome::MailSent;
+        QTest::newRow("registration failed") << "Registration failed!" << false << Outcome::RegisterFailed;
+        QTest::newRow("database error needs both texts")
+            << "error: Microsoft OLE DB Provider for SQL Server" << false << Outcome::DatabaseError;
+        QTest::newRow("plain error goes on to empty result") << "error EmptyResult" << false << Outcome::EmptyResult;
+        QTest::newRow("mail error") << "Error Sending Mail" << false << Outcome::MailError;
+        QTest::newRow("account not found") << "Account not found." << false << Outcome::AccountNotFound;
+        QTest::newRow("markers are case-sensitive") << "GOOD LOGIN SUCCESSFUL!" << false << Outcome::Nothing;
+        QTest::newRow("nothing") << "<html>503</html>" << false << Outcome::Nothing;
+        // A file name holding a marker word must not turn a listing into something else.
+        QTest::newRow("listing with good in a name") << "UserProfilesResultgood.xml----" << true << Outcome::UserList;
+        QTest::newRow("listing with Login failed! in a name")
+            << "UserProfilesResultLogin failed!.xml----" << true << Outcome::UserList;
+        QTest::newRow("same text outside a listing") << "UserProfilesResultgood.xml----" << false << Outcome::UploadGood;
+    }
+    void classification()
+    {
+        QFETCH(QString, body);
+        QFETCH(bool, listing);
+        QFETCH(Outcome, outcome);
+        QCOMPARE(GimbalProfileStuff::classify(body, listing), outcome);
+    }
+
+    void loginSendsEncodedFormKeepsCookieAndStoresEmail()
+    {
+        LocalHttpServer::Response login;
+        login.body = "<html>Login successful!</html>";
+        login.headers.append(qMakePair(QByteArray("Set-Cookie"), QByteArray("ASPSESSION=abc123; path=/")));
+        server->route("/svc/testLI.asp", login);
+        server->routeBody("/svc/TestUser.asp", "UserProfilesResultone.xml----two---x.xml----");
+
+        GimbalProfileStuff client;
+        QSignalSpy loginDone(&client, &GimbalProfileStuff::loginDone);
+        QSignalSpy listChanged(&client, &GimbalProfileStuff::fileListChanged);
+        // The email is stored before the list reply arrives.
+        QString emailWhenListAsked;
+        connect(server, &LocalHttpServer::requestReceived, this, [&](const QByteArray &path) {
+            if (path == "/svc/TestUser.asp")
+                emailWhenListAsked = nativeStore().value("Profile/Email").toString();
+        });
+        client.userLogIn("a+b&c@x.y", "p&ss w+rd");
+        QTRY_COMPARE(listChanged.count(), 1);
+
+        QCOMPARE(loginDone.count(), 1);
+        QCOMPARE(loginDone.at(0).at(0).toBool(), true);
+        const auto post = server->requestsFor("/svc/testLI.asp").value(0);
+        QCOMPARE(post.method, QByteArray("POST"));
+        QCOMPARE(post.body, QByteArray("UEmail=a%2Bb%26c%40x.y&UPassword=p%26ss%20w%2Brd"));
+        QVERIFY(post.headers.value("content-type").startsWith("application/x-www-form-urlencoded"));
+        const auto list = server->requestsFor("/svc/TestUser.asp").value(0);
+        QCOMPARE(list.method, QByteArray("GET"));
+        QVERIFY(list.headers.value("cookie").contains("ASPSESSION=abc123"));
+        QCOMPARE(client.fileList(), QStringList({"one.xml", "two---x.xml"}));
+        QCOMPARE(client.get_email(), QStringLiteral("a+b&c@x.y"));
+        QCOMPARE(emailWhenListAsked, QStringLiteral("a+b&c@x.y"));
+
+        // The password is never kept.
+        QSettings s = nativeStore();
+        for (const QString &key : s.allKeys())
+            QVERIFY(!s.value(key).toString().contains("p&ss"));
+        GimbalProfileStuff reopened;
+        QCOMPARE(reopened.get_email(), QStringLiteral("a+b&c@x.y"));
+    }
+
+    void failedLoginKeepsEmail()
+    {
+        nativeStore().setValue("Profile/Email", "old@x.y");
+        server->routeBody("/svc/testLI.asp", "Login failed!");
+        GimbalProfileStuff client;
+        QSignalSpy loginDone(&client, &GimbalProfileStuff::loginDone);
+        client.userLogIn("new@x.y", "pw");
+        QTRY_COMPARE(loginDone.count(), 1);
+        QCOMPARE(loginDone.at(0).at(0).toBool(), false);
+        QCOMPARE(client.get_email(), QStringLiteral("old@x.y"));
+        QVERIFY(server->requestsFor("/svc/TestUser.asp").isEmpty());
+    }
+
+    void listingParsing_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QStringList>("names");
+        QTest::newRow("empty listing") << QByteArray("UserProfilesResult") << QStringList({""});
+        QTest::newRow("marker and separator only") << QByteArray("UserProfilesResult----") << QStringList({""});
+        QTest::newRow("name with four dashes splits") << QByteArray("UserProfilesResulta----b.xml----")
+                                                     << QStringList({"a", "b.xml"});
+        QTest::newRow("no trailing separator") << QByteArray("UserProfilesResulta.xml") << QStringList({"a.xml"});
+        QTest::newRow("empty list result") << QByteArray("EmptyResult") << QStringList();
+        QTest::newRow("list failed") << QByteArray("UserProfilesFailed") << QStringList();
+    }
+    void listingParsing()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(QStringList, names);
+        server->routeBody("/svc/TestUser.asp", body);
+        GimbalProfileStuff client;
+        client.setFileList({"stale.xml"});
+        QSignalSpy listChanged(&client, &GimbalProfileStuff::fileListChanged);
+        client.userAllProfiles();
+        QTRY_COMPARE(listChanged.count(), 1);
+        QCOMPARE(listChanged.at(0).at(0).toStringList(), names);
+        QCOMPARE(client.get_all_cloud_profiles(), names);
+    }
+
+    void listingWithMarkerWordsNeverCycles_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QStringList>("names");
+        QTest::newRow("good in a name") << QByteArray("UserProfilesResultgood_tilt.xml----b.xml----")
+                                        << QStringList({"good_tilt.xml", "b.xml"});
+        QTest::newRow("File deleted! in a name") << QByteArray("UserProfilesResultFile deleted!.xml----")
+                                                 << QStringList({"File deleted!.xml"});
+        QTest::newRow("page without listing marker") << QByteArray("<html>good morning</html>") << QStringList();
+    }
+    void listingWithMarkerWordsNeverCycles()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(QStringList, names);
+        server->routeBody("/svc/TestUser.asp", body);
+        GimbalProfileStuff client;
+        QSignalSpy uploadDone(&client, &GimbalProfileStuff::uploadDone);
+        QSignalSpy deleteDone(&client, &GimbalProfileStuff::deleteDone);
+        client.userAllProfiles();
+        QTRY_COMPARE(server->requestsFor("/svc/TestUser.asp").size(), 1);
+        QTest::qWait(300);
+        QCOMPARE(server->requestsFor("/svc/TestUser.asp").size(), 1);
+        if (!names.isEmpty()) {
+            QCOMPARE(client.fileList(), names);
+            QCOMPARE(uploadDone.count(), 0);
+            QCOMPARE(deleteDone.count(), 0);
+        }
+    }
+
+    void uploadRefreshesListAndEncodesContent()
+    {
+        writeFile(folder + "my a&b.xml", "<P a=\"1+2\"/>\n");
+        server->routeBody("/svc/testServerPost.asp", "good");
+        server->routeBody("/svc/UserUpdateSameFileName.asp", "bad");
+        server->routeBody("/svc/TestUser.asp", "UserProfilesResultmy a&b.xml----");
+        GimbalProfileStuff client;
+        QSignalSpy uploadDone(&client, &GimbalProfileStuff::uploadDone);
+        QSignalSpy listChanged(&client, &GimbalProfileStuff::fileListChanged);
+        client.userUploadFile("my a&b.xml");
+        QTRY_COMPARE(listChanged.count(), 1);
+        QCOMPARE(uploadDone.count(), 1);
+        QCOMPARE(uploadDone.at(0).at(0).toBool(), true);
+        QCOMPARE(server->requestsFor("/svc/testServerPost.asp").value(0).body,
+                 QByteArray("insertCMD=%3CP%20a%3D%221%2B2%22%2F%3E%0A&fileName=my%20a%26b.xml"));
+
+        client.userUploadFile_Overwrite("my a&b.xml");
+        QTRY_COMPARE(uploadDone.count(), 2);
+        QCOMPARE(uploadDone.at(1).at(0).toBool(), false);
+
+        // A file that cannot be read sends nothing.
+        const int before = server->requests().size();
+        client.userUploadFile("missing.xml");
+        QTest::qWait(100);
+        QCOMPARE(server->requests().size(), before);
+    }
+
+    void downloadRecoversTextAndReplacesFile()
+    {
+        writeFile(folder + "p.xml", QByteArray(5000, 'z'));
+        server->routeBody("/svc/testServerDownLoad.asp",
+                          "&lt;Profile&gt;\n  &lt;Params Name=&quot;A&quot; v=&quot;1 &amp; 2&quot;/&gt;\n&lt;/Profile&gt;"
+                          "<!doctype html><html>Download successful!</html>");
+        GimbalProfileStuff client;
+        QSignalSpy done(&client, &GimbalProfileStuff::downloadDone);
+        QSignalSpy local(&client, &GimbalProfileStuff::local_profiles);
+        client.userDownloadFile("p.xml");
+        QTRY_COMPARE(done.count(), 1);
+        QCOMPARE(done.at(0).at(0).toBool(), true);
+        QCOMPARE(server->requestsFor("/svc/testServerDownLoad.asp").value(0).body, QByteArray("fileDown=p.xml"));
+        QCOMPARE(readFile(folder + "p.xml"),
+                 QByteArray("<Profile>\n  <Params Name=\"A\" v=\"1 & 2\"/>\n</Profile>\n"));
+        QCOMPARE(local.count(), 1);
+        QCOMPARE(local.at(0).at(0).toStringList(), QStringList({"p.xml"}));
+    }
+
+    void allUserDownloadSendsUserId()
+    {
+        server->routeBody("/svc/testServerDownLoadAllUser.asp", "Download failed!");
+        GimbalProfileStuff client;
+        QSignalSpy done(&client, &GimbalProfileStuff::downloadDone);
+        client.allUserDownloadFile("x y.xml", -42);
+        QTRY_COMPARE(done.count(), 1);
+        QCOMPARE(done.at(0).at(0).toBool(), false);
+        QCOMPARE(server->requestsFor("/svc/testServerDownLoadAllUser.asp").value(0).body,
+                 QByteArray("fileDown=x%20y.xml&userID=-42"));
+    }
+
+    void hostileDownloadNameStaysInFolder()
+    {
+        server->routeBody("/svc/testServerDownLoad.asp", "owned<!doctype html>Download successful!");
+        GimbalProfileStuff client;
+        QSignalSpy done(&client, &GimbalProfileStuff::downloadDone);
+        QSignalSpy local(&client, &GimbalProfileStuff::local_profiles);
+        client.userDownloadFile("../escaped.xml");
+        QTRY_COMPARE(done.count(), 1);
+        QVERIFY(!QFile::exists(folder + "../escaped.xml"));
+        QCOMPARE(local.count(), 0);
+    }
+
+    void bulkDownloadStoresEachPlainEntry()
+    {
+        writeFile(folder + "a.xml", QByteArray(3000, 'q'));
+        server->routeBody("/svc/testServerDownLoadAllProfiles.asp",
+                          "All_Profiles_Resulta.xml||line 1\nline  2----b.xml||&lt;b/&gt;----noseparator.xml"
+                          "----../up.xml||evil----sub/x.xml||evil----");
+        GimbalProfileStuff client;
+        QSignalSpy sync(&client, &GimbalProfileStuff::syncDone);
+        client.userDownloadAllFile();
+        QTRY_COMPARE(sync.count(), 1);
+        QCOMPARE(sync.at(0).at(0).toBool(), true);
+        QCOMPARE(readFile(folder + "a.xml"), QByteArray("line 1\nline  2\n"));
+        QCOMPARE(readFile(folder + "b.xml"), QByteArray("<b/>\n"));
+        // Without "||" the whole entry names the file and the content drops one character.
+        QCOMPARE(readFile(folder + "noseparator.xml"), QByteArray("oseparator.xml\n"));
+        QVERIFY(!QFile::exists(folder + "../up.xml"));
+        QVERIFY(!QFile::exists(folder + "sub/x.xml"));
+        QCOMPARE(client.get_all_files_in_upload_folder(), QStringList({"a.xml", "b.xml", "noseparator.xml"}));
+    }
+
+    void failedSyncStoresNothing()
+    {
+        server->routeBody("/svc/testServerDownLoadAllProfiles.asp", "All_Profiles_Result_Failed c.xml||x----");
+        GimbalProfileStuff client;
+        QSignalSpy sync(&client, &GimbalProfileStuff::syncDone);
+        client.userDownloadAllFile();
+        QTRY_COMPARE(sync.count(), 1);
+        QCOMPARE(sync.at(0).at(0).toBool(), false);
+        QVERIFY(client.get_all_files_in_upload_folder().isEmpty());
+    }
+
+    void deleteRegisterAndReset()
+    {
+        server->routeBody("/svc/testDelete.asp", "File deleted!");
+        server->routeBody("/svc/TestUser.asp", "EmptyResult");
+        server->routeBody("/svc/RegisterWithEmailActiveForApp.asp", "Registration failed!");
+        server->routeBody("/svc/ForgotPasswordForApp.asp", "Account not found.");
+        GimbalProfileStuff client;
+        QSignalSpy deleted(&client, &GimbalProfileStuff::deleteDone);
+        QSignalSpy list(&client, &GimbalProfileStuff::fileListChanged);
+        QSignalSpy reg(&client, &GimbalProfileStuff::registerDone);
+        QSignalSpy notFound(&client, &GimbalProfileStuff::reset_email_fail_not_exist_account);
+        client.userDeleteFile("gone.xml");
+        client.userRegister("pw", "n@x.y");
+        client.userResetPWD("n@x.y");
+        QTRY_VERIFY(list.count() == 1 && reg.count() == 1 && notFound.count() == 1);
+        QCOMPARE(deleted.at(0).at(0).toBool(), true);
+        QCOMPARE(reg.at(0).at(0).toBool(), false);
+        QCOMPARE(server->requestsFor("/svc/testDelete.asp").value(0).body, QByteArray("fileDel=gone.xml"));
+        QCOMPARE(server->requestsFor("/svc/RegisterWithEmailActiveForApp.asp").value(0).body,
+                 QByteArray("Password=pw&Email=n%40x.y"));
+    }
+
+    void badServersReportNothing_data()
+    {
+        QTest::addColumn<int>("behaviour");
+        QTest::addColumn<QByteArray>("body");
+        QTest::newRow("binary garbage") << int(LocalHttpServer::Response::Normal)
+                                        << QByteArray("\x00\xff\xfe good", 8);
+        QTest::newRow("closed mid reply") << int(LocalHttpServer::Response::CloseMidBody) << QByteArray("<html>Log");
+        QTest::newRow("huge body without marker") << int(LocalHttpServer::Response::Normal) << QByteArray(8 << 20, 'x');
+    }
+    void badServersReportNothing()
+    {
+        QFETCH(int, behaviour);
+        QFETCH(QByteArray, body);
+        LocalHttpServer::Response r;
+        r.body = body;
+        r.behaviour = LocalHttpServer::Response::Behaviour(behaviour);
+        server->route("/svc/testLI.asp", r);
+        GimbalProfileStuff client;
+        QSignalSpy login(&client, &GimbalProfileStuff::loginDone);
+        QSignalSpy upload(&client, &GimbalProfileStuff::uploadDone);
+        client.userLogIn("a@b.c", "x");
+        QTRY_COMPARE(server->requestsFor("/svc/testLI.asp").size(), 1);
+        QTest::qWait(300);
+        QCOMPARE(login.count(), 0);
+        QCOMPARE(upload.count(), 0);
+    }
+
+    void localListingAndDeletion()
+    {
+        writeFile(folder + "C.xml", "c");
+        writeFile(folder + "b.xml", "b");
+        writeFile(folder + "notes.txt", "t");
+        writeFile(folder + "a.xml.bak", "x");
+        GimbalProfileStuff client;
+        QCOMPARE(client.get_all_files_in_upload_folder(), QStringList({"b.xml", "C.xml"}));
+        QCOMPARE(client.get_all_files_local_default(folder + "whatever.xml"), QStringList({"b.xml", "C.xml"}));
+
+        QSignalSpy local(&client, &GimbalProfileStuff::local_profiles);
+        client.local_delete_file("missing.xml");
+        QCOMPARE(local.count(), 0);
+        client.local_delete_file("b.xml");
+        QCOMPARE(local.count(), 1);
+        QCOMPARE(local.at(0).at(0).toStringList(), QStringList({"C.xml"}));
+    }
+
+    void listPropertyNotifiesEvenWhenEqual()
+    {
+        GimbalProfileStuff client;
+        QSignalSpy spy(&client, &GimbalProfileStuff::all_fileListChanged);
+        client.setAll_fileList({"a"});
+        client.setAll_fileList({"a"});
+        QCOMPARE(spy.count(), 2);
+    }
+};
+
+QTEST_MAIN(CloudProfileTest)
+#include "tst_cloudprofile.moc"

@@ -1,0 +1,490 @@
+// The profile store against real files in the test's own data and desktop
+// folders: byte-exact profiles, the name rules, loading, importing, removing,
+// the name list, the remembered import folder and bad input.
+#include "links/SharedState.h"
+#include "profiles/myXML.h"
+#include "support/StoreTestEnv.h"
+#include "support/TestEnv.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QUrl>
+#include <QtTest>
+
+#include <unistd.h>
+
+using namespace StoreTestEnv;
+
+namespace {
+
+QString userFolder() { return appDataFolder() + QStringLiteral("/user_profiles/"); }
+QString wrenFolder() { return appDataFolder() + QStringLiteral("/Wren_U_Profiles/"); }
+QString exportFolder() { return desktopFolder() + QStringLiteral("/KorvelProfile/"); }
+QString scratch() { return TestEnv::tempRoot() + QStringLiteral("/scratch/"); }
+
+// Every slot holds its own number, as the session stores it (a float), with a
+// negative offset and a remote channel of 1 for the rows that need them.
+void fillBuffer()
+{
+    QVariantList &b = SharedState::valueBuffer();
+    for (int slot = 0; slot < SharedState::kBufferSize; ++slot)
+        b[slot] = double(slot);
+    b[46] = -12.0;
+    b[65] = 1.0;
+}
+
+QStringList texts(const QVariantList &list)
+{
+    QStringList out;
+    for (const QVariant &v : list) {
+        if (v.type() != QVariant::String)
+            out << QStringLiteral("<not text>");
+        out << v.toString();
+    }
+    return out;
+}
+
+QStringList lastHandOver(const QSignalSpy &spy)
+{
+    return spy.isEmpty() ? QStringList{QStringLiteral("<nothing emitted>")}
+                         : texts(spy.last().at(0).toList());
+}
+
+const QByteArray kHeader = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+
+} // namespace
+
+class ProfileStoreTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        QVERIFY2(isolated(), "run through tests/run_isolated.sh");
+        TestEnv::setApplicationIdentity();
+        qRegisterMetaType<QList<QString>>();
+    }
+
+    void init()
+    {
+        SharedState::resetValueBuffer();
+        removeTree(appDataFolder());
+        removeTree(exportFolder());
+        removeTree(scratch());
+        QDir().mkpath(scratch());
+    }
+
+    void savedProfileIsByteExact_data()
+    {
+        QTest::addColumn<bool>("filled");
+        QTest::addColumn<QString>("golden");
+        QTest::newRow("unfilled slots") << false << "profile_unfilled.xml";
+        QTest::newRow("filled slots") << true << "profile_filled.xml";
+    }
+    void savedProfileIsByteExact()
+    {
+        QFETCH(bool, filled);
+        QFETCH(QString, golden);
+        if (filled)
+            fillBuffer();
+        // A longer file of the same name is replaced completely.
+        QVERIFY(writeFile(userFolder() + "p.xml", QByteArray(10000, 'x')));
+        myXML store;
+        store.saveXML(QStringLiteral("p"));
+        QCOMPARE(readFile(userFolder() + "p.xml"), readFile(sourceData("profiles", golden)));
+        QCOMPARE(filesBelow(userFolder()), QStringList{"p.xml"});
+    }
+
+    void exportIsByteExactAndSignalled()
+    {
+        fillBuffer();
+        myXML store;
+        QSignalSpy done(&store, &myXML::signalCreateFileDesktop);
+        const QString name = QStringLiteral("Egret---camera---len---4---0011AABBCCDD2233---7.8.67");
+        store.addNewProfileDesktop(name);
+        QCOMPARE(done.count(), 1);
+        QCOMPARE(readFile(exportFolder() + name + ".xml"), readFile(sourceData("profiles", "export_filled.xml")));
+        QVERIFY(!QFile::exists(userFolder() + name + ".xml"));
+    }
+
+    void saveNameRule_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("file");
+        QTest::newRow("plain") << "a" << "a.xml";
+        QTest::newRow("with .xml") << "a.xml" << "a.xml";
+        QTest::newRow("upper-case XML") << "a.XML" << "a.XML.xml";
+        QTest::newRow(".xml inside") << "b.xml.bak" << "b.xml.bak";
+        QTest::newRow("double dots inside") << "a..b" << "a..b.xml";
+        QTest::newRow("six fields") << "Mine---Cam 1---35mm---4---0011AABB---7.8.67"
+                                    << "Mine---Cam 1---35mm---4---0011AABB---7.8.67.xml";
+    }
+    void saveNameRule()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, file);
+        myXML store;
+        store.saveXML(name);
+        QCOMPARE(filesBelow(userFolder()), QStringList{file});
+    }
+
+    void loadHandsOverPairsInFileOrder()
+    {
+        myXML store;
+        QSignalSpy spy(&store, &myXML::dataToWriteToBoard);
+        store.loadXML(QStringLiteral("profile_filled.xml"), sourceData("profiles", QString()));
+        QCOMPARE(spy.count(), 1);
+        const QStringList got = lastHandOver(spy);
+        QCOMPARE(got.size(), 94);
+        QCOMPARE(got.mid(0, 4), (QStringList{"PITCH_P", "19", "ROLL_P", "20"}));
+        QCOMPARE(got.mid(38, 6), (QStringList{"RC_PITCH_TRIM", "-12", "RC_ROLL_TRIM", "45", "SBUS_MODE_CHAN", "60"}));
+        QCOMPARE(got.mid(92), (QStringList{"IMU_RATE", "168"}));
+    }
+
+    void saveThenLoadRoundTrip()
+    {
+        fillBuffer();
+        myXML store;
+        store.addNewProfile(QStringLiteral("round"));
+        SharedState::resetValueBuffer();
+        QSignalSpy spy(&store, &myXML::dataToWriteToBoard);
+        store.loadXML_URL(QStringLiteral("round.xml"), QString());
+        const QStringList got = lastHandOver(spy);
+        QCOMPARE(got.size(), 94);
+        QCOMPARE(got.mid(44, 2), (QStringList{"SBUS_PITCH_CHAN", "0"}));
+        QVERIFY(!got.contains("NPOLES_PITCH"));
+    }
+
+    // Which file a load reads, for the forms of folder and URL the screens pass.
+    void loadFolderHandling_data()
+    {
+        QTest::addColumn<QString>("call");
+        QTest::addColumn<QString>("where");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("folder without slash") << "loadXML" << "%S" << "S";
+        QTest::newRow("folder with slash") << "loadXML" << "%S/" << "S";
+        QTest::newRow("url of another file") << "loadXML_URL" << "%S/other.xml" << "S";
+        QTest::newRow("file url") << "loadXML_URL" << "url:%S/other.xml" << "S";
+        QTest::newRow("empty url") << "loadXML_URL" << "" << "U";
+        QTest::newRow("wren folder") << "loadWREN_profile" << "" << "W";
+    }
+    void loadFolderHandling()
+    {
+        QFETCH(QString, call);
+        QFETCH(QString, where);
+        QFETCH(QString, expected);
+        const auto profile = [](const char *marker) {
+            return kHeader + "<OstraProfiles>\n    <Params Index=\"" + marker + "\" Value=\"1\"/>\n</OstraProfiles>\n";
+        };
+        QVERIFY(writeFile(scratch() + "p.xml", profile("S")));
+        QVERIFY(writeFile(userFolder() + "p.xml", profile("U")));
+        QVERIFY(writeFile(wrenFolder() + "p.xml", profile("W")));
+        QString arg = where;
+        arg.replace(QStringLiteral("%S"), QDir::cleanPath(scratch()));
+        if (arg.startsWith(QStringLiteral("url:")))
+            arg = QUrl::fromLocalFile(arg.mid(4)).toString();
+
+        myXML store;
+        QSignalSpy spy(&store, &myXML::dataToWriteToBoard);
+        if (call == "loadXML")
+            store.loadXML(QStringLiteral("p.xml"), arg);
+        else if (call == "loadXML_URL")
+            store.loadXML_URL(QStringLiteral("p.xml"), arg);
+        else
+            store.loadWREN_profile(QStringLiteral("p.xml"));
+        QCOMPARE(spy.count(), 1);
+        QCOMPARE(lastHandOver(spy), (QStringList{expected, "1"}));
+    }
+
+    // What a load hands over for documents of every shape; "-" means nothing emitted.
+    void handOverFromDocuments_data()
+    {
+        QTest::addColumn<QByteArray>("document");
+        QTest::addColumn<QStringList>("expected");
+        const QByteArray h = kHeader;
+        QTest::newRow("substring element name")
+            << h + "<R><MyParamsExtra Index=\"A\" Value=\"1\"/></R>" << QStringList{"A", "1"};
+        QTest::newRow("root named like Params")
+            << h + "<ParamsRoot Index=\"R\" Value=\"9\"><Params Index=\"A\" Value=\"1\"/></ParamsRoot>"
+            << QStringList{"R", "9", "A", "1"};
+        QTest::newRow("element name is case-sensitive") << h + "<R><params Index=\"A\" Value=\"1\"/></R>" << QStringList{};
+        QTest::newRow("no Params at all") << h + "<OstraProfiles/>" << QStringList{};
+        QTest::newRow("other attributes ignored")
+            << h + "<R><Params Foo=\"x\" Index=\"A\" Bar=\"y\" Value=\"-3\"/></R>" << QStringList{"A", "-3"};
+        QTest::newRow("attribute names are exact")
+            << h + "<R><Params index=\"A\" Indexes=\"B\" Value=\"1\"/><Params Index=\"C\" Value=\"2\"/></R>"
+            << QStringList{"C", "2"};
+        QTest::newRow("lacks Value") << h + "<R><Params Index=\"A\"/><Params Index=\"B\" Value=\"2\"/></R>"
+                                     << QStringList{"B", "2"};
+        QTest::newRow("lacks Index") << h + "<R><Params Value=\"1\"/><Params Index=\"B\" Value=\"2\"/></R>"
+                                     << QStringList{"B", "2"};
+        QTest::newRow("Value before Index")
+            << h + "<R><Params Value=\"3\" Index=\"C\"/><Params Index=\"D\" Value=\"4\"/></R>"
+            << QStringList{"C", "3", "D", "4"};
+        QTest::newRow("malformed after two pairs")
+            << h + "<R><Params Index=\"A\" Value=\"1\"/><Params Index=\"B\" Value=\"2\"/><Params Index=></R>"
+            << QStringList{"A", "1", "B", "2"};
+        QTest::newRow("truncated file")
+            << h + "<R>\n    <Params Index=\"A\" Value=\"1\"/>\n    <Params Index=\"B\" Val" << QStringList{"A", "1"};
+        QTest::newRow("empty file") << QByteArray() << QStringList{};
+        QTest::newRow("binary garbage")
+            << QByteArray("\x00\xff\xfe\x13<\x01Params Index=\x02\x80\x81", 18) << QStringList{};
+    }
+    void handOverFromDocuments()
+    {
+        QFETCH(QByteArray, document);
+        QFETCH(QStringList, expected);
+        QVERIFY(writeFile(scratch() + "doc.xml", document));
+        myXML store;
+        QSignalSpy spy(&store, &myXML::dataToWriteToBoard);
+        store.loadXML(QStringLiteral("doc.xml"), scratch());
+        QCOMPARE(spy.count(), 1);
+        QCOMPARE(lastHandOver(spy), expected);
+    }
+
+    void unreadableProfileEmitsNothing()
+    {
+        myXML store;
+        QSignalSpy spy(&store, &myXML::dataToWriteToBoard);
+        store.loadXML(QStringLiteral("missing.xml"), scratch() + "new/folder");
+        QVERIFY(QFileInfo(scratch() + "new/folder").isDir()); // made on first use
+        store.loadWREN_profile(QStringLiteral("missing.xml"));
+        QVERIFY(QFileInfo(wrenFolder()).isDir());
+        store.loadXML(QStringLiteral("subdir"), scratch()); // a folder, not a file
+        QDir().mkpath(scratch() + "subdir");
+        store.loadXML(QStringLiteral("subdir"), scratch());
+        QCOMPARE(spy.count(), 0);
+    }
+
+    void hugeProfileIsReadWithoutHoldingItWhole()
+    {
+        // Two pairs, a 48 MB comment, one more pair.
+        QFile f(scratch() + "huge.xml");
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(kHeader + "<OstraProfiles>\n<Params Index=\"A\" Value=\"1\"/><Params Index=\"B\" Value=\"2\"/>\n<!--");
+        const QByteArray filler(1 << 20, 'z');
+        for (int i = 0; i < 48; ++i)
+            f.write(filler);
+        f.write("-->\n<Params Index=\"C\" Value=\"3\"/>\n</OstraProfiles>\n");
+        f.close();
+        myXML store;
+        QSignalSpy spy(&store, &myXML::dataToWriteToBoard);
+        store.loadXML(QStringLiteral("huge.xml"), scratch());
+        QCOMPARE(lastHandOver(spy), (QStringList{"A", "1", "B", "2", "C", "3"}));
+    }
+
+    void importReplacesProfileOfSameName()
+    {
+        QVERIFY(writeFile(userFolder() + "p.xml", "old"));
+        QVERIFY(writeFile(scratch() + "d/p.xml", "new profile"));
+        myXML store;
+        QSignalSpy reload(&store, &myXML::sigReloadProfile);
+        QSignalSpy list(&store, &myXML::profileListLoaded);
+        store.importProfile(QUrl::fromLocalFile(scratch() + "d/p.xml").toString());
+        QCOMPARE(reload.count(), 1);
+        QCOMPARE(readFile(userFolder() + "p.xml"), QByteArray("new profile"));
+        QCOMPARE(readFile(scratch() + "d/p.xml"), QByteArray("new profile"));
+        QCOMPARE(list.count(), 0); // the import does not touch the name list
+        QCOMPARE(filesBelow(userFolder()), QStringList{"p.xml"});
+    }
+
+    void importIntoEmptyStoreKeepsNameWithSpaces()
+    {
+        QVERIFY(writeFile(scratch() + "my profile.xml", "content"));
+        myXML store;
+        store.importProfile(QUrl::fromLocalFile(scratch() + "my profile.xml").toString());
+        QCOMPARE(readFile(userFolder() + "my profile.xml"), QByteArray("content"));
+    }
+
+    // Imports that cannot read their source leave the profile of that name as it was.
+    void failedImportKeepsExistingProfile_data()
+    {
+        QTest::addColumn<QString>("source");
+        QTest::newRow("missing source") << "nothere/p.xml";
+        QTest::newRow("source is a folder") << "folder/p.xml";
+        QTest::newRow("source is the profile itself") << "USER/p.xml";
+    }
+    void failedImportKeepsExistingProfile()
+    {
+        QFETCH(QString, source);
+        QVERIFY(writeFile(userFolder() + "p.xml", "precious"));
+        QDir().mkpath(scratch() + "folder/p.xml");
+        source = source.startsWith("USER/") ? userFolder() + source.mid(5) : scratch() + source;
+        myXML store;
+        QSignalSpy reload(&store, &myXML::sigReloadProfile);
+        store.importProfile(QUrl::fromLocalFile(source).toString());
+        QCOMPARE(reload.count(), 1);
+        QCOMPARE(readFile(userFolder() + "p.xml"), QByteArray("precious"));
+        QCOMPARE(filesBelow(userFolder()), QStringList{"p.xml"});
+    }
+
+    void nameListFileAndSampleNames()
+    {
+        myXML store;
+        QSignalSpy spy(&store, &myXML::profileListLoaded);
+        store.add_profileName_toList({"a.b.xml", "profile3.xml", "../up.xml", "sub/x.xml"});
+        QCOMPARE(spy.count(), 1);
+        QCOMPARE(spy.last().at(0).value<QList<QString>>(), (QList<QString>{"a", "profile3"}));
+        QCOMPARE(readFile(userFolder() + "profileList.xml"),
+                 kHeader + "<OstraProfilesList>\n    <Profile Name=\"a\"/>\n    <Profile Name=\"profile3\"/>\n"
+                           "</OstraProfilesList>\n");
+        // No duplicate check here.
+        store.add_profileName_toList({"a.xml"});
+        QCOMPARE(spy.last().at(0).value<QList<QString>>(), (QList<QString>{"a", "profile3", "a"}));
+
+        // A new store reads the same list back.
+        myXML again;
+        QSignalSpy spy2(&again, &myXML::profileListLoaded);
+        again.loadProfileList();
+        QCOMPARE(spy2.last().at(0).value<QList<QString>>(), (QList<QString>{"a", "profile3", "a"}));
+    }
+
+    void addNewProfileKeepsListUniqueAndFileUnchanged()
+    {
+        myXML store;
+        store.addNewProfile(QStringLiteral("one"));
+        store.addNewProfile(QStringLiteral("one"));
+        store.addNewProfile(QStringLiteral("One"));
+        QCOMPARE(filesBelow(userFolder()), (QStringList{"One.xml", "one.xml"}));
+        QSignalSpy spy(&store, &myXML::profileListLoaded);
+        store.removeProfile(QStringLiteral("missing")); // publishes the in-memory list
+        QCOMPARE(spy.last().at(0).value<QList<QString>>(), (QList<QString>{"one", "One"}));
+    }
+
+    void removeProfileDeletesFileAndFirstEntry()
+    {
+        myXML store;
+        store.add_profileName_toList({"a.xml", "b.xml", "a.xml"});
+        QVERIFY(writeFile(userFolder() + "a.xml", "x"));
+        QVERIFY(writeFile(userFolder() + "b.xml", "x"));
+        QVERIFY(writeFile(userFolder() + "c.xml", "x"));
+        QSignalSpy spy(&store, &myXML::profileListLoaded);
+        store.removeProfile(QStringLiteral("a"));
+        QCOMPARE(spy.count(), 1);
+        QCOMPARE(spy.last().at(0).value<QList<QString>>(), (QList<QString>{"b", "a"}));
+        store.removeProfile(QStringLiteral("c"));      // not in the list, still deleted
+        store.removeProfile(QStringLiteral("b.xml"));  // ".xml" is always appended: b.xml stays
+        store.removeProfile(QStringLiteral("nothing")); // silent
+        QCOMPARE(filesBelow(userFolder()), (QStringList{"b.xml", "profileList.xml"}));
+        myXML again;
+        QSignalSpy spy2(&again, &myXML::profileListLoaded);
+        again.loadProfileList();
+        QCOMPARE(spy2.last().at(0).value<QList<QString>>(), (QList<QString>{"b", "a"}));
+    }
+
+    void missingListFilePublishesEmptyList()
+    {
+        myXML store;
+        QSignalSpy list(&store, &myXML::profileListLoaded);
+        store.loadProfileList();
+        QCOMPARE(list.count(), 1);
+        QVERIFY(list.last().at(0).value<QList<QString>>().isEmpty());
+        QVERIFY(QFileInfo(userFolder()).isDir());
+    }
+
+    void importFolderSetting()
+    {
+        const QString ini = qEnvironmentVariable("XDG_CONFIG_HOME") + "/Korvel/Ostra-Desktop.ini";
+        QFile::remove(ini);
+        {
+            myXML store;
+            QSignalSpy spy(&store, &myXML::sigUrlProfile);
+            store.localStorageLoadUrlProfile();
+            QCOMPARE(spy.count(), 1);
+            QCOMPARE(spy.last().at(0).toString(), QString());
+            store.localStorageSaveUrlProfile(QStringLiteral("file:///home/u/My Profiles"));
+        }
+        QVERIFY(readFile(ini).contains("_urlImportProfile"));
+        QCOMPARE(QSettings(ini, QSettings::IniFormat).value("_urlImportProfile").toString(),
+                 QStringLiteral("file:///home/u/My Profiles"));
+        myXML later;
+        QSignalSpy spy(&later, &myXML::sigUrlProfile);
+        later.localStorageLoadUrlProfile();
+        QCOMPARE(spy.last().at(0).toString(), QStringLiteral("file:///home/u/My Profiles"));
+    }
+
+    // Names from the screens that would reach outside the store's folders are refused.
+    void namesLeavingTheFolderAreRefused_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("parent") << "../victim";
+        QTest::newRow("dot-dot") << "..";
+        QTest::newRow("dot") << ".";
+        QTest::newRow("sub folder") << "sub/victim";
+        QTest::newRow("absolute") << "/tmp/victim";
+        QTest::newRow("backslash") << "..\\victim";
+        QTest::newRow("empty") << "";
+    }
+    void namesLeavingTheFolderAreRefused()
+    {
+        QFETCH(QString, name);
+        fillBuffer();
+        QVERIFY(writeFile(appDataFolder() + "/victim.xml", "keep"));
+        QVERIFY(writeFile(userFolder() + "sub/victim.xml", "keep"));
+        QVERIFY(writeFile(desktopFolder() + "/victim.xml", "keep"));
+        const QStringList dataBefore = filesBelow(appDataFolder());
+        const QStringList desktopBefore = filesBelow(desktopFolder());
+
+        myXML store;
+        QSignalSpy data(&store, &myXML::dataToWriteToBoard);
+        QSignalSpy desktop(&store, &myXML::signalCreateFileDesktop);
+        store.saveXML(name);
+        store.addNewProfile(name);
+        store.addNewProfileDesktop(name);
+        store.removeProfile(name);
+        store.loadXML(name + ".xml", userFolder());
+        store.loadWREN_profile(name + ".xml");
+        store.importProfile(QStringLiteral("file://") + scratch() + name);
+
+        QCOMPARE(data.count(), 0);
+        QCOMPARE(desktop.count(), 1); // the export dialog still closes
+        QCOMPARE(filesBelow(appDataFolder()), dataBefore);
+        QCOMPARE(filesBelow(desktopFolder()), desktopBefore);
+        QCOMPARE(readFile(appDataFolder() + "/victim.xml"), QByteArray("keep"));
+        QCOMPARE(readFile(userFolder() + "sub/victim.xml"), QByteArray("keep"));
+        QVERIFY(!QFile::exists("/tmp/victim.xml"));
+    }
+
+    void folderThatCannotExist()
+    {
+        // The data folder's place is taken by a regular file: nothing can be
+        // written, nothing crashes and the file stays as it was.
+        removeTree(appDataFolder());
+        QVERIFY(writeFile(appDataFolder(), "a regular file"));
+        myXML store;
+        QSignalSpy list(&store, &myXML::profileListLoaded);
+        QSignalSpy data(&store, &myXML::dataToWriteToBoard);
+        QSignalSpy reload(&store, &myXML::sigReloadProfile);
+        store.saveXML(QStringLiteral("a"));
+        store.add_profileName_toList({"x.xml"});
+        store.removeProfile(QStringLiteral("a"));
+        QVERIFY(writeFile(scratch() + "p.xml", "p"));
+        store.importProfile(QUrl::fromLocalFile(scratch() + "p.xml").toString());
+        store.loadWREN_profile(QStringLiteral("a.xml"));
+        QCOMPARE(reload.count(), 1);
+        QCOMPARE(data.count(), 0);
+        QVERIFY(!list.isEmpty());
+        QVERIFY(list.last().at(0).value<QList<QString>>().isEmpty());
+        QCOMPARE(readFile(appDataFolder()), QByteArray("a regular file"));
+        removeTree(appDataFolder());
+    }
+
+    void readOnlyFolderKeepsExistingProfile()
+    {
+        if (geteuid() == 0)
+            QSKIP("root writes into read-only folders; folderThatCannotExist covers the failure");
+        QVERIFY(writeFile(userFolder() + "a.xml", "old"));
+        QVERIFY(QFile::setPermissions(userFolder(), QFile::ReadOwner | QFile::ExeOwner));
+        myXML store;
+        store.saveXML(QStringLiteral("a"));
+        store.saveXML(QStringLiteral("b"));
+        QFile::setPermissions(userFolder(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QCOMPARE(readFile(userFolder() + "a.xml"), QByteArray("old"));
+        QVERIFY(!QFile::exists(userFolder() + "b.xml"));
+    }
+};
+
+QTEST_GUILESS_MAIN(ProfileStoreTest)
+#include "tst_profilestore.moc"

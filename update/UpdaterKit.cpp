@@ -1,0 +1,110 @@
+#include "update/UpdaterKit.h"
+
+#include <QCoreApplication>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+
+UpdaterKit *UpdaterKit::getInstance()
+{
+    static UpdaterKit *kit = new UpdaterKit(QCoreApplication::instance());
+    return kit;
+}
+
+UpdaterKit::UpdaterKit(QObject *parent)
+    : QObject(parent)
+    , m_nam(new QNetworkAccessManager(this))
+{
+}
+
+bool UpdaterKit::isNewer(const QString &candidate, const QString &current)
+{
+    const QStringList a = candidate.split(QLatin1Char('.'));
+    const QStringList b = current.split(QLatin1Char('.'));
+    const int n = qMin(a.size(), b.size());
+    for (int i = 0; i < n; ++i) {
+        const qlonglong x = a.at(i).trimmed().toLongLong();
+        const qlonglong y = b.at(i).trimmed().toLongLong();
+        if (x != y)
+            return x > y;
+    }
+    return a.size() > b.size();
+}
+
+QStringList UpdaterKit::platformKeys()
+{
+#if defined(Q_OS_WIN)
+    return {QStringLiteral("windows")};
+#elif defined(Q_OS_MACOS)
+    return {QStringLiteral("osx"), QStringLiteral("windows")};
+#else
+    return {QStringLiteral("linux"), QStringLiteral("windows")};
+#endif
+}
+
+UpdaterKit::Entry &UpdaterKit::entry(const QString &url)
+{
+    auto it = m_entries.find(url);
+    if (it == m_entries.end()) {
+        it = m_entries.insert(url, Entry());
+        it->moduleName = QCoreApplication::applicationName();
+        it->moduleVersion = QCoreApplication::applicationVersion();
+    }
+    return *it;
+}
+
+void UpdaterKit::setNotifyOnFinish(const QString &url, bool notify) { entry(url).notifyOnFinish = notify; }
+void UpdaterKit::setNotifyOnUpdate(const QString &url, bool notify) { entry(url).notifyOnUpdate = notify; }
+void UpdaterKit::setDownloaderEnabled(const QString &url, bool enabled) { entry(url).downloaderEnabled = enabled; }
+void UpdaterKit::setUseCustomInstallProcedures(const QString &url, bool custom) { entry(url).customInstall = custom; }
+void UpdaterKit::setModuleVersion(const QString &url, const QString &version) { entry(url).moduleVersion = version; }
+void UpdaterKit::setModuleName(const QString &url, const QString &name) { entry(url).moduleName = name; }
+
+void UpdaterKit::checkForUpdates(const QString &url)
+{
+    QNetworkRequest request{QUrl(url)};
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    QNetworkReply *reply = m_nam->get(request);
+    connect(reply, &QNetworkReply::finished, this, [this, url, reply] { onReply(url, reply); });
+}
+
+void UpdaterKit::onReply(const QString &url, QNetworkReply *reply)
+{
+    reply->deleteLater();
+    if (reply->error() != QNetworkReply::NoError)
+        return;
+    const QByteArray data = reply->readAll();
+    QJsonParseError error {};
+    const QJsonDocument doc = QJsonDocument::fromJson(data, &error);
+    if (error.error != QJsonParseError::NoError || !doc.isObject())
+        return;
+    const QJsonObject updates = doc.object().value(QStringLiteral("updates")).toObject();
+    QJsonObject platform;
+    for (const QString &key : platformKeys()) {
+        if (updates.value(key).isObject()) {
+            platform = updates.value(key).toObject();
+            break;
+        }
+    }
+    Entry &e = entry(url);
+    // Once an update was found for an address, its values stay for the run.
+    if (!e.updateAvailable) {
+        e.latestVersion = platform.value(QStringLiteral("latest-version")).toString();
+        e.changelog = platform.value(QStringLiteral("changelog")).toString();
+        e.downloadUrl = platform.value(QStringLiteral("download-url")).toString();
+        e.openUrl = platform.value(QStringLiteral("open-url")).toString();
+        e.sha256 = platform.value(QStringLiteral("sha256")).toString().trimmed().toLower();
+        e.updateAvailable = !e.latestVersion.isEmpty() && isNewer(e.latestVersion, e.moduleVersion);
+    }
+    emit appcastDownloaded(url, data);
+    emit checkingFinished(url);
+}
+
+bool UpdaterKit::getUpdateAvailable(const QString &url) const { return m_entries.value(url).updateAvailable; }
+QString UpdaterKit::getLatestVersion(const QString &url) const { return m_entries.value(url).latestVersion; }
+QString UpdaterKit::getChangelog(const QString &url) const { return m_entries.value(url).changelog; }
+QString UpdaterKit::getDownloadUrl(const QString &url) const { return m_entries.value(url).downloadUrl; }
+QString UpdaterKit::getOpenUrl(const QString &url) const { return m_entries.value(url).openUrl; }
+QString UpdaterKit::getSha256(const QString &url) const { return m_entries.value(url).sha256; }
+QString UpdaterKit::getModuleVersion(const QString &url) const { return m_entries.value(url).moduleVersion; }
