@@ -13,6 +13,7 @@
 #include "profiles/ExportSettings.h"
 #include "profiles/GimbalProfileStuff.h"
 #include "profiles/myXML.h"
+#include "session/messagesManager.h"
 #include "settings/usr_setting.h"
 #include "update/appUpdate.h"
 
@@ -38,6 +39,7 @@ QVariant obj(QObject *o)
 struct Backend
 {
     tcpSocketConnection *socket = nullptr;
+    messagesManager *session = nullptr;
     commManager *comm = nullptr;
     myXML *profileManager = nullptr;
     DownloadManager *download = nullptr;
@@ -83,6 +85,7 @@ struct Backend
 void createBackend(Backend &b)
 {
     b.socket = b.create<tcpSocketConnection>("tcpSocketConnection");
+    b.session = b.create<messagesManager>("messagesManager");
     b.comm = b.create<commManager>("commManager");
     b.profileManager = b.create<myXML>("myXML");
     b.download = b.create<DownloadManager>("DownloadManager");
@@ -109,6 +112,7 @@ void publishBackend(const Backend &b, QQmlContext *ctx)
     const QList<QPair<const char *, QVariant>> table = {
         {"app_version", QVariant(QCoreApplication::applicationVersion())},
         {"socketConnection", obj(b.socket)},
+        {"messagesManager", obj(b.session)},
         {"profileManager", obj(b.profileManager)},
         {"profileRef", obj(b.download)},
         {"serialConnection", obj(b.serial)},

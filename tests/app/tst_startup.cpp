@@ -15,6 +15,7 @@ namespace {
 // Creation order of the backend; context names in the order they are set.
 const QStringList kCreationOrder = {
     QStringLiteral("tcpSocketConnection"),
+    QStringLiteral("messagesManager"),
     QStringLiteral("commManager"),
     QStringLiteral("myXML"),
     QStringLiteral("DownloadManager"),
@@ -33,6 +34,7 @@ const QStringList kCreationOrder = {
 const QStringList kContextNames = {
     QStringLiteral("app_version"),
     QStringLiteral("socketConnection"),
+    QStringLiteral("messagesManager"),
     QStringLiteral("profileManager"),
     QStringLiteral("profileRef"),
     QStringLiteral("serialConnection"),

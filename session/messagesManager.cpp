@@ -1,0 +1,141 @@
+// Construction of the session, its codec glue and the message building that
+// every concern shares.
+#include "session/messagesManager.h"
+
+#include "mavlink/MavlinkCodec.h"
+#include "mavlink/Messages.h"
+#include "session/ParameterTable.h"
+
+messagesManager::messagesManager(QObject *parent)
+    : QObject(parent)
+    , m_codec(new MavlinkCodec(this))
+    , m_paramValues(ParameterTable::kCount, 0)
+{
+    connect(m_codec, &MavlinkCodec::frameReady, this, &messagesManager::messageReadyToSendToLink);
+    connect(m_codec, &MavlinkCodec::isMavlinkV1ProtocolChanged, this, &messagesManager::isMavlinkV1ProtocolChanged);
+    connect(m_codec, &MavlinkCodec::onBoardSysIdChanged, this, &messagesManager::onBoardSysIdChanged);
+
+    // Each timer is connected exactly once here; starting one again never
+    // adds a second receiver.
+    connect(&m_heartbeatTimer, &QTimer::timeout, this, &messagesManager::sendHeartBeat);
+    connect(&m_heartbeatStreamTimer, &QTimer::timeout, this, &messagesManager::requestHeartbeatStream);
+    connect(&m_connectionChecker, &QTimer::timeout, this, &messagesManager::connectionCheckerTimer_Timeout);
+    connect(&m_uuidTimer, &QTimer::timeout, this, &messagesManager::timerCheckUUIDHandle);
+    connect(&m_requestTimer, &QTimer::timeout, this, &messagesManager::requestTimeoutHandle);
+    connect(&m_writeTimer, &QTimer::timeout, this, &messagesManager::writeParamsTimerHandle);
+    connect(&m_profileTimer, &QTimer::timeout, this, &messagesManager::send_loadProfileData_toBoard);
+    connect(this, &messagesManager::updatedAParamDone, this, &messagesManager::sendNextParamRequest);
+
+    registerHandlers();
+}
+
+messagesManager::~messagesManager() = default;
+
+void messagesManager::registerHandlers()
+{
+    m_codec->registerHandler(mavlink::Heartbeat::kId, [this](const mavlink_message_t &m) { handleHeartbeat(m); });
+    m_codec->registerHandler(mavlink::AuthKey::kId,
+                             [this](const mavlink_message_t &m) { handleModuleInformation(m); });
+    m_codec->registerHandler(mavlink::MountStatus::kId, [this](const mavlink_message_t &m) {
+        if (isMavlinkV1Protocol())
+            handleUniqueIdV1(m);
+    });
+    m_codec->registerHandler(mavlink::ParamValue::kId, [this](const mavlink_message_t &m) { handleParamValue(m); });
+    // ---- Telemetry and status: handlers are registered here ----
+    // ---- Commands and calibration: handlers are registered here ----
+}
+
+void messagesManager::setTimings(const Timings &timings)
+{
+    m_timings = timings;
+    // Running timers take the new interval at once.
+    const QPair<QTimer *, int> running[] = {
+        {&m_heartbeatTimer, timings.heartbeatMs},     {&m_heartbeatStreamTimer, timings.heartbeatStreamMs},
+        {&m_connectionChecker, timings.connectionTimeoutMs}, {&m_uuidTimer, timings.identityPollMs},
+        {&m_requestTimer, timings.paramRequestMs},    {&m_writeTimer, timings.writeCheckMs},
+        {&m_profileTimer, timings.profilePairMs},
+    };
+    for (const auto &t : running)
+        t.first->setInterval(t.second);
+}
+
+bool messagesManager::isMavlinkV1Protocol() const
+{
+    return m_codec->isMavlinkV1Protocol();
+}
+
+int messagesManager::onBoardSysId() const
+{
+    return m_codec->onBoardSysId();
+}
+
+void messagesManager::processProtocolMessageReceived(QByteArray msgData)
+{
+    m_codec->processBytes(msgData);
+}
+
+void messagesManager::pushMessageToQueue(mavlink_message_t msg)
+{
+    m_codec->pushMessageToQueue(msg);
+}
+
+void messagesManager::handleSendMessageQueue()
+{
+    m_codec->handleSendMessageQueue();
+}
+
+void messagesManager::setMavInit(bool _value)
+{
+    m_codec->setMavInit(_value);
+}
+
+uint8_t messagesManager::targetSystem() const
+{
+    return m_codec->targetSystem();
+}
+
+uint8_t messagesManager::targetComponent() const
+{
+    return m_codec->targetComponent();
+}
+
+uint8_t messagesManager::learnedSystem() const
+{
+    return m_codec->learnedTargetSystem();
+}
+
+uint8_t messagesManager::learnedComponent() const
+{
+    return m_codec->learnedTargetComponent();
+}
+
+void messagesManager::queueMessage(mavlink_message_t &msg)
+{
+    m_codec->finalize(msg);
+    m_codec->pushMessageToQueue(msg);
+}
+
+void messagesManager::sendNow(mavlink_message_t &msg)
+{
+    m_codec->finalize(msg);
+    m_codec->sendImmediately(msg);
+}
+
+void messagesManager::queueCommandLong(uint16_t command, const std::array<float, 7> &params, uint8_t confirmation,
+                                       bool gimbalTarget)
+{
+    mavlink::CommandLong cmd;
+    cmd.command = command;
+    cmd.param1 = params[0];
+    cmd.param2 = params[1];
+    cmd.param3 = params[2];
+    cmd.param4 = params[3];
+    cmd.param5 = params[4];
+    cmd.param6 = params[5];
+    cmd.param7 = params[6];
+    cmd.confirmation = confirmation;
+    cmd.target_system = gimbalTarget ? learnedSystem() : targetSystem();
+    cmd.target_component = gimbalTarget ? learnedComponent() : targetComponent();
+    mavlink_message_t msg = cmd.packed();
+    queueMessage(msg);
+}

@@ -1,0 +1,381 @@
+#pragma once
+
+#include "mavlink/MavlinkMessage.h"
+#include "session/SessionProperty.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+#include <QVariant>
+#include <QVariantList>
+#include <QVector>
+
+#include <array>
+#include <cstdint>
+#include <optional>
+
+class MavlinkCodec;
+namespace mavlink {
+struct UniqueDeviceId;
+}
+
+// The one session object between the screens and a gimbal. One header, one
+// source file per concern:
+//   messagesManager.cpp               construction, codec glue, message building
+//   messagesManagerLifecycle.cpp      heartbeats, connection, streams, identity
+//   messagesManagerParamTable.cpp     parameter table, property model, value buffer
+//   messagesManagerParamTransfer.cpp  reading and writing parameters, profiles
+//   (telemetry and status, commands and calibration: their own files)
+class messagesManager : public QObject
+{
+    Q_OBJECT
+
+    // ---- Properties driven by the session (the screens only read them) ----
+    Q_PROPERTY(bool isMavlinkV1Protocol READ isMavlinkV1Protocol NOTIFY isMavlinkV1ProtocolChanged)
+    Q_PROPERTY(bool isSystemConnected READ isSystemConnected NOTIFY isSystemConnectedChanged)
+    Q_PROPERTY(int onBoardSysId READ onBoardSysId NOTIFY onBoardSysIdChanged)
+    Q_PROPERTY(bool paramsReadyToSet READ paramsReadyToSet WRITE setParamReadyToSet NOTIFY paramsReadyToSetChanged)
+    Q_PROPERTY(bool loadingParamsProcessing READ loadingParamsProcessing WRITE setLoadingParamsProcessing
+                   NOTIFY loadingParamsProcessingChanged)
+    Q_PROPERTY(int ovalOffset READ ovalOffset NOTIFY ovalOffsetChanged)
+    Q_PROPERTY(bool enableMotorStatus READ enableMotorStatus WRITE triggerMotorStatus NOTIFY enableMotorStatusChanged)
+    // Status values decoded from telemetry; set by the telemetry code.
+    SESSION_STATUS_PROPERTY(int, batteryStatus, setBatteryStatus, 0)
+    SESSION_STATUS_PROPERTY(bool, isInvertedMode, setIsInvertedMode, false)
+    SESSION_STATUS_PROPERTY(bool, isImuError, setIsImuError, false)
+    SESSION_STATUS_PROPERTY(bool, isTiltEncoderError, setIsTiltEncoderError, false)
+    SESSION_STATUS_PROPERTY(bool, isRollEncoderError, setIsRollEncoderError, false)
+    SESSION_STATUS_PROPERTY(bool, isPanEncoderError, setIsPanEncoderError, false)
+    SESSION_STATUS_PROPERTY(bool, isTiltPhaseError, setIsTiltPhaseError, false)
+    SESSION_STATUS_PROPERTY(bool, isRollPhaseError, setIsRollPhaseError, false)
+    SESSION_STATUS_PROPERTY(bool, isPanPhaseError, setIsPanPhaseError, false)
+    SESSION_STATUS_PROPERTY(bool, isTiltAngleError, setIsTiltAngleError, false)
+    SESSION_STATUS_PROPERTY(bool, isRollAngleError, setIsRollAngleError, false)
+    SESSION_STATUS_PROPERTY(bool, isPanAngleError, setIsPanAngleError, false)
+    SESSION_STATUS_PROPERTY(bool, isMotorHasError, setIsMotorHasError, false)
+    SESSION_STATUS_PROPERTY(int, satelliteNumber, setSatelliteNumber, 0)
+    SESSION_STATUS_PROPERTY(int, gpsFixed, setGpsFixed, 0)
+    // Module firmware update progress in percent; set by the command code.
+    SESSION_STATUS_PROPERTY(int, moduleUpdateProgress, setModuleUpdateProgress, 0)
+
+    // ---- Tuning values: written by the screens, sent by saveParamsToBoard ----
+    SESSION_STORED_PROPERTY(float, tiltStiffness, setTiltStiffness, 0)
+    SESSION_STORED_PROPERTY(float, rollStiffness, setRollStiffness, 0)
+    SESSION_STORED_PROPERTY(float, panStiffness, setPanStiffness, 0)
+    SESSION_STORED_PROPERTY(float, tiltFollSpeed, setTiltFollSpeed, 0)
+    SESSION_STORED_PROPERTY(float, tiltFollSmooth, setTiltFollSmooth, 0)
+    SESSION_STORED_PROPERTY(float, tiltFollWindow, setTiltFollWindow, 0)
+    SESSION_STORED_PROPERTY(float, tiltLockEnable, setTiltLockEnable, 0)
+    SESSION_STORED_PROPERTY(float, panFollSpeed, setPanFollSpeed, 0)
+    SESSION_STORED_PROPERTY(float, panFollSmooth, setPanFollSmooth, 0)
+    SESSION_STORED_PROPERTY(float, panFollWindow, setPanFollWindow, 0)
+    SESSION_STORED_PROPERTY(bool, airBone, setAirBone, false)
+    SESSION_STORED_PROPERTY(float, tiltPower, setTiltPower, 0)
+    SESSION_STORED_PROPERTY(float, rollPower, setRollPower, 0)
+    SESSION_STORED_PROPERTY(float, panPower, setPanPower, 0)
+    SESSION_STORED_PROPERTY(float, gainAllAxis, setGainAllAxis, 0)
+    SESSION_STORED_PROPERTY(bool, autoPowerEnabled, setAutoPowerEnabled, false)
+    SESSION_STORED_PROPERTY(float, gyroOffsetX, setGyroOffsetX, 0)
+    SESSION_STORED_PROPERTY(float, gyroOffsetY, setGyroOffsetY, 0)
+    SESSION_STORED_PROPERTY(float, gyroOffsetZ, setGyroOffsetZ, 0)
+    SESSION_STORED_PROPERTY(float, accelOffsetX, setAccelOffsetX, 0)
+    SESSION_STORED_PROPERTY(float, accelOffsetY, setAccelOffsetY, 0)
+    SESSION_STORED_PROPERTY(float, accelOffsetZ, setAccelOffsetZ, 0)
+    SESSION_STORED_PROPERTY(int, gyroTrust, setGyroTrust, 0)
+    SESSION_STORED_PROPERTY(int, gyroFilter, setGyroFilter, 0)
+    SESSION_STORED_PROPERTY(bool, skip_gyro_calib, setSkip_gyro_calib, false)
+    SESSION_STORED_PROPERTY(float, outputFilter, setOutputFilter, 0)
+    SESSION_STORED_PROPERTY(int, tiltRcChannel, setTiltRcChannel, 0)
+    SESSION_STORED_PROPERTY(int, tiltRcSmooth, setTiltRcSmooth, 0)
+    SESSION_STORED_PROPERTY(int, tiltRcMode, setTiltRcMode, 0)
+    SESSION_STORED_PROPERTY(int, rollRcChannel, setRollRcChannel, 0)
+    SESSION_STORED_PROPERTY(int, rollRcSmooth, setRollRcSmooth, 0)
+    SESSION_STORED_PROPERTY(int, rollRcMode, setRollRcMode, 0)
+    SESSION_STORED_PROPERTY(int, panRcChannel, setPanRcChannel, 0)
+    SESSION_STORED_PROPERTY(int, panRcSmooth, setPanRcSmooth, 0)
+    SESSION_STORED_PROPERTY(int, panRcMode, setPanRcMode, 0)
+    SESSION_STORED_PROPERTY(int, modeRcChannel, setModeRcChannel, 0)
+    SESSION_STORED_PROPERTY(int, tiltSpeedRcChannel, setTiltSpeedRcChannel, 0)
+    SESSION_STORED_PROPERTY(int, panSpeedRcChannel, setPanSpeedRcChannel, 0)
+    SESSION_STORED_PROPERTY(bool, tiltJoystickRevDir, setTiltJoystickRevDir, false)
+    SESSION_STORED_PROPERTY(bool, panJoystickRevDir, setPanJoystickRevDir, false)
+    SESSION_STORED_PROPERTY(int, tiltUpLimitAngle, setTiltUpLimitAngle, 0)
+    SESSION_STORED_PROPERTY(int, tiltDownLimitAngle, setTiltDownLimitAngle, 0)
+    SESSION_STORED_PROPERTY(int, rollUpLimitAngle, setRollUpLimitAngle, 0)
+    SESSION_STORED_PROPERTY(int, rollDownLimitAngle, setRollDownLimitAngle, 0)
+    SESSION_STORED_PROPERTY(int, panLeftLimitAngle, setPanLeftLimitAngle, 0)
+    SESSION_STORED_PROPERTY(int, panRightLimitAngle, setPanRightLimitAngle, 0)
+    SESSION_STORED_PROPERTY(int, homeOffset, setHomeOffset, 0)
+    SESSION_STORED_PROPERTY(int, mappingAngle, setMappingAngle, 0)
+
+    // ---- Plain values kept for the screens ----
+    SESSION_STORED_PROPERTY(int, controlMode, setControlMode, 0)
+    SESSION_STORED_PROPERTY(bool, imuStatus, setImuStatus, false)
+    SESSION_STORED_PROPERTY(bool, motorsStatus, setMotorsStatus, false)
+    SESSION_STORED_PROPERTY(bool, enTiltStatus, setEnTiltStatus, false)
+    SESSION_STORED_PROPERTY(bool, enRollStatus, setEnRollStatus, false)
+    SESSION_STORED_PROPERTY(bool, enPanStatus, setEnPanStatus, false)
+    SESSION_STORED_PROPERTY(int, controlTypeSelected, setControlTypeSelected, 2)
+    SESSION_STORED_PROPERTY(int, invertedConfig, setInvertedConfig, 1)
+    SESSION_STORED_PROPERTY(bool, realTimeDebug, setRealTimeDebug, false)
+    SESSION_STORED_PROPERTY(float, tiltAngle, setTiltAngle, 0)
+    SESSION_STORED_PROPERTY(float, rollAngle, setRollAngle, 0)
+    SESSION_STORED_PROPERTY(float, panAngle, setPanAngle, 0)
+    SESSION_STORED_PROPERTY(QString, udidValue, setUdidValue, QString())
+    SESSION_STORED_PROPERTY(bool, calibImuRunning, setCalibImuRunning, false)
+    SESSION_STORED_PROPERTY(float, rollKi, setRollKi, 0)
+    SESSION_STORED_PROPERTY(int, tiltRcTrim, setTiltRcTrim, 0)
+    SESSION_STORED_PROPERTY(int, tiltRcSpeed, setTiltRcSpeed, 0)
+    SESSION_STORED_PROPERTY(int, rollRcTrim, setRollRcTrim, 0)
+    SESSION_STORED_PROPERTY(int, rollRcSpeed, setRollRcSpeed, 0)
+    SESSION_STORED_PROPERTY(int, panRcTrim, setPanRcTrim, 0)
+    SESSION_STORED_PROPERTY(int, panRcSpeed, setPanRcSpeed, 0)
+    SESSION_STORED_PROPERTY(int, tiltRcLevel, setTiltRcLevel, 0)
+    SESSION_STORED_PROPERTY(int, rollRcLevel, setRollRcLevel, 0)
+    SESSION_STORED_PROPERTY(int, panRcLevel, setPanRcLevel, 0)
+    SESSION_STORED_PROPERTY(int, modeRcLevel, setModeRcLevel, 0)
+    SESSION_STORED_PROPERTY(int, tiltSpeedRcLevel, setTiltSpeedRcLevel, 0)
+    SESSION_STORED_PROPERTY(int, panSpeedRcLevel, setPanSpeedRcLevel, 0)
+    SESSION_STORED_PROPERTY(float, batteryVoltage, setBatteryVoltage, 0)
+    Q_PROPERTY(bool isRCTypeChanged READ rc_type_change_get WRITE rc_type_change_set)
+
+public:
+    // Timer intervals in milliseconds. Tests shorten them; the application
+    // keeps the defaults.
+    struct Timings
+    {
+        int heartbeatMs = 1000;         // tool heartbeat
+        int heartbeatStreamMs = 1000;   // repeat of requestHeartbeatStream
+        int connectionTimeoutMs = 3000; // silence before the gimbal is declared lost
+        int identityPollMs = 1000;      // unique id and module queries
+        int paramRequestMs = 500;       // one name-by-name request without answer
+        int writeCheckMs = 500;         // read-back / compare of a checked write
+        int profilePairMs = 100;        // one name/value pair of a profile
+    };
+
+    explicit messagesManager(QObject *parent = nullptr);
+    ~messagesManager() override;
+
+    void setTimings(const Timings &timings);
+    Timings timings() const { return m_timings; }
+
+    bool isMavlinkV1Protocol() const;
+    bool isSystemConnected() const { return m_isSystemConnected; }
+    int onBoardSysId() const;
+    bool paramsReadyToSet() const { return m_paramsReadyToSet; }
+    bool loadingParamsProcessing() const { return m_loadingParamsProcessing; }
+    int ovalOffset() const { return m_ovalOffset; }
+    bool enableMotorStatus() const { return m_enableMotorStatus; }
+
+    // Parameter count reported by the gimbal (capped at 90) and the last
+    // integer value of every index.
+    int paramCount() const { return m_paramCount; }
+    int paramValue(int index) const;
+
+public slots:
+    // ---- Codec and link ----
+    // Every received chunk of both links, unframed; the parser keeps its
+    // state between chunks.
+    void processProtocolMessageReceived(QByteArray msgData);
+    // Appends a finalized message to the 10 ms send queue.
+    void pushMessageToQueue(mavlink_message_t msg);
+    // Sends the first queued frame; driven by the queue timer.
+    void handleSendMessageQueue();
+    void setMavInit(bool _value);
+
+    // ---- Life cycle ----
+    void requestHeartbeatStream();
+    void requestSendHeartbeat(bool value);
+    void sendHeartBeat();
+    void sendConnectionHeartbeat();
+    void connectionCheckerTimer_Timeout();
+    void setIsSystemConnected(bool systemConnectionState);
+    void updateSocketConnectionStatus(bool currentSocketStatus);
+    void requestDataStream(int msg_id, int msg_rate, int msg_status);
+    void requestRAWIMUStream(int msg_rate);
+    void initDataStreamRequest();
+    void startStatusStreamRequest();
+    void stopStatusStreamRequest();
+    void requestUDPNetwork();
+    void send_unique_device_id_request();
+    void send_module_info_request();
+    void timerCheckUUIDHandle();
+    void stop_is_uuid_got();
+    void flag_upgradeFirmwareOn();
+    void flag_upgradeFirmwareOff();
+    void getComportConnect(QString _NameComPort);
+    QString returnComportName() const;
+
+    // ---- Parameter table and value buffer ----
+    QVariantList getBuffer() const;
+    void setValue_buffer(QVariant value, int index);
+    bool get_motor_status() const;
+    bool get_mode_status() const;
+    void remoteModeChange(int _low_idx, int _mid_idx, int _high_idx);
+    int get_remoteMode(int _level, int _modeVal) const;
+    void gyroCalibFlagChange(bool _status);
+    void applyControlTypes();
+    void applyInvertedConfig(bool invertedEnabled);
+    void rc_type_change_set(bool status);
+    bool rc_type_change_get() const;
+    void imuAccelAdvanceConfirm(int type, bool status);
+    void motorPasswordConfirm(int type, bool status);
+    void triggerMotorStatus(bool value);
+    void play_beep();
+    void resetDebugValue();
+
+    // ---- Parameter transfer ----
+    void requestAllParams();
+    void requestAllParams_mav2();
+    void requestParamByPID(QString pid);
+    void addParamIndexToQueue(QString pid);
+    void startSendParamRequest();
+    void sendNextParamRequest();
+    void requestTimeoutHandle();
+    void sendDataToBoard(QString pID, float pValue, bool check);
+    void sendDataToBoard(QString pID, float pValue);
+    void writeParamsTimerHandle();
+    void processLoadDataToBoard(QVariantList value);
+    void send_loadProfileData_toBoard();
+    void saveParamsToBoard();
+    void setParamReadyToSet(bool value);
+    void setLoadingParamsProcessing(bool value);
+    int getLoadingParamStatus() const;
+    void resetParamLength();
+
+    // ---- Telemetry and status ----
+    // (slots of the telemetry and status code go here)
+
+    // ---- Commands and calibration ----
+    // (slots of the command and calibration code go here)
+
+signals:
+    // ---- Codec and link ----
+    // One complete frame; the buffer is valid only during the emission.
+    void messageReadyToSendToLink(const char *_buf, uint _len);
+    void isMavlinkV1ProtocolChanged(bool value);
+    void onBoardSysIdChanged(int sysID);
+
+    // ---- Life cycle ----
+    void heartbeatChanged(bool status);
+    void isSystemConnectedChanged(bool value);
+    void connection_broken();
+
+    // ---- Parameter table ----
+    void ovalOffsetChanged(int value);
+    void enableMotorStatusChanged(bool value);
+    void imuAdvanceChaned(int type, bool status);
+    void motorPassword(int type, bool status);
+
+    // ---- Parameter transfer ----
+    void updatedAParamDone();
+    void paramReceive(int idx, int length);
+    void paramsReadyToSetChanged(bool value);
+    void loadingParamsProcessingChanged(bool value);
+    void writeParamStatusChanged(bool status, QString pid);
+    void loadProfileComplete();
+
+    // ---- Telemetry and status ----
+    // (signals of the telemetry and status code go here)
+
+    // ---- Commands and calibration ----
+    // (signals of the command and calibration code go here)
+
+private:
+    // ---- Message building (shared by every concern) ----
+    // Target of an addressed message: fixed or learned addressing.
+    uint8_t targetSystem() const;
+    uint8_t targetComponent() const;
+    uint8_t learnedSystem() const;
+    uint8_t learnedComponent() const;
+    // Finalizes with the tool's identity and appends to the send queue.
+    void queueMessage(mavlink_message_t &msg);
+    // Finalizes with the tool's identity and emits the frame at once.
+    void sendNow(mavlink_message_t &msg);
+    void queueCommandLong(uint16_t command, const std::array<float, 7> &params, uint8_t confirmation = 0,
+                          bool gimbalTarget = false);
+    void registerHandlers();
+
+    // ---- Life cycle ----
+    void handleHeartbeat(const mavlink_message_t &msg);
+    void handleModuleInformation(const mavlink_message_t &msg);
+    void handleUniqueIdV1(const mavlink_message_t &msg);
+    void storeUniqueId(const mavlink::UniqueDeviceId &id);
+    void restartIdentityPolling();
+
+    // ---- Parameter table ----
+    // Stores one received value and spreads it into the value buffer.
+    void receiveParameter(int index, float value);
+    void applyEndOfLoadCorrections();
+    int bufferInt(int slot) const;
+
+    // ---- Parameter transfer ----
+    void handleParamValue(const mavlink_message_t &msg);
+    void queueParamRequestRead(const QString &name);
+    void sendParamSet(const QString &name, float value);
+    // sendDataToBoard; false when nothing went out.
+    bool writeParameter(const QString &pID, float pValue, bool check);
+    void finishParamLoad();
+    // A name-by-name read with nothing left to ask and nothing outstanding.
+    bool readRanOut() const;
+    void requestQueueHead();
+
+    // ---- Telemetry and status ----
+    // (handlers and fields of the telemetry and status code go here)
+
+    // ---- Commands and calibration ----
+    // (handlers and fields of the command and calibration code go here)
+
+    MavlinkCodec *m_codec = nullptr;
+    Timings m_timings;
+
+    // Life cycle
+    bool m_isSystemConnected = false;
+    bool m_heartbeatSeen = false;
+    struct Heartbeat
+    {
+        uint32_t customMode = 0;
+        uint8_t type = 0, autopilot = 0, baseMode = 0, systemStatus = 0, mavlinkVersion = 0;
+    } m_lastHeartbeat;
+    QVector<QPair<int, int>> m_streamList;
+    bool m_uuidPollingStopped = false;
+    bool m_upgradeReconnect = false;
+    QString m_comportName;
+    QTimer m_heartbeatTimer;
+    QTimer m_heartbeatStreamTimer;
+    QTimer m_connectionChecker;
+    QTimer m_uuidTimer;
+
+    // Parameter table
+    QVector<int> m_paramValues;
+    int m_paramCount = 0;
+    int m_joyAxisValue = 0;
+    int m_ovalOffset = 0;
+    bool m_enableMotorStatus = true;
+    bool m_rcTypeChanging = false;
+    std::optional<int> m_lastControlTypeSent;
+    std::optional<int> m_lastInvertedSent;
+
+    // Parameter transfer
+    bool m_paramsReadyToSet = false;
+    bool m_loadingParamsProcessing = false;
+    QStringList m_requestQueue;
+    QString m_currentRequest;
+    bool m_currentPending = false; // no answer yet for m_currentRequest
+    int m_retryCount = 0;
+    int m_maxRetries = 3;
+    int m_abandonedCount = 1;
+    QString m_writeName;
+    int m_writeValue = 0;
+    float m_writeFloat = 0;
+    int m_writePhase = 0;
+    QVariantList m_profileData;
+    int m_profileIndex = 0;
+    QHash<QString, float> m_savedMirror;
+    QTimer m_requestTimer;
+    QTimer m_writeTimer;
+    QTimer m_profileTimer;
+};

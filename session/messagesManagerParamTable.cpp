@@ -1,0 +1,168 @@
+// Parameter table, property model and value buffer of the session.
+#include "session/messagesManager.h"
+
+#include "links/SharedState.h"
+#include "session/ParameterTable.h"
+
+#include <QApplication>
+
+namespace {
+
+constexpr int kMotorsSlot = 0;
+constexpr int kModeSlot = 1;
+constexpr int kAutoPowerSlot = 28;
+constexpr int kGyroCalibMappingSlot = 52;
+constexpr int kGyroCalibReuseSlot = 172;
+constexpr int kDebugSlots[] = {11, 12, 13, 14, 15, 16, 17, 18, 190, 191, 192, 193, 194, 195};
+
+// JOY_AXIS bit 7 is the gimbal's request flag; the tool clears it.
+constexpr int kJoyAxisRequestFlag = 0x80;
+
+} // namespace
+
+int messagesManager::paramValue(int index) const
+{
+    return index >= 0 && index < m_paramValues.size() ? m_paramValues.at(index) : 0;
+}
+
+QVariantList messagesManager::getBuffer() const
+{
+    return SharedState::valueBuffer();
+}
+
+void messagesManager::setValue_buffer(QVariant value, int index)
+{
+    QVariantList &buffer = SharedState::valueBuffer();
+    if (index >= 0 && index < buffer.size())
+        buffer[index] = value;
+}
+
+int messagesManager::bufferInt(int slot) const
+{
+    const QVariantList &buffer = SharedState::valueBuffer();
+    if (slot < 0 || slot >= buffer.size())
+        return 0;
+    bool ok = false;
+    const int value = buffer.at(slot).toInt(&ok);
+    // -256 marks a slot that has not been filled yet.
+    return ok && value != SharedState::kNoValue ? value : 0;
+}
+
+bool messagesManager::get_motor_status() const
+{
+    return SharedState::valueBuffer().value(kMotorsSlot).toBool();
+}
+
+bool messagesManager::get_mode_status() const
+{
+    return SharedState::valueBuffer().value(kModeSlot).toBool();
+}
+
+void messagesManager::receiveParameter(int index, float value)
+{
+    if (index < 0 || index >= ParameterTable::kCount)
+        return;
+    const int whole = ParameterTable::truncate(value);
+    m_paramValues[index] = whole;
+    ParameterTable::spread(index, value, SharedState::valueBuffer());
+
+    if (index == ParameterTable::kJoyAxis) {
+        m_joyAxisValue = whole;
+        if (whole >= kJoyAxisRequestFlag)
+            writeParameter(ParameterTable::nameAt(index), float(whole & 0x7F), true);
+    } else if (index == ParameterTable::kOvalOffset) {
+        m_ovalOffset = static_cast<int16_t>(whole);
+        emit ovalOffsetChanged(m_ovalOffset);
+    }
+}
+
+void messagesManager::applyEndOfLoadCorrections()
+{
+    bool ok = false;
+    const double autoPower = SharedState::valueBuffer().value(kAutoPowerSlot).toDouble(&ok);
+    if (ok && autoPower == 1.0)
+        writeParameter(ParameterTable::nameAt(ParameterTable::kDirMotorRoll), 0.0f, true);
+    if (m_joyAxisValue >= kJoyAxisRequestFlag)
+        writeParameter(ParameterTable::nameAt(ParameterTable::kJoyAxis), float(m_joyAxisValue & 0x7F), true);
+}
+
+void messagesManager::remoteModeChange(int _low_idx, int _mid_idx, int _high_idx)
+{
+    // Only the reuse flag (bits 12-15) of the stored value is kept.
+    const int value = ParameterTable::remoteModeCode(0, _low_idx) | ParameterTable::remoteModeCode(1, _mid_idx)
+                      | ParameterTable::remoteModeCode(2, _high_idx) | (bufferInt(kGyroCalibReuseSlot) & 0xF000);
+    writeParameter(ParameterTable::nameAt(ParameterTable::kSkipGyroCalib), float(value), true);
+}
+
+int messagesManager::get_remoteMode(int _level, int _modeVal) const
+{
+    return ParameterTable::remoteModeIndex(_level, _modeVal);
+}
+
+void messagesManager::gyroCalibFlagChange(bool _status)
+{
+    int value = bufferInt(kGyroCalibMappingSlot) & 0x0FFF;
+    if (_status)
+        value |= 0x1000;
+    writeParameter(ParameterTable::nameAt(ParameterTable::kSkipGyroCalib), float(value), true);
+}
+
+void messagesManager::applyControlTypes()
+{
+    if (!m_isSystemConnected)
+        return;
+    const int value = controlTypeSelected() & 0xFF;
+    if (m_lastControlTypeSent && *m_lastControlTypeSent == value)
+        return;
+    if (writeParameter(ParameterTable::nameAt(ParameterTable::kRadioType), float(value), true))
+        m_lastControlTypeSent = value;
+}
+
+void messagesManager::applyInvertedConfig(bool invertedEnabled)
+{
+    setInvertedConfig(invertedEnabled ? -1 : 1);
+    const int value = invertedConfig();
+    if (m_lastInvertedSent && *m_lastInvertedSent == value)
+        return;
+    if (writeParameter(QStringLiteral("DIR_MOTOR_YAW"), float(value), true))
+        m_lastInvertedSent = value;
+}
+
+void messagesManager::rc_type_change_set(bool status)
+{
+    m_rcTypeChanging = status;
+}
+
+bool messagesManager::rc_type_change_get() const
+{
+    return m_rcTypeChanging;
+}
+
+void messagesManager::imuAccelAdvanceConfirm(int type, bool status)
+{
+    emit imuAdvanceChaned(type, status);
+}
+
+void messagesManager::motorPasswordConfirm(int type, bool status)
+{
+    emit motorPassword(type, status);
+}
+
+void messagesManager::triggerMotorStatus(bool value)
+{
+    m_enableMotorStatus = value;
+    emit enableMotorStatusChanged(value);
+}
+
+void messagesManager::play_beep()
+{
+    // Without a widget application there is no platform to beep on.
+    if (qobject_cast<QApplication *>(QCoreApplication::instance()))
+        QApplication::beep();
+}
+
+void messagesManager::resetDebugValue()
+{
+    for (int slot : kDebugSlots)
+        setValue_buffer(0, slot);
+}

@@ -1,0 +1,339 @@
+// Reading and writing the gimbal's parameters: list and name-by-name reads,
+// checked writes with read-back, profile writes and the tuning save.
+#include "session/messagesManager.h"
+
+#include "mavlink/Messages.h"
+#include "session/ParameterTable.h"
+
+#include <QtGlobal>
+
+#include <cmath>
+#include <functional>
+
+namespace {
+
+// A count of 70 comes from firmware whose last parameter never answers.
+constexpr int kShortTableCount = 70;
+
+float low8(int value)
+{
+    return float(static_cast<uint8_t>(value));
+}
+
+float int16(float value)
+{
+    return float(static_cast<int16_t>(ParameterTable::truncate(value)));
+}
+
+float flag(bool value)
+{
+    return value ? 1.0f : 0.0f;
+}
+
+} // namespace
+
+void messagesManager::handleParamValue(const mavlink_message_t &msg)
+{
+    const mavlink::ParamValue value = mavlink::ParamValue::unpack(msg);
+    const int index = value.param_index;
+    if (value.param_count <= 1 || index >= ParameterTable::kCount)
+        return;
+    // A value that is not a number cannot be stored; the read asks again.
+    if (!std::isfinite(value.param_value))
+        return;
+
+    m_paramCount = qMin<int>(value.param_count, ParameterTable::kCount);
+    receiveParameter(index, value.param_value);
+    if (index == ParameterTable::indexOf(m_currentRequest))
+        m_currentPending = false;
+
+    emit updatedAParamDone();
+    emit paramReceive(index, m_paramCount);
+
+    if (index == m_paramCount - 1 || readRanOut())
+        finishParamLoad();
+}
+
+bool messagesManager::readRanOut() const
+{
+    return m_loadingParamsProcessing && m_requestQueue.isEmpty() && !m_requestTimer.isActive();
+}
+
+void messagesManager::finishParamLoad()
+{
+    setLoadingParamsProcessing(false);
+    setParamReadyToSet(true);
+    applyEndOfLoadCorrections();
+}
+
+void messagesManager::requestAllParams()
+{
+    mavlink::ParamRequestList request;
+    request.target_system = targetSystem();
+    request.target_component = targetComponent();
+    mavlink_message_t msg = request.packed();
+    queueMessage(msg);
+}
+
+void messagesManager::requestAllParams_mav2()
+{
+    if (!m_isSystemConnected)
+        return;
+    setLoadingParamsProcessing(true);
+    setParamReadyToSet(false);
+    m_abandonedCount = 0;
+    if (m_paramCount == kShortTableCount)
+        m_paramCount = kShortTableCount - 1;
+
+    // A new full read replaces whatever was still queued.
+    m_requestQueue.clear();
+    if (m_paramCount < 2) {
+        // No count known yet, so no names to ask for: let the gimbal list them.
+        requestAllParams();
+        return;
+    }
+    for (int i = 0; i < m_paramCount; ++i)
+        m_requestQueue.append(ParameterTable::nameAt(i));
+    startSendParamRequest();
+}
+
+void messagesManager::requestParamByPID(QString pid)
+{
+    queueParamRequestRead(pid);
+}
+
+void messagesManager::queueParamRequestRead(const QString &name)
+{
+    mavlink::ParamRequestRead request;
+    request.target_system = targetSystem();
+    request.target_component = targetComponent();
+    request.param_index = static_cast<int16_t>(ParameterTable::indexOf(name));
+    mavlink::setText(request.param_id, name.toUtf8());
+    mavlink_message_t msg = request.packed();
+    queueMessage(msg);
+}
+
+void messagesManager::addParamIndexToQueue(QString pid)
+{
+    m_requestQueue.append(pid);
+}
+
+void messagesManager::requestQueueHead()
+{
+    m_currentRequest = m_requestQueue.takeFirst();
+    m_currentPending = true;
+    queueParamRequestRead(m_currentRequest);
+    m_retryCount = 0;
+    m_requestTimer.start(m_timings.paramRequestMs);
+}
+
+void messagesManager::startSendParamRequest()
+{
+    if (m_requestQueue.isEmpty())
+        return;
+    requestQueueHead();
+}
+
+void messagesManager::sendNextParamRequest()
+{
+    if (m_requestQueue.isEmpty()) {
+        // A late answer to an earlier name must not end the wait for the last one.
+        if (!m_currentPending)
+            m_requestTimer.stop();
+        return;
+    }
+    requestQueueHead();
+}
+
+void messagesManager::requestTimeoutHandle()
+{
+    queueParamRequestRead(m_currentRequest);
+    if (m_retryCount > m_maxRetries) {
+        m_currentPending = false;
+        m_requestTimer.stop();
+        sendNextParamRequest();
+        ++m_abandonedCount;
+        // The read also ends when the parameter given up was its last one.
+        if (m_abandonedCount > m_paramCount || readRanOut())
+            finishParamLoad();
+    } else {
+        ++m_retryCount;
+    }
+}
+
+void messagesManager::sendParamSet(const QString &name, float value)
+{
+    mavlink::ParamSet set;
+    set.target_system = targetSystem();
+    set.target_component = targetComponent();
+    set.param_value = value;
+    set.param_type = 4;
+    mavlink::setText(set.param_id, name.toUtf8());
+    mavlink_message_t msg = set.packed();
+    sendNow(msg);
+}
+
+bool messagesManager::writeParameter(const QString &pID, float pValue, bool check)
+{
+    if (!m_paramsReadyToSet || !std::isfinite(pValue))
+        return false;
+    sendParamSet(pID, pValue);
+    // A name outside the table has no stored value to confirm against.
+    if (check && ParameterTable::indexOf(pID) >= 0) {
+        emit writeParamStatusChanged(false, pID);
+        m_writeName = pID;
+        m_writeValue = ParameterTable::truncate(pValue);
+        m_writeFloat = pValue;
+        m_writePhase = 0;
+        m_writeTimer.start(m_timings.writeCheckMs);
+    }
+    return true;
+}
+
+void messagesManager::sendDataToBoard(QString pID, float pValue, bool check)
+{
+    writeParameter(pID, pValue, check);
+}
+
+void messagesManager::sendDataToBoard(QString pID, float pValue)
+{
+    writeParameter(pID, pValue, true);
+}
+
+void messagesManager::writeParamsTimerHandle()
+{
+    if (m_writePhase == 0) {
+        queueParamRequestRead(m_writeName);
+        m_writePhase = 1;
+        return;
+    }
+    m_writePhase = 0;
+    if (paramValue(ParameterTable::indexOf(m_writeName)) == m_writeValue) {
+        m_writeTimer.stop();
+        emit writeParamStatusChanged(true, m_writeName);
+    } else {
+        sendParamSet(m_writeName, m_writeFloat);
+    }
+}
+
+void messagesManager::processLoadDataToBoard(QVariantList value)
+{
+    m_profileData = value;
+    m_profileIndex = 0;
+    m_profileTimer.start(m_timings.profilePairMs);
+}
+
+void messagesManager::send_loadProfileData_toBoard()
+{
+    // Only whole pairs are written; an unpaired last name is passed over.
+    if (m_isSystemConnected && m_profileIndex + 1 < m_profileData.size()) {
+        const QString name = m_profileData.at(m_profileIndex).toString();
+        bool ok = false;
+        const float value = m_profileData.at(m_profileIndex + 1).toFloat(&ok);
+        // A value that is not a number is skipped rather than written as 0.
+        if (ok && !name.isEmpty())
+            writeParameter(name, value, true);
+    }
+    m_profileIndex += 2;
+    if (m_profileIndex < m_profileData.size())
+        return;
+    m_profileTimer.stop();
+    if (m_isSystemConnected)
+        requestAllParams();
+    emit loadProfileComplete();
+}
+
+void messagesManager::saveParamsToBoard()
+{
+    if (!m_isSystemConnected)
+        return;
+    // JOY_AXIS: the two joystick flags are bits 0 and 1; bits 2 to 6 are
+    // other switches the save must not clear.
+    const int joyAxisOthers = paramValue(ParameterTable::kJoyAxis) & 0x7C;
+    const QVector<QPair<const char *, std::function<float()>>> rows = {
+        {"PITCH_P", [this] { return tiltStiffness(); }},
+        {"ROLL_P", [this] { return rollStiffness(); }},
+        {"YAW_P", [this] { return panStiffness(); }},
+        {"PITCH_FOLLOW", [this] { return tiltFollSpeed(); }},
+        {"PITCH_FILTER", [this] { return tiltFollSmooth(); }},
+        {"TILT_WINDOW", [this] { return low8(ParameterTable::truncate(tiltFollWindow())); }},
+        {"ROLL_D", [this] { return tiltLockEnable(); }},
+        {"YAW_FOLLOW", [this] { return panFollSpeed(); }},
+        {"YAW_FILTER", [this] { return panFollSmooth(); }},
+        {"PAN_WINDOW", [this] { return low8(ParameterTable::truncate(panFollWindow())); }},
+        {"DIR_MOTOR_PITCH", [this] { return flag(airBone()); }},
+        {"PITCH_POWER", [this] { return tiltPower(); }},
+        {"ROLL_POWER", [this] { return rollPower(); }},
+        {"YAW_POWER", [this] { return panPower(); }},
+        {"PITCH_I", [this] { return gainAllAxis(); }},
+        {"DIR_MOTOR_ROLL", [this] { return flag(autoPowerEnabled()); }},
+        {"GYROX_OFFSET", [this] { return int16(gyroOffsetX()); }},
+        {"GYROY_OFFSET", [this] { return int16(gyroOffsetY()); }},
+        {"GYROZ_OFFSET", [this] { return int16(gyroOffsetZ()); }},
+        {"ACCX_OFFSET", [this] { return int16(accelOffsetX()); }},
+        {"ACCY_OFFSET", [this] { return int16(accelOffsetY()); }},
+        {"ACCZ_OFFSET", [this] { return int16(accelOffsetZ()); }},
+        {"GYRO_TRUST", [this] { return float(gyroTrust()); }},
+        {"GYRO_LPF", [this] { return low8(gyroFilter()); }},
+        {"SKIP_GYRO_CALIB", [this] { return flag(skip_gyro_calib()); }},
+        {"YAW_I", [this] { return outputFilter(); }},
+        {"SBUS_PITCH_CHAN", [this] { return low8(tiltRcChannel() - 1); }},
+        {"RC_PITCH_LPF", [this] { return low8(tiltRcSmooth()); }},
+        {"RC_PITCH_MODE", [this] { return low8(tiltRcMode()); }},
+        {"SBUS_ROLL_CHAN", [this] { return low8(rollRcChannel() - 1); }},
+        {"RC_ROLL_LPF", [this] { return low8(rollRcSmooth()); }},
+        {"RC_ROLL_MODE", [this] { return low8(rollRcMode()); }},
+        {"SBUS_YAW_CHAN", [this] { return low8(panRcChannel() - 1); }},
+        {"RC_YAW_LPF", [this] { return low8(panRcSmooth()); }},
+        {"RC_YAW_MODE", [this] { return low8(panRcMode()); }},
+        {"SBUS_MODE_CHAN", [this] { return low8(modeRcChannel() - 1); }},
+        {"PITCH_D", [this] { return float(tiltSpeedRcChannel() - 1); }},
+        {"YAW_D", [this] { return float(panSpeedRcChannel() - 1); }},
+        {"JOY_AXIS",
+         [this, joyAxisOthers] {
+             return float(joyAxisOthers | (tiltJoystickRevDir() ? 1 : 0) | (panJoystickRevDir() ? 2 : 0));
+         }},
+        {"TRAVEL_MIN_PIT", [this] { return float(static_cast<int16_t>(tiltUpLimitAngle())); }},
+        {"TRAVEL_MAX_PIT", [this] { return float(static_cast<int16_t>(tiltDownLimitAngle())); }},
+        {"TRAVEL_MIN_ROLL", [this] { return float(static_cast<int16_t>(rollUpLimitAngle())); }},
+        {"TRAVEL_MAX_ROLL", [this] { return float(static_cast<int16_t>(rollDownLimitAngle())); }},
+        {"TRAVEL_MIN_YAW", [this] { return float(static_cast<int16_t>(panLeftLimitAngle())); }},
+        {"TRAVEL_MAX_YAW", [this] { return float(static_cast<int16_t>(panRightLimitAngle())); }},
+        {"ROLL_FOLLOW", [this] { return float(static_cast<int16_t>(homeOffset())); }},
+        {"ROLL_FILTER", [this] { return float(static_cast<int16_t>(mappingAngle())); }},
+    };
+    for (const auto &row : rows) {
+        const QString name = QString::fromLatin1(row.first);
+        const float value = row.second();
+        // A value that is not a number never goes to the gimbal.
+        if (!std::isfinite(value))
+            continue;
+        const auto last = m_savedMirror.constFind(name);
+        if (last != m_savedMirror.constEnd() && *last == value)
+            continue;
+        m_savedMirror.insert(name, value);
+        sendParamSet(name, value);
+    }
+}
+
+void messagesManager::setParamReadyToSet(bool value)
+{
+    m_paramsReadyToSet = value;
+    emit paramsReadyToSetChanged(value);
+}
+
+void messagesManager::setLoadingParamsProcessing(bool value)
+{
+    m_loadingParamsProcessing = value;
+    emit loadingParamsProcessingChanged(value);
+}
+
+int messagesManager::getLoadingParamStatus() const
+{
+    return m_abandonedCount;
+}
+
+void messagesManager::resetParamLength()
+{
+    m_paramCount = 0;
+}

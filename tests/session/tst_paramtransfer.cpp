@@ -1,0 +1,676 @@
+// Parameter transfer against a peer that answers with real frames: list and
+// name-by-name reads, abandoned parameters, checked writes, profile writes
+// and the tuning save.
+#include "GimbalPeer.h"
+
+#include <QSignalSpy>
+#include <QTimer>
+#include <QtTest>
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+// Nothing in these tests may lose the connection by accident.
+messagesManager::Timings steady()
+{
+    messagesManager::Timings t;
+    t.heartbeatMs = 60000;
+    t.connectionTimeoutMs = 60000;
+    t.heartbeatStreamMs = 60000;
+    return t;
+}
+
+messagesManager::Timings fast()
+{
+    messagesManager::Timings t = steady();
+    // Above the queue backlog of a connection (seven stream requests ahead of the
+    // first read), so no request times out while its answer is on the way.
+    t.paramRequestMs = 150;
+    t.writeCheckMs = 30;
+    t.profilePairMs = 5;
+    return t;
+}
+
+// Answers every read request (asynchronously, as a link would) from a value
+// table; indexes in `silent` never answer.
+struct Responder
+{
+    explicit Responder(GimbalPeer &p)
+        : peer(p)
+    {
+    }
+    GimbalPeer &peer;
+    int count = 90;
+    QSet<int> silent;
+    std::function<float(int)> value = [](int index) { return float(index); };
+    QVector<int> asked; // param_index of every read request, in order
+
+    void install()
+    {
+        peer.onFrame = [this](const mavlink_message_t &m) {
+            if (m.msgid != mavlink::ParamRequestRead::kId)
+                return;
+            const int index = mavlink::ParamRequestRead::unpack(m).param_index;
+            asked.append(index);
+            if (index < 0 || silent.contains(index))
+                return;
+            peer.later([this, index] { peer.paramValue(index, value(index), count); });
+        };
+    }
+};
+
+QStringList names(const QVector<SentFrame> &frames)
+{
+    QStringList out;
+    for (const SentFrame &f : frames)
+        out.append(paramIdOf(f.msg));
+    return out;
+}
+
+} // namespace
+
+class ParamTransferTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase() { QVERIFY(ReferenceFrames::instance().loaded()); }
+    void init() { resetSharedState(); }
+
+    void referenceParamValuesLand()
+    {
+        messagesManager session;
+        session.setTimings(steady());
+        GimbalPeer peer(session);
+        QSignalSpy received(&session, &messagesManager::paramReceive);
+        QSignalSpy ready(&session, &messagesManager::paramsReadyToSetChanged);
+        const ReferenceFrames &ref = ReferenceFrames::instance();
+
+        peer.sendBytes(ref.bytes("param value PITCH_P 40.7 index 2 of 90"));
+        QCOMPARE(session.getBuffer().at(19), QVariant(40.7f));
+        QCOMPARE(session.paramValue(2), 40);
+        QCOMPARE(session.paramCount(), 90);
+        QCOMPARE(received.count(), 1);
+        QCOMPARE(received.first(), (QList<QVariant>{2, 90}));
+        QCOMPARE(ready.count(), 0);
+
+        // The last index ends a list read: ready, without having been loading.
+        peer.sendBytes(ref.bytes("param value MOUNTING_MODE index 89 (last)"));
+        QCOMPARE(session.getBuffer().at(197), QVariant(1.0f));
+        QCOMPARE(ready.count(), 1);
+        QVERIFY(session.paramsReadyToSet());
+        QVERIFY(!session.loadingParamsProcessing());
+
+        // The index decides, not the name that comes with it.
+        peer.paramValue(2, 12.0f, 90, "ROLL_P");
+        QCOMPARE(session.getBuffer().at(19), QVariant(12.0f));
+        QCOMPARE(session.getBuffer().at(20), QVariant(SharedState::kNoValue));
+    }
+
+    void badParamValues_data()
+    {
+        QTest::addColumn<int>("index");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<float>("value");
+        QTest::addColumn<bool>("accepted");
+        QTest::addColumn<int>("storedCount");
+        const float nan = std::numeric_limits<float>::quiet_NaN();
+        const float inf = std::numeric_limits<float>::infinity();
+        QTest::newRow("count 1") << 0 << 1 << 7.0f << false << 0;
+        QTest::newRow("count 0") << 0 << 0 << 7.0f << false << 0;
+        QTest::newRow("index 90") << 90 << 91 << 7.0f << false << 0;
+        QTest::newRow("index 65535 (minus one)") << 65535 << 90 << 7.0f << false << 0;
+        QTest::newRow("count 65535 is capped") << 0 << 65535 << 7.0f << true << 90;
+        QTest::newRow("count 200 is capped") << 0 << 200 << 7.0f << true << 90;
+        QTest::newRow("NaN") << 0 << 90 << nan << false << 0;
+        QTest::newRow("infinity") << 0 << 90 << inf << false << 0;
+        QTest::newRow("minus infinity") << 0 << 90 << -inf << false << 0;
+        QTest::newRow("huge but finite") << 0 << 90 << 3e38f << true << 90;
+    }
+    void badParamValues()
+    {
+        QFETCH(int, index);
+        QFETCH(int, count);
+        QFETCH(float, value);
+        QFETCH(bool, accepted);
+        QFETCH(int, storedCount);
+        messagesManager session;
+        GimbalPeer peer(session);
+        QSignalSpy done(&session, &messagesManager::updatedAParamDone);
+        QSignalSpy received(&session, &messagesManager::paramReceive);
+        const QVariantList before = session.getBuffer();
+
+        peer.paramValue(index, value, count);
+        QCOMPARE(session.paramCount(), storedCount);
+        QCOMPARE(done.count(), accepted ? 1 : 0);
+        QCOMPARE(received.count(), accepted ? 1 : 0);
+        if (accepted) {
+            QCOMPARE(session.getBuffer().at(134), QVariant(value));
+            QCOMPARE(session.paramValue(0), ParameterTable::truncate(value));
+        } else {
+            QCOMPARE(session.getBuffer(), before);
+            QCOMPARE(session.paramValue(0), 0);
+        }
+        QCOMPARE(session.getBuffer().size(), SharedState::kBufferSize);
+    }
+
+    void referenceCountOneFrameIsIgnored()
+    {
+        messagesManager session;
+        GimbalPeer peer(session);
+        QSignalSpy done(&session, &messagesManager::updatedAParamDone);
+        peer.sendBytes(ReferenceFrames::instance().bytes("param value count 1 (ignored)"));
+        QCOMPARE(done.count(), 0);
+        QCOMPARE(session.getBuffer().at(134), QVariant(SharedState::kNoValue));
+    }
+
+    void nameByNameReadAsksEveryIndexInOrder_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<int>("asked");
+        QTest::newRow("90 parameters") << 90 << 90;
+        QTest::newRow("70 parameters: the last is left out") << 70 << 69;
+        QTest::newRow("12 parameters") << 12 << 12;
+    }
+    void nameByNameReadAsksEveryIndexInOrder()
+    {
+        QFETCH(int, count);
+        QFETCH(int, asked);
+        messagesManager session;
+        session.setTimings(steady());
+        GimbalPeer peer(session);
+        Responder responder(peer);
+        responder.count = count;
+        responder.install();
+        QSignalSpy ready(&session, &messagesManager::paramsReadyToSetChanged);
+        QSignalSpy loading(&session, &messagesManager::loadingParamsProcessingChanged);
+
+        peer.paramValue(5, 1.0f, count); // a count known from before
+        peer.heartbeat();
+        QVERIFY(session.loadingParamsProcessing());
+        QVERIFY(QTest::qWaitFor([&] { return session.paramsReadyToSet(); }, 5000));
+
+        QVector<int> expected;
+        for (int i = 0; i < asked; ++i)
+            expected.append(i);
+        QCOMPARE(responder.asked, expected);
+        const QVector<SentFrame> reads = peer.sentWithId(mavlink::ParamRequestRead::kId);
+        for (int i = 0; i < reads.size(); ++i)
+            QCOMPARE(paramIdOf(reads.at(i).msg), ParameterTable::nameAt(i).left(16));
+        QVERIFY(!session.loadingParamsProcessing());
+        QCOMPARE(loading.last().first().toBool(), false);
+        QCOMPARE(ready.first().first().toBool(), false);
+        QCOMPARE(ready.last().first().toBool(), true);
+        QCOMPARE(session.getLoadingParamStatus(), 0);
+        QCOMPARE(session.paramCount(), count);
+        QCOMPARE(peer.countWithId(mavlink::ParamRequestList::kId), 0);
+    }
+
+    void nameByNameReadNeedsAConnection()
+    {
+        messagesManager session;
+        GimbalPeer peer(session);
+        peer.paramValue(5, 1.0f, 90);
+        session.requestAllParams_mav2();
+        QVERIFY(!session.loadingParamsProcessing());
+        QTest::qWait(50);
+        QVERIFY(peer.sent().isEmpty());
+    }
+
+    void unknownCountFallsBackToTheList()
+    {
+        messagesManager session;
+        session.setTimings(steady());
+        GimbalPeer peer(session);
+        peer.heartbeat();
+        QTest::qWait(120);
+        peer.clearSent();
+        session.requestAllParams_mav2();
+        QVERIFY(session.loadingParamsProcessing());
+        QVERIFY(peer.waitForCount(mavlink::ParamRequestList::kId, 1));
+        peer.paramValue(89, 1.0f, 90);
+        QVERIFY(session.paramsReadyToSet());
+        QVERIFY(!session.loadingParamsProcessing());
+    }
+
+    void thirdNameIsAsked2500msAfterASilentSecond()
+    {
+        messagesManager session; // real 500 ms request timeout
+        session.setTimings(steady());
+        GimbalPeer peer(session);
+        QVERIFY(connectAndLoad(session, peer));
+        Responder responder(peer);
+        responder.silent = {ParameterTable::indexOf("ROLL_P")};
+        responder.install();
+        const int abandonedBefore = session.getLoadingParamStatus();
+
+        session.addParamIndexToQueue("PITCH_P");
+        session.addParamIndexToQueue("ROLL_P");
+        session.addParamIndexToQueue("YAW_P");
+        session.startSendParamRequest();
+        QVERIFY(QTest::qWaitFor([&] { return names(peer.sent()).contains("YAW_P"); }, 5000));
+        QTest::qWait(100);
+
+        const QVector<SentFrame> reads = peer.sentWithId(mavlink::ParamRequestRead::kId);
+        QStringList asked = names(reads);
+        QCOMPARE(asked, (QStringList{"PITCH_P", "ROLL_P", "ROLL_P", "ROLL_P", "ROLL_P", "ROLL_P", "ROLL_P", "YAW_P"}));
+        const qint64 gap = reads.last().atMs - reads.at(1).atMs;
+        QVERIFY2(gap >= 2300 && gap <= 3300, qPrintable(QString::number(gap)));
+        QCOMPARE(session.getLoadingParamStatus(), abandonedBefore + 1);
+    }
+
+    // A read ends whichever of its parameters is given up, the last included.
+    void readWithAbandonedParametersStillEnds_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<QList<int>>("silent");
+        QTest::newRow("last parameter silent") << 90 << QList<int>{89};
+        QTest::newRow("middle parameter silent") << 90 << QList<int>{40};
+        QTest::newRow("first and last silent") << 90 << QList<int>{0, 89};
+        QTest::newRow("nothing answers") << 3 << QList<int>{0, 1, 2};
+    }
+    void readWithAbandonedParametersStillEnds()
+    {
+        QFETCH(int, count);
+        QFETCH(QList<int>, silent);
+        messagesManager session;
+        session.setTimings(fast());
+        GimbalPeer peer(session);
+        Responder responder(peer);
+        responder.count = count;
+        responder.silent = QSet<int>(silent.begin(), silent.end());
+        // DIR_MOTOR_ROLL 1 and a JOY_AXIS request flag: both corrected at the end.
+        responder.value = [](int index) {
+            if (index == ParameterTable::kDirMotorRoll)
+                return 1.0f;
+            if (index == ParameterTable::kJoyAxis)
+                return float(0x85);
+            return float(index);
+        };
+        responder.install();
+
+        peer.paramValue(5, 1.0f, count);
+        peer.heartbeat();
+        QVERIFY(QTest::qWaitFor([&] { return session.paramsReadyToSet(); }, 10000));
+        QTest::qWait(100); // the last repeat leaves the queue
+        QVERIFY(!session.loadingParamsProcessing());
+        QCOMPARE(session.getLoadingParamStatus(), silent.size());
+        for (int index : silent)
+            QCOMPARE(responder.asked.count(index), 6);
+
+        if (count == 90) {
+            const QVector<SentFrame> sets = peer.sentWithId(mavlink::ParamSet::kId);
+            QVERIFY(sets.size() >= 2);
+            QCOMPARE(names(sets).mid(0, 2), (QStringList{"DIR_MOTOR_ROLL", "JOY_AXIS"}));
+            QCOMPARE(paramSetValue(sets.at(0)), 0.0f);
+            QCOMPARE(paramSetValue(sets.at(1)), float(0x05));
+        }
+    }
+
+    // A repeated answer moves the read on early; the late answer that then
+    // arrives must not stop the wait for the last name.
+    void lateAnswerDoesNotCutTheLastRequestShort()
+    {
+        messagesManager session;
+        session.setTimings(fast());
+        GimbalPeer peer(session);
+        QVERIFY(connectAndLoad(session, peer));
+        Responder responder(peer);
+        responder.count = 3;
+        responder.silent = {2};
+        responder.install();
+        auto forward = peer.onFrame;
+        peer.onFrame = [&](const mavlink_message_t &m) {
+            forward(m);
+            if (m.msgid == mavlink::ParamRequestRead::kId && mavlink::ParamRequestRead::unpack(m).param_index == 0)
+                peer.later([&] { peer.paramValue(0, 0.0f, 3); });
+        };
+        peer.paramValue(5, 1.0f, 3);
+        session.requestAllParams_mav2();
+        QVERIFY(QTest::qWaitFor([&] { return session.paramsReadyToSet(); }, 5000));
+        QTest::qWait(100);
+        QCOMPARE(responder.asked.count(2), 6);
+        QCOMPARE(session.getLoadingParamStatus(), 1);
+    }
+
+    void checkedWriteConfirmedAfterOneSecond()
+    {
+        messagesManager session; // real 500 ms confirmation steps
+        session.setTimings(steady());
+        GimbalPeer peer(session);
+        QVERIFY(connectAndLoad(session, peer));
+        const ReferenceFrames &ref = ReferenceFrames::instance();
+        peer.onFrame = [&](const mavlink_message_t &m) {
+            if (m.msgid == mavlink::ParamRequestRead::kId)
+                peer.later([&] { peer.sendBytes(ref.bytes("param value PITCH_P 40.7 index 2 of 90")); });
+        };
+        QSignalSpy status(&session, &messagesManager::writeParamStatusChanged);
+        QElapsedTimer clock;
+        clock.start();
+        session.sendDataToBoard("PITCH_P", 40, true);
+
+        // The write leaves at once, not through the queue.
+        QCOMPARE(peer.raw().size(), 1);
+        QCOMPARE(payloadOf(peer.sent().first().msg), payloadOf(ref.message("param set PITCH_P 40")));
+        QCOMPARE(status.count(), 1);
+        QCOMPARE(status.first(), (QList<QVariant>{false, QStringLiteral("PITCH_P")}));
+
+        QVERIFY(QTest::qWaitFor([&] { return status.count() == 2; }, 4000));
+        const qint64 ms = clock.elapsed();
+        QVERIFY2(ms >= 800 && ms <= 2000, qPrintable(QString::number(ms)));
+        QCOMPARE(status.last(), (QList<QVariant>{true, QStringLiteral("PITCH_P")}));
+        const QVector<SentFrame> reads = peer.sentWithId(mavlink::ParamRequestRead::kId);
+        QCOMPARE(reads.size(), 1);
+        QCOMPARE(payloadOf(reads.first().msg), payloadOf(ref.message("param request read PITCH_P")));
+        QCOMPARE(peer.countWithId(mavlink::ParamSet::kId), 1);
+        QTest::qWait(1200);
+        QCOMPARE(status.count(), 2);
+    }
+
+    void checkedWriteRewritesUntilTheGimbalHoldsIt()
+    {
+        messagesManager session;
+        session.setTimings(fast());
+        GimbalPeer peer(session);
+        QVERIFY(connectAndLoad(session, peer));
+        int readBacks = 0;
+        peer.onFrame = [&](const mavlink_message_t &m) {
+            if (m.msgid != mavlink::ParamRequestRead::kId)
+                return;
+            // Two stale answers, then the written value.
+            const float held = ++readBacks < 3 ? 10.0f : 40.9f;
+            peer.later([&peer, held] { peer.paramValue(2, held); });
+        };
+        QSignalSpy status(&session, &messagesManager::writeParamStatusChanged);
+        session.sendDataToBoard("PITCH_P", 40.5f);
+        QVERIFY(QTest::qWaitFor([&] { return status.count() == 2; }, 3000));
+        const QVector<SentFrame> sets = peer.sentWithId(mavlink::ParamSet::kId);
+        QCOMPARE(sets.size(), 3);
+        // Rewrites carry the value as written, fraction included.
+        for (const SentFrame &f : sets)
+            QCOMPARE(paramSetValue(f), 40.5f);
+        QCOMPARE(status.last(), (QList<QVariant>{true, QStringLiteral("PITCH_P")}));
+    }
+
+    void onlyTheLatestCheckedWriteIsConfirmed()
+    {
+        messagesManager session;
+        session.setTimings(fast());
+        GimbalPeer peer(session);
+        QVERIFY(connectAndLoad(session, peer));
+        peer.onFrame = [&](const mavlink_message_t &m) {
+            if (m.msgid == mavlink::ParamRequestRead::kId) {
+                const int index = mavlink::ParamRequestRead::unpack(m).param_index;
+                peer.later([&peer, index] { peer.paramValue(index, 7.0f); });
+            }
+        };
+        QSignalSpy status(&session, &messagesManager::writeParamStatusChanged);
+        session.sendDataToBoard("PITCH_P", 7, true);
+        session.sendDataToBoard("ROLL_P", 7, true);
+        QVERIFY(QTest::qWaitFor([&] { return status.count() == 3; }, 3000));
+        QTest::qWait(150);
+        QCOMPARE(status.count(), 3);
+        QCOMPARE(status.last(), (QList<QVariant>{true, QStringLiteral("ROLL_P")}));
+        QCOMPARE(names(peer.sentWithId(mavlink::ParamRequestRead::kId)), QStringList{"ROLL_P"});
+    }
+
+    void refusedWrites_data()
+    {
+        QTest::addColumn<bool>("ready");
+        QTest::addColumn<float>("value");
+        QTest::newRow("before a complete read") << false << 4.0f;
+        QTest::newRow("NaN") << true << std::numeric_limits<float>::quiet_NaN();
+        QTest::newRow("infinity") << true << std::numeric_limits<float>::infinity();
+    }
+    void refusedWrites()
+    {
+        QFETCH(bool, ready);
+        QFETCH(float, value);
+        messagesManager session;
+        session.setTimings(fast());
+        GimbalPeer peer(session);
+        peer.heartbeat();
+        if (ready)
+            peer.paramValue(89, 0.0f);
+        QTest::qWait(120);
+        peer.clearSent();
+        QSignalSpy status(&session, &messagesManager::writeParamStatusChanged);
+        session.sendDataToBoard("PITCH_P", value, true);
+        QTest::qWait(150);
+        QVERIFY(peer.sent().isEmpty());
+        QCOMPARE(status.count(), 0);
+    }
+
+    void namesOutsideTheTable_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("onWire");
+        QTest::addColumn<bool>("confirmed");
+        QTest::newRow("unknown name") << "NOT_A_PARAM" << "NOT_A_PARAM" << false;
+        QTest::newRow("unknown name over 16 bytes") << "ABCDEFGHIJKLMNOPQRSTU" << "ABCDEFGHIJKLMNOP" << false;
+        QTest::newRow("known name over 16 bytes") << "GIMBAL_OVAN_OFFSET" << "GIMBAL_OVAN_OFFS" << true;
+    }
+    void namesOutsideTheTable()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, onWire);
+        QFETCH(bool, confirmed);
+        messagesManager session;
+        session.setTimings(fast());
+        GimbalPeer peer(session);
+        QVERIFY(connectAndLoad(session, peer));
+        peer.onFrame = [&](const mavlink_message_t &m) {
+            if (m.msgid == mavlink::ParamRequestRead::kId) {
+                const int index = mavlink::ParamRequestRead::unpack(m).param_index;
+                peer.later([&peer, index] { peer.paramValue(index, -3.0f); });
+            }
+        };
+        QSignalSpy status(&session, &messagesManager::writeParamStatusChanged);
+        session.sendDataToBoard(name, -3, true);
+        QTest::qWait(200);
+
+        const QVector<SentFrame> sets = peer.sentWithId(mavlink::ParamSet::kId);
+        QCOMPARE(sets.size(), 1);
+        QCOMPARE(paramSetId(sets.first()), onWire);
+        if (name == "GIMBAL_OVAN_OFFSET")
+            QCOMPARE(payloadOf(sets.first().msg),
+                     payloadOf(ReferenceFrames::instance().message("param set GIMBAL_OVAN_OFFSET (16 chars) -3")));
+        QCOMPARE(status.count(), confirmed ? 2 : 0);
+        const QVector<SentFrame> reads = peer.sentWithId(mavlink::ParamRequestRead::kId);
+        QCOMPARE(reads.isEmpty(), !confirmed);
+        if (confirmed)
+            QCOMPARE(int(mavlink::ParamRequestRead::unpack(reads.first().msg).param_index), 71);
+    }
+
+    void readRequestByName()
+    {
+        messagesManager session;
+        session.setTimings(steady());
+        GimbalPeer peer(session);
+        peer.sendBytes(ReferenceFrames::instance().bytes("gimbal heartbeat v2"));
+        QTest::qWait(150);
+        peer.clearSent();
+        session.requestParamByPID("NOT_A_PARAM");
+        session.requestParamByPID("PITCH_P");
+        QVERIFY(peer.waitForCount(mavlink::ParamRequestRead::kId, 2));
+        const QVector<SentFrame> reads = peer.sentWithId(mavlink::ParamRequestRead::kId);
+        const ReferenceFrames &ref = ReferenceFrames::instance();
+        QCOMPARE(payloadOf(reads.at(0).msg), payloadOf(ref.message("param request read absent name")));
+        QCOMPARE(payloadOf(reads.at(1).msg), payloadOf(ref.message("param request read PITCH_P")));
+    }
+
+    void profileOfTenPairsTakesAboutOneSecond()
+    {
+        messagesManager session; // real 100 ms per pair
+        session.setTimings(steady());
+        GimbalPeer peer(session);
+        QVERIFY(connectAndLoad(session, peer));
+        QVariantList profile;
+        QStringList expectedNames;
+        for (int i = 0; i < 10; ++i) {
+            const QString name = ParameterTable::nameAt(2 + i);
+            expectedNames << name;
+            profile << name << QString::number(i * 1.5); // the profile store hands over texts
+        }
+        QSignalSpy complete(&session, &messagesManager::loadProfileComplete);
+        QElapsedTimer clock;
+        clock.start();
+        session.processLoadDataToBoard(profile);
+        QVERIFY(complete.wait(4000));
+        const qint64 ms = clock.elapsed();
+        QVERIFY2(ms >= 800 && ms <= 2000, qPrintable(QString::number(ms)));
+
+        const QVector<SentFrame> sets = peer.sentWithId(mavlink::ParamSet::kId);
+        QCOMPARE(names(sets), expectedNames);
+        for (int i = 0; i < sets.size(); ++i)
+            QCOMPARE(paramSetValue(sets.at(i)), float(i * 1.5));
+        const qint64 spread = sets.last().atMs - sets.first().atMs;
+        QVERIFY2(spread >= 700 && spread <= 1800, qPrintable(QString::number(spread)));
+        // The refresh follows the last pair.
+        QVERIFY(peer.waitForCount(mavlink::ParamRequestList::kId, 1));
+        QVERIFY(peer.sentWithId(mavlink::ParamRequestList::kId).first().atMs >= sets.last().atMs);
+        QCOMPARE(complete.count(), 1);
+    }
+
+    void profileEdgeCases_data()
+    {
+        QTest::addColumn<QVariantList>("profile");
+        QTest::addColumn<bool>("connected");
+        QTest::addColumn<QStringList>("written");
+        QTest::newRow("empty, connected") << QVariantList{} << true << QStringList{};
+        QTest::newRow("empty, disconnected") << QVariantList{} << false << QStringList{};
+        QTest::newRow("single name") << QVariantList{"PITCH_P"} << true << QStringList{};
+        QTest::newRow("odd length") << QVariantList{"PITCH_P", 10, "ROLL_P"} << true << QStringList{"PITCH_P"};
+        QTest::newRow("value that is no number")
+            << QVariantList{"PITCH_P", "abc", "ROLL_P", "12.5"} << true << QStringList{"ROLL_P"};
+        QTest::newRow("empty name") << QVariantList{"", 3, "YAW_P", 4.0} << true << QStringList{"YAW_P"};
+        QTest::newRow("pairs while disconnected") << QVariantList{"PITCH_P", 1, "ROLL_P", 2} << false << QStringList{};
+    }
+    void profileEdgeCases()
+    {
+        QFETCH(QVariantList, profile);
+        QFETCH(bool, connected);
+        QFETCH(QStringList, written);
+        messagesManager session;
+        messagesManager::Timings timings = fast();
+        timings.writeCheckMs = 60000; // no confirmation rewrites in the count
+        session.setTimings(timings);
+        GimbalPeer peer(session);
+        QVERIFY(connectAndLoad(session, peer));
+        if (!connected)
+            session.updateSocketConnectionStatus(false);
+        QSignalSpy complete(&session, &messagesManager::loadProfileComplete);
+        session.processLoadDataToBoard(profile);
+        QVERIFY(complete.wait(2000));
+        QTest::qWait(100);
+        QCOMPARE(complete.count(), 1);
+        QCOMPARE(names(peer.sentWithId(mavlink::ParamSet::kId)), written);
+        QCOMPARE(peer.countWithId(mavlink::ParamRequestList::kId), connected ? 1 : 0);
+    }
+
+    void saveSendsOnlyChangedValuesInOneBurst()
+    {
+        messagesManager session;
+        session.setTimings(steady());
+        GimbalPeer peer(session);
+        session.saveParamsToBoard(); // not connected: nothing
+        QCOMPARE(peer.raw().size(), 0);
+        peer.heartbeat();
+        QTest::qWait(120);
+        peer.clearSent();
+
+        session.saveParamsToBoard();
+        // Everything left during the call itself, unpaced.
+        const QStringList first = names(peer.sent());
+        const QStringList expected = {
+            "PITCH_P", "ROLL_P", "YAW_P", "PITCH_FOLLOW", "PITCH_FILTER", "TILT_WINDOW", "ROLL_D", "YAW_FOLLOW",
+            "YAW_FILTER", "PAN_WINDOW", "DIR_MOTOR_PITCH", "PITCH_POWER", "ROLL_POWER", "YAW_POWER", "PITCH_I",
+            "DIR_MOTOR_ROLL", "GYROX_OFFSET", "GYROY_OFFSET", "GYROZ_OFFSET", "ACCX_OFFSET", "ACCY_OFFSET",
+            "ACCZ_OFFSET", "GYRO_TRUST", "GYRO_LPF", "SKIP_GYRO_CALIB", "YAW_I", "SBUS_PITCH_CHAN", "RC_PITCH_LPF",
+            "RC_PITCH_MODE", "SBUS_ROLL_CHAN", "RC_ROLL_LPF", "RC_ROLL_MODE", "SBUS_YAW_CHAN", "RC_YAW_LPF",
+            "RC_YAW_MODE", "SBUS_MODE_CHAN", "PITCH_D", "YAW_D", "JOY_AXIS", "TRAVEL_MIN_PIT", "TRAVEL_MAX_PIT",
+            "TRAVEL_MIN_ROLL", "TRAVEL_MAX_ROLL", "TRAVEL_MIN_YAW", "TRAVEL_MAX_YAW", "ROLL_FOLLOW", "ROLL_FILTER"};
+        QCOMPARE(first, expected);
+        for (const SentFrame &f : peer.sent())
+            QCOMPARE(f.msg.msgid, mavlink::ParamSet::kId);
+
+        peer.clearSent();
+        session.saveParamsToBoard();
+        QCOMPARE(peer.raw().size(), 0);
+
+        session.setTiltStiffness(55);
+        session.setPanRcChannel(3);
+        session.saveParamsToBoard();
+        QCOMPARE(names(peer.sent()), (QStringList{"PITCH_P", "SBUS_YAW_CHAN"}));
+        QCOMPARE(paramSetValue(peer.sent().at(0)), 55.0f);
+        QCOMPARE(paramSetValue(peer.sent().at(1)), 2.0f);
+    }
+
+    void saveConversions_data()
+    {
+        QTest::addColumn<QByteArray>("property");
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<QString>("parameter");
+        QTest::addColumn<float>("sent");
+        QTest::newRow("channel minus one") << QByteArray("tiltRcChannel") << QVariant(4) << "SBUS_PITCH_CHAN" << 3.0f;
+        QTest::newRow("channel 0 wraps in 8 bits") << QByteArray("modeRcChannel") << QVariant(0) << "SBUS_MODE_CHAN"
+                                                   << 255.0f;
+        QTest::newRow("speed channel minus one, no wrap")
+            << QByteArray("tiltSpeedRcChannel") << QVariant(0) << "PITCH_D" << -1.0f;
+        QTest::newRow("window low 8 bits") << QByteArray("tiltFollWindow") << QVariant(300.7f) << "TILT_WINDOW" << 44.0f;
+        QTest::newRow("gyro filter low 8 bits") << QByteArray("gyroFilter") << QVariant(258) << "GYRO_LPF" << 2.0f;
+        QTest::newRow("offset 16 bits") << QByteArray("gyroOffsetX") << QVariant(40000.0f) << "GYROX_OFFSET"
+                                        << -25536.0f;
+        QTest::newRow("offset truncated") << QByteArray("accelOffsetZ") << QVariant(-12.9f) << "ACCZ_OFFSET" << -12.0f;
+        QTest::newRow("limit 16 bits") << QByteArray("tiltUpLimitAngle") << QVariant(70000) << "TRAVEL_MIN_PIT"
+                                       << 4464.0f;
+        QTest::newRow("home offset 16 bits") << QByteArray("homeOffset") << QVariant(-90) << "ROLL_FOLLOW" << -90.0f;
+        QTest::newRow("airborne flag") << QByteArray("airBone") << QVariant(true) << "DIR_MOTOR_PITCH" << 1.0f;
+        QTest::newRow("auto power flag") << QByteArray("autoPowerEnabled") << QVariant(true) << "DIR_MOTOR_ROLL"
+                                         << 1.0f;
+        QTest::newRow("float as is") << QByteArray("outputFilter") << QVariant(0.25f) << "YAW_I" << 0.25f;
+        QTest::newRow("pan joystick reverse") << QByteArray("panJoystickRevDir") << QVariant(true) << "JOY_AXIS"
+                                              << 2.0f;
+    }
+    void saveConversions()
+    {
+        QFETCH(QByteArray, property);
+        QFETCH(QVariant, value);
+        QFETCH(QString, parameter);
+        QFETCH(float, sent);
+        messagesManager session;
+        session.setTimings(steady());
+        GimbalPeer peer(session);
+        peer.heartbeat();
+        QTest::qWait(120);
+        peer.clearSent();
+
+        QVERIFY(session.setProperty(property.constData(), value));
+        session.saveParamsToBoard();
+        const int at = names(peer.sent()).indexOf(parameter);
+        QVERIFY(at >= 0);
+        QCOMPARE(paramSetValue(peer.sent().at(at)), sent);
+    }
+
+    void saveKeepsTheOtherJoyAxisSwitches()
+    {
+        messagesManager session;
+        session.setTimings(steady());
+        GimbalPeer peer(session);
+        peer.heartbeat();
+        peer.paramValue(ParameterTable::kJoyAxis, float(0x7C | 0x01));
+        QTest::qWait(120);
+        peer.clearSent();
+        session.setTiltJoystickRevDir(false);
+        session.setPanJoystickRevDir(true);
+        session.saveParamsToBoard();
+        const QVector<SentFrame> sets = peer.sentWithId(mavlink::ParamSet::kId);
+        const int joy = names(sets).indexOf("JOY_AXIS");
+        QVERIFY(joy >= 0);
+        QCOMPARE(paramSetValue(sets.at(joy)), float(0x7C | 0x02));
+    }
+};
+
+QTEST_GUILESS_MAIN(ParamTransferTest)
+#include "tst_paramtransfer.moc"

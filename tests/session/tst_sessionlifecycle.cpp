@@ -1,0 +1,528 @@
+// Session life cycle against a peer speaking real frames: heartbeats both
+// ways, the connection declared and lost, stream requests, identity polling.
+#include "GimbalPeer.h"
+
+#include "mavlink/X25Crc.h"
+
+#include <QSignalSpy>
+#include <QtTest>
+
+namespace {
+
+messagesManager::Timings fast()
+{
+    messagesManager::Timings t;
+    t.heartbeatMs = 5000; // keeps tool heartbeats out of the way unless a test wants them
+    t.heartbeatStreamMs = 50;
+    t.connectionTimeoutMs = 200;
+    t.identityPollMs = 150;
+    return t;
+}
+
+struct StreamRequest
+{
+    int id, rate, startStop, targetSystem, targetComponent;
+};
+
+StreamRequest streamOf(const mavlink_message_t &m)
+{
+    const auto r = mavlink::RequestDataStream::unpack(m);
+    return {r.req_stream_id, r.req_message_rate, r.start_stop, r.target_system, r.target_component};
+}
+
+struct Command
+{
+    int command;
+    float param1;
+};
+
+QVector<Command> commandsOf(const QVector<SentFrame> &frames)
+{
+    QVector<Command> out;
+    for (const SentFrame &f : frames) {
+        const auto c = mavlink::CommandLong::unpack(f.msg);
+        out.append({c.command, c.param1});
+    }
+    return out;
+}
+
+} // namespace
+
+class SessionLifecycleTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase() { QVERIFY(ReferenceFrames::instance().loaded()); }
+    void init() { resetSharedState(); }
+
+    void firstHeartbeatQueuesTheSevenStreamRequestsInOrder()
+    {
+        messagesManager session;
+        messagesManager::Timings timings = fast();
+        timings.connectionTimeoutMs = 5000;
+        session.setTimings(timings);
+        GimbalPeer peer(session);
+        QSignalSpy versionSpy(&session, &messagesManager::isMavlinkV1ProtocolChanged);
+
+        // Until a heartbeat arrives the heartbeat stream is asked for again and again.
+        session.requestHeartbeatStream();
+        QVERIFY(peer.waitForCount(mavlink::RequestDataStream::kId, 3));
+        for (const SentFrame &f : peer.sentWithId(mavlink::RequestDataStream::kId))
+            QCOMPARE(streamOf(f.msg).id, 0);
+        QTest::qWait(30); // let the last repeat leave the queue
+        peer.clearSent();
+
+        const ReferenceFrames &ref = ReferenceFrames::instance();
+        peer.sendBytes(ref.bytes("gimbal heartbeat v2"));
+        QVERIFY(peer.waitForCount(mavlink::ParamRequestList::kId, 1));
+        QTest::qWait(200); // four repeat periods: nothing more may follow
+
+        const QVector<SentFrame> streams = peer.sentWithId(mavlink::RequestDataStream::kId);
+        const int expectedIds[] = {0, 27, 30, 1, 65, 254, 158};
+        QCOMPARE(streams.size(), 7);
+        for (int i = 0; i < 7; ++i) {
+            const mavlink_message_t &m = streams.at(i).msg;
+            QCOMPARE(streamOf(m).id, expectedIds[i]);
+            const mavlink_message_t reference = ref.message(QStringLiteral("request data stream %1").arg(expectedIds[i]));
+            QCOMPARE(payloadOf(m), payloadOf(reference));
+            QCOMPARE(int(m.sysid), 240);
+            QCOMPARE(int(m.compid), 250);
+        }
+        // The first connection reads with one list request, after the streams.
+        int lastStream = -1, list = -1;
+        for (int i = 0; i < peer.sent().size(); ++i) {
+            const uint32_t id = peer.sent().at(i).msg.msgid;
+            if (id == mavlink::RequestDataStream::kId)
+                lastStream = i;
+            else if (id == mavlink::ParamRequestList::kId && list < 0)
+                list = i;
+        }
+        QVERIFY(list > lastStream);
+        QCOMPARE(payloadOf(peer.sentWithId(mavlink::ParamRequestList::kId).first().msg),
+                 payloadOf(ref.message("param request list")));
+        QCOMPARE(versionSpy.count(), 1);
+        QCOMPARE(versionSpy.first().first().toBool(), false);
+
+        // Later heartbeats request nothing more, and the stream repeat stays off.
+        peer.clearSent();
+        peer.heartbeat();
+        peer.heartbeat();
+        session.requestHeartbeatStream(); // re-arms detection, no longer asks for the stream
+        peer.heartbeat();
+        QTest::qWait(200);
+        QCOMPARE(peer.countWithId(mavlink::RequestDataStream::kId), 7);
+        QCOMPARE(peer.countWithId(mavlink::ParamRequestList::kId), 0);
+        QCOMPARE(session.isSystemConnected(), true);
+    }
+
+    void toolHeartbeatOncePerSecondHoweverOftenStarted()
+    {
+        messagesManager session; // real 1000 ms heartbeat
+        GimbalPeer peer(session);
+        QElapsedTimer clock;
+        clock.start();
+        session.requestHeartbeatStream();
+        // Starting again and again must neither add senders nor postpone the beat.
+        while (clock.elapsed() < 3400) {
+            session.requestSendHeartbeat(true);
+            session.requestHeartbeatStream();
+            QTest::qWait(250);
+        }
+        const QVector<SentFrame> beats = peer.sentWithId(mavlink::Heartbeat::kId);
+        QVERIFY2(beats.size() >= 2 && beats.size() <= 4, qPrintable(QString::number(beats.size())));
+        QCOMPARE(payloadOf(beats.first().msg), payloadOf(ReferenceFrames::instance().message("tool heartbeat v2")));
+
+        session.requestSendHeartbeat(false);
+        peer.clearSent();
+        QTest::qWait(1300);
+        QCOMPARE(peer.countWithId(mavlink::Heartbeat::kId), 0);
+    }
+
+    void heartbeatFromSystemOneIsIgnored()
+    {
+        messagesManager session;
+        session.setTimings(fast());
+        GimbalPeer autopilot(session, 1, 154);
+        QSignalSpy connected(&session, &messagesManager::isSystemConnectedChanged);
+        QSignalSpy alive(&session, &messagesManager::heartbeatChanged);
+        autopilot.heartbeat();
+        QTest::qWait(100);
+        QCOMPARE(connected.count(), 0);
+        QCOMPARE(alive.count(), 0);
+        QCOMPARE(session.getBuffer().at(140), QVariant(SharedState::kNoValue));
+        QCOMPARE(autopilot.countWithId(mavlink::RequestDataStream::kId), 0);
+        QVERIFY(!SharedState::systemConnectedFlag());
+    }
+
+    void heartbeatLearnsTargetAndModel_data()
+    {
+        QTest::addColumn<int>("sysid");
+        QTest::addColumn<int>("compid");
+        QTest::addColumn<int>("baseMode");
+        QTest::addColumn<int>("version");
+        QTest::newRow("Wren U, version 2") << 58 << 154 << 0 << 2;
+        QTest::newRow("further gimbal component") << 170 << 173 << 170 << 2;
+        QTest::newRow("version 3 still learns") << 33 << 171 << 5 << 3;
+    }
+    void heartbeatLearnsTargetAndModel()
+    {
+        QFETCH(int, sysid);
+        QFETCH(int, compid);
+        QFETCH(int, baseMode);
+        QFETCH(int, version);
+        messagesManager session;
+        session.setTimings(fast());
+        GimbalPeer peer(session, uint8_t(sysid), uint8_t(compid));
+        peer.heartbeat(uint8_t(version), uint8_t(baseMode));
+        QCOMPARE(session.getBuffer().at(140), QVariant(sysid));
+        QCOMPARE(session.getBuffer().at(196), QVariant(baseMode));
+        QCOMPARE(session.onBoardSysId(), sysid);
+
+        QTest::qWait(150); // the stream requests of the connection leave first
+        peer.clearSent();
+        session.requestRAWIMUStream(50);
+        QVERIFY(peer.waitForCount(mavlink::RequestDataStream::kId, 1));
+        const StreamRequest r = streamOf(peer.sentWithId(mavlink::RequestDataStream::kId).last().msg);
+        QCOMPARE(r.id, 27);
+        QCOMPARE(r.rate, 50);
+        QCOMPARE(r.startStop, 1);
+        QCOMPARE(r.targetSystem, sysid);
+        QCOMPARE(r.targetComponent, compid);
+    }
+
+    void versionThreeHeartbeatsDoNotKeepTheLink()
+    {
+        messagesManager session;
+        session.setTimings(fast());
+        GimbalPeer peer(session);
+        QSignalSpy broken(&session, &messagesManager::connection_broken);
+        QSignalSpy alive(&session, &messagesManager::heartbeatChanged);
+
+        // A version-3 heartbeat alone marks nothing alive.
+        peer.heartbeat(3);
+        QCOMPARE(alive.count(), 0);
+        QCOMPARE(session.getBuffer().at(142), QVariant(SharedState::kNoValue));
+
+        peer.heartbeat(2);
+        QCOMPARE(alive.count(), 1);
+        QCOMPARE(session.getBuffer().at(142), QVariant(true));
+        for (int i = 0; i < 12; ++i) {
+            peer.heartbeat(3);
+            QTest::qWait(50);
+        }
+        QCOMPARE(broken.count(), 1);
+
+        // Version-2 heartbeats at the same pace keep it.
+        peer.heartbeat(2);
+        for (int i = 0; i < 12; ++i) {
+            peer.heartbeat(2);
+            QTest::qWait(50);
+        }
+        QCOMPARE(broken.count(), 1);
+        QCOMPARE(session.getBuffer().at(142), QVariant(true));
+    }
+
+    void connectionBrokenOnceAfterSilence()
+    {
+        messagesManager session;
+        session.setTimings(fast());
+        GimbalPeer peer(session);
+        QSignalSpy broken(&session, &messagesManager::connection_broken);
+        QSignalSpy alive(&session, &messagesManager::heartbeatChanged);
+        QSignalSpy connected(&session, &messagesManager::isSystemConnectedChanged);
+
+        peer.heartbeat();
+        QVERIFY(session.isSystemConnected());
+        QVERIFY(SharedState::systemConnectedFlag());
+        QTest::qWait(700);
+        QCOMPARE(broken.count(), 1);
+        QCOMPARE(alive.count(), 2);
+        QCOMPARE(alive.at(1).first().toBool(), false);
+        QCOMPARE(session.getBuffer().at(142), QVariant(false));
+        QVERIFY(!SharedState::systemConnectedFlag());
+        QVERIFY(!session.isSystemConnected());
+        QCOMPARE(connected.last().first().toBool(), false);
+
+        // A further timeout with the heartbeat slot already false says nothing.
+        session.connectionCheckerTimer_Timeout();
+        QCOMPARE(broken.count(), 1);
+        QCOMPARE(alive.count(), 2);
+
+        // The next heartbeat declares the connection again.
+        peer.heartbeat();
+        QVERIFY(session.isSystemConnected());
+        QCOMPARE(connected.last().first().toBool(), true);
+    }
+
+    void connectionCheckerFiresAtThreeSeconds()
+    {
+        messagesManager session; // real 3000 ms checker
+        GimbalPeer peer(session);
+        QSignalSpy broken(&session, &messagesManager::connection_broken);
+        QElapsedTimer clock;
+        peer.heartbeat();
+        clock.start();
+        QVERIFY(broken.wait(6000));
+        const qint64 ms = clock.elapsed();
+        QVERIFY2(ms >= 2700 && ms < 4500, qPrintable(QString::number(ms)));
+        QTest::qWait(500);
+        QCOMPARE(broken.count(), 1);
+    }
+
+    void connectionDeclaredOnce()
+    {
+        messagesManager session;
+        session.setTimings(fast());
+        GimbalPeer peer(session);
+        QSignalSpy connected(&session, &messagesManager::isSystemConnectedChanged);
+        for (int i = 0; i < 4; ++i)
+            peer.heartbeat();
+        QTest::qWait(150);
+        QCOMPARE(connected.count(), 1);
+        QCOMPARE(peer.countWithId(mavlink::ParamRequestList::kId), 1);
+
+        // After an upgrade the next heartbeat declares it once more, then not again.
+        session.flag_upgradeFirmwareOn();
+        peer.heartbeat();
+        peer.heartbeat();
+        QCOMPARE(connected.count(), 2);
+        session.flag_upgradeFirmwareOn();
+        session.flag_upgradeFirmwareOff();
+        peer.heartbeat();
+        QCOMPARE(connected.count(), 2);
+    }
+
+    void connectionChoosesTheRead_data()
+    {
+        QTest::addColumn<bool>("version1");
+        QTest::addColumn<int>("knownCount");
+        QTest::addColumn<bool>("byName");
+        QTest::newRow("first connection") << false << 0 << false;
+        QTest::newRow("count known") << false << 90 << true;
+        QTest::newRow("version 1, count known") << true << 90 << false;
+        QTest::newRow("version 1, first connection") << true << 0 << false;
+    }
+    void connectionChoosesTheRead()
+    {
+        QFETCH(bool, version1);
+        QFETCH(int, knownCount);
+        QFETCH(bool, byName);
+        messagesManager session;
+        session.setTimings(fast());
+        GimbalPeer peer(session);
+        peer.setVersion1(version1);
+        if (knownCount)
+            peer.paramValue(5, 1.0f, knownCount);
+        peer.heartbeat();
+        QCOMPARE(session.isMavlinkV1Protocol(), version1);
+        QCOMPARE(session.loadingParamsProcessing(), byName);
+        QTest::qWait(150);
+        QCOMPARE(peer.countWithId(mavlink::ParamRequestList::kId), byName ? 0 : 1);
+        QCOMPARE(peer.countWithId(mavlink::ParamRequestRead::kId), byName ? 1 : 0);
+        if (version1) {
+            const mavlink_message_t list = peer.sentWithId(mavlink::ParamRequestList::kId).first().msg;
+            QVERIFY(list.isVersion1());
+            // Fixed addressing: the tool's own system id and the gimbal component.
+            const auto request = mavlink::ParamRequestList::unpack(list);
+            QCOMPARE(int(request.target_system), 240);
+            QCOMPARE(int(request.target_component), 154);
+        }
+
+        // resetParamLength makes the next connection read with the list again.
+        session.resetParamLength();
+        peer.clearSent();
+        session.setIsSystemConnected(true);
+        QTest::qWait(100);
+        QCOMPARE(peer.countWithId(mavlink::ParamRequestList::kId), 1);
+    }
+
+    void linkReportsDisconnectedWithoutTouchingTheFlag()
+    {
+        messagesManager session;
+        session.setTimings(fast());
+        GimbalPeer peer(session);
+        QSignalSpy connected(&session, &messagesManager::isSystemConnectedChanged);
+        peer.heartbeat();
+        session.updateSocketConnectionStatus(false);
+        QVERIFY(!session.isSystemConnected());
+        QCOMPARE(connected.last().first().toBool(), false);
+        QVERIFY(SharedState::systemConnectedFlag());
+
+        // A link reporting connected declares the session connected and reads.
+        peer.clearSent();
+        session.updateSocketConnectionStatus(true);
+        QVERIFY(session.isSystemConnected());
+        QVERIFY(peer.waitForCount(mavlink::ParamRequestList::kId, 1));
+    }
+
+    void version1HeartbeatSwitchesFramingOnce()
+    {
+        messagesManager session;
+        session.setTimings(fast());
+        GimbalPeer peer(session);
+        QSignalSpy versionSpy(&session, &messagesManager::isMavlinkV1ProtocolChanged);
+        session.requestHeartbeatStream();
+        peer.sendBytes(ReferenceFrames::instance().bytes("gimbal heartbeat v1 framing"));
+        QVERIFY(session.isMavlinkV1Protocol());
+        // The detection itself, then the settle signal of the heartbeat.
+        QCOMPARE(versionSpy.count(), 2);
+        QCOMPARE(versionSpy.at(0).first().toBool(), true);
+        QCOMPARE(versionSpy.at(1).first().toBool(), true);
+        QVERIFY(peer.waitForCount(mavlink::ParamRequestList::kId, 1));
+        QVERIFY(peer.sentWithId(mavlink::ParamRequestList::kId).first().msg.isVersion1());
+    }
+
+    void identityPollingRepeatsUntilTheUniqueIdArrives()
+    {
+        messagesManager session;
+        session.setTimings(fast());
+        GimbalPeer peer(session);
+        peer.heartbeat();
+        QTest::qWait(150);
+        peer.clearSent();
+
+        session.send_unique_device_id_request();
+        QVERIFY(peer.waitForCount(mavlink::CommandLong::kId, 6));
+        const QVector<SentFrame> first = peer.sentWithId(mavlink::CommandLong::kId).mid(0, 6);
+        const QVector<Command> cycle = commandsOf(first);
+        const QVector<QPair<int, float>> expected = {{31013, 0}, {31013, 0}, {31015, 255},
+                                                     {31015, 254}, {31015, 253}, {31015, 252}};
+        for (int i = 0; i < 6; ++i) {
+            QCOMPARE(cycle.at(i).command, expected.at(i).first);
+            QCOMPARE(cycle.at(i).param1, expected.at(i).second);
+        }
+        const ReferenceFrames &ref = ReferenceFrames::instance();
+        QCOMPARE(payloadOf(first.at(0).msg), payloadOf(ref.message("unique device id request")));
+        QCOMPARE(payloadOf(first.at(2).msg), payloadOf(ref.message("module info request imu")));
+
+        // The timer repeats the cycle.
+        QVERIFY(peer.waitForCount(mavlink::CommandLong::kId, 12));
+
+        mavlink::ModuleInfo id;
+        id.selector = mavlink::ModuleInfo::UniqueId;
+        for (int i = 0; i < 6; ++i)
+            id.uniqueId.w[i] = uint16_t(1000 * (i + 1));
+        peer.moduleInfo(id);
+        QCOMPARE(session.getBuffer().at(138), QVariant(QStringLiteral("1000 - 2000 - 3000 - ")));
+        QCOMPARE(session.getBuffer().at(139), QVariant(QStringLiteral("4000 - 5000 - 6000")));
+
+        // At most one further cycle, then silence.
+        const int atAnswer = peer.countWithId(mavlink::CommandLong::kId);
+        QTest::qWait(450);
+        const int settled = peer.countWithId(mavlink::CommandLong::kId);
+        QVERIFY2(settled - atAnswer <= 12, qPrintable(QString::number(settled - atAnswer)));
+        QTest::qWait(450);
+        QCOMPARE(peer.countWithId(mavlink::CommandLong::kId), settled);
+    }
+
+    void stoppedPollingSendsNoFurtherCycle()
+    {
+        messagesManager session;
+        session.setTimings(fast());
+        GimbalPeer peer(session);
+        session.send_unique_device_id_request();
+        session.stop_is_uuid_got();
+        QTest::qWait(500);
+        QCOMPARE(peer.countWithId(mavlink::CommandLong::kId), 6);
+    }
+
+    void version1IdentityUsesTheLegacyRequest()
+    {
+        messagesManager session;
+        session.setTimings(fast());
+        GimbalPeer peer(session);
+        peer.sendBytes(ReferenceFrames::instance().bytes("gimbal heartbeat v1 framing"));
+        QTest::qWait(150);
+        peer.clearSent();
+        session.send_unique_device_id_request();
+        session.stop_is_uuid_got();
+        QVERIFY(peer.waitForCount(mavlink::CommandLong::kId, 5));
+        QCOMPARE(peer.raw().size(), 6);
+        // Legacy frame: version 1, component 140, its own CRC extra 205.
+        const QByteArray legacy = peer.raw().first();
+        const QByteArray reference = ReferenceFrames::instance().bytes("v1 unique device id request (157, comp 140)");
+        QCOMPARE(legacy.size(), reference.size());
+        QCOMPARE(uint8_t(legacy[0]), uint8_t(0xFE));
+        QCOMPARE(legacy.mid(4, 3), reference.mid(4, 3)); // compid, msgid, payload
+        QCOMPARE(uint8_t(legacy[3]), uint8_t(240));
+        uint16_t crc = X25Crc::calculate(reinterpret_cast<const uint8_t *>(legacy.constData()) + 1, 6);
+        X25Crc::accumulate(205, crc);
+        QCOMPARE(uint8_t(legacy[7]), uint8_t(crc & 0xFF));
+        QCOMPARE(uint8_t(legacy[8]), uint8_t(crc >> 8));
+        for (const SentFrame &f : peer.sent())
+            QVERIFY(f.msg.isVersion1());
+
+        // The answer comes in message 158 while the gimbal speaks version 1.
+        peer.sendBytes(ReferenceFrames::instance().bytes("v1 unique device id in 158"));
+        QCOMPARE(session.getBuffer().at(138), QVariant(QStringLiteral("11 - 22 - 33 - ")));
+        QCOMPARE(session.getBuffer().at(139), QVariant(QStringLiteral("44 - 55 - 66")));
+    }
+
+    void mountStatusUnderVersion2IsNoIdentity()
+    {
+        messagesManager session;
+        session.setTimings(fast());
+        GimbalPeer peer(session);
+        peer.heartbeat();
+        peer.sendBytes(ReferenceFrames::instance().bytes("mount status encoders"));
+        QCOMPARE(session.getBuffer().at(138), QVariant(SharedState::kNoValue));
+    }
+
+    void moduleInformationAnswers_data()
+    {
+        QTest::addColumn<int>("selector");
+        QTest::addColumn<int>("infoSlot");
+        QTest::addColumn<QString>("info");
+        QTest::newRow("imu") << 255 << 177 << "Version=513 Type=3 ID=77";
+        QTest::newRow("tilt") << 254 << 179 << "ID 77 - Version 513 - Types 3";
+        QTest::newRow("roll") << 253 << 181 << "ID 77 - Version 513 - Types 3";
+        QTest::newRow("pan") << 252 << 183 << "ID 77 - Version 513 - Types 3";
+        QTest::newRow("unknown selector") << 200 << -1 << "";
+    }
+    void moduleInformationAnswers()
+    {
+        QFETCH(int, selector);
+        QFETCH(int, infoSlot);
+        QFETCH(QString, info);
+        messagesManager session;
+        GimbalPeer peer(session);
+        mavlink::ModuleInfo module;
+        module.module_id = 77;
+        module.version = 513;
+        module.type = 3;
+        module.selector = uint8_t(selector);
+        module.name = "ROLLMODULE"; // ten bytes: the name field holds eight
+        peer.moduleInfo(module);
+        const QVariantList buffer = session.getBuffer();
+        for (int slot = 177; slot <= 184; ++slot) {
+            if (slot == infoSlot)
+                QCOMPARE(buffer.at(slot), QVariant(info));
+            else if (slot == infoSlot + 1)
+                QCOMPARE(buffer.at(slot), QVariant(QStringLiteral("ROLLMODU")));
+            else
+                QCOMPARE(buffer.at(slot), QVariant(SharedState::kNoValue));
+        }
+        QCOMPARE(buffer.at(138), QVariant(SharedState::kNoValue));
+    }
+
+    void referenceModuleFrameDecodes()
+    {
+        messagesManager session;
+        GimbalPeer peer(session);
+        peer.sendBytes(ReferenceFrames::instance().bytes("auth key module info roll"));
+        QCOMPARE(session.getBuffer().at(181), QVariant(QStringLiteral("ID 77 - Version 513 - Types 3")));
+        QCOMPARE(session.getBuffer().at(182), QVariant(QStringLiteral("ROLLMOD")));
+    }
+
+    void stopStatusStreamRequestSendsNothing()
+    {
+        messagesManager session;
+        GimbalPeer peer(session);
+        session.stopStatusStreamRequest();
+        QTest::qWait(60);
+        QVERIFY(peer.sent().isEmpty());
+    }
+};
+
+QTEST_GUILESS_MAIN(SessionLifecycleTest)
+#include "tst_sessionlifecycle.moc"

@@ -1,0 +1,367 @@
+// The session's parameter table at work: received values in the value buffer,
+// bit-field write-backs, remote-mode writes, end-of-load corrections and the
+// property model the screens bind to.
+#include "GimbalPeer.h"
+
+#include <QMetaProperty>
+#include <QSignalSpy>
+#include <QtTest>
+
+namespace {
+
+messagesManager::Timings steady()
+{
+    messagesManager::Timings t;
+    t.heartbeatMs = 60000;
+    t.connectionTimeoutMs = 60000;
+    t.heartbeatStreamMs = 60000;
+    t.writeCheckMs = 60000; // writes are looked at, not confirmed
+    return t;
+}
+
+QVector<QPair<QString, float>> writes(const GimbalPeer &peer)
+{
+    QVector<QPair<QString, float>> out;
+    for (const SentFrame &f : peer.sentWithId(mavlink::ParamSet::kId))
+        out.append({paramSetId(f), paramSetValue(f)});
+    return out;
+}
+
+using Writes = QVector<QPair<QString, float>>;
+
+} // namespace
+
+Q_DECLARE_METATYPE(Writes)
+
+class SessionParamsTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init() { resetSharedState(); }
+
+    void joyAxisFlagsAndRequestBit_data()
+    {
+        QTest::addColumn<int>("value");
+        QTest::addColumn<bool>("ready");
+        QTest::addColumn<Writes>("expected");
+        QTest::newRow("0x85 written back as 0x05") << 0x85 << true << Writes{{"JOY_AXIS", 5.0f}};
+        QTest::newRow("0xFF written back as 0x7F") << 0xFF << true << Writes{{"JOY_AXIS", 127.0f}};
+        QTest::newRow("no request bit") << 0x05 << true << Writes{};
+        QTest::newRow("request bit before the read is complete") << 0x85 << false << Writes{};
+    }
+    void joyAxisFlagsAndRequestBit()
+    {
+        QFETCH(int, value);
+        QFETCH(bool, ready);
+        QFETCH(Writes, expected);
+        messagesManager session;
+        session.setTimings(steady());
+        GimbalPeer peer(session);
+        if (ready)
+            QVERIFY(connectAndLoad(session, peer));
+        peer.paramValue(ParameterTable::kJoyAxis, float(value));
+        const QVariantList b = session.getBuffer();
+        QCOMPARE(b.at(152), QVariant(value));
+        QCOMPARE(b.at(124), QVariant(bool(value & 1)));
+        QCOMPARE(b.at(127), QVariant(bool(value & 2)));
+        QCOMPARE(b.at(149), QVariant(bool(value & 4)));
+        QCOMPARE(writes(peer), expected);
+    }
+
+    void skipGyroCalibSplitsIntoTwoSlots()
+    {
+        messagesManager session;
+        GimbalPeer peer(session);
+        peer.paramValue(ParameterTable::kSkipGyroCalib, float(0x1312));
+        QCOMPARE(session.getBuffer().at(172), QVariant(0x1000));
+        QCOMPARE(session.getBuffer().at(52), QVariant(0x312));
+        QCOMPARE(session.paramValue(ParameterTable::kSkipGyroCalib), 0x1312);
+    }
+
+    void remoteModeChange_data()
+    {
+        QTest::addColumn<int>("received"); // SKIP_GYRO_CALIB as received; -1: never received
+        QTest::addColumn<int>("low");
+        QTest::addColumn<int>("mid");
+        QTest::addColumn<int>("high");
+        QTest::addColumn<int>("written");
+        QTest::newRow("1 2 3 keeps the reuse flag") << 0x1000 << 1 << 2 << 3 << 0x1321;
+        QTest::newRow("old mapping replaced") << 0x1213 << 1 << 2 << 3 << 0x1321;
+        QTest::newRow("no value received yet") << -1 << 1 << 2 << 3 << 0x321;
+        QTest::newRow("index out of range adds nothing") << 0 << 5 << 2 << -1 << 0x020;
+    }
+    void remoteModeChange()
+    {
+        QFETCH(int, received);
+        QFETCH(int, low);
+        QFETCH(int, mid);
+        QFETCH(int, high);
+        QFETCH(int, written);
+        messagesManager session;
+        session.setTimings(steady());
+        GimbalPeer peer(session);
+        QVERIFY(connectAndLoad(session, peer));
+        if (received >= 0)
+            peer.paramValue(ParameterTable::kSkipGyroCalib, float(received));
+        session.remoteModeChange(low, mid, high);
+        QCOMPARE(writes(peer), (Writes{{"SKIP_GYRO_CALIB", float(written)}}));
+        QCOMPARE(session.get_remoteMode(0, written), low >= 0 && low <= 3 ? low : 0);
+    }
+
+    void remoteModeDecoding()
+    {
+        messagesManager session;
+        QCOMPARE(session.get_remoteMode(0, 0x1321), 1);
+        QCOMPARE(session.get_remoteMode(1, 0x1321), 2);
+        QCOMPARE(session.get_remoteMode(2, 0x1321), 3);
+        QCOMPARE(session.get_remoteMode(3, 0x1321), -1);
+        QCOMPARE(session.get_remoteMode(0, 0x0400), -1);
+    }
+
+    void gyroCalibFlagChange_data()
+    {
+        QTest::addColumn<int>("received");
+        QTest::addColumn<bool>("status");
+        QTest::addColumn<int>("written");
+        QTest::newRow("set the flag") << 0x0312 << true << 0x1312;
+        QTest::newRow("clear the flag") << 0x1312 << false << 0x0312;
+        QTest::newRow("nothing received yet") << -1 << true << 0x1000;
+    }
+    void gyroCalibFlagChange()
+    {
+        QFETCH(int, received);
+        QFETCH(bool, status);
+        QFETCH(int, written);
+        messagesManager session;
+        session.setTimings(steady());
+        GimbalPeer peer(session);
+        QVERIFY(connectAndLoad(session, peer));
+        if (received >= 0)
+            peer.paramValue(ParameterTable::kSkipGyroCalib, float(received));
+        session.gyroCalibFlagChange(status);
+        QCOMPARE(writes(peer), (Writes{{"SKIP_GYRO_CALIB", float(written)}}));
+    }
+
+    void applyControlTypesWritesOnlyChanges()
+    {
+        messagesManager session;
+        session.setTimings(steady());
+        GimbalPeer peer(session);
+        session.applyControlTypes(); // not connected
+        peer.heartbeat();
+        QTest::qWait(100);
+        session.setControlTypeSelected(0x10F);
+        session.applyControlTypes(); // connected but not ready: refused, not remembered
+        peer.paramValue(89, 0.0f);
+        QVERIFY(session.paramsReadyToSet());
+        peer.clearSent();
+
+        session.applyControlTypes();
+        session.applyControlTypes();
+        session.setControlTypeSelected(3);
+        session.applyControlTypes();
+        QCOMPARE(writes(peer), (Writes{{"RADIO_TYPE", 15.0f}, {"RADIO_TYPE", 3.0f}}));
+
+        session.updateSocketConnectionStatus(false);
+        session.setControlTypeSelected(4);
+        session.applyControlTypes();
+        QCOMPARE(writes(peer).size(), 2);
+    }
+
+    void applyInvertedConfig()
+    {
+        messagesManager session;
+        session.setTimings(steady());
+        GimbalPeer peer(session);
+        QVERIFY(connectAndLoad(session, peer));
+        QSignalSpy config(&session, &messagesManager::invertedConfigChanged);
+        QCOMPARE(session.invertedConfig(), 1);
+        session.applyInvertedConfig(true);
+        session.applyInvertedConfig(true);
+        session.applyInvertedConfig(false);
+        QCOMPARE(config.count(), 3);
+        QCOMPARE(config.at(0).first().toInt(), -1);
+        QCOMPARE(session.invertedConfig(), 1);
+        QCOMPARE(writes(peer), (Writes{{"DIR_MOTOR_YAW", -1.0f}, {"DIR_MOTOR_YAW", 1.0f}}));
+    }
+
+    void endOfLoadCorrections_data()
+    {
+        QTest::addColumn<float>("autoPower");
+        QTest::addColumn<int>("joyAxis");
+        QTest::addColumn<Writes>("expected");
+        QTest::newRow("both") << 1.0f << 0x85 << Writes{{"DIR_MOTOR_ROLL", 0.0f}, {"JOY_AXIS", 5.0f}};
+        QTest::newRow("auto power only") << 1.0f << 0x05 << Writes{{"DIR_MOTOR_ROLL", 0.0f}};
+        QTest::newRow("request bit only") << 0.0f << 0x80 << Writes{{"JOY_AXIS", 0.0f}};
+        QTest::newRow("nothing to correct") << 0.0f << 0x7F << Writes{};
+        QTest::newRow("auto power 1.5 is not 1") << 1.5f << 0 << Writes{};
+    }
+    void endOfLoadCorrections()
+    {
+        QFETCH(float, autoPower);
+        QFETCH(int, joyAxis);
+        QFETCH(Writes, expected);
+        messagesManager session;
+        session.setTimings(steady());
+        GimbalPeer peer(session);
+        peer.heartbeat(); // first connection: list read
+        peer.paramValue(ParameterTable::kDirMotorRoll, autoPower);
+        peer.paramValue(ParameterTable::kJoyAxis, float(joyAxis));
+        QVERIFY(writes(peer).isEmpty()); // not ready yet
+        peer.paramValue(89, 0.0f);
+        QVERIFY(session.paramsReadyToSet());
+        QCOMPARE(writes(peer), expected);
+    }
+
+    void ovalOffsetFollowsItsParameter_data()
+    {
+        QTest::addColumn<float>("value");
+        QTest::addColumn<int>("offset");
+        QTest::newRow("negative fraction") << -3.7f << -3;
+        QTest::newRow("wraps in 16 bits") << 70000.0f << 4464;
+        QTest::newRow("plain") << 120.0f << 120;
+    }
+    void ovalOffsetFollowsItsParameter()
+    {
+        QFETCH(float, value);
+        QFETCH(int, offset);
+        messagesManager session;
+        GimbalPeer peer(session);
+        QSignalSpy spy(&session, &messagesManager::ovalOffsetChanged);
+        peer.paramValue(ParameterTable::kOvalOffset, value);
+        QCOMPARE(session.ovalOffset(), offset);
+        QCOMPARE(spy.count(), 1);
+        QCOMPARE(spy.first().first().toInt(), offset);
+        QCOMPARE(session.getBuffer().at(158), QVariant(value));
+    }
+
+    void parametersWithoutSlotsOnlyStoreTheirValue()
+    {
+        messagesManager session;
+        GimbalPeer peer(session);
+        const QVariantList before = session.getBuffer();
+        for (int index : {26, 53, 65, 66, 84, 85, 86, 87, 88}) {
+            peer.paramValue(index, float(index) + 0.5f);
+            QCOMPARE(session.paramValue(index), index);
+        }
+        QCOMPARE(session.getBuffer(), before);
+    }
+
+    // Every property announces itself; only the session's own ones are read-only.
+    void propertyModel()
+    {
+        messagesManager session;
+        const QMetaObject *mo = session.metaObject();
+        const QSet<QString> readOnly = {"isMavlinkV1Protocol", "isSystemConnected", "onBoardSysId", "ovalOffset",
+                                        "batteryStatus",       "isInvertedMode",    "isImuError",
+                                        "isTiltEncoderError",  "isRollEncoderError", "isPanEncoderError",
+                                        "isTiltPhaseError",    "isRollPhaseError",   "isPanPhaseError",
+                                        "isTiltAngleError",    "isRollAngleError",   "isPanAngleError",
+                                        "isMotorHasError",     "satelliteNumber",    "gpsFixed",
+                                        "moduleUpdateProgress"};
+        int writable = 0;
+        for (int i = mo->propertyOffset(); i < mo->propertyCount(); ++i) {
+            const QMetaProperty p = mo->property(i);
+            const QString name = QString::fromLatin1(p.name());
+            if (name == "isRCTypeChanged")
+                continue;
+            QVERIFY2(p.hasNotifySignal(), qPrintable(name));
+            QCOMPARE(p.notifySignal().name(), QByteArray(p.name()) + "Changed");
+            QCOMPARE(p.isWritable(), !readOnly.contains(name));
+            if (!p.isWritable() || name == "paramsReadyToSet" || name == "loadingParamsProcessing")
+                continue;
+            ++writable;
+            // Writing stores the value and announces it once.
+            QVariant value;
+            switch (p.userType()) {
+            case QMetaType::Bool:
+                value = !p.read(&session).toBool();
+                break;
+            case QMetaType::QString:
+                value = QStringLiteral("x");
+                break;
+            default:
+                value = QVariant(37).convert(p.userType()) ? QVariant(37) : QVariant();
+                break;
+            }
+            QVERIFY2(value.isValid(), qPrintable(name));
+            QSignalSpy spy(&session, p.notifySignal());
+            QVERIFY2(p.write(&session, value), qPrintable(name));
+            QCOMPARE(spy.count(), 1);
+            QCOMPARE(p.read(&session).toString(), QVariant(value).toString());
+        }
+        QVERIFY(writable > 70);
+        QVERIFY(mo->indexOfProperty("tiltStiffness") >= 0);
+        QVERIFY(mo->indexOfProperty("mappingAngle") >= 0);
+    }
+
+    void initialValues()
+    {
+        messagesManager session;
+        QCOMPARE(session.controlTypeSelected(), 2);
+        QCOMPARE(session.invertedConfig(), 1);
+        QCOMPARE(session.enableMotorStatus(), true);
+        QCOMPARE(session.motorsStatus(), false);
+        QCOMPARE(session.calibImuRunning(), false);
+        QCOMPARE(session.paramsReadyToSet(), false);
+        QCOMPARE(session.loadingParamsProcessing(), false);
+        QCOMPARE(session.getLoadingParamStatus(), 1);
+        QCOMPARE(session.isSystemConnected(), false);
+        QCOMPARE(session.isMavlinkV1Protocol(), false);
+    }
+
+    void bufferAccess()
+    {
+        messagesManager session;
+        QVariantList copy = session.getBuffer();
+        QCOMPARE(copy.size(), SharedState::kBufferSize);
+        copy[5] = 99;
+        QCOMPARE(session.getBuffer().at(5), QVariant(SharedState::kNoValue));
+
+        for (int bad : {-1, 255, 100000})
+            session.setValue_buffer(1, bad);
+        QCOMPARE(session.getBuffer().size(), SharedState::kBufferSize);
+        session.setValue_buffer(true, 143);
+        QCOMPARE(session.getBuffer().at(143), QVariant(true));
+
+        session.setValue_buffer(false, 0);
+        session.setValue_buffer(2, 1);
+        QCOMPARE(session.get_motor_status(), false);
+        QCOMPARE(session.get_mode_status(), true);
+    }
+
+    void resetDebugValueClearsTheDebugSlots()
+    {
+        messagesManager session;
+        session.resetDebugValue();
+        const QVariantList b = session.getBuffer();
+        const QSet<int> debug = {11, 12, 13, 14, 15, 16, 17, 18, 190, 191, 192, 193, 194, 195};
+        for (int i = 0; i < b.size(); ++i) {
+            const QVariant untouched = (i == 143 || i == 144) ? QVariant(false) : QVariant(SharedState::kNoValue);
+            QCOMPARE(b.at(i), debug.contains(i) ? QVariant(0) : untouched);
+        }
+    }
+
+    void relaysBetweenScreens()
+    {
+        messagesManager session;
+        QSignalSpy advance(&session, &messagesManager::imuAdvanceChaned);
+        QSignalSpy password(&session, &messagesManager::motorPassword);
+        QSignalSpy motor(&session, &messagesManager::enableMotorStatusChanged);
+        session.imuAccelAdvanceConfirm(2, true);
+        session.motorPasswordConfirm(1, false);
+        session.triggerMotorStatus(false);
+        QCOMPARE(advance.first(), (QList<QVariant>{2, true}));
+        QCOMPARE(password.first(), (QList<QVariant>{1, false}));
+        QCOMPARE(motor.first(), (QList<QVariant>{false}));
+        QCOMPARE(session.enableMotorStatus(), false);
+
+        QCOMPARE(session.rc_type_change_get(), false);
+        QVERIFY(session.setProperty("isRCTypeChanged", true));
+        QCOMPARE(session.rc_type_change_get(), true);
+        session.play_beep(); // no widget application here: nothing to do, no crash
+    }
+};
+
+QTEST_GUILESS_MAIN(SessionParamsTest)
+#include "tst_sessionparams.moc"
