@@ -41,8 +41,8 @@ void messagesManager::registerHandlers()
             handleUniqueIdV1(m);
     });
     m_codec->registerHandler(mavlink::ParamValue::kId, [this](const mavlink_message_t &m) { handleParamValue(m); });
-    // ---- Telemetry and status: handlers are registered here ----
-    // ---- Commands and calibration: handlers are registered here ----
+    registerTelemetryHandlers();
+    registerCommandHandlers();
 }
 
 void messagesManager::setTimings(const Timings &timings)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "mavlink/MavlinkMessage.h"
+#include "mavlink/Messages.h"
 #include "session/SessionProperty.h"
 
 #include <QByteArray>
@@ -28,7 +29,8 @@ struct UniqueDeviceId;
 //   messagesManagerLifecycle.cpp      heartbeats, connection, streams, identity
 //   messagesManagerParamTable.cpp     parameter table, property model, value buffer
 //   messagesManagerParamTransfer.cpp  reading and writing parameters, profiles
-//   (telemetry and status, commands and calibration: their own files)
+//   messagesManager_telemetry.cpp     telemetry and status
+//   messagesManager_commands.cpp      commands and calibration
 class messagesManager : public QObject
 {
     Q_OBJECT
@@ -247,10 +249,31 @@ public slots:
     void resetParamLength();
 
     // ---- Telemetry and status ----
-    // (slots of the telemetry and status code go here)
+    // (decoding is driven by received messages; resetDebugValue is above)
 
     // ---- Commands and calibration ----
-    // (slots of the command and calibration code go here)
+    void motorPowerEnable(int _enabled);
+    void systemMode(int _control_value);
+    // The tilt set-point travels in the confirmation byte (low 8 bits).
+    void send_control_command(int tilt_angle_setpoint, int pan_angle_setpoint, int roll_angle_setpoint);
+    void calibGyro();
+    void calibAccel();
+    void calibAccel_6pos();
+    void calibAccel_tuning(float _v_till, float _v_roll, float _v_pan);
+    void calibAccel_tuning_end();
+    void calibMotor();
+    void saveHomeOffset();
+    void startRollTesting();
+    void runAutoTune(bool enable);
+    void sendRebootGimbal();
+    void sendReboot_Payload();
+    void sendHeartBeat_custom(int value);
+    void sendEntireViradari(QString pID, int _mode, int flag_mod_mouting);
+    // Module firmware transfer: the image from the HEX converter, the
+    // announcement, and one answer per request of the module.
+    void SlotHandleIntelHexData(QVector<uint8_t> data);
+    void sendModuleUpdateRequest();
+    void sendModuleFirmwareData(uint32_t offset);
 
 signals:
     // ---- Codec and link ----
@@ -279,10 +302,21 @@ signals:
     void loadProfileComplete();
 
     // ---- Telemetry and status ----
-    // (signals of the telemetry and status code go here)
+    void calibratingMotor();
+    void motorCalibrationFinished();
+    void startSearchingHome();
+    void doneSearchingHome();
+    void statusSearchingHome();
+    void statusSearchingHomeFinished();
+    void calibImuFinishedChanged(bool status);
+    void calibImu_6Surfaces_FinishedChanged(int code);
+    void init_load_status_done();
+    void monitor_deltaChanged(bool value);
+    void scroll_wheel_changed(int value);
 
     // ---- Commands and calibration ----
-    // (signals of the command and calibration code go here)
+    void sig_debugACKAutoTune(int _result, int _progress);
+    void sig_autoTuneStatus(QString _stune);
 
 private:
     // ---- Message building (shared by every concern) ----
@@ -324,10 +358,52 @@ private:
     void requestQueueHead();
 
     // ---- Telemetry and status ----
-    // (handlers and fields of the telemetry and status code go here)
+    using RcValues = std::array<int, 18>;
+    void registerTelemetryHandlers();
+    // SYS_STATUS and message 155 share this part of their decoding.
+    void handleStatus(uint16_t statusFlags, uint16_t errorFlags, uint32_t calibCode, uint16_t battery);
+    void decodeStatusFlags(uint16_t s, uint16_t e);
+    void trackCalibration(int code);
+    void handleSysStatusExtras(uint16_t load, uint16_t portFlags);
+    void handleAttitude(const mavlink::Attitude &attitude);
+    void handleRawImu(const mavlink::RawImu &imu);
+    void handleDebug(int ind, float value);
+    void handleDebugValues(const mavlink::GimbalDebugValues &values);
+    void handleRcChannels(const RcValues &values);
+
+    uint16_t m_statusFlags = 0;
+    uint16_t m_errorFlags = 0;
+    uint16_t m_portFlags = 0;
+    int m_calibCode = 0;
+    uint16_t m_batteryRaw = 0;
+    uint16_t m_loadRaw = 0;
+    // Pending IMU calibration (1 gyroscope, 2 accelerometer, 0 none or
+    // six-position) and whether its start is still to be confirmed.
+    uint8_t m_calibKind = 0;
+    uint8_t m_calibStarted = 0;
+    RcValues m_rcChannels{};
+    bool m_firstStatusPending = true;
+    mavlink::RawImu m_lastImu;
+    struct
+    {
+        double roll = 0, pitch = 0, yaw = 0;
+        double rollDeg = 0, pitchDeg = 0, yawDeg = 0;
+    } m_lastAttitude;
+    struct
+    {
+        int32_t lat = 0, lon = 0;
+        uint8_t fixType = 0, satellites = 0;
+    } m_lastGps;
 
     // ---- Commands and calibration ----
-    // (handlers and fields of the command and calibration code go here)
+    static constexpr uint32_t kModuleChunkSize = 90;
+    void registerCommandHandlers();
+    // Version-1 legacy message: own sender component and CRC extra.
+    void queueLegacy(mavlink_message_t &msg, uint8_t component, uint8_t crcExtra);
+    void handleAutoTuneAck(int result, int progress);
+    int moduleProgressAt(uint32_t offset) const;
+
+    QVector<uint8_t> m_moduleImage;
 
     MavlinkCodec *m_codec = nullptr;
     Timings m_timings;
