@@ -12,6 +12,9 @@
 #include "session/messagesManager.h"
 #include "sim/ParameterSet.h"
 
+#include <QSerialPortInfo>
+#include <QSettings>
+
 using namespace simtest;
 
 namespace {
@@ -87,6 +90,15 @@ void TestToolAgainstSim::session()
     QString error;
     QVERIFY2(sim.start(c, &error), qPrintable(error));
 
+    if (serialCase) {
+        // The gimbal was here before: its port is the saved one, which the scan
+        // tries first. (Without it the scan opens the machine's own serial
+        // ports first, which other tests may hold at the same moment.)
+        QSettings store(QSettings::NativeFormat, QSettings::UserScope, v_serialport::settingsOrganisation(),
+                        v_serialport::settingsApplication());
+        store.setValue(QStringLiteral("SerialPort/Portname"), QSerialPortInfo(sim.serialPath()).portName());
+    }
+
     // Created in the start-up's order: the Wi-Fi link makes the value buffer.
     tcpSocketConnection socket;
     messagesManager session;
@@ -100,8 +112,7 @@ void TestToolAgainstSim::session()
     QSignalSpy connected(&session, &messagesManager::isSystemConnectedChanged);
     QSignalSpy received(&session, &messagesManager::paramReceive);
     if (serialCase) {
-        // The ordinary scan: the system's ports, then the extra ports; a silent
-        // system port costs one scan step, so the step is shortened.
+        // The ordinary scan over the system's ports and the extra ports.
         serial.setAutoConnectInterval(1500);
         serial.start_auto_connect();
     } else {
