@@ -9,10 +9,12 @@
 #include "links/SharedState.h"
 #include "links/tcpSocketConnection.h"
 #include "links/v_serialport.h"
+#include "firmware/updatefw.h"
 #include "session/messagesManager.h"
 #include "sim/ParameterSet.h"
 
 #include <QSerialPortInfo>
+#include <QTemporaryDir>
 #include <QSettings>
 
 using namespace simtest;
@@ -46,6 +48,24 @@ quint16 freeUdpPort(const QHostAddress &address)
     return probe.localPort();
 }
 
+// An Intel HEX text of image at address (16-byte data records, one extended linear address).
+QByteArray intelHex(const QByteArray &image, quint32 address)
+{
+    auto record = [](quint8 type, quint16 offset, const QByteArray &data) {
+        QByteArray bytes;
+        bytes.append(char(data.size())).append(char(offset >> 8)).append(char(offset & 0xFF)).append(char(type)).append(data);
+        quint8 sum = 0;
+        for (char b : bytes)
+            sum = quint8(sum + quint8(b));
+        bytes.append(char(quint8(0x100 - sum)));
+        return ":" + bytes.toHex().toUpper() + "\n";
+    };
+    QByteArray out = record(4, 0, QByteArray::fromHex(QByteArray::number(address >> 16, 16).rightJustified(4, '0')));
+    for (int at = 0; at < image.size(); at += 16)
+        out += record(0, quint16((address & 0xFFFF) + quint32(at)), image.mid(at, 16));
+    return out + record(1, 0, QByteArray());
+}
+
 bool hasValue(int slot)
 {
     const QVariant v = SharedState::valueBuffer().value(slot);
@@ -60,6 +80,7 @@ class TestToolAgainstSim : public QObject
 private slots:
     void session_data();
     void session();
+    void firmwareUpgradeAndReconnect();
 };
 
 void TestToolAgainstSim::session_data()
@@ -169,6 +190,69 @@ void TestToolAgainstSim::session()
     QVERIFY(!session.isSystemConnected());
     serial.closeSerialPort();
     socket.disconnect();
+}
+
+void TestToolAgainstSim::firmwareUpgradeAndReconnect()
+{
+    SimConfig c = fastConfig("wren-u");
+    c.timing.heartbeatMs = 250;
+    c.registerExtraPort = true;
+    GimbalSimulator sim;
+    QString error;
+    QVERIFY2(sim.start(c, &error), qPrintable(error));
+    {
+        QSettings store(QSettings::NativeFormat, QSettings::UserScope, v_serialport::settingsOrganisation(),
+                        v_serialport::settingsApplication());
+        store.setValue(QStringLiteral("SerialPort/Portname"), QSerialPortInfo(sim.serialPath()).portName());
+    }
+    tcpSocketConnection socket;
+    messagesManager session;
+    v_serialport serial;
+    updatefw flasher;
+    wireWifi(&socket, &session);
+    wireSerial(&serial, &session);
+    // The flasher's rows of the start-up wiring.
+    connect(&serial, &v_serialport::mavlink_data_ready, &flasher, &updatefw::DataReady);
+    connect(&flasher, &updatefw::updateFW_write_to_comport_ready, &serial, &v_serialport::send_message_to_comport);
+    connect(&flasher, &updatefw::updateFW_write_to_comport_ready, &serial, &v_serialport::send_message_to_comportFW);
+    connect(&flasher, &updatefw::updateFW_ready, &serial, &v_serialport::send_updateFW_rst_cmd);
+    serial.setLineSequenceStep(20);
+
+    QSignalSpy connected(&session, &messagesManager::isSystemConnectedChanged);
+    serial.start_auto_connect();
+    QTRY_VERIFY_WITH_TIMEOUT(!connected.isEmpty() && connected.last().at(0).toBool(), 15000);
+
+    QTemporaryDir dir(qEnvironmentVariable("OSTRA_TEST_TMP", QDir::tempPath()) + "/upgradeXXXXXX");
+    QByteArray image(3000, '\0');
+    for (int i = 0; i < image.size(); ++i)
+        image[i] = char((i * 131 + 7) & 0xFF);
+    const QString hexPath = dir.filePath("gimbal.hex");
+    QFile hex(hexPath);
+    QVERIFY(hex.open(QIODevice::WriteOnly) && hex.write(intelHex(image, 0x08000000)) > 0);
+    hex.close();
+
+    // The upgrade page: even parity, the flasher's bytes only, then the flash.
+    QSignalSpy finished(&flasher, &updatefw::finishUpgrading);
+    serial.change_parity_4_upgrade();
+    QVERIFY(serial.isUpgradeMode());
+    flasher.browse_hex("file:///" + hexPath.mid(1));
+    flasher.nextbutton();
+    QTRY_VERIFY_WITH_TIMEOUT(finished.count() == 1, 60000);
+    QVERIFY(sim.serial()->inBootloader());
+    QTRY_VERIFY_WITH_TIMEOUT(sim.serial()->bootloader().writes().size() * 256 >= image.size(), 5000);
+    QCOMPARE(sim.serial()->bootloader().flashAt(BootloaderEmulator::kFlashBase, image.size()), image);
+
+    // Leaving the page: restart, normal parity, a new session attempt.
+    connected.clear();
+    serial.reset_after_upgrade();
+    serial.change_parity_4_normal();
+    session.requestHeartbeatStream();
+    QTRY_VERIFY_WITH_TIMEOUT(!connected.isEmpty() && connected.last().at(0).toBool(), 15000);
+    QVERIFY(!sim.serial()->inBootloader());
+    QCOMPARE(sim.gimbal()->bootCount(), 2);
+    QCOMPARE(sim.log().lines().filter("event bootloader entered").size(), 1);
+    QCOMPARE(sim.log().lines().filter("event bootloader left: MAVLink from the tool").size(), 1);
+    serial.closeSerialPort();
 }
 
 QTEST_MAIN(TestToolAgainstSim)
