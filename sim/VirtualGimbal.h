@@ -17,7 +17,7 @@ struct GimbalTiming
 {
     int heartbeatMs = 1000;   // heartbeat period when the tool asked for none
     int rebootMs = 2000;      // silence of a reboot before the fresh start
-    int paramPaceMs = 5;      // spacing of the PARAM_VALUEs of a list request
+    int paramPaceMs = 5;      // spacing of the PARAM_VALUEs of a list request (0: one burst)
     int stepMs = 1500;        // one step of an IMU calibration
     int motorCalibMs = 6000;  // motor calibration
     int homeSearchMs = 4000;  // home search
