@@ -318,6 +318,16 @@ void VirtualGimbal::handleParamSet(const SimMessage &m)
     sendParamValue(index);
 }
 
+void VirtualGimbal::changeParameter(int index, float value)
+{
+    if (index < 0 || index >= ParameterSet::Count)
+        return;
+    m_params.setValue(index, value);
+    if (index >= 30 && index <= 35)
+        applyLimits();
+    emit parameterChanged(index, value);
+}
+
 // ---- streams --------------------------------------------------------------
 
 void VirtualGimbal::handleRequestDataStream(const SimMessage &m)

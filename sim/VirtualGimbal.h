@@ -54,6 +54,7 @@ public:
     void setErrorFlags(quint16 flags) { m_errorFlags = flags; }
     quint8 calibrationCode() const { return m_calibCode; }
     int streamInterval(int messageId) const { return m_streams.interval(messageId); }
+    QList<int> runningStreams() const { return m_streams.running(); }
     const MotionModel &motion() const { return m_motion; }
     bool motorsOn() const { return m_motorsOn; }
     int controlMode() const { return m_mode; }
@@ -70,6 +71,8 @@ public slots:
     // Leave the bootloader (its Go command or a reset): a fresh start.
     void releaseFromBootloader();
     void handleMessage(const SimMessage &message);
+    // A parameter changed on the controller's own side (its buttons, its remote).
+    void changeParameter(int index, float value);
 
 signals:
     void messageReady(const SimMessage &message);

@@ -30,7 +30,7 @@ if [ -x "$build/ostra-gimbal-sim" ] && [ "${OSTRA_NO_SIM:-}" != "1" ]; then
   sim_out=$(mktemp)
   # Extra simulator options (see ostra-gimbal-sim --help) come from OSTRA_SIM_ARGS.
   # shellcheck disable=SC2086
-  "$build/ostra-gimbal-sim" --serial --register-extra-port ${OSTRA_SIM_ARGS:-} >"$sim_out" 2>&1 &
+  "$build/ostra-gimbal-sim" --serial --register-extra-port ${OSTRA_SIM_ARGS:-} </dev/null >"$sim_out" 2>&1 &
   sim_pid=$!
   # The device is registered once the simulator has printed it.
   for _ in $(seq 50); do

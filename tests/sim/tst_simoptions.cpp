@@ -4,6 +4,7 @@
 #include "SimFixture.h"
 
 #include "sim/ExtraPortRegistry.h"
+#include "sim/SimConsole.h"
 #include "sim/SimOptions.h"
 
 #include <QProcess>
@@ -19,6 +20,8 @@ private slots:
     void refused_data();
     void refused();
     void programRegistersItsPort();
+    void consoleCommands_data();
+    void consoleCommands();
 };
 
 void TestSimOptions::accepted_data()
@@ -124,6 +127,52 @@ void TestSimOptions::programRegistersItsPort()
     QVERIFY(sim.waitForFinished(5000));
     QCOMPARE(sim.exitStatus(), QProcess::NormalExit);
     QCOMPARE(ExtraPortRegistry::ports(), QStringList{"/dev/ttyBRIDGE0"});
+}
+
+void TestSimOptions::consoleCommands_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<bool>("accepted");
+    QTest::addColumn<QString>("effect");
+    QTest::newRow("silent") << "silent" << true << "silent";
+    QTest::newRow("drop share") << "drop 0.4" << true << "drop";
+    QTest::newRow("drop out of range") << "drop 2" << false << "";
+    QTest::newRow("unanswered names") << "unanswered PITCH_P,ROLL_P" << true << "unanswered";
+    QTest::newRow("unanswered unknown") << "unanswered NOPE" << false << "";
+    QTest::newRow("set a parameter") << "set YAW_P 12.5" << true << "set";
+    QTest::newRow("set needs a number") << "set YAW_P many" << false << "";
+    QTest::newRow("refuse writes") << "refuse-writes on" << true << "refuse";
+    QTest::newRow("bootloader") << "bootloader" << true << "bootloader";
+    QTest::newRow("reboot") << "reboot" << true << "reboot";
+    QTest::newRow("unknown") << "fly" << false << "";
+}
+
+void TestSimOptions::consoleCommands()
+{
+    QFETCH(QString, command);
+    QFETCH(bool, accepted);
+    QFETCH(QString, effect);
+    GimbalSimulator sim;
+    QVERIFY(sim.start(fastConfig()));
+    const QString reply = SimConsole::execute(command, &sim);
+    QCOMPARE(!reply.startsWith("error:"), accepted);
+    VirtualGimbal *g = sim.gimbal();
+    if (effect == "silent")
+        QVERIFY(sim.faults().plan().silent);
+    else if (effect == "drop")
+        QCOMPARE(sim.faults().plan().dropShare, 0.4);
+    else if (effect == "unanswered")
+        QCOMPARE(sim.config().faults.unansweredParams, (QSet<int>{2, 5}));
+    else if (effect == "set")
+        QCOMPARE(g->parameters().value(8), 12.5f);
+    else if (effect == "refuse")
+        QVERIFY(sim.config().faults.refuseWrites);
+    else if (effect == "bootloader")
+        QVERIFY(g->isHeldInBootloader() && sim.serial()->inBootloader());
+    else if (effect == "reboot")
+        QVERIFY(!g->isRunning());
+    else
+        QCOMPARE(sim.config().faults.dropShare, 0.0); // nothing changed
 }
 
 QTEST_MAIN(TestSimOptions)
