@@ -87,16 +87,19 @@ void TestToolAgainstSim::session_data()
 {
     QTest::addColumn<QString>("transport");
     QTest::addColumn<QString>("model");
-    QTest::newRow("serial scan, WREN U") << "serial" << "wren-u";
-    QTest::newRow("serial scan, MAVLink 1 Dunlin") << "serial" << "dunlin";
-    QTest::newRow("serial scan, fixed-addressing LAPWING") << "serial" << "lapwing";
-    QTest::newRow("udp, SKUA") << "udp" << "skua";
+    QTest::addColumn<bool>("unplug"); // lost by a vanished device instead of silence
+    QTest::newRow("serial scan, WREN U") << "serial" << "wren-u" << false;
+    QTest::newRow("serial scan, MAVLink 1 Dunlin") << "serial" << "dunlin" << false;
+    QTest::newRow("serial scan, fixed-addressing LAPWING") << "serial" << "lapwing" << false;
+    QTest::newRow("serial scan, device unplugged") << "serial" << "gannet" << true;
+    QTest::newRow("udp, SKUA") << "udp" << "skua" << false;
 }
 
 void TestToolAgainstSim::session()
 {
     QFETCH(QString, transport);
     QFETCH(QString, model);
+    QFETCH(bool, unplug);
     const bool serialCase = transport == "serial";
 
     SimConfig c = fastConfig(model);
@@ -182,12 +185,17 @@ void TestToolAgainstSim::session()
     QCOMPARE(SharedState::valueBuffer().at(0).toBool(), true); // motors on
     QVERIFY(qAbs(SharedState::valueBuffer().at(128).toInt() - 16400) < 1000);
 
-    // Silence: declared lost by the connection checker.
+    // Silence: declared lost by the connection checker; a vanished device by the link.
     connected.clear();
-    sim.setSilent(true);
+    if (unplug)
+        sim.closeTransports();
+    else
+        sim.setSilent(true);
     QTRY_VERIFY_WITH_TIMEOUT(declared(false), 8000);
     QVERIFY(!SharedState::systemConnectedFlag());
     QVERIFY(!session.isSystemConnected());
+    if (unplug)
+        QTRY_VERIFY(!serial.get_serial_status()); // the link closed the dead port itself
     serial.closeSerialPort();
     socket.disconnect();
 }
