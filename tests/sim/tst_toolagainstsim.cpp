@@ -187,6 +187,7 @@ void TestToolAgainstSim::session()
 
     // Silence: declared lost by the connection checker; a vanished device by the link.
     connected.clear();
+    QSignalSpy linkDown(&serial, &v_serialport::isSocketConnectedChanged);
     if (unplug)
         sim.closeTransports();
     else
@@ -195,7 +196,7 @@ void TestToolAgainstSim::session()
     QVERIFY(!SharedState::systemConnectedFlag());
     QVERIFY(!session.isSystemConnected());
     if (unplug)
-        QTRY_VERIFY(!serial.get_serial_status()); // the link closed the dead port itself
+        QVERIFY(!linkDown.isEmpty() && !linkDown.first().at(0).toBool()); // reported by the link itself
     serial.closeSerialPort();
     socket.disconnect();
 }
