@@ -132,9 +132,12 @@ void publishBackend(const Backend &b, QQmlContext *ctx)
         ctx->setContextProperty(QString::fromLatin1(entry.first), entry.second);
 }
 
+// Runs after the scene is loaded, so nothing the scene does while it is
+// created reaches another backend object.
 void wireBackend(const Backend &b)
 {
-    Q_UNUSED(b);
+    b.comm->link_wifi_messageManager(b.socket, b.session, b.profileManager, b.download);
+    b.comm->link_serial_messageManager(b.serial, b.session);
 }
 
 } // namespace

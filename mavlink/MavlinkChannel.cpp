@@ -33,11 +33,28 @@ uint8_t MavlinkChannel::crcExtraFor(uint32_t msgid, bool version1) const
 
 void MavlinkChannel::parse(const uint8_t *data, std::size_t length, const FrameHandler &handler)
 {
+    if (m_busy) {
+        m_deferred.push_back({std::vector<uint8_t>(data, data + length), handler});
+        return;
+    }
+    m_busy = true;
     for (std::size_t i = 0; i < length; ++i)
-        parseByte(data[i], handler);
+        parseOne(data[i], handler);
+    while (!m_deferred.empty()) {
+        const Deferred next = std::move(m_deferred.front());
+        m_deferred.pop_front();
+        for (uint8_t b : next.bytes)
+            parseOne(b, next.handler);
+    }
+    m_busy = false;
 }
 
 void MavlinkChannel::parseByte(uint8_t byte, const FrameHandler &handler)
+{
+    parse(&byte, 1, handler);
+}
+
+void MavlinkChannel::parseOne(uint8_t byte, const FrameHandler &handler)
 {
     if (step(byte, handler) == Step::Failed)
         replay(handler);

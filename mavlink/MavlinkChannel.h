@@ -4,7 +4,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <functional>
+#include <vector>
 
 // One MAVLink channel: the receive state of a byte-at-a-time parser, which
 // persists between blocks, and the transmit side (sequence counter and framing
@@ -25,7 +27,8 @@ public:
     MavlinkChannel();
 
     // Feeds bytes in order; handler runs once per valid frame, in stream order.
-    // The handler must not feed this channel itself.
+    // Bytes fed from inside a handler (a peer answering synchronously) are
+    // parsed once the bytes already being parsed are done.
     void parse(const uint8_t *data, std::size_t length, const FrameHandler &handler);
     void parseByte(uint8_t byte, const FrameHandler &handler);
 
@@ -58,6 +61,7 @@ public:
 
 private:
     enum class Step { Pending, Done, Failed };
+    void parseOne(uint8_t byte, const FrameHandler &handler);
     Step step(uint8_t byte, const FrameHandler &handler);
     void replay(const FrameHandler &handler);
     void deliver(const FrameHandler &handler);
@@ -82,6 +86,14 @@ private:
     static constexpr std::size_t kMaxOverrides = 8;
     CrcOverride m_version1Overrides[kMaxOverrides] = {};
     std::size_t m_overrideCount = 0;
+
+    // Input that arrived from inside a handler, with the handler it came with.
+    struct Deferred {
+        std::vector<uint8_t> bytes;
+        FrameHandler handler;
+    };
+    std::deque<Deferred> m_deferred;
+    bool m_busy = false;
 
     mavlink_message_t m_message;
     uint32_t m_framesReceived = 0;

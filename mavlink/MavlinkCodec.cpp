@@ -21,12 +21,18 @@ void MavlinkCodec::processBytes(const QByteArray &data)
 
 void MavlinkCodec::registerHandler(uint32_t msgid, Handler handler)
 {
-    m_handlers[msgid].push_back(std::move(handler));
+    if (m_dispatching) // takes effect after the frame being dispatched
+        m_pendingHandlers.emplace_back(msgid, std::move(handler));
+    else
+        m_handlers[msgid].push_back(std::move(handler));
 }
 
 void MavlinkCodec::registerAnyHandler(Handler handler)
 {
-    m_anyHandlers.push_back(std::move(handler));
+    if (m_dispatching)
+        m_pendingAnyHandlers.push_back(std::move(handler));
+    else
+        m_anyHandlers.push_back(std::move(handler));
 }
 
 bool MavlinkCodec::isGimbalComponent(uint8_t compid)
@@ -71,15 +77,23 @@ void MavlinkCodec::onFrame(const mavlink_message_t &msg)
         m_ownSystemId = kFixedSystemId;
     }
 
+    // Handlers registered from inside a handler wait until this frame is done,
+    // so the lists are not changed while they run.
+    m_dispatching = true;
     for (const Handler &h : m_anyHandlers)
         h(msg);
     auto it = m_handlers.find(msg.msgid);
-    if (it == m_handlers.end())
-        return;
-    // Copy: a handler may register further handlers while we iterate.
-    const std::vector<Handler> handlers = it->second;
-    for (const Handler &h : handlers)
-        h(msg);
+    if (it != m_handlers.end()) {
+        for (const Handler &h : it->second)
+            h(msg);
+    }
+    m_dispatching = false;
+    for (Handler &h : m_pendingAnyHandlers)
+        m_anyHandlers.push_back(std::move(h));
+    m_pendingAnyHandlers.clear();
+    for (auto &p : m_pendingHandlers)
+        m_handlers[p.first].push_back(std::move(p.second));
+    m_pendingHandlers.clear();
 }
 
 void MavlinkCodec::setGimbalTarget(int systemId, int componentId)

@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <functional>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 // The tool's side of one MAVLink channel: parses received blocks, applies
@@ -39,7 +40,8 @@ public:
     // ---- Receiving
     // Feeds every byte of the block in order; the parser state persists between calls.
     void processBytes(const QByteArray &data);
-    // Adds a handler for a message id (several handlers per id run in the order added).
+    // Adds a handler for a message id (several handlers per id run in the order
+    // added). Added from inside a handler, it runs from the next frame on.
     void registerHandler(uint32_t msgid, Handler handler);
     // Handler for every accepted frame, before the id handlers.
     void registerAnyHandler(Handler handler);
@@ -112,6 +114,9 @@ private:
     MavlinkChannel::FrameHandler m_frameHandler;
     std::unordered_map<uint32_t, std::vector<Handler>> m_handlers;
     std::vector<Handler> m_anyHandlers;
+    bool m_dispatching = false;
+    std::vector<std::pair<uint32_t, Handler>> m_pendingHandlers;
+    std::vector<Handler> m_pendingAnyHandlers;
 
     bool m_mavInit = true;
     bool m_isMavlinkV1Protocol = false;

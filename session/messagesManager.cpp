@@ -69,6 +69,11 @@ int messagesManager::onBoardSysId() const
     return m_codec->onBoardSysId();
 }
 
+int messagesManager::sendQueueLength() const
+{
+    return m_codec->queueLength();
+}
+
 void messagesManager::processProtocolMessageReceived(QByteArray msgData)
 {
     m_codec->processBytes(msgData);

@@ -176,6 +176,8 @@ public:
     // integer value of every index.
     int paramCount() const { return m_paramCount; }
     int paramValue(int index) const;
+    // Frames waiting in the 10 ms send queue.
+    int sendQueueLength() const;
 
 public slots:
     // ---- Codec and link ----
@@ -441,6 +443,7 @@ private:
     QStringList m_requestQueue;
     QString m_currentRequest;
     bool m_currentPending = false; // no answer yet for m_currentRequest
+    bool m_nameReadRunning = false; // a full name-by-name read has names out
     int m_retryCount = 0;
     int m_maxRetries = 3;
     int m_abandonedCount = 1;

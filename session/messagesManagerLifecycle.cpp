@@ -126,7 +126,9 @@ void messagesManager::updateSocketConnectionStatus(bool currentSocketStatus)
 
 void messagesManager::connectionCheckerTimer_Timeout()
 {
-    if (SharedState::valueBuffer().value(kHeartbeatSlot).toBool()) {
+    // Only a heartbeat marks the slot true; -256 (never seen) is no connection.
+    const QVariant seen = SharedState::valueBuffer().value(kHeartbeatSlot);
+    if (seen.userType() == QMetaType::Bool && seen.toBool()) {
         emit heartbeatChanged(false);
         setValue_buffer(false, kHeartbeatSlot);
         emit connection_broken();

@@ -12,7 +12,7 @@
 
 namespace {
 
-// A count of 70 comes from firmware whose last parameter never answers.
+// Gimbals reporting 70 parameters are read up to index 68.
 constexpr int kShortTableCount = 70;
 
 float low8(int value)
@@ -56,11 +56,12 @@ void messagesManager::handleParamValue(const mavlink_message_t &msg)
 
 bool messagesManager::readRanOut() const
 {
-    return m_loadingParamsProcessing && m_requestQueue.isEmpty() && !m_requestTimer.isActive();
+    return m_nameReadRunning && m_loadingParamsProcessing && m_requestQueue.isEmpty() && !m_requestTimer.isActive();
 }
 
 void messagesManager::finishParamLoad()
 {
+    m_nameReadRunning = false;
     setLoadingParamsProcessing(false);
     setParamReadyToSet(true);
     applyEndOfLoadCorrections();
@@ -87,6 +88,7 @@ void messagesManager::requestAllParams_mav2()
 
     // A new full read replaces whatever was still queued.
     m_requestQueue.clear();
+    m_nameReadRunning = false;
     if (m_paramCount < 2) {
         // No count known yet, so no names to ask for: let the gimbal list them.
         requestAllParams();
@@ -94,6 +96,7 @@ void messagesManager::requestAllParams_mav2()
     }
     for (int i = 0; i < m_paramCount; ++i)
         m_requestQueue.append(ParameterTable::nameAt(i));
+    m_nameReadRunning = true;
     startSendParamRequest();
 }
 

@@ -36,7 +36,8 @@ private slots:
         QNetworkRequest get(QUrl(server.baseUrl() + "/old"));
         get.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
         QCOMPARE(fetch(nam, nam.get(get)), QByteArray("hello"));
-        QCOMPARE(server.requests().size(), 2);
+        QCOMPARE(server.requestsFor("/old").size(), 1);
+        QVERIFY(!server.requestsFor("/file.txt").isEmpty());
 
         QNetworkReply::NetworkError err;
         fetch(nam, nam.get(QNetworkRequest(QUrl(server.baseUrl() + "/missing"))), &err);

@@ -103,6 +103,17 @@ private slots:
         pv.param_index = 42;
         codec.processBytes(heartbeatFrame(10, 154, 1) + attitudeFrame(10, 154, 2) + frame(pv, 10, 154, 3));
         QCOMPARE(calls, (QList<QString>{"hb1", "hb'1", "pv42"}));
+
+        // A handler added by a handler runs from the next frame on.
+        calls.clear();
+        codec.registerHandler(Attitude::kId, [&](const mavlink_message_t &) {
+            calls << "att";
+            codec.registerHandler(Attitude::kId, [&](const mavlink_message_t &) { calls << "late"; });
+        });
+        codec.processBytes(attitudeFrame(10, 154, 4));
+        QCOMPARE(calls, (QList<QString>{"att"}));
+        codec.processBytes(attitudeFrame(10, 154, 5));
+        QCOMPARE(calls, (QList<QString>{"att", "att", "late"}));
     }
 
     void versionDetection()

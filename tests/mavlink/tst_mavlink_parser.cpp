@@ -139,6 +139,26 @@ private slots:
         QCOMPARE(seqs(decodeBlocks(chunked, blocks)), want);
     }
 
+    // A handler that feeds the channel again (a peer answering at once) gets
+    // those frames after the rest of the block, in order.
+    void bytesFedFromAHandler()
+    {
+        MavlinkChannel channel;
+        QList<int> got;
+        const QByteArray block = heartbeatFrame(10, 154, 1) + heartbeatFrame(10, 154, 2);
+        const QByteArray answer = attitudeFrameV1(50) + heartbeatFrame(10, 154, 51);
+        const MavlinkChannel::FrameHandler handler = [&](const mavlink_message_t &m) {
+            got << m.seq;
+            if (m.seq == 1) {
+                channel.parse(reinterpret_cast<const uint8_t *>(answer.constData()), std::size_t(answer.size()),
+                              [&](const mavlink_message_t &a) { got << 100 + a.seq; });
+                QCOMPARE(got, (QList<int>{1}));  // not yet: the rest of the block comes first
+            }
+        };
+        channel.parse(reinterpret_cast<const uint8_t *>(block.constData()), std::size_t(block.size()), handler);
+        QCOMPARE(got, (QList<int>{1, 2, 150, 151}));
+    }
+
     void randomBytesDoNotHideGoodFrames()
     {
         QRandomGenerator rng(20261220);
@@ -336,6 +356,41 @@ private slots:
         const QList<mavlink_message_t> got = decode(MavlinkFrame::toBytes(msg));
         QCOMPARE(got.size(), 1);
         QCOMPARE(got[0].msgid, 42000u);
+    }
+
+    void moduleInformationLayout_data()
+    {
+        QTest::addColumn<QByteArray>("key");
+        QTest::addColumn<int>("selector");
+        QTest::addColumn<QByteArray>("name");
+        QTest::addColumn<int>("w0");
+        QTest::addColumn<int>("w5");
+        QTest::newRow("pan module, name of 8 bytes")
+            << hex("070000000300010000000000fc000000000000000000000050414e4d4f544f52") << 252 << QByteArray("PANMOTOR") << 7 << 0;
+        QTest::newRow("name ends at its first zero")
+            << hex("010000000000000000000000ff00000000000000000000004945004d55000000") << 255 << QByteArray("IE") << 1 << 0;
+        QTest::newRow("unique id under selector 26")
+            << hex("0b00160021002c00370042001a00000000000000000000000000000000000000") << 26 << QByteArray() << 11 << 66;
+    }
+    void moduleInformationLayout()
+    {
+        QFETCH(QByteArray, key);
+        QFETCH(int, selector);
+        QFETCH(QByteArray, name);
+        QFETCH(int, w0);
+        QFETCH(int, w5);
+        AuthKey k;
+        std::memcpy(k.key, key.constData(), std::min<std::size_t>(32, std::size_t(key.size())));
+        const ModuleInfo info = ModuleInfo::fromAuthKey(k);
+        QCOMPARE(int(info.selector), selector);
+        QCOMPARE(info.name, name);
+        QCOMPARE(int(info.uniqueId.w[0]), w0);
+        QCOMPARE(int(info.uniqueId.w[5]), w5);
+        // Building it again gives the same key, apart from bytes the layout does not name.
+        const AuthKey again = info.toAuthKey();
+        QCOMPARE(int(again.key[12]), selector);
+        QCOMPARE(ModuleInfo::fromAuthKey(again).name, name);
+        QCOMPARE(QByteArray(reinterpret_cast<const char *>(again.key), 12), key.left(12));
     }
 
     void sequenceIsSharedAndWraps()

@@ -136,6 +136,17 @@ struct FieldSet {
     }
 };
 
+// Which field covers each payload byte.
+struct FieldOffsets {
+    QStringList byteOwner;
+    template <class T>
+    void operator()(const char *name, const T &)
+    {
+        for (std::size_t i = 0; i < sizeof(T); ++i)
+            byteOwner << QString(name);
+    }
+};
+
 // Calls f with a default instance of the typed message for a standard id.
 template <class F>
 bool withType(uint32_t msgid, F &&f)
@@ -195,11 +206,12 @@ class TestMavlinkVectors : public QObject
 
     QList<Vector> m_vectors;
 
-    void addRows()
+    void addRows(bool listedFieldsOnly = false)
     {
         QTest::addColumn<int>("index");
         for (int i = 0; i < m_vectors.size(); ++i)
-            QTest::newRow(m_vectors[i].json.value("name").toString().toUtf8()) << i;
+            if (!listedFieldsOnly || !m_vectors[i].fields.isEmpty())
+                QTest::newRow(m_vectors[i].json.value("name").toString().toUtf8()) << i;
     }
 
 private slots:
@@ -327,6 +339,71 @@ private slots:
         else
             MavlinkFrame::finalize(msg, sysid, compid, seq, v.version1);
         QCOMPARE(MavlinkFrame::toBytes(msg).toHex(), v.bytes.toHex());
+    }
+
+    // Encoding only the listed fields into a fresh message: every byte that
+    // differs from the reference belongs to a field the vector does not list
+    // (the reference fills some of those with values of its own).
+    // (The gimbal's own definitions come as raw payloads and are covered above.)
+    void listedFieldsEncodeAlone_data() { addRows(true); }
+    void listedFieldsEncodeAlone()
+    {
+        QFETCH(int, index);
+        const Vector &v = m_vectors[index];
+        const uint32_t msgid = uint32_t(v.json.value("msgid").toInt());
+        const int headerLength = v.version1 ? 6 : 10;
+        const QByteArray wire = v.bytes.mid(headerLength, v.bytes.size() - headerLength - 2);
+        QStringList differing;
+        const bool known = withType(msgid, [&](auto typed) {
+            using M = decltype(typed);
+            M m;
+            FieldSet set{v.fields};
+            M::visit(m, set);
+            mavlink_message_t msg;
+            m.pack(msg);
+            FieldOffsets owners;
+            M::visit(m, owners);
+            for (int i = 0; i < owners.byteOwner.size(); ++i) {
+                const uint8_t want = i < wire.size() ? uint8_t(wire.at(i)) : 0;
+                if (msg.payload[i] != want)
+                    differing << owners.byteOwner.at(i);
+            }
+        });
+        QVERIFY(known);
+        differing.removeDuplicates();
+        for (const QString &name : differing)
+            QVERIFY2(!v.fields.contains(name) && !v.fields.contains(name + "_hex"),
+                     qPrintable("listed field encoded wrongly: " + name));
+    }
+
+    // The file-transfer header of the module update, built through its typed
+    // layout, gives the reference create request (size 441 = B9 01 00 00).
+    void fileTransferCreateRequest()
+    {
+        const Vector *v = nullptr;
+        for (const Vector &c : m_vectors)
+            if (c.json.value("msgid").toInt() == int(FileTransferProtocol::kId))
+                v = &c;
+        QVERIFY(v);
+        FileTransferHeader request;
+        request.seq_number = 3;
+        request.opcode = FileTransferHeader::CreateFile;
+        request.size = 7;
+        wire::putValue<uint32_t>(request.data, 441);
+        FileTransferProtocol ftp;
+        ftp.target_system = 1;
+        ftp.target_component = 154;
+        request.writeTo(ftp);
+        mavlink_message_t msg;
+        ftp.pack(msg);
+        MavlinkFrame::finalize(msg, 240, 250, uint8_t(v->json.value("seq").toInt()), false);
+        QCOMPARE(MavlinkFrame::toBytes(msg).toHex(), v->bytes.toHex());
+
+        const FileTransferHeader back = FileTransferHeader::fromMessage(FileTransferProtocol::unpack(msg));
+        QCOMPARE(int(back.seq_number), 3);
+        QCOMPARE(int(back.opcode), 6);
+        QCOMPARE(int(back.size), 7);
+        QCOMPARE(QByteArray(reinterpret_cast<const char *>(back.data), 7).toHex(), QByteArray("b9010000000000"));
     }
 };
 

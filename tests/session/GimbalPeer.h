@@ -111,6 +111,12 @@ public:
     int countWithId(uint32_t msgid) const { return sentWithId(msgid).size(); }
     qint64 elapsed() const { return m_clock.elapsed(); }
 
+    // Waits until every queued frame has left (the queue sends one per 10 ms).
+    bool drain(int timeoutMs = 5000)
+    {
+        return QTest::qWaitFor([&] { return m_session.sendQueueLength() == 0; }, timeoutMs);
+    }
+
     // Waits until the session's send queue has been drained (one frame per 10 ms).
     bool waitForCount(uint32_t msgid, int count, int timeoutMs = 3000)
     {
@@ -208,7 +214,7 @@ inline bool connectAndLoad(messagesManager &session, GimbalPeer &peer)
 {
     peer.heartbeat();
     peer.paramValue(ParameterTable::kCount - 1, 0.0f, ParameterTable::kCount);
-    QTest::qWait(120);
+    const bool drained = peer.drain();
     peer.clearSent();
-    return session.isSystemConnected() && session.paramsReadyToSet();
+    return drained && session.isSystemConnected() && session.paramsReadyToSet();
 }

@@ -224,11 +224,16 @@ private slots:
         session.setTimings(steady());
         GimbalPeer peer(session);
         peer.heartbeat();
-        QTest::qWait(120);
+        QVERIFY(peer.drain());
         peer.clearSent();
         session.requestAllParams_mav2();
         QVERIFY(session.loadingParamsProcessing());
         QVERIFY(peer.waitForCount(mavlink::ParamRequestList::kId, 1));
+        // The list answers end the load at the last index, not before.
+        for (int i = 0; i < 89; ++i)
+            peer.paramValue(i, 1.0f, 90);
+        QVERIFY(session.loadingParamsProcessing());
+        QVERIFY(!session.paramsReadyToSet());
         peer.paramValue(89, 1.0f, 90);
         QVERIFY(session.paramsReadyToSet());
         QVERIFY(!session.loadingParamsProcessing());
@@ -293,7 +298,7 @@ private slots:
         peer.paramValue(5, 1.0f, count);
         peer.heartbeat();
         QVERIFY(QTest::qWaitFor([&] { return session.paramsReadyToSet(); }, 10000));
-        QTest::qWait(100); // the last repeat leaves the queue
+        QVERIFY(peer.drain());
         QVERIFY(!session.loadingParamsProcessing());
         QCOMPARE(session.getLoadingParamStatus(), silent.size());
         for (int index : silent)
@@ -329,7 +334,7 @@ private slots:
         peer.paramValue(5, 1.0f, 3);
         session.requestAllParams_mav2();
         QVERIFY(QTest::qWaitFor([&] { return session.paramsReadyToSet(); }, 5000));
-        QTest::qWait(100);
+        QVERIFY(peer.drain());
         QCOMPARE(responder.asked.count(2), 6);
         QCOMPARE(session.getLoadingParamStatus(), 1);
     }
@@ -433,7 +438,7 @@ private slots:
         peer.heartbeat();
         if (ready)
             peer.paramValue(89, 0.0f);
-        QTest::qWait(120);
+        QVERIFY(peer.drain());
         peer.clearSent();
         QSignalSpy status(&session, &messagesManager::writeParamStatusChanged);
         session.sendDataToBoard("PITCH_P", value, true);
@@ -489,7 +494,7 @@ private slots:
         session.setTimings(steady());
         GimbalPeer peer(session);
         peer.sendBytes(ReferenceFrames::instance().bytes("gimbal heartbeat v2"));
-        QTest::qWait(150);
+        QVERIFY(peer.drain());
         peer.clearSent();
         session.requestParamByPID("NOT_A_PARAM");
         session.requestParamByPID("PITCH_P");
@@ -577,7 +582,7 @@ private slots:
         session.saveParamsToBoard(); // not connected: nothing
         QCOMPARE(peer.raw().size(), 0);
         peer.heartbeat();
-        QTest::qWait(120);
+        QVERIFY(peer.drain());
         peer.clearSent();
 
         session.saveParamsToBoard();
@@ -643,7 +648,7 @@ private slots:
         session.setTimings(steady());
         GimbalPeer peer(session);
         peer.heartbeat();
-        QTest::qWait(120);
+        QVERIFY(peer.drain());
         peer.clearSent();
 
         QVERIFY(session.setProperty(property.constData(), value));
@@ -660,7 +665,7 @@ private slots:
         GimbalPeer peer(session);
         peer.heartbeat();
         peer.paramValue(ParameterTable::kJoyAxis, float(0x7C | 0x01));
-        QTest::qWait(120);
+        QVERIFY(peer.drain());
         peer.clearSent();
         session.setTiltJoystickRevDir(false);
         session.setPanJoystickRevDir(true);

@@ -69,7 +69,8 @@ private slots:
         QVERIFY(peer.waitForCount(mavlink::RequestDataStream::kId, 3));
         for (const SentFrame &f : peer.sentWithId(mavlink::RequestDataStream::kId))
             QCOMPARE(streamOf(f.msg).id, 0);
-        QTest::qWait(30); // let the last repeat leave the queue
+        // Nothing runs between the drain and the heartbeat, so no repeat sneaks in.
+        QVERIFY(peer.drain());
         peer.clearSent();
 
         const ReferenceFrames &ref = ReferenceFrames::instance();
@@ -178,7 +179,7 @@ private slots:
         QCOMPARE(session.getBuffer().at(196), QVariant(baseMode));
         QCOMPARE(session.onBoardSysId(), sysid);
 
-        QTest::qWait(150); // the stream requests of the connection leave first
+        QVERIFY(peer.drain());
         peer.clearSent();
         session.requestRAWIMUStream(50);
         QVERIFY(peer.waitForCount(mavlink::RequestDataStream::kId, 1));
@@ -231,6 +232,11 @@ private slots:
         QSignalSpy alive(&session, &messagesManager::heartbeatChanged);
         QSignalSpy connected(&session, &messagesManager::isSystemConnectedChanged);
 
+        // Before any heartbeat there is nothing to lose.
+        session.connectionCheckerTimer_Timeout();
+        QCOMPARE(broken.count(), 0);
+        QCOMPARE(connected.count(), 0);
+
         peer.heartbeat();
         QVERIFY(session.isSystemConnected());
         QVERIFY(SharedState::systemConnectedFlag());
@@ -277,7 +283,7 @@ private slots:
         QSignalSpy connected(&session, &messagesManager::isSystemConnectedChanged);
         for (int i = 0; i < 4; ++i)
             peer.heartbeat();
-        QTest::qWait(150);
+        QVERIFY(peer.drain());
         QCOMPARE(connected.count(), 1);
         QCOMPARE(peer.countWithId(mavlink::ParamRequestList::kId), 1);
 
@@ -316,7 +322,7 @@ private slots:
         peer.heartbeat();
         QCOMPARE(session.isMavlinkV1Protocol(), version1);
         QCOMPARE(session.loadingParamsProcessing(), byName);
-        QTest::qWait(150);
+        QVERIFY(peer.drain());
         QCOMPARE(peer.countWithId(mavlink::ParamRequestList::kId), byName ? 0 : 1);
         QCOMPARE(peer.countWithId(mavlink::ParamRequestRead::kId), byName ? 1 : 0);
         if (version1) {
@@ -332,7 +338,7 @@ private slots:
         session.resetParamLength();
         peer.clearSent();
         session.setIsSystemConnected(true);
-        QTest::qWait(100);
+        QVERIFY(peer.drain());
         QCOMPARE(peer.countWithId(mavlink::ParamRequestList::kId), 1);
     }
 
@@ -378,7 +384,7 @@ private slots:
         session.setTimings(fast());
         GimbalPeer peer(session);
         peer.heartbeat();
-        QTest::qWait(150);
+        QVERIFY(peer.drain());
         peer.clearSent();
 
         session.send_unique_device_id_request();
@@ -432,7 +438,7 @@ private slots:
         session.setTimings(fast());
         GimbalPeer peer(session);
         peer.sendBytes(ReferenceFrames::instance().bytes("gimbal heartbeat v1 framing"));
-        QTest::qWait(150);
+        QVERIFY(peer.drain());
         peer.clearSent();
         session.send_unique_device_id_request();
         session.stop_is_uuid_got();

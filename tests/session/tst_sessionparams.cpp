@@ -149,7 +149,7 @@ private slots:
         GimbalPeer peer(session);
         session.applyControlTypes(); // not connected
         peer.heartbeat();
-        QTest::qWait(100);
+        QVERIFY(peer.drain());
         session.setControlTypeSelected(0x10F);
         session.applyControlTypes(); // connected but not ready: refused, not remembered
         peer.paramValue(89, 0.0f);

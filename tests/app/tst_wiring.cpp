@@ -1,0 +1,135 @@
+// The start-up wiring between the links, the session and the profile store,
+// with real objects: the serial link on a pseudo-terminal, the Wi-Fi link on
+// loopback datagrams.
+#include "app/commManager.h"
+#include "links/SharedState.h"
+#include "links/tcpSocketConnection.h"
+#include "links/v_serialport.h"
+#include "profiles/DownloadManager.h"
+#include "profiles/myXML.h"
+#include "session/messagesManager.h"
+#include "sim/PseudoTerminal.h"
+#include "support/TestEnv.h"
+
+#include <QNetworkDatagram>
+#include <QUdpSocket>
+#include <QtTest>
+
+#include <termios.h>
+
+namespace {
+
+// Gimbal heartbeats (system 10, component 154) from the independent reference frames.
+QByteArray vectorFrame(const QString &name)
+{
+    QFile f(TestEnv::vectorPath("mavlink-frames.jsonl"));
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    while (!f.atEnd()) {
+        const QJsonObject o = QJsonDocument::fromJson(f.readLine()).object();
+        if (o.value("name").toString() == name)
+            return QByteArray::fromHex(o.value("hex").toString().toLatin1());
+    }
+    return {};
+}
+
+} // namespace
+
+class WiringTest : public QObject
+{
+    Q_OBJECT
+
+    struct Rig
+    {
+        tcpSocketConnection socket;
+        messagesManager session;
+        commManager comm;
+        myXML xml;
+        DownloadManager download;
+        v_serialport serial;
+        PseudoTerminal pty;
+        QUdpSocket peer;
+
+        Rig()
+        {
+            comm.link_wifi_messageManager(&socket, &session, &xml, &download);
+            comm.link_serial_messageManager(&serial, &session);
+        }
+    };
+
+private slots:
+    void initTestCase() { TestEnv::setApplicationIdentity(); }
+
+    void sessionFramesReachBothLinks()
+    {
+        Rig rig;
+        QVERIFY(rig.pty.isOpen());
+        QVERIFY(rig.peer.bind(QHostAddress("127.0.0.2"), 0, QUdpSocket::ShareAddress | QUdpSocket::ReuseAddressHint));
+        rig.socket.tryUDP_Connect("127.0.0.2", QString::number(rig.peer.localPort()));
+
+        // Opening the port announces the hardware, which starts the session's heartbeat requests.
+        rig.serial.set_portname(rig.pty.slavePath());
+        rig.serial.openSerialPort(false);
+        QByteArray serialBytes;
+        QTRY_VERIFY_WITH_TIMEOUT((serialBytes += rig.pty.read()).size() >= 8, 3000);
+        QVERIFY2(serialBytes.size() >= 8 && quint8(serialBytes.at(0)) == 0xFD, serialBytes.toHex().constData());
+        QTRY_VERIFY_WITH_TIMEOUT(rig.peer.hasPendingDatagrams(), 3000);
+        const QByteArray datagram = rig.peer.receiveDatagram().data();
+        QCOMPARE(quint8(datagram.at(0)), quint8(0xFD));
+        // The same frame went to both links.
+        QVERIFY(serialBytes.startsWith(datagram));
+    }
+
+    void bytesFromEitherLinkReachTheSession()
+    {
+        Rig rig;
+        QVERIFY(rig.peer.bind(QHostAddress("127.0.0.2"), 0, QUdpSocket::ShareAddress | QUdpSocket::ReuseAddressHint));
+        rig.socket.tryUDP_Connect("127.0.0.2", QString::number(rig.peer.localPort()));
+        rig.serial.set_portname(rig.pty.slavePath());
+        rig.serial.openSerialPort(false);
+        QSignalSpy sysId(&rig.session, &messagesManager::onBoardSysIdChanged);
+
+        const QByteArray heartbeat = vectorFrame("gimbal heartbeat v2");
+        QVERIFY(!heartbeat.isEmpty());
+        QVERIFY(rig.pty.write(heartbeat));
+        QTRY_COMPARE(sysId.count(), 1);
+        rig.peer.writeDatagram(heartbeat, QHostAddress("127.0.0.1"), rig.peer.localPort());
+        QTRY_COMPARE(sysId.count(), 2);
+        QCOMPARE(sysId.at(1).at(0).toInt(), 10);
+    }
+
+    void versionOneGimbalSlowsTheSerialPort()
+    {
+        Rig rig;
+        rig.serial.set_portname(rig.pty.slavePath());
+        rig.serial.openSerialPort(false);
+        rig.session.setMavInit(true);
+        QSignalSpy v1(&rig.session, &messagesManager::isMavlinkV1ProtocolChanged);
+        QVERIFY(rig.pty.write(vectorFrame("gimbal heartbeat v1 framing")));
+        // Once from the framing switch, once more when the first heartbeat settles it.
+        QTRY_COMPARE(v1.count(), 2);
+        QCOMPARE(v1.last().at(0).toBool(), true);
+        termios tio {};
+        QCOMPARE(::tcgetattr(rig.pty.masterFd(), &tio), 0);
+        QCOMPARE(cfgetospeed(&tio), speed_t(B57600));
+    }
+
+    void profileAndSampleListsFlow()
+    {
+        Rig rig;
+        // A profile hand-over reaches the session; an empty one completes at once.
+        QSignalSpy complete(&rig.session, &messagesManager::loadProfileComplete);
+        emit rig.xml.dataToWriteToBoard(QVariantList());
+        QTRY_COMPARE(complete.count(), 1);
+
+        // Sample names reach the profile store's name list.
+        QSignalSpy listed(&rig.xml, &myXML::profileListLoaded);
+        emit rig.download.profile_list_changed(QList<QString>{"sample7.xml"});
+        rig.xml.loadProfileList();
+        QTRY_VERIFY(!listed.isEmpty());
+        QVERIFY(listed.last().at(0).value<QList<QString>>().contains("sample7"));
+    }
+};
+
+QTEST_MAIN(WiringTest)
+#include "tst_wiring.moc"
