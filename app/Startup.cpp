@@ -4,7 +4,9 @@
 #include "firmware/AutoUpdate.h"
 #include "firmware/FirmwareList.h"
 #include "firmware/IntelHex2ArrayConverter.h"
+#include "firmware/updateCamera.h"
 #include "firmware/updatefw.h"
+#include "firmware/v_binary_file.h"
 #include "links/tcpSocketConnection.h"
 #include "links/v_serialport.h"
 #include "playback/playback_file.h"
@@ -54,6 +56,8 @@ struct Backend
     AutoUpdate_DefaultProfiles *defaultProfiles = nullptr;
     appUpdate *appUpdater = nullptr;
     FirmwareList *firmwareList = nullptr;
+    v_binary_file *binaryFile = nullptr;
+    updateCamera *cameraUpdater = nullptr;
 
     QList<QObject *> ordered;
     QStringList names;
@@ -100,13 +104,15 @@ void createBackend(Backend &b)
     b.defaultProfiles = b.create<AutoUpdate_DefaultProfiles>("AutoUpdate_DefaultProfiles");
     b.appUpdater = b.create<appUpdate>("appUpdate");
     b.firmwareList = b.create<FirmwareList>("FirmwareList");
+    b.binaryFile = b.create<v_binary_file>("v_binary_file");
+    b.cameraUpdater = b.create<updateCamera>("updateCamera");
 }
 
 // Context names, in the order they are set:
 // app_version, socketConnection, messagesManager, profileManager, profileRef,
 // serialConnection, updateFirmware, exportSetting, intelhexConverter, autoUpdate,
 // cloud_profile, playback_file, usr_setting, defaultProfiles, appUpdate,
-// firmwareList, qt_debug.
+// firmwareList, updateCamera, qt_debug.
 void publishBackend(const Backend &b, QQmlContext *ctx)
 {
     const QList<QPair<const char *, QVariant>> table = {
@@ -126,6 +132,7 @@ void publishBackend(const Backend &b, QQmlContext *ctx)
         {"defaultProfiles", obj(b.defaultProfiles)},
         {"appUpdate", obj(b.appUpdater)},
         {"firmwareList", obj(b.firmwareList)},
+        {"updateCamera", obj(b.cameraUpdater)},
         {"qt_debug", QVariant(false)},
     };
     for (const auto &entry : table)
@@ -137,7 +144,12 @@ void publishBackend(const Backend &b, QQmlContext *ctx)
 void wireBackend(const Backend &b)
 {
     b.comm->link_wifi_messageManager(b.socket, b.session, b.profileManager, b.download);
+    b.comm->link_serial_update_fw(b.serial, b.updateFw);
     b.comm->link_serial_messageManager(b.serial, b.session);
+    b.comm->link_intel_hex_messageManager(b.intelHex, b.session);
+    // The camera module updater's two connections come last.
+    b.comm->link_binary_update_fw(b.serial, b.cameraUpdater);
+    b.comm->link_binary_messageManager(b.session, b.cameraUpdater);
 }
 
 } // namespace

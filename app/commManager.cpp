@@ -1,5 +1,8 @@
 #include "app/commManager.h"
 
+#include "firmware/IntelHex2ArrayConverter.h"
+#include "firmware/updatefw.h"
+#include "firmware/updateCamera.h"
 #include "links/tcpSocketConnection.h"
 #include "links/v_serialport.h"
 #include "profiles/DownloadManager.h"
@@ -36,4 +39,29 @@ void commManager::link_serial_messageManager(v_serialport *mSerial, messagesMana
             &v_serialport::changeBaudrateForMavlinkV1);
     connect(mMessageManager, &messagesManager::isSystemConnectedChanged, mSerial, &v_serialport::sys_connected);
     connect(mSerial, &v_serialport::hardwareConnected, mMessageManager, &messagesManager::requestHeartbeatStream);
+}
+
+void commManager::link_serial_update_fw(v_serialport *mSerial, updatefw *mUpdatefw)
+{
+    connect(mSerial, &v_serialport::mavlink_data_ready, mUpdatefw, &updatefw::DataReady);
+    connect(mUpdatefw, &updatefw::updateFW_write_to_comport_ready, mSerial, &v_serialport::send_message_to_comport);
+    connect(mUpdatefw, &updatefw::updateFW_write_to_comport_ready, mSerial, &v_serialport::send_message_to_comportFW);
+    connect(mUpdatefw, &updatefw::updateFW_ready, mSerial, &v_serialport::send_updateFW_rst_cmd);
+}
+
+void commManager::link_intel_hex_messageManager(IntelHex2ArrayConverter *mIntelHexConverter,
+                                                messagesManager *mMessageManager)
+{
+    connect(mIntelHexConverter, &IntelHex2ArrayConverter::signalDataReady, mMessageManager,
+            &messagesManager::SlotHandleIntelHexData);
+}
+
+void commManager::link_binary_update_fw(v_serialport *mSerial, updateCamera *mUpdateCamera)
+{
+    connect(mSerial, &v_serialport::mavlink_data_ready, mUpdateCamera, &updateCamera::receiveBinaryHandle);
+}
+
+void commManager::link_binary_messageManager(messagesManager *mMessageManager, updateCamera *mUpdateCamera)
+{
+    connect(mUpdateCamera, &updateCamera::binaryFW_write_to_queue, mMessageManager, &messagesManager::pushMessageToQueue);
 }

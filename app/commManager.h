@@ -3,9 +3,12 @@
 #include <QObject>
 
 class DownloadManager;
+class IntelHex2ArrayConverter;
 class messagesManager;
 class myXML;
 class tcpSocketConnection;
+class updatefw;
+class updateCamera;
 class v_serialport;
 
 // Owns the wiring between backend objects; keeps no reference to what it connects.
@@ -19,4 +22,12 @@ public slots:
     void link_wifi_messageManager(tcpSocketConnection *mSocket, messagesManager *mMessageManager, myXML *mXML,
                                   DownloadManager *mDownload);
     void link_serial_messageManager(v_serialport *mSerial, messagesManager *mMessageManager);
+    // The flasher hears every serial chunk and writes through both serial
+    // write slots; the link's upgrade mode lets exactly one of them write.
+    void link_serial_update_fw(v_serialport *mSerial, updatefw *mUpdatefw);
+    void link_intel_hex_messageManager(IntelHex2ArrayConverter *mIntelHexConverter, messagesManager *mMessageManager);
+    // Serial bytes to the camera module updater.
+    void link_binary_update_fw(v_serialport *mSerial, updateCamera *mUpdateCamera);
+    // The camera module updater's messages into the session's paced send queue.
+    void link_binary_messageManager(messagesManager *mMessageManager, updateCamera *mUpdateCamera);
 };

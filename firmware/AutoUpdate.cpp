@@ -2,6 +2,7 @@
 
 #include "settings/PlainFileName.h"
 #include "settings/ServiceConfig.h"
+#include "update/LatestRelease.h"
 
 #include <QDir>
 #include <QJsonDocument>
@@ -54,10 +55,8 @@ void AutoUpdate::checkForRemoteUpdate(int systemId)
         emit sig_no_internet(false);
         return;
     }
-    QNetworkRequest request{QUrl(ServiceConfig::releasesApiBase() + ServiceConfig::repositoryOwner()
-                                 + repositoryFor(systemId) + QStringLiteral("/releases/latest"))};
-    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
-    QNetworkReply *reply = m_nam->get(request);
+    QNetworkReply *reply = m_nam->get(LatestRelease::request(ServiceConfig::releasesApiBase() + ServiceConfig::repositoryOwner()
+                                                             + repositoryFor(systemId) + QStringLiteral("/releases/latest")));
     connect(reply, &QNetworkReply::finished, this, [this, reply] { onReleaseReply(reply); });
 }
 
@@ -73,11 +72,9 @@ void AutoUpdate::onReleaseReply(QNetworkReply *reply)
     if (object.isEmpty())
         return;
     m_latestRelease = object.toVariantMap();
-    m_latestVersion = m_latestRelease.value(QStringLiteral("tag_name")).toString().mid(1).split(QLatin1Char('.'));
+    m_latestVersion = LatestRelease::versionParts(m_latestRelease);
     emit sig_latest_ver(m_latestVersion);
-    m_whatsNew.clear();
-    for (const QString &line : m_latestRelease.value(QStringLiteral("body")).toString().split(QStringLiteral("\r\n")))
-        m_whatsNew += line + QLatin1Char('\n');
+    m_whatsNew = LatestRelease::notes(m_latestRelease);
     emit sig_what_news(m_whatsNew);
 }
 

@@ -67,14 +67,12 @@ bool readIntelHexRecords(QIODevice &device, QVector<IntelHexRecord> &records, in
         QByteArray bytes;
         bytes.reserve(body.size() / 2);
         for (int i = 0; i < body.size(); i += 2) {
-            const int hi = digitValue(body.at(i));
-            const int lo = digitValue(body.at(i + 1));
-            if (hi < 0 || lo < 0) {
+            if (digitValue(body.at(i)) < 0 || digitValue(body.at(i + 1)) < 0) {
                 error = lineError(line, QStringLiteral("record holds a character that is not a hex digit"));
                 ok = false;
                 break;
             }
-            bytes.append(char(hi * 16 + lo));
+            bytes.append(char(hexValue(body.mid(i, 2))));
         }
         if (!ok)
             continue;

@@ -310,6 +310,12 @@ void updatefw::ReceiveDataHandle(QByteArray data)
 
     case Get:
         m_rxBuffer.append(data);
+        // Answers to synchronisation bytes sent while the first acknowledge was
+        // on its way come before the reply: it starts with ACK and the count 11.
+        while (!m_rxBuffer.isEmpty()
+               && !(quint8(m_rxBuffer.at(0)) == kAck && (m_rxBuffer.size() < 2 || quint8(m_rxBuffer.at(1)) == 0x0B)))
+            m_rxBuffer.remove(0, 1);
+        gather(QByteArray(), 15);
         if (m_rxBuffer.size() != 15)
             return;
         if (acknowledged(m_rxBuffer)) {
@@ -322,7 +328,7 @@ void updatefw::ReceiveDataHandle(QByteArray data)
         return;
 
     case GetId: {
-        m_rxBuffer.append(data);
+        gather(data, 5);
         if (m_rxBuffer.size() != 5 || quint8(m_rxBuffer.at(0)) != kAck || quint8(m_rxBuffer.at(1)) != 0x01)
             return;
         m_productId = quint16((quint8(m_rxBuffer.at(2)) << 8) | quint8(m_rxBuffer.at(3)));
@@ -397,6 +403,16 @@ void updatefw::ReceiveDataHandle(QByteArray data)
     default:
         return; // Idle and Done: nothing is gathered or answered
     }
+}
+
+void updatefw::gather(const QByteArray &data, int replyLength)
+{
+    // A reply that has grown past its length can never match again; keep one
+    // byte too many so the stall stays, but do not let later traffic (the
+    // session's stream, say) pile up without end.
+    m_rxBuffer.append(data);
+    if (m_rxBuffer.size() > replyLength)
+        m_rxBuffer.truncate(replyLength + 1);
 }
 
 void updatefw::writeHexData()

@@ -41,6 +41,8 @@ public:
     // The reason of the last refused selection or flash, empty when none.
     QString lastRefusal() const { return m_lastRefusal; }
     const v_hexfile_helper &hexReader() const { return m_hexReader; }
+    // Reply bytes gathered and not yet acted on.
+    int pendingReplyBytes() const { return m_rxBuffer.size(); }
     QString zipHexPath() const { return m_zipHexPath; }
     // Tests shorten the one-second synchronisation period.
     void setSyncInterval(int ms) { m_syncInterval = ms; }
@@ -88,6 +90,7 @@ private:
     bool checkImage(QString &reason);
     void refuse(const QString &reason);
     void startSyncAttempt();
+    void gather(const QByteArray &data, int replyLength);
     bool packageEntriesSafe(const QString &zipPath, QString &reason) const;
 
     void send(const char *bytes, int len);

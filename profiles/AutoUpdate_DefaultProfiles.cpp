@@ -3,6 +3,7 @@
 #include "settings/PlainFileName.h"
 #include "settings/ReachabilityProbe.h"
 #include "settings/ServiceConfig.h"
+#include "update/LatestRelease.h"
 
 #include <QDir>
 #include <QFile>
@@ -33,9 +34,7 @@ void AutoUpdate_DefaultProfiles::checkForRemoteUpdate()
         emit sig_no_internet(false);
         return;
     }
-    QNetworkRequest request{QUrl(releaseUrl())};
-    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
-    QNetworkReply *reply = m_nam->get(request);
+    QNetworkReply *reply = m_nam->get(LatestRelease::request(releaseUrl()));
     connect(reply, &QNetworkReply::finished, this, [this, reply] { onReleaseReply(reply); });
 }
 
@@ -51,12 +50,9 @@ void AutoUpdate_DefaultProfiles::onReleaseReply(QNetworkReply *reply)
     if (object.isEmpty())
         return;
     m_release = object.toVariantMap();
-    m_latestVersion = m_release.value(QStringLiteral("tag_name")).toString().mid(1).split(QLatin1Char('.'));
+    m_latestVersion = LatestRelease::versionParts(m_release);
     emit sig_latest_ver(m_latestVersion);
-    m_notes.clear();
-    const QStringList lines = m_release.value(QStringLiteral("body")).toString().split(QStringLiteral("\r\n"), Qt::KeepEmptyParts);
-    for (const QString &line : lines)
-        m_notes += line + QLatin1Char('\n');
+    m_notes = LatestRelease::notes(m_release);
     emit sig_what_news(m_notes);
     start_download();
 }

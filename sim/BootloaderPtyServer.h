@@ -15,6 +15,11 @@ class BootloaderPtyServer : public QObject
 public:
     BootloaderPtyServer(PseudoTerminal &pty, BootloaderEmulator &emulator, QObject *parent = nullptr);
 
+    // While disabled the master is left alone, so another peer (the MAVLink
+    // side of the virtual gimbal) can serve the same pseudo-terminal.
+    void setEnabled(bool on) { m_notifier.setEnabled(on); }
+    bool isEnabled() const { return m_notifier.isEnabled(); }
+
     qint64 bytesReceived() const { return m_in; }
     qint64 bytesSent() const { return m_out; }
 

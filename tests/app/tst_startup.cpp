@@ -30,6 +30,8 @@ const QStringList kCreationOrder = {
     QStringLiteral("AutoUpdate_DefaultProfiles"),
     QStringLiteral("appUpdate"),
     QStringLiteral("FirmwareList"),
+    QStringLiteral("v_binary_file"),
+    QStringLiteral("updateCamera"),
 };
 const QStringList kContextNames = {
     QStringLiteral("app_version"),
@@ -48,6 +50,7 @@ const QStringList kContextNames = {
     QStringLiteral("defaultProfiles"),
     QStringLiteral("appUpdate"),
     QStringLiteral("firmwareList"),
+    QStringLiteral("updateCamera"),
     QStringLiteral("qt_debug"),
 };
 

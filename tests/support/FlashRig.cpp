@@ -1,0 +1,110 @@
+#include "support/FlashRig.h"
+
+#include "links/v_serialport.h"
+#include "sim/BootloaderPtyServer.h"
+#include "sim/PseudoTerminal.h"
+
+#include <QEventLoop>
+#include <QTimer>
+#include <QUrl>
+
+FlashRig::FlashRig(quint16 productId, Transport transport, int syncIntervalMs, bool upgradeMode)
+    : emulator(productId)
+{
+    flasher.setSyncInterval(syncIntervalMs);
+    connect(&flasher, &updatefw::updateFW_write_to_comport_ready, this, [this, transport](const char *buf, uint len) {
+        const QByteArray frame(buf, int(len));
+        sent.append(frame);
+        if (transport != Direct || !answer)
+            return;
+        const QByteArray reply = emulator.feed(frame);
+        if (!reply.isEmpty())
+            QMetaObject::invokeMethod(&flasher, [this, reply] { flasher.DataReady(reply); }, Qt::QueuedConnection);
+    });
+    connect(&flasher, &updatefw::progressBarChanged, this, [this](int p) { progress.append(p); });
+    connect(&flasher, &updatefw::progressBarSuccess, this, [this] { events << QStringLiteral("success"); });
+    connect(&flasher, &updatefw::finishUpgrading, this, [this] { events << QStringLiteral("finish"); });
+    connect(&flasher, &updatefw::upgrading, this, [this] { events << QStringLiteral("upgrading"); });
+    connect(&flasher, &updatefw::updateFW_ready, this, [this] { events << QStringLiteral("updateFW_ready"); });
+    connect(&flasher, &updatefw::error_sending_init, this, [this] { events << QStringLiteral("error_sending_init"); });
+    connect(&flasher, &updatefw::error_info_command, this, [this] { events << QStringLiteral("error_info_command"); });
+    connect(&flasher, &updatefw::erase_memory_changed, this, [this] { events << QStringLiteral("erased"); });
+    connect(&flasher, &updatefw::sig_firmwareRefused, this,
+            [this](const QString &reason) { events << QStringLiteral("refused:") + reason; });
+
+    if (transport == Direct)
+        return;
+    m_pty = std::make_unique<PseudoTerminal>();
+    if (!m_pty->isOpen()) {
+        m_setupError = QStringLiteral("no pseudo-terminal: ") + m_pty->errorString();
+        return;
+    }
+    m_server = std::make_unique<BootloaderPtyServer>(*m_pty, emulator);
+    m_serial = std::make_unique<v_serialport>();
+    m_serial->setLineSequenceStep(1); // the line sequence runs, without its 2.5 s
+    m_serial->set_portname(m_pty->slavePath());
+    m_comm.link_serial_update_fw(m_serial.get(), &flasher);
+    m_serial->openSerialPort(false);
+    if (!m_serial->get_serial_status()) {
+        m_setupError = QStringLiteral("cannot open ") + m_pty->slavePath();
+        return;
+    }
+    if (!upgradeMode)
+        return;
+    m_serial->change_parity_4_upgrade();
+    if (!m_serial->get_serial_status() || !m_serial->isUpgradeMode())
+        m_setupError = QStringLiteral("cannot switch %1 to upgrade mode").arg(m_pty->slavePath());
+}
+
+FlashRig::~FlashRig() = default;
+
+void FlashRig::spin(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+bool FlashRig::waitForEnd(int timeoutMs)
+{
+    auto ended = [this] {
+        for (const QString &e : events)
+            if (e == QLatin1String("finish") || e.startsWith(QLatin1String("refused:")))
+                return true;
+        return false;
+    };
+    if (!ended()) {
+        QEventLoop loop;
+        QTimer timeout;
+        timeout.setSingleShot(true);
+        connect(&timeout, &QTimer::timeout, &loop, &QEventLoop::quit);
+        auto c1 = connect(&flasher, &updatefw::finishUpgrading, &loop, &QEventLoop::quit, Qt::QueuedConnection);
+        auto c2 = connect(&flasher, &updatefw::sig_firmwareRefused, &loop, &QEventLoop::quit, Qt::QueuedConnection);
+        timeout.start(timeoutMs);
+        loop.exec();
+        disconnect(c1);
+        disconnect(c2);
+    }
+    return events.contains(QStringLiteral("finish"));
+}
+
+bool FlashRig::flash(const QString &path, int timeoutMs)
+{
+    if (!flasher.browse_file(QUrl::fromLocalFile(path).toString()))
+        return false;
+    flasher.nextbutton();
+    return waitForEnd(timeoutMs);
+}
+
+QString FlashRig::slavePath() const
+{
+    return m_pty ? m_pty->slavePath() : QString();
+}
+
+QStringList FlashRig::writePlan() const
+{
+    QStringList out;
+    for (const BootloaderEmulator::WriteRecord &w : emulator.writes())
+        out << QStringLiteral("%1+%2").arg(w.address, 8, 16, QLatin1Char('0')).arg(w.length);
+    return out;
+}

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "app/commManager.h"
+#include "firmware/updatefw.h"
+#include "sim/BootloaderEmulator.h"
+
+#include <QByteArrayList>
+#include <QObject>
+#include <QStringList>
+#include <QVector>
+
+#include <memory>
+
+class BootloaderPtyServer;
+class PseudoTerminal;
+class v_serialport;
+
+// A flasher and the virtual gimbal's bootloader, joined either directly (each
+// frame fed to the emulator, its answer delivered from the event loop) or
+// through a real v_serialport in upgrade mode on a pseudo-terminal.
+class FlashRig : public QObject
+{
+    Q_OBJECT
+public:
+    enum Transport { Direct, SerialLink };
+
+    // SerialLink: the link is switched to upgrade mode unless `upgradeMode` is false.
+    FlashRig(quint16 productId, Transport transport, int syncIntervalMs = 20, bool upgradeMode = true);
+    ~FlashRig() override;
+
+    bool ready() const { return m_setupError.isEmpty(); }
+    QString setupError() const { return m_setupError; }
+
+    updatefw flasher;
+    BootloaderEmulator emulator;
+    // Direct transport: whether frames reach the emulator at all.
+    bool answer = true;
+
+    // What the flasher emitted, one entry per emission, and what it reported.
+    QByteArrayList sent;
+    QVector<int> progress;
+    QStringList events; // "success", "finish", "refused:<reason>", "error_sending_init", ...
+
+    // Selects the file and starts a flash; runs the event loop until the flash
+    // finishes, is refused, or timeoutMs pass. True when finishUpgrading came.
+    bool flash(const QString &path, int timeoutMs = 60000);
+    // Runs the event loop until finishUpgrading or a refusal, at most timeoutMs.
+    bool waitForEnd(int timeoutMs);
+    // Runs the event loop for ms.
+    static void spin(int ms);
+
+    v_serialport *serial() const { return m_serial.get(); }
+    BootloaderPtyServer *server() const { return m_server.get(); }
+    QString slavePath() const;
+    // Where a block plan is visible: the emulator's write log as "address+length".
+    QStringList writePlan() const;
+
+private:
+    std::unique_ptr<PseudoTerminal> m_pty;
+    std::unique_ptr<BootloaderPtyServer> m_server;
+    std::unique_ptr<v_serialport> m_serial;
+    commManager m_comm;
+    QString m_setupError;
+};

@@ -1,0 +1,24 @@
+#include "update/LatestRelease.h"
+
+#include <QUrl>
+
+QNetworkRequest LatestRelease::request(const QString &url)
+{
+    QNetworkRequest r{QUrl(url)};
+    r.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
+    return r;
+}
+
+QStringList LatestRelease::versionParts(const QVariantMap &release)
+{
+    return release.value(QStringLiteral("tag_name")).toString().mid(1).split(QLatin1Char('.'));
+}
+
+QString LatestRelease::notes(const QVariantMap &release)
+{
+    QString text;
+    const QStringList lines = release.value(QStringLiteral("body")).toString().split(QStringLiteral("\r\n"));
+    for (const QString &line : lines)
+        text += line + QLatin1Char('\n');
+    return text;
+}

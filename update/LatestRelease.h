@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QNetworkRequest>
+#include <QStringList>
+#include <QVariantMap>
+
+// Reading a "latest release" object of the releases API, shared by the
+// firmware check and the default-profile updater.
+class LatestRelease
+{
+public:
+    // GET request for a releases-API address, with the JSON content type it expects.
+    static QNetworkRequest request(const QString &url);
+    // The tag without its leading character, split at "." ("v7.2.1" gives 7, 2, 1).
+    static QStringList versionParts(const QVariantMap &release);
+    // The release body, its "\r\n"-separated lines each ended by "\n".
+    static QString notes(const QVariantMap &release);
+};
