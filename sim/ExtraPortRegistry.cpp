@@ -1,14 +1,17 @@
 #include "sim/ExtraPortRegistry.h"
 
+#include "links/v_serialport.h"
+
 #include <QSettings>
 
 namespace {
+// The serial link's own store and key, so both sides always agree.
 QSettings *openStore()
 {
     return new QSettings(QSettings::NativeFormat, QSettings::UserScope,
-                         QStringLiteral("Korvel"), QStringLiteral("Ostra"));
+                         v_serialport::settingsOrganisation(), v_serialport::settingsApplication());
 }
-const QString kKey = QStringLiteral("SerialPort/ExtraPorts");
+const QString kKey = v_serialport::extraPortsSettingsKey();
 } // namespace
 
 QStringList ExtraPortRegistry::ports()

@@ -31,12 +31,12 @@ void MotionModel::step(double dt, double t)
         const double before = m_angle[a];
         double goal = m_target[a] + (a == Roll ? m_swing : 0.0);
         if (!m_motorsOn)
-            goal = a == Tilt ? qMax(m_min[Tilt], -20.0) : m_angle[a]; // unpowered: the camera nods down
+            goal = a == Tilt ? qMax(m_min[Tilt], -20.0) : m_held[a]; // unpowered: the camera nods down
         const double maxStep = m_maxRate * dt;
-        const double diff = goal - m_angle[a];
-        m_angle[a] += qBound(-maxStep, diff, maxStep);
-        // Small wander: a few hundredths of a degree, different per axis.
-        m_angle[a] += 0.02 * std::sin(t * (1.3 + a) + a) * dt * 10.0 * 0.1;
+        m_held[a] += qBound(-maxStep, goal - m_held[a], maxStep);
+        // The head never sits perfectly still: a wander of a few hundredths
+        // of a degree, different on each axis.
+        m_angle[a] = m_held[a] + 0.05 * std::sin(t * (1.3 + 0.7 * a) + a);
         m_rate[a] = (m_angle[a] - before) / dt;
     }
 }
@@ -45,6 +45,7 @@ void MotionModel::reset()
 {
     for (int a = 0; a < 3; ++a) {
         m_angle[a] = 0;
+        m_held[a] = 0;
         m_target[a] = 0;
         m_rate[a] = 0;
     }

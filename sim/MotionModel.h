@@ -32,6 +32,7 @@ public:
 
 private:
     double m_angle[3] = {0, 0, 0};
+    double m_held[3] = {0, 0, 0}; // where the motors hold the axis, without the wander
     double m_target[3] = {0, 0, 0};
     double m_rate[3] = {0, 0, 0};
     double m_min[3] = {-90, -45, -180};

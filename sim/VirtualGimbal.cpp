@@ -276,7 +276,12 @@ void VirtualGimbal::handleParamRequestList(const SimMessage &m)
     m_toolSystem = m.systemId;
     m_toolComponent = m.componentId;
     m_paramListNext = 0;
-    m_paramListTimer.start(qMax(1, m_timing.paramPaceMs));
+    if (m_timing.paramPaceMs <= 0) {
+        while (m_paramListNext < ParameterSet::Count)
+            sendParamValue(m_paramListNext++); // one burst
+        return;
+    }
+    m_paramListTimer.start(m_timing.paramPaceMs);
     onParamListTick();
 }
 
@@ -311,6 +316,16 @@ void VirtualGimbal::handleParamSet(const SimMessage &m)
         emit parameterChanged(index, value);
     }
     sendParamValue(index);
+}
+
+void VirtualGimbal::changeParameter(int index, float value)
+{
+    if (index < 0 || index >= ParameterSet::Count)
+        return;
+    m_params.setValue(index, value);
+    if (index >= 30 && index <= 35)
+        applyLimits();
+    emit parameterChanged(index, value);
 }
 
 // ---- streams --------------------------------------------------------------
@@ -605,8 +620,11 @@ void VirtualGimbal::onCalibStep()
             m_calibCode = quint8(m_calibStep + 1);
             return;
         }
-        for (int i = 43; i <= 45; ++i)
-            m_params.setValue(i, m_params.value(i) + float((i - 43) * 2 - 2));
+        for (int i = 43; i <= 45; ++i) {
+            const float v = m_params.value(i) + float((i - 43) * 2 - 2);
+            m_params.setValue(i, v);
+            emit parameterChanged(i, v);
+        }
     } else if (m_calibKind == 1 || m_calibKind == 2) {
         if (m_calibStep < kGyroSteps)
             return;
@@ -708,8 +726,11 @@ void VirtualGimbal::handleCommandLong(const SimMessage &m)
             m_calibKind = 3;
             m_calibCode = kCalibRunning;
             // The tuning nudges the level reference of tilt and roll.
-            m_params.setValue(43, float(std::lround(param[1] * 10)));
-            m_params.setValue(44, float(std::lround(param[2] * 10)));
+            for (int i = 0; i < 2; ++i) {
+                const float v = float(std::lround(param[1 + i] * 10));
+                m_params.setValue(43 + i, v);
+                emit parameterChanged(43 + i, v);
+            }
             emit event(QStringLiteral("accelerometer tuning %1 %2 %3").arg(double(param[1])).arg(double(param[2])).arg(double(param[3])));
         } else if (what == 4) {
             if (m_calibKind == 3) {

@@ -17,7 +17,7 @@ struct GimbalTiming
 {
     int heartbeatMs = 1000;   // heartbeat period when the tool asked for none
     int rebootMs = 2000;      // silence of a reboot before the fresh start
-    int paramPaceMs = 5;      // spacing of the PARAM_VALUEs of a list request
+    int paramPaceMs = 5;      // spacing of the PARAM_VALUEs of a list request (0: one burst)
     int stepMs = 1500;        // one step of an IMU calibration
     int motorCalibMs = 6000;  // motor calibration
     int homeSearchMs = 4000;  // home search
@@ -54,6 +54,7 @@ public:
     void setErrorFlags(quint16 flags) { m_errorFlags = flags; }
     quint8 calibrationCode() const { return m_calibCode; }
     int streamInterval(int messageId) const { return m_streams.interval(messageId); }
+    QList<int> runningStreams() const { return m_streams.running(); }
     const MotionModel &motion() const { return m_motion; }
     bool motorsOn() const { return m_motorsOn; }
     int controlMode() const { return m_mode; }
@@ -70,6 +71,8 @@ public slots:
     // Leave the bootloader (its Go command or a reset): a fresh start.
     void releaseFromBootloader();
     void handleMessage(const SimMessage &message);
+    // A parameter changed on the controller's own side (its buttons, its remote).
+    void changeParameter(int index, float value);
 
 signals:
     void messageReady(const SimMessage &message);

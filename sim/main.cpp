@@ -1,4 +1,5 @@
 #include "sim/GimbalSimulator.h"
+#include "sim/SimConsole.h"
 #include "sim/SimOptions.h"
 
 #include <QCoreApplication>
@@ -73,7 +74,30 @@ int main(int argc, char **argv)
         std::printf("tcp: %s:%d\n", qPrintable(config.tcpAddress.toString()), sim.tcp()->localPort());
     if (sim.camera())
         std::printf("camera module: system %d, component 154\n", sim.camera()->systemId());
+    std::printf("type help for the console commands\n");
     std::fflush(stdout);
+
+    // Console commands on standard input, one per line; end of input just ends the console.
+    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+    QByteArray pending;
+    QObject::connect(&input, &QSocketNotifier::activated, &app, [&] {
+        char buf[512];
+        const ssize_t n = ::read(STDIN_FILENO, buf, sizeof buf);
+        if (n <= 0) {
+            input.setEnabled(false);
+            return;
+        }
+        pending.append(buf, int(n));
+        int nl;
+        while ((nl = pending.indexOf('\n')) >= 0) {
+            const QString reply = SimConsole::execute(QString::fromLocal8Bit(pending.left(nl)), &sim);
+            pending.remove(0, nl + 1);
+            if (!reply.isEmpty()) {
+                std::printf("%s\n", qPrintable(reply.trimmed()));
+                std::fflush(stdout);
+            }
+        }
+    });
 
     const int rc = app.exec();
     sim.stop();

@@ -15,13 +15,30 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ "${QT_QPA_PLATFOR
 fi
 
 sim_pid=
-cleanup() { [ -n "$sim_pid" ] && kill "$sim_pid" 2>/dev/null || true; }
+sim_out=
+cleanup() {
+  # SIGTERM lets the simulator take its device out of the extra-ports setting.
+  if [ -n "$sim_pid" ]; then
+    kill "$sim_pid" 2>/dev/null || true
+    wait "$sim_pid" 2>/dev/null || true
+  fi
+  [ -n "$sim_out" ] && rm -f "$sim_out"
+}
 trap cleanup EXIT
 
 if [ -x "$build/ostra-gimbal-sim" ] && [ "${OSTRA_NO_SIM:-}" != "1" ]; then
-  "$build/ostra-gimbal-sim" --serial --register-extra-port &
+  sim_out=$(mktemp)
+  # Extra simulator options (see ostra-gimbal-sim --help) come from OSTRA_SIM_ARGS.
+  # shellcheck disable=SC2086
+  "$build/ostra-gimbal-sim" --serial --register-extra-port ${OSTRA_SIM_ARGS:-} </dev/null >"$sim_out" 2>&1 &
   sim_pid=$!
-  sleep 1
+  # The device is registered once the simulator has printed it.
+  for _ in $(seq 50); do
+    grep -q '^serial: ' "$sim_out" && break
+    kill -0 "$sim_pid" 2>/dev/null || { cat "$sim_out" >&2; echo "ostra run: the virtual gimbal did not start" >&2; exit 1; }
+    sleep 0.1
+  done
+  sed 's/^/ostra-gimbal-sim: /' "$sim_out" | head -n 5
 fi
 
 "$build/OstraDesktop"

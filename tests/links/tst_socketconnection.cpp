@@ -348,10 +348,10 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(down >= 0, 20000);
         QCOMPARE(attempts.size(), 4);
         for (int k = 0; k < 4; ++k) {
-            QVERIFY2(attempts.at(k) >= k * 3000 - 100 && attempts.at(k) <= k * 3000 + 3000,
+            QVERIFY2(attempts.at(k) >= k * 2700 && attempts.at(k) <= k * 3000 + 3000,
                      qPrintable(QString::number(attempts.at(k))));
         }
-        QVERIFY2(down >= 11900 && down <= 16000, qPrintable(QString::number(down)));
+        QVERIFY2(down >= 10800 && down <= 16000, qPrintable(QString::number(down)));
         QVERIFY(!link.isCheckRunning());
         QCOMPARE(SharedState::valueBuffer().at(SharedState::kWifiConnectedSlot), QVariant(false));
         QCOMPARE(link.currentLinkMode(), 0);

@@ -288,18 +288,21 @@ void TestGimbalCommands::legacyVersion1Messages()
 void TestGimbalCommands::moduleImageTransfer_data()
 {
     QTest::addColumn<int>("size");
+    QTest::addColumn<bool>("withholdLastByte");
     QTest::addColumn<bool>("complete");
-    QTest::newRow("200 bytes") << 200 << true;
-    QTest::newRow("1000 bytes") << 1000 << true;
-    // N - 1 a multiple of 90: the tool answers the request for the last byte
-    // with the end message, and the module reports the image incomplete.
-    QTest::newRow("181 bytes") << 181 << false;
-    QTest::newRow("nothing announced") << 0 << false;
+    QTest::newRow("200 bytes") << 200 << false << true;
+    QTest::newRow("1000 bytes") << 1000 << false << true;
+    // N - 1 a multiple of 90: the module asks for the last byte on its own.
+    QTest::newRow("181 bytes") << 181 << false << true;
+    // A sender that ends instead of sending the last byte leaves the image incomplete.
+    QTest::newRow("181 bytes, last one withheld") << 181 << true << false;
+    QTest::newRow("nothing announced") << 0 << false << false;
 }
 
 void TestGimbalCommands::moduleImageTransfer()
 {
     QFETCH(int, size);
+    QFETCH(bool, withholdLastByte);
     QFETCH(bool, complete);
     Rig rig;
     QVERIFY(rig.start(fastConfig()));
@@ -324,7 +327,8 @@ void TestGimbalCommands::moduleImageTransfer()
             if (m.msgid != 119)
                 continue;
             const uint32_t ofs = mavlink::LogRequestData::unpack(m).ofs;
-            if (size > 0 && ofs + 1 < uint32_t(size)) {
+            const uint32_t sent = uint32_t(size) - (withholdLastByte ? 1u : 0u);
+            if (size > 0 && ofs < sent) {
                 mavlink::LogData chunk;
                 chunk.ofs = ofs;
                 chunk.count = uint8_t(qMin<uint32_t>(90, uint32_t(size) - ofs));

@@ -25,6 +25,7 @@ private slots:
     void writeIsAppliedAndEchoed();
     void joyAxisRequestFlag();
     void rebootIsSilentThenFresh();
+    void realHeartbeatAndRebootTimes();
     void stateFileKeepsValuesAcrossRuns();
 };
 
@@ -250,6 +251,32 @@ void TestVirtualGimbal::rebootIsSilentThenFresh()
     QVERIFY(rig.client.waitFor(GimbalTestClient::id(0), 2000, ack + 1) >= 0);
     QCOMPARE(g->streamInterval(30), 0); // the tool has to ask again
     QCOMPARE(rig.readParam(2), 61.0f);  // kept across the reboot
+}
+
+void TestVirtualGimbal::realHeartbeatAndRebootTimes()
+{
+    SimConfig c = fastConfig();
+    c.timing = GimbalTiming(); // the controller's own periods
+    Rig rig;
+    QVERIFY(rig.start(c));
+    QElapsedTimer clock;
+    int at = rig.client.waitFor(GimbalTestClient::id(0), 3000);
+    QVERIFY(at >= 0);
+    clock.start();
+    for (int beat = 0; beat < 3; ++beat) {
+        at = rig.client.waitFor(GimbalTestClient::id(0), 3000, at + 1);
+        QVERIFY(at >= 0);
+    }
+    const qint64 perBeat = clock.elapsed() / 3;
+    QVERIFY2(perBeat > 700 && perBeat < 1400, qPrintable(QString::number(perBeat)));
+
+    // About two seconds of silence, then a fresh start.
+    rig.command(246, 0, 0, 0, 1);
+    const int ack = rig.client.waitFor([](const mavlink_message_t &m) { return m.msgid == 77; }, 2000, at + 1);
+    QVERIFY(ack >= 0);
+    clock.restart();
+    QVERIFY(rig.client.waitFor(GimbalTestClient::id(0), 5000, ack + 1) >= 0);
+    QVERIFY2(clock.elapsed() > 1700 && clock.elapsed() < 3500, qPrintable(QString::number(clock.elapsed())));
 }
 
 void TestVirtualGimbal::stateFileKeepsValuesAcrossRuns()

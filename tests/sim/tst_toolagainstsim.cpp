@@ -1,0 +1,268 @@
+// The tool's own backend (serial and Wi-Fi links, session) against the
+// virtual gimbal: found by the ordinary serial scan through the extra-ports
+// setting, or over UDP; connection declared, all 90 parameters read, a
+// checked write confirmed, telemetry slots filled, and the connection
+// declared lost when the gimbal goes silent.
+
+#include "SimFixture.h"
+
+#include "links/SharedState.h"
+#include "links/tcpSocketConnection.h"
+#include "links/v_serialport.h"
+#include "firmware/updatefw.h"
+#include "session/messagesManager.h"
+#include "sim/ParameterSet.h"
+
+#include <QSerialPortInfo>
+#include <QTemporaryDir>
+#include <QSettings>
+
+using namespace simtest;
+
+namespace {
+
+// The connections the start-up wiring makes between the links and the session.
+void wireSerial(v_serialport *serial, messagesManager *session)
+{
+    QObject::connect(serial, &v_serialport::mavlink_data_ready, session, &messagesManager::processProtocolMessageReceived);
+    QObject::connect(session, &messagesManager::messageReadyToSendToLink, serial, &v_serialport::send_message_to_comport);
+    QObject::connect(serial, &v_serialport::isSocketConnectedChanged, session, &messagesManager::updateSocketConnectionStatus);
+    QObject::connect(session, &messagesManager::isMavlinkV1ProtocolChanged, serial, &v_serialport::changeBaudrateForMavlinkV1);
+    QObject::connect(session, &messagesManager::isSystemConnectedChanged, serial, &v_serialport::sys_connected);
+    QObject::connect(serial, &v_serialport::hardwareConnected, session, &messagesManager::requestHeartbeatStream);
+}
+
+void wireWifi(tcpSocketConnection *socket, messagesManager *session)
+{
+    QObject::connect(socket, &tcpSocketConnection::protocolMessageReadyToProcess, session, &messagesManager::processProtocolMessageReceived);
+    QObject::connect(session, &messagesManager::messageReadyToSendToLink, socket, &tcpSocketConnection::protocolMessageReadyToSend);
+    QObject::connect(socket, &tcpSocketConnection::isSocketConnectedChanged, session, &messagesManager::updateSocketConnectionStatus);
+    QObject::connect(socket, &tcpSocketConnection::checkUDPNetwork, session, &messagesManager::requestUDPNetwork);
+    QObject::connect(session, &messagesManager::connection_broken, socket, &tcpSocketConnection::connectionBroken_tryFixed);
+}
+
+quint16 freeUdpPort(const QHostAddress &address)
+{
+    QUdpSocket probe;
+    probe.bind(address, 0);
+    return probe.localPort();
+}
+
+// An Intel HEX text of image at address (16-byte data records, one extended linear address).
+QByteArray intelHex(const QByteArray &image, quint32 address)
+{
+    auto record = [](quint8 type, quint16 offset, const QByteArray &data) {
+        QByteArray bytes;
+        bytes.append(char(data.size())).append(char(offset >> 8)).append(char(offset & 0xFF)).append(char(type)).append(data);
+        quint8 sum = 0;
+        for (char b : bytes)
+            sum = quint8(sum + quint8(b));
+        bytes.append(char(quint8(0x100 - sum)));
+        return ":" + bytes.toHex().toUpper() + "\n";
+    };
+    QByteArray out = record(4, 0, QByteArray::fromHex(QByteArray::number(address >> 16, 16).rightJustified(4, '0')));
+    for (int at = 0; at < image.size(); at += 16)
+        out += record(0, quint16((address & 0xFFFF) + quint32(at)), image.mid(at, 16));
+    return out + record(1, 0, QByteArray());
+}
+
+bool hasValue(int slot)
+{
+    const QVariant v = SharedState::valueBuffer().value(slot);
+    return v.isValid() && !(v.type() == QVariant::Int && v.toInt() == SharedState::kNoValue);
+}
+
+} // namespace
+
+class TestToolAgainstSim : public QObject
+{
+    Q_OBJECT
+private slots:
+    void session_data();
+    void session();
+    void firmwareUpgradeAndReconnect();
+};
+
+void TestToolAgainstSim::session_data()
+{
+    QTest::addColumn<QString>("transport");
+    QTest::addColumn<QString>("model");
+    QTest::addColumn<bool>("unplug"); // lost by a vanished device instead of silence
+    QTest::newRow("serial scan, WREN U") << "serial" << "wren-u" << false;
+    QTest::newRow("serial scan, MAVLink 1 Dunlin") << "serial" << "dunlin" << false;
+    QTest::newRow("serial scan, fixed-addressing LAPWING") << "serial" << "lapwing" << false;
+    QTest::newRow("serial scan, device unplugged") << "serial" << "gannet" << true;
+    QTest::newRow("udp, SKUA") << "udp" << "skua" << false;
+}
+
+void TestToolAgainstSim::session()
+{
+    QFETCH(QString, transport);
+    QFETCH(QString, model);
+    QFETCH(bool, unplug);
+    const bool serialCase = transport == "serial";
+
+    SimConfig c = fastConfig(model);
+    c.timing.heartbeatMs = 250;
+    c.echoLog = qEnvironmentVariableIsSet("SIM_ECHO");
+    c.serial = serialCase;
+    c.registerExtraPort = serialCase;
+    c.udp = !serialCase;
+    c.udpAddress = QHostAddress("127.0.0.2");
+    c.udpPort = serialCase ? 0 : freeUdpPort(c.udpAddress);
+    GimbalSimulator sim;
+    QString error;
+    QVERIFY2(sim.start(c, &error), qPrintable(error));
+
+    if (serialCase) {
+        // The gimbal was here before: its port is the saved one, which the scan
+        // tries first. (Without it the scan opens the machine's own serial
+        // ports first, which other tests may hold at the same moment.)
+        QSettings store(QSettings::NativeFormat, QSettings::UserScope, v_serialport::settingsOrganisation(),
+                        v_serialport::settingsApplication());
+        store.setValue(QStringLiteral("SerialPort/Portname"), QSerialPortInfo(sim.serialPath()).portName());
+    }
+
+    // Created in the start-up's order: the Wi-Fi link makes the value buffer.
+    tcpSocketConnection socket;
+    messagesManager session;
+    v_serialport serial;
+    wireWifi(&socket, &session);
+    wireSerial(&serial, &session);
+    messagesManager::Timings t;
+    t.connectionTimeoutMs = 3000;
+    session.setTimings(t);
+
+    QSignalSpy connected(&session, &messagesManager::isSystemConnectedChanged);
+    QSignalSpy received(&session, &messagesManager::paramReceive);
+    if (serialCase) {
+        // The ordinary scan over the system's ports and the extra ports.
+        serial.setAutoConnectInterval(1500);
+        serial.start_auto_connect();
+    } else {
+        socket.tryUDP_Connect(c.udpAddress.toString(), QString::number(c.udpPort));
+        QVERIFY(socket.lastBindOk());
+        session.requestUDPNetwork(); // what the link's datagram attempt triggers
+    }
+    auto declared = [&connected](bool state) {
+        for (const auto &args : connected)
+            if (args.at(0).toBool() == state)
+                return true;
+        return false;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(declared(true), 15000);
+    QVERIFY(SharedState::systemConnectedFlag());
+    QCOMPARE(session.isMavlinkV1Protocol(), c.model.version1);
+    QCOMPARE(SharedState::valueBuffer().at(140).toInt(), int(c.model.systemId));
+    if (serialCase)
+        QCOMPARE("/dev/" + serial.get_connected_portname(), sim.serialPath());
+
+    // All 90 parameters, with the gimbal's values.
+    QTRY_VERIFY_WITH_TIMEOUT(session.paramsReadyToSet(), 10000);
+    QSet<int> indexes;
+    for (const auto &args : received)
+        indexes.insert(args.at(0).toInt());
+    QCOMPARE(indexes.size(), ParameterSet::Count);
+    QCOMPARE(session.paramCount(), ParameterSet::Count);
+    for (int i = 0; i < ParameterSet::Count; ++i)
+        QCOMPARE(session.paramValue(i), int(sim.gimbal()->parameters().value(i)));
+    QCOMPARE(SharedState::valueBuffer().at(134).toInt(), int(c.model.firmwareX));
+    QCOMPARE(SharedState::valueBuffer().at(137).toInt(), int(c.model.serialCode));
+    QCOMPARE(SharedState::valueBuffer().at(196).toInt(), int(c.model.baseMode));
+
+    // A checked write: sent, read back, confirmed.
+    QSignalSpy writes(&session, &messagesManager::writeParamStatusChanged);
+    session.sendDataToBoard(QStringLiteral("PITCH_P"), 47.0f, true);
+    QTRY_VERIFY_WITH_TIMEOUT(!writes.isEmpty() && writes.last().at(0).toBool(), 5000);
+    QCOMPARE(writes.last().at(1).toString(), QString("PITCH_P"));
+    QCOMPARE(sim.gimbal()->parameters().value(2), 47.0f);
+
+    // Telemetry from the seven requested streams lands in the value buffer.
+    const QList<int> telemetrySlots = {0, 1, 2, 3, 5, 6, 8, 9, 11, 128, 173};
+    QTRY_VERIFY_WITH_TIMEOUT(std::all_of(telemetrySlots.begin(), telemetrySlots.end(), hasValue), 5000);
+    if (!c.model.version1)
+        QTRY_VERIFY_WITH_TIMEOUT(hasValue(4) && hasValue(7) && hasValue(10), 5000);
+    QCOMPARE(SharedState::valueBuffer().at(0).toBool(), true); // motors on
+    QVERIFY(qAbs(SharedState::valueBuffer().at(128).toInt() - 16400) < 1000);
+
+    // Silence: declared lost by the connection checker; a vanished device by the link.
+    connected.clear();
+    QSignalSpy linkDown(&serial, &v_serialport::isSocketConnectedChanged);
+    if (unplug)
+        sim.closeTransports();
+    else
+        sim.setSilent(true);
+    QTRY_VERIFY_WITH_TIMEOUT(declared(false), 8000);
+    QVERIFY(!SharedState::systemConnectedFlag());
+    QVERIFY(!session.isSystemConnected());
+    if (unplug)
+        QVERIFY(!linkDown.isEmpty() && !linkDown.first().at(0).toBool()); // reported by the link itself
+    serial.closeSerialPort();
+    socket.disconnect();
+}
+
+void TestToolAgainstSim::firmwareUpgradeAndReconnect()
+{
+    SimConfig c = fastConfig("wren-u");
+    c.timing.heartbeatMs = 250;
+    c.registerExtraPort = true;
+    GimbalSimulator sim;
+    QString error;
+    QVERIFY2(sim.start(c, &error), qPrintable(error));
+    {
+        QSettings store(QSettings::NativeFormat, QSettings::UserScope, v_serialport::settingsOrganisation(),
+                        v_serialport::settingsApplication());
+        store.setValue(QStringLiteral("SerialPort/Portname"), QSerialPortInfo(sim.serialPath()).portName());
+    }
+    tcpSocketConnection socket;
+    messagesManager session;
+    v_serialport serial;
+    updatefw flasher;
+    wireWifi(&socket, &session);
+    wireSerial(&serial, &session);
+    // The flasher's rows of the start-up wiring.
+    connect(&serial, &v_serialport::mavlink_data_ready, &flasher, &updatefw::DataReady);
+    connect(&flasher, &updatefw::updateFW_write_to_comport_ready, &serial, &v_serialport::send_message_to_comport);
+    connect(&flasher, &updatefw::updateFW_write_to_comport_ready, &serial, &v_serialport::send_message_to_comportFW);
+    connect(&flasher, &updatefw::updateFW_ready, &serial, &v_serialport::send_updateFW_rst_cmd);
+    serial.setLineSequenceStep(20);
+
+    QSignalSpy connected(&session, &messagesManager::isSystemConnectedChanged);
+    serial.start_auto_connect();
+    QTRY_VERIFY_WITH_TIMEOUT(!connected.isEmpty() && connected.last().at(0).toBool(), 15000);
+
+    QTemporaryDir dir(qEnvironmentVariable("OSTRA_TEST_TMP", QDir::tempPath()) + "/upgradeXXXXXX");
+    QByteArray image(3000, '\0');
+    for (int i = 0; i < image.size(); ++i)
+        image[i] = char((i * 131 + 7) & 0xFF);
+    const QString hexPath = dir.filePath("gimbal.hex");
+    QFile hex(hexPath);
+    QVERIFY(hex.open(QIODevice::WriteOnly) && hex.write(intelHex(image, 0x08000000)) > 0);
+    hex.close();
+
+    // The upgrade page: even parity, the flasher's bytes only, then the flash.
+    QSignalSpy finished(&flasher, &updatefw::finishUpgrading);
+    serial.change_parity_4_upgrade();
+    QVERIFY(serial.isUpgradeMode());
+    flasher.browse_hex("file:///" + hexPath.mid(1));
+    flasher.nextbutton();
+    QTRY_VERIFY_WITH_TIMEOUT(finished.count() == 1, 60000);
+    QVERIFY(sim.serial()->inBootloader());
+    QTRY_VERIFY_WITH_TIMEOUT(sim.serial()->bootloader().writes().size() * 256 >= image.size(), 5000);
+    QCOMPARE(sim.serial()->bootloader().flashAt(BootloaderEmulator::kFlashBase, image.size()), image);
+
+    // Leaving the page: restart, normal parity, a new session attempt.
+    connected.clear();
+    serial.reset_after_upgrade();
+    serial.change_parity_4_normal();
+    session.requestHeartbeatStream();
+    QTRY_VERIFY_WITH_TIMEOUT(!connected.isEmpty() && connected.last().at(0).toBool(), 15000);
+    QVERIFY(!sim.serial()->inBootloader());
+    QCOMPARE(sim.gimbal()->bootCount(), 2);
+    QCOMPARE(sim.log().lines().filter("event bootloader entered").size(), 1);
+    QCOMPARE(sim.log().lines().filter("event bootloader left: MAVLink from the tool").size(), 1);
+    serial.closeSerialPort();
+}
+
+QTEST_MAIN(TestToolAgainstSim)
+#include "tst_toolagainstsim.moc"
