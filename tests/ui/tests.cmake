@@ -4,3 +4,7 @@ ostra_add_test(tst_ui_qml ${CMAKE_CURRENT_LIST_DIR}/ui_qml_runner.cpp TIMEOUT 30
 target_link_libraries(tst_ui_qml PRIVATE Qt5::QuickTest)
 target_compile_definitions(tst_ui_qml PRIVATE QUICK_TEST_SOURCE_DIR="${CMAKE_CURRENT_LIST_DIR}/qml")
 
+
+# Not a test: saves pictures of the main screens (see tools/screenshots.sh).
+add_executable(ui_screenshots ${CMAKE_CURRENT_LIST_DIR}/ui_screenshots.cpp)
+target_link_libraries(ui_screenshots PRIVATE ostra_testsupport)

@@ -1,0 +1,231 @@
+// Starts the real application in-process, offscreen, against the virtual
+// gimbal on a pseudo-terminal, and goes through it as a user would: the
+// splash finds the gimbal, the device screen offers it, CONNECT opens the
+// dashboard, parameters load, the status bar shows the gimbal's state, a
+// silent gimbal is reported, and closing quits shortly after.
+#include "app/Startup.h"
+#include "links/v_serialport.h"
+#include "session/messagesManager.h"
+#include "sim/GimbalSimulator.h"
+#include "support/UiDriver.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QQmlApplicationEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSerialPort>
+#include <QTimer>
+#include <QtTest>
+
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+struct Run
+{
+    QQmlApplicationEngine *engine = nullptr;
+    messagesManager *session = nullptr;
+    v_serialport *serial = nullptr;
+    GimbalSimulator *sim = nullptr;
+    QElapsedTimer sinceClose;
+    bool closeRequested = false;
+};
+
+Run run;
+
+} // namespace
+
+class UiEndToEnd : public QObject
+{
+    Q_OBJECT
+    std::unique_ptr<UiDriver> ui;
+
+private slots:
+    void initTestCase()
+    {
+        ui = std::make_unique<UiDriver>(*run.engine);
+        QVERIFY(ui->isValid());
+        QVERIFY(run.session && run.serial && run.sim);
+    }
+
+    void splashFindsTheGimbal()
+    {
+        QVERIFY(ui->eval("mainWindow.is_flashing").toBool());
+        QVERIFY(ui->isShown("screenStartup"));
+        QCOMPARE(ui->read("searchingText", "text").toString(), QStringLiteral("Searching device..."));
+        QVERIFY2(UiDriver::waitFor([&] { return !ui->eval("mainWindow.is_flashing").toBool(); }, 30000),
+                 "the splash never finished");
+        QVERIFY(ui->eval("_data._is_found_device").toBool());
+        QSerialPort named;
+        named.setPortName(run.sim->serialPath());
+        QCOMPARE(ui->eval("_data._connect_port").toString(), named.portName());
+        QCOMPARE(ui->eval("_data.at(143)").toBool(), true);
+        QVERIFY(ui->eval("(mainWindow.flags & Qt.FramelessWindowHint) === 0").toBool());
+    }
+
+    void deviceScreenOffersTheSimulatedModel()
+    {
+        // The simulator's model is the Wren U: code 0x3A with serial code 140.
+        QCOMPARE(run.sim->config().model.systemId, quint8(0x3A));
+        QVERIFY(UiDriver::waitFor([&] { return ui->isShown("screenDeviceSelect"); }, 3000));
+        QVERIFY(UiDriver::waitFor([&] { return ui->read("deviceModelName", "text").toString() == "WREN U"; }, 3000));
+        QCOMPARE(ui->read("deviceConnectButton", "_header").toString(), QStringLiteral("CONNECT"));
+        QCOMPARE(ui->read("connectionPrompt", "text").toString(), QStringLiteral("Found your device"));
+        QVERIFY(ui->read("deviceDescription", "text").toString().contains("Universal payload gimbal"));
+    }
+
+    void connectShowsTheDashboard()
+    {
+        QVERIFY(!ui->isShown("mainDashboard"));
+        QVERIFY(ui->click("deviceConnectButton"));
+        QVERIFY(UiDriver::waitFor([&] { return ui->eval("mainDashboard.scale").toDouble() == 1.0; }, 3000));
+        QVERIFY(ui->eval("mainWindow.is_show_main").toBool());
+        // The start-up screens are gone for good.
+        QVERIFY(UiDriver::waitFor([&] { return ui->item("screenDeviceSelect") == nullptr; }, 2000));
+        QVERIFY(ui->item("screenStartup") == nullptr);
+        QVERIFY(ui->item("menuSettings")->property("checked").toBool());
+        // Wren U: its background logo and camera button.
+        QVERIFY(ui->eval("usr_conv_helper._is_wren_u").toBool());
+        QVERIFY(ui->isShown("cameraButton"));
+    }
+
+    void parameterProgressRunsToTheEnd()
+    {
+        QQuickItem *bar = ui->item("paramProgressBar");
+        QVERIFY(bar);
+        QVERIFY2(UiDriver::waitFor([&] { return bar->property("done").toBool(); }, 20000), "parameters never finished");
+        const int count = bar->property("_count").toInt();
+        QVERIFY(count >= 2);
+        QCOMPARE(bar->property("_received").toInt(), count - 1);
+        QCOMPARE(bar->property("progress").toDouble(), 1.0);
+        QVERIFY(!bar->isVisible());
+        QVERIFY(run.session->paramsReadyToSet());
+    }
+
+    void statusBarShowsTheGimbal()
+    {
+        // The gimbal reports its mode in the low two status bits: 1 follow, 3 mapping, else lock.
+        const int bits = run.sim->gimbal()->statusFlags() & 3;
+        const QString mode = bits == 1 ? "FOLLOW" : bits == 3 ? "MAPPING" : "LOCK";
+        UiDriver::waitFor([&] { return ui->read("statusMode", "statusText").toString() == mode; }, 3000);
+        QCOMPARE(ui->read("statusMode", "statusText").toString(), mode);
+        QVERIFY(!ui->isShown("statusDisconnected"));
+        QVERIFY(ui->isShown("statusIndicators"));
+        // The battery as the session received it: millivolts shown as volts.
+        const QString battery = ui->read("statusBattery", "statusText").toString();
+        const double millivolts = run.session->getBuffer().value(128).toDouble();
+        QVERIFY2(millivolts > 5000, qPrintable(QString::number(millivolts)));
+        QCOMPARE(battery, QString::number(qRound(millivolts / 10.0) / 100.0) + QStringLiteral(" V  "));
+        QCOMPARE(ui->read("statusState", "statusText").toString(), QStringLiteral("NORMAL"));
+    }
+
+    void pagesSwitchTheSerialParity()
+    {
+        QVERIFY(!run.serial->isUpgradeMode());
+        QVERIFY(ui->click("menuUpgrade"));
+        QVERIFY(ui->item("menuUpgrade")->property("checked").toBool());
+        QVERIFY2(run.serial->isUpgradeMode(), "entering the upgrade page switches to upgrade parity");
+        QCOMPARE(ui->read("pageTitle", "text").toString(), QStringLiteral("UPGRADE"));
+        QVERIFY(ui->click("menuConnection"));
+        QVERIFY2(!run.serial->isUpgradeMode(), "leaving it switches back before the next page");
+        QVERIFY(UiDriver::waitFor([&] { return ui->read("pageTitle", "text").toString() == "CONNECT"; }, 2000));
+        // The connection page lists the gimbal's port, selected, and offers to disconnect.
+        QVERIFY(UiDriver::waitFor([&] { return ui->item("portItem_0") != nullptr; }, 3000));
+        bool selected = false;
+        for (int i = 0; ui->item(QStringLiteral("portItem_%1").arg(i)); ++i) {
+            QQuickItem *port = ui->item(QStringLiteral("portItem_%1").arg(i));
+            if (port->property("checked").toBool())
+                selected = port->property("_portname").toString() == ui->eval("_data._connect_port").toString();
+        }
+        QVERIFY(selected);
+        QCOMPARE(ui->read("connectButton", "_header").toString(), QStringLiteral("DISCONNECT"));
+        QVERIFY(ui->click("menuSettings"));
+    }
+
+    void dialogDisablesTheDashboardWhileOpen()
+    {
+        QVERIFY(ui->eval("mainDashboard.enabled").toBool());
+        ui->eval("usr_dialog_confirm._show('CONFIRM', 'Remove the profile?', layoutInfor._dialog_confirm_height, layoutInfor._dialog_confirm_width)");
+        QVERIFY(!ui->eval("mainDashboard.enabled").toBool());
+        QVERIFY(UiDriver::waitFor([&] { return ui->eval("usr_dialog_confirm.panel.scale").toDouble() == 1.0; }, 2000));
+        QVERIFY(ui->click("dialogButton_NO"));
+        QVERIFY(ui->eval("mainDashboard.enabled").toBool());
+        QVERIFY(UiDriver::waitFor([&] { return !ui->eval("usr_dialog_confirm.visible").toBool(); }, 2000));
+    }
+
+    void silentGimbalShowsDisconnected()
+    {
+        run.sim->setSilent(true);
+        QVERIFY2(UiDriver::waitFor([&] { return ui->isShown("statusDisconnected"); }, 10000), "no disconnection shown");
+        QCOMPARE(ui->read("statusDisconnected", "statusText").toString(), QStringLiteral("GIMBAL DISCONNECTED"));
+        QVERIFY(!ui->isShown("statusIndicators"));
+    }
+
+    void closeIsDeferred()
+    {
+        QQuickWindow *w = ui->window();
+        run.sinceClose.start();
+        w->close();
+        run.closeRequested = true;
+        // Refused at first: the window stays while the stream stop goes out.
+        QVERIFY(w->isVisible());
+        QVERIFY(ui->eval("mainWindow._closing").toBool());
+    }
+};
+
+int main(int argc, char *argv[])
+{
+    int failures = 0;
+    StartupHooks hooks;
+    std::unique_ptr<GimbalSimulator> sim;
+    hooks.beforeExec = [&](QQmlApplicationEngine &engine, const QList<QObject *> &backend) {
+        run.engine = &engine;
+        for (QObject *o : backend) {
+            if (auto *s = qobject_cast<messagesManager *>(o))
+                run.session = s;
+            if (auto *p = qobject_cast<v_serialport *>(o))
+                run.serial = p;
+        }
+        // Ports the system lists come first in the scan and stay silent here;
+        // a shorter time per port keeps the search quick.
+        if (run.serial)
+            run.serial->setAutoConnectInterval(2500);
+        SimConfig config;
+        config.serial = true;
+        config.registerExtraPort = true;
+        sim = std::make_unique<GimbalSimulator>();
+        QString error;
+        if (!sim->start(config, &error)) {
+            std::fprintf(stderr, "FAIL: virtual gimbal: %s\n", qPrintable(error));
+            ++failures;
+        }
+        run.sim = sim.get();
+        QTimer::singleShot(0, [&] {
+            failures += QTest::qExec(new UiEndToEnd, argc, argv);
+            if (!run.closeRequested)
+                QCoreApplication::exit(3);
+        });
+    };
+
+    const int code = runOstraDesktop(argc, argv, hooks);
+    const qint64 closeMs = run.closeRequested ? run.sinceClose.elapsed() : -1;
+    if (sim)
+        sim->stop();
+
+    if (code != 0) {
+        std::fprintf(stderr, "FAIL: exit code %d\n", code);
+        ++failures;
+    }
+    // The quit follows the stream stop after about 300 ms: not at once, not much later.
+    if (run.closeRequested && (closeMs < 250 || closeMs > 3000)) {
+        std::fprintf(stderr, "FAIL: quit %lld ms after the close request\n", static_cast<long long>(closeMs));
+        ++failures;
+    }
+    std::printf("%s: end-to-end run, quit %lld ms after the close request\n", failures ? "FAIL" : "PASS",
+                static_cast<long long>(closeMs));
+    return failures ? 1 : 0;
+}
+
+#include "tst_ui_endtoend.moc"
