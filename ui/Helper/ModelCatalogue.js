@@ -11,7 +11,7 @@ function _entry(name, isNew, picture, still, links, figures, des) {
 }
 
 // Links are page names below the maker's web site; "S", "M", "P" say which
-// of specification, manual and support exist for the model.
+// of the product sheet, manual and support pages exist for the model.
 var entries = [
     _entry("WREN SM", false, "wren_sm", false, "SMP", ["122 x 98 x 104 mm", "410 g"],
            "\nCompact three-axis gimbal for small mapping drones.\nQuick-release mount, CAN and serial control."),

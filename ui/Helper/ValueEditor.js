@@ -35,8 +35,8 @@ function switchWireValue(value, rcTypeMode) {
     return Number(rcTypeMode) === 1 ? 1 * 256 + Number(value) : Number(value)
 }
 
-// Firmware from 6.1 on answers single reads reliably; older firmware (and,
-// as the controller behaves, x.0 releases) gets a full read.
+// Single reads only for firmware x.y with x at least 6 and y at least 1;
+// every other version gets a full read.
 function readBackSingle(versionX, versionY) {
     return Number(versionX) >= 6 && Number(versionY) >= 1
 }
