@@ -155,6 +155,28 @@ private slots:
         QVERIFY(UiDriver::waitFor([&] { return !ui->eval("usr_dialog_confirm.visible").toBool(); }, 2000));
     }
 
+    void gimbalErrorsOpenTheirDialogs()
+    {
+        // Roll encoder error (bit 2) and unsupported inverted mounting (bit 5).
+        run.sim->gimbal()->setErrorFlags(0x0024);
+        QVERIFY2(UiDriver::waitFor([&] { return ui->eval("systemStatusDialog.isOpen").toBool(); }, 3000),
+                 "a motor error opens the motor status");
+        QVERIFY(UiDriver::waitFor([&] { return ui->eval("invertedErrorDialog.isOpen").toBool(); }, 3000));
+        QCOMPARE(ui->eval("invertedErrorDialog._title").toString(), QStringLiteral("UNSUPPORTED SETUP"));
+        QVERIFY(ui->isShown("motorErrorButton"));
+        QVERIFY(UiDriver::waitFor([&] { return ui->read("status_ENCODER_ROLL", "text").toString() == "ERROR"; }, 2000));
+        QCOMPARE(ui->read("status_ENCODER_TILT", "text").toString(), QStringLiteral("OK"));
+        QVERIFY(!ui->item("powerButton")->isEnabled());
+        QVERIFY(!ui->eval("mainDashboard.enabled").toBool());
+
+        run.sim->gimbal()->setErrorFlags(0);
+        QVERIFY(UiDriver::waitFor([&] { return !ui->eval("systemStatusDialog.isOpen").toBool()
+                                               && !ui->eval("invertedErrorDialog.isOpen").toBool(); }, 3000));
+        QVERIFY(!ui->isShown("motorErrorButton"));
+        QVERIFY(ui->eval("mainDashboard.enabled").toBool());
+        QVERIFY(UiDriver::waitFor([&] { return ui->item("powerButton")->isEnabled(); }, 2000));
+    }
+
     void silentGimbalShowsDisconnected()
     {
         run.sim->setSilent(true);
