@@ -11,7 +11,7 @@ V_Dialog_Base {
     readonly property var _columns: ["TILT", "ROLL", "PAN"]
 
     // Opens only while the session allows the motor status to be shown.
-    _can_open: messagesManager.enableMotorStatus === true
+    _can_open: (!!messagesManager && messagesManager.enableMotorStatus === true)
 
     Connections {
         target: messagesManager
@@ -22,7 +22,8 @@ V_Dialog_Base {
         var names = [["isTiltEncoderError", "isRollEncoderError", "isPanEncoderError"],
                      ["isTiltPhaseError", "isRollPhaseError", "isPanPhaseError"],
                      ["isTiltAngleError", "isRollAngleError", "isPanAngleError"]]
-        return messagesManager[names[row][column]] === true
+        // The session object goes first when the application ends.
+        return !!messagesManager && messagesManager[names[row][column]] === true
     }
 
     Column {

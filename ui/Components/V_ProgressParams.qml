@@ -9,7 +9,7 @@ Rectangle {
     property bool following: true
     readonly property real progress: _count > 0 ? Math.min(1, (_received + 1) / _count) : 0
     color: "black"
-    visible: !done && messagesManager.isSystemConnected === true
+    visible: !done && (!!messagesManager && messagesManager.isSystemConnected === true)
 
     function restart() {
         done = false

@@ -6,7 +6,7 @@ import "../Helper/StatusRules.js" as Rules
 Rectangle {
     id: root
     color: layoutInfor._statusbar_color
-    readonly property bool _connected: messagesManager.isSystemConnected === true
+    readonly property bool _connected: (!!messagesManager && messagesManager.isSystemConnected === true)
     readonly property bool _battery_good: _data.at(_data_index._index_frame_bat_status) !== false
     property bool _blink_on: true
 
@@ -22,7 +22,7 @@ Rectangle {
             objectName: "statusState"
             height: root.height
             _header: "STATE"
-            _status: messagesManager.isInvertedMode === true ? "INVERTED" : "NORMAL"
+            _status: (!!messagesManager && messagesManager.isInvertedMode === true) ? "INVERTED" : "NORMAL"
         }
         V_StatusItem {
             objectName: "statusMode"
@@ -77,7 +77,7 @@ Rectangle {
 
         V_Button_Normal {
             objectName: "motorErrorButton"
-            visible: messagesManager.isMotorHasError === true
+            visible: (!!messagesManager && messagesManager.isMotorHasError === true)
             anchors.verticalCenter: parent.verticalCenter
             height: root.height * 0.8
             width: root.height * 4

@@ -12,7 +12,7 @@ Item {
     readonly property alias pageLoader: pageLoader
     readonly property alias progressBar: progressBar
     readonly property bool _menu_enabled: !_data._timelapse_running && !mainWindow.isWritingFirmware
-    readonly property bool _connected: messagesManager.isSystemConnected === true
+    readonly property bool _connected: (!!messagesManager && messagesManager.isSystemConnected === true)
     readonly property var _motors: _data.at(_data_index._index_dashboard_motors)
     readonly property bool _motors_on: _motors === true || _motors === 1
     readonly property var _mode: _data.at(_data_index._index_dashboard_mode)
