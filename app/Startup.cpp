@@ -16,6 +16,7 @@
 #include "profiles/GimbalProfileStuff.h"
 #include "profiles/myXML.h"
 #include "session/messagesManager.h"
+#include "settings/ServiceAddresses.h"
 #include "settings/usr_setting.h"
 #include "update/appUpdate.h"
 
@@ -173,6 +174,8 @@ int runOstraDesktop(int argc, char *argv[], const StartupHooks &hooks)
     backend.trace = hooks.trace;
     createBackend(backend);
     publishBackend(backend, ctx);
+    // The maker's addresses for the screens' links; a value object, not part of the backend.
+    ctx->setContextProperty(QStringLiteral("serviceConfig"), new ServiceAddresses(engine.get()));
 
     // A scene that fails to load is not fatal: wiring and the loop run regardless.
     engine->load(hooks.sceneUrl.isEmpty() ? QUrl(QStringLiteral("qrc:/main.qml")) : QUrl(hooks.sceneUrl));

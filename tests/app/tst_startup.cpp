@@ -52,6 +52,7 @@ const QStringList kContextNames = {
     QStringLiteral("firmwareList"),
     QStringLiteral("updateCamera"),
     QStringLiteral("qt_debug"),
+    QStringLiteral("serviceConfig"),
 };
 
 struct Observed

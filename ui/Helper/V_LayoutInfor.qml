@@ -92,7 +92,8 @@ QtObject {
     readonly property string _image_needle_pan: "qrc:/image/needle_pan.svg"
 
     // The maker's web site, for the catalogue's links.
-    property string _maker_website: "https://www.korvel.com/"
+    property string _maker_website: typeof serviceConfig !== "undefined" ? serviceConfig.makerWebsite
+                                                                         : "https://www.korvel.com/"
 
     readonly property string defaultScreenHeader: "INFORMATION"
     property var input_item_selected: null
