@@ -169,57 +169,50 @@ void GimbalProfileStuff::slotFinished()
 
 GimbalProfileStuff::Outcome GimbalProfileStuff::classify(const QString &body, bool listingReply)
 {
-    auto has = [&body](const char *marker) { return body.contains(QLatin1String(marker)); };
+    struct Rule
+    {
+        const char *marker;
+        const char *alsoNeeded; // a second text the body must hold, or nullptr
+        Outcome outcome;
+        bool listing;           // a listing answer
+    };
+    // The first rule whose texts the body holds decides.
+    static const Rule rules[] = {
+        {"good", nullptr, Outcome::UploadGood, false},
+        {"bad", nullptr, Outcome::UploadBad, false},
+        {"Login successful!", nullptr, Outcome::LoginOk, false},
+        {"Login failed!", nullptr, Outcome::LoginFailed, false},
+        {"UserProfilesResult", nullptr, Outcome::UserList, true},
+        {"AllUser_ProfilesResult", nullptr, Outcome::AllUserList, true},
+        {"UserProfilesFailed", nullptr, Outcome::UserListFailed, true},
+        {"Download successful!", nullptr, Outcome::DownloadOk, false},
+        {"Download failed!", nullptr, Outcome::DownloadFailed, false},
+        {"File deleted!", nullptr, Outcome::Deleted, false},
+        {"Delete failed!", nullptr, Outcome::DeleteFailed, false},
+        {"All_Profiles_Result_Failed", nullptr, Outcome::SyncFailed, false},
+        {"All_Profiles_Result", nullptr, Outcome::SyncOk, false},
+        {"Mail was successfully sent !", nullptr, Outcome::MailSent, false},
+        {"Registration failed!", nullptr, Outcome::RegisterFailed, false},
+        {"error", "Microsoft OLE DB Provider for SQL Server", Outcome::DatabaseError, false},
+        {"EmptyResult", nullptr, Outcome::EmptyResult, true},
+        {"Error Sending Mail", nullptr, Outcome::MailError, false},
+        {"Account not found.", nullptr, Outcome::AccountNotFound, false},
+    };
+    auto holds = [&body](const Rule &r) {
+        return body.contains(QLatin1String(r.marker)) && (!r.alsoNeeded || body.contains(QLatin1String(r.alsoNeeded)));
+    };
     // File names in a listing may contain any marker word, so a listing reply
     // is first read as a listing.
     if (listingReply) {
-        if (has("UserProfilesResult"))
-            return Outcome::UserList;
-        if (has("AllUser_ProfilesResult"))
-            return Outcome::AllUserList;
-        if (has("UserProfilesFailed"))
-            return Outcome::UserListFailed;
-        if (has("EmptyResult"))
-            return Outcome::EmptyResult;
+        for (const Rule &r : rules) {
+            if (r.listing && holds(r))
+                return r.outcome;
+        }
     }
-    if (has("good"))
-        return Outcome::UploadGood;
-    if (has("bad"))
-        return Outcome::UploadBad;
-    if (has("Login successful!"))
-        return Outcome::LoginOk;
-    if (has("Login failed!"))
-        return Outcome::LoginFailed;
-    if (has("UserProfilesResult"))
-        return Outcome::UserList;
-    if (has("AllUser_ProfilesResult"))
-        return Outcome::AllUserList;
-    if (has("UserProfilesFailed"))
-        return Outcome::UserListFailed;
-    if (has("Download successful!"))
-        return Outcome::DownloadOk;
-    if (has("Download failed!"))
-        return Outcome::DownloadFailed;
-    if (has("File deleted!"))
-        return Outcome::Deleted;
-    if (has("Delete failed!"))
-        return Outcome::DeleteFailed;
-    if (has("All_Profiles_Result_Failed"))
-        return Outcome::SyncFailed;
-    if (has("All_Profiles_Result"))
-        return Outcome::SyncOk;
-    if (has("Mail was successfully sent !"))
-        return Outcome::MailSent;
-    if (has("Registration failed!"))
-        return Outcome::RegisterFailed;
-    if (has("error") && has("Microsoft OLE DB Provider for SQL Server"))
-        return Outcome::DatabaseError;
-    if (has("EmptyResult"))
-        return Outcome::EmptyResult;
-    if (has("Error Sending Mail"))
-        return Outcome::MailError;
-    if (has("Account not found."))
-        return Outcome::AccountNotFound;
+    for (const Rule &r : rules) {
+        if (holds(r))
+            return r.outcome;
+    }
     return Outcome::Nothing;
 }
 
