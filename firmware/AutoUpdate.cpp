@@ -5,8 +5,6 @@
 #include "update/LatestRelease.h"
 
 #include <QDir>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QSaveFile>
@@ -63,15 +61,12 @@ void AutoUpdate::checkForRemoteUpdate(int systemId)
 void AutoUpdate::onReleaseReply(QNetworkReply *reply)
 {
     reply->deleteLater();
-    if (reply->error() != QNetworkReply::NoError) {
-        emit sig_checking_result(false);
+    QVariantMap release;
+    const LatestRelease::Outcome outcome = LatestRelease::read(reply, release);
+    emit sig_checking_result(outcome != LatestRelease::NetworkError);
+    if (outcome != LatestRelease::Found)
         return;
-    }
-    emit sig_checking_result(true);
-    const QJsonObject object = QJsonDocument::fromJson(reply->readAll()).object();
-    if (object.isEmpty())
-        return;
-    m_latestRelease = object.toVariantMap();
+    m_latestRelease = release;
     m_latestVersion = LatestRelease::versionParts(m_latestRelease);
     emit sig_latest_ver(m_latestVersion);
     m_whatsNew = LatestRelease::notes(m_latestRelease);

@@ -361,14 +361,8 @@ void updatefw::ReceiveDataHandle(QByteArray data)
 
     case Erase:
     case ExtendedErase:
-        m_rxBuffer.append(data);
-        if (!acknowledged(m_rxBuffer)) {
-            m_ackCount = 0;
-            m_rxBuffer.clear();
+        if (!takeAck(data))
             return;
-        }
-        m_rxBuffer.clear();
-        ++m_ackCount;
         if (m_ackCount == 1) {
             if (m_bootState == Erase)
                 sendPageList(m_eraseCount);
@@ -381,14 +375,8 @@ void updatefw::ReceiveDataHandle(QByteArray data)
         return;
 
     case Write:
-        m_rxBuffer.append(data);
-        if (!acknowledged(m_rxBuffer)) {
-            m_ackCount = 0;
-            m_rxBuffer.clear();
+        if (!takeAck(data))
             return;
-        }
-        m_rxBuffer.clear();
-        ++m_ackCount;
         if (m_ackCount == 1) {
             sendAddress(m_blockAddress);
         } else if (m_ackCount == 2) {
@@ -403,6 +391,16 @@ void updatefw::ReceiveDataHandle(QByteArray data)
     default:
         return; // Idle and Done: nothing is gathered or answered
     }
+}
+
+bool updatefw::takeAck(const QByteArray &data)
+{
+    // A NACK (or anything else) restarts the count of the running step.
+    m_rxBuffer.append(data);
+    const bool ack = acknowledged(m_rxBuffer);
+    m_rxBuffer.clear();
+    m_ackCount = ack ? quint8(m_ackCount + 1) : quint8(0);
+    return ack;
 }
 
 void updatefw::gather(const QByteArray &data, int replyLength)

@@ -90,6 +90,8 @@ private:
     bool checkImage(QString &reason);
     void refuse(const QString &reason);
     void startSyncAttempt();
+    // Takes one reply of a multi-step command; true (and counted) when it is an ACK.
+    bool takeAck(const QByteArray &data);
     void gather(const QByteArray &data, int replyLength);
     bool packageEntriesSafe(const QString &zipPath, QString &reason) const;
 

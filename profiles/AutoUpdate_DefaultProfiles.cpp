@@ -7,8 +7,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QSaveFile>
@@ -41,15 +39,12 @@ void AutoUpdate_DefaultProfiles::checkForRemoteUpdate()
 void AutoUpdate_DefaultProfiles::onReleaseReply(QNetworkReply *reply)
 {
     reply->deleteLater();
-    if (reply->error() != QNetworkReply::NoError) {
-        emit sig_checking_result(false);
+    QVariantMap release;
+    const LatestRelease::Outcome outcome = LatestRelease::read(reply, release);
+    emit sig_checking_result(outcome != LatestRelease::NetworkError);
+    if (outcome != LatestRelease::Found)
         return;
-    }
-    emit sig_checking_result(true);
-    const QJsonObject object = QJsonDocument::fromJson(reply->readAll()).object();
-    if (object.isEmpty())
-        return;
-    m_release = object.toVariantMap();
+    m_release = release;
     m_latestVersion = LatestRelease::versionParts(m_release);
     emit sig_latest_ver(m_latestVersion);
     m_notes = LatestRelease::notes(m_release);

@@ -246,13 +246,8 @@ void BootloaderEmulator::step(quint8 b, QByteArray &out)
 
     switch (m_state) {
     case ReadAddress:
-        m_address = bigEndian32(m_frame);
-        if (!checksumOk(m_frame) || !addressValid(m_address, 1)) {
-            out.append(kNack);
-            toCommand();
+        if (!takeAddress(out))
             return;
-        }
-        out.append(kAck);
         m_state = ReadCount;
         m_frame.clear();
         m_need = 2;
@@ -270,27 +265,17 @@ void BootloaderEmulator::step(quint8 b, QByteArray &out)
         return;
     }
     case GoAddress:
-        m_address = bigEndian32(m_frame);
-        if (!checksumOk(m_frame) || !addressValid(m_address, 1)) {
-            out.append(kNack);
-            toCommand();
+        if (!takeAddress(out))
             return;
-        }
-        out.append(kAck);
         m_goReceived = true;
         m_goAddress = m_address;
         reset(); // the application runs; the bootloader is gone until the next reset
         emit goRequested(m_address);
         return;
     case WriteAddress:
-        m_address = bigEndian32(m_frame);
-        if (!checksumOk(m_frame) || !addressValid(m_address, 1) || (m_address & 3) != 0
-            || faultHits(NackWriteAddress)) {
-            out.append(kNack);
-            toCommand();
+        // Writes start on a word boundary.
+        if (!takeAddress(out, [this](quint32 address) { return (address & 3) != 0 || faultHits(NackWriteAddress); }))
             return;
-        }
-        out.append(kAck);
         m_state = WriteLength;
         m_frame.clear();
         m_need = 1;
@@ -400,4 +385,16 @@ void BootloaderEmulator::step(quint8 b, QByteArray &out)
         toCommand();
         return;
     }
+}
+
+bool BootloaderEmulator::takeAddress(QByteArray &out, const std::function<bool(quint32)> &refused)
+{
+    m_address = bigEndian32(m_frame);
+    if (!checksumOk(m_frame) || !addressValid(m_address, 1) || (refused && refused(m_address))) {
+        out.append(kNack);
+        toCommand();
+        return false;
+    }
+    out.append(kAck);
+    return true;
 }

@@ -5,6 +5,8 @@
 #include <QObject>
 #include <QVector>
 
+#include <functional>
+
 // The STM32 system-memory bootloader's USART protocol, as a byte stream in and
 // out: synchronisation, Get, Get Version, Get ID, Read Memory, Go, Write
 // Memory, Erase or Extended Erase (by product), and the protection commands.
@@ -97,6 +99,9 @@ private:
     bool checksumOk(const QByteArray &bytes) const; // XOR of all bytes is 0
     void eraseUnit(int unit);
     void toCommand() { m_state = Command; m_frame.clear(); }
+    // Takes the address frame just gathered: ACK and true, or NACK, back to
+    // waiting for a command, and false. `refused` adds a check of the caller's.
+    bool takeAddress(QByteArray &out, const std::function<bool(quint32)> &refused = {});
 
     quint16 m_productId;
     bool m_extendedErase = false;

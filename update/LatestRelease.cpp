@@ -1,5 +1,8 @@
 #include "update/LatestRelease.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkReply>
 #include <QUrl>
 
 QNetworkRequest LatestRelease::request(const QString &url)
@@ -21,4 +24,15 @@ QString LatestRelease::notes(const QVariantMap &release)
     for (const QString &line : lines)
         text += line + QLatin1Char('\n');
     return text;
+}
+
+LatestRelease::Outcome LatestRelease::read(QNetworkReply *reply, QVariantMap &release)
+{
+    if (reply->error() != QNetworkReply::NoError)
+        return NetworkError;
+    const QJsonObject object = QJsonDocument::fromJson(reply->readAll()).object();
+    if (object.isEmpty())
+        return NoRelease;
+    release = object.toVariantMap();
+    return Found;
 }

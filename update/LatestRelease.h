@@ -6,9 +6,15 @@
 
 // Reading a "latest release" object of the releases API, shared by the
 // firmware check and the default-profile updater.
+class QNetworkReply;
+
 class LatestRelease
 {
 public:
+    enum Outcome { NetworkError, NoRelease, Found };
+    // Reads a finished reply: a network error, a body that holds no release
+    // object (empty, not an object, not JSON), or the release as a map.
+    static Outcome read(QNetworkReply *reply, QVariantMap &release);
     // GET request for a releases-API address, with the JSON content type it expects.
     static QNetworkRequest request(const QString &url);
     // The tag without its leading character, split at "." ("v7.2.1" gives 7, 2, 1).
