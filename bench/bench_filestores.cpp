@@ -1,7 +1,7 @@
 // Figures for the file stores: saving and loading recordings of one minute
 // and one hour of 20 ms samples, and saving and loading a profile.
 // Runs in a temporary HOME so nothing of the user's is touched.
-#include "links/SharedState.h"
+#include "core/SharedState.h"
 #include "playback/playback_file.h"
 #include "profiles/myXML.h"
 #include "support/TestEnv.h"

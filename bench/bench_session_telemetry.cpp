@@ -3,7 +3,7 @@
 // encoders), delivered in serial-sized blocks. Prints frames per second and
 // the time per frame.
 
-#include "links/SharedState.h"
+#include "core/SharedState.h"
 #include "mavlink/MavlinkChannel.h"
 #include "mavlink/MavlinkFrame.h"
 #include "mavlink/Messages.h"

@@ -1,8 +1,8 @@
 #include "firmware/AutoUpdate.h"
 
-#include "settings/PlainFileName.h"
+#include "core/PlainFileName.h"
 #include "settings/ServiceConfig.h"
-#include "update/LatestRelease.h"
+#include "core/LatestRelease.h"
 
 #include <QDir>
 #include <QNetworkAccessManager>

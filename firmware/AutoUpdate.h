@@ -1,6 +1,6 @@
 #pragma once
 
-#include "settings/ReachabilityProbe.h"
+#include "core/ReachabilityProbe.h"
 
 #include <QObject>
 #include <QStringList>

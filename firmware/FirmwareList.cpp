@@ -1,6 +1,6 @@
 #include "firmware/FirmwareList.h"
 
-#include "settings/PlainFileName.h"
+#include "core/PlainFileName.h"
 #include "settings/ServiceConfig.h"
 
 #include <QDir>

@@ -1,6 +1,6 @@
 #include "firmware/IntelHex2ArrayConverter.h"
 
-#include "firmware/FileUrl.h"
+#include "core/FileUrl.h"
 #include "firmware/IntelHexRecords.h"
 
 #include <QFile>

@@ -1,6 +1,6 @@
 #include "firmware/updateCamera.h"
 
-#include "firmware/FileUrl.h"
+#include "core/FileUrl.h"
 
 #include <QtGlobal>
 #include <cstring>

@@ -1,8 +1,8 @@
 #include "firmware/updatefw.h"
 
 #include "firmware/BootloaderErasePlan.h"
-#include "firmware/FileUrl.h"
-#include "links/SharedState.h"
+#include "core/FileUrl.h"
+#include "core/SharedState.h"
 
 #include <JlCompress.h>
 #include <quazip.h>

@@ -2,7 +2,7 @@
 // parameter values, module information, mount status) and arbitrary profile
 // hand-over lists. Whatever arrives, the value buffer keeps its 255 slots and
 // the parameter count stays within the table.
-#include "links/SharedState.h"
+#include "core/SharedState.h"
 #include "mavlink/MavlinkChannel.h"
 #include "mavlink/MavlinkFrame.h"
 #include "session/ParameterTable.h"

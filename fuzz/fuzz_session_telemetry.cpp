@@ -3,7 +3,7 @@
 // and module requests. Nothing may crash or read outside the image, and the
 // module progress stays within 0 to 100.
 
-#include "links/SharedState.h"
+#include "core/SharedState.h"
 #include "mavlink/MavlinkChannel.h"
 #include "mavlink/MavlinkFrame.h"
 #include "session/messagesManager.h"

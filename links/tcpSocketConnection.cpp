@@ -1,6 +1,6 @@
 #include "links/tcpSocketConnection.h"
 
-#include "links/SharedState.h"
+#include "core/SharedState.h"
 
 #include <QNetworkDatagram>
 #include <QSettings>

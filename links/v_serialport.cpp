@@ -1,6 +1,6 @@
 #include "links/v_serialport.h"
 
-#include "links/SharedState.h"
+#include "core/SharedState.h"
 
 #include <QFileInfo>
 #include <QSerialPortInfo>

@@ -1,9 +1,9 @@
 #include "playback/playback_file.h"
 
-#include "settings/AtomicFileWriter.h"
-#include "settings/PlainFileName.h"
-#include "settings/StorePath.h"
-#include "settings/XmlElementScanner.h"
+#include "core/AtomicFileWriter.h"
+#include "core/PlainFileName.h"
+#include "core/StorePath.h"
+#include "core/XmlElementScanner.h"
 
 #include <QDir>
 #include <QFile>

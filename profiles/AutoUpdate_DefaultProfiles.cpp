@@ -1,9 +1,9 @@
 #include "profiles/AutoUpdate_DefaultProfiles.h"
 
-#include "settings/PlainFileName.h"
-#include "settings/ReachabilityProbe.h"
+#include "core/PlainFileName.h"
+#include "core/ReachabilityProbe.h"
 #include "settings/ServiceConfig.h"
-#include "update/LatestRelease.h"
+#include "core/LatestRelease.h"
 
 #include <QDir>
 #include <QFile>

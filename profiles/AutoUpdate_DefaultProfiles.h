@@ -4,7 +4,7 @@
 #include <QStringList>
 #include <QVariantMap>
 
-#include "settings/ReachabilityProbe.h"
+#include "core/ReachabilityProbe.h"
 
 class QNetworkAccessManager;
 class QNetworkReply;

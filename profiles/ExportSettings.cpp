@@ -1,8 +1,8 @@
 #include "profiles/ExportSettings.h"
 
-#include "links/SharedState.h"
-#include "settings/AtomicFileWriter.h"
-#include "settings/StorePath.h"
+#include "core/SharedState.h"
+#include "core/AtomicFileWriter.h"
+#include "core/StorePath.h"
 
 #include <QDir>
 #include <QStandardPaths>

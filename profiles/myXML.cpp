@@ -1,10 +1,10 @@
 #include "profiles/myXML.h"
 
-#include "links/SharedState.h"
-#include "settings/AtomicFileWriter.h"
-#include "settings/PlainFileName.h"
-#include "settings/StorePath.h"
-#include "settings/XmlElementScanner.h"
+#include "core/SharedState.h"
+#include "core/AtomicFileWriter.h"
+#include "core/PlainFileName.h"
+#include "core/StorePath.h"
+#include "core/XmlElementScanner.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -2,7 +2,7 @@
 // telemetry stream requests and identity polling.
 #include "session/messagesManager.h"
 
-#include "links/SharedState.h"
+#include "core/SharedState.h"
 #include "mavlink/MavlinkCodec.h"
 #include "mavlink/Messages.h"
 

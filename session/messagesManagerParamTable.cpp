@@ -1,7 +1,7 @@
 // Parameter table, property model and value buffer of the session.
 #include "session/messagesManager.h"
 
-#include "links/SharedState.h"
+#include "core/SharedState.h"
 #include "session/ParameterTable.h"
 
 #include <QApplication>

@@ -2,7 +2,7 @@
 // buffer, the status properties and the status signals.
 #include "session/messagesManager.h"
 
-#include "links/SharedState.h"
+#include "core/SharedState.h"
 #include "mavlink/MavlinkCodec.h"
 #include "mavlink/Messages.h"
 

@@ -1,8 +1,8 @@
 #include "settings/usr_setting.h"
 
-#include "settings/AtomicFileWriter.h"
-#include "settings/StorePath.h"
-#include "settings/XmlElementScanner.h"
+#include "core/AtomicFileWriter.h"
+#include "core/StorePath.h"
+#include "core/XmlElementScanner.h"
 
 #include <QFile>
 #include <QStandardPaths>

@@ -1,6 +1,6 @@
 #include "update/appUpdate.h"
 
-#include "settings/PlainFileName.h"
+#include "core/PlainFileName.h"
 #include "settings/ServiceConfig.h"
 #include "update/UpdaterKit.h"
 

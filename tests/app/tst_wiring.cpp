@@ -2,7 +2,7 @@
 // with real objects: the serial link on a pseudo-terminal, the Wi-Fi link on
 // loopback datagrams.
 #include "app/commManager.h"
-#include "links/SharedState.h"
+#include "core/SharedState.h"
 #include "links/tcpSocketConnection.h"
 #include "links/v_serialport.h"
 #include "profiles/DownloadManager.h"

@@ -3,7 +3,7 @@
 // directly where a test must hold replies back): frames, erase lists, block
 // plan, progress, refusals, stalls, synchronisation and file selection.
 #include "firmware/updatefw.h"
-#include "links/SharedState.h"
+#include "core/SharedState.h"
 #include "sim/BootloaderEmulator.h"
 #include "support/FlashRig.h"
 #include "support/HexFixtures.h"

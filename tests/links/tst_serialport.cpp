@@ -1,7 +1,7 @@
 // The serial link on real QSerialPorts over pseudo-terminals: scan order,
 // auto-connect, the write gate of upgrade mode, port settings, the read path,
 // the reset lines, the stored records and a device that goes away.
-#include "links/SharedState.h"
+#include "core/SharedState.h"
 #include "links/v_serialport.h"
 #include "sim/PseudoTerminal.h"
 #include "support/TestEnv.h"

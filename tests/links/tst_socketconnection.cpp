@@ -2,7 +2,7 @@
 // network is given to the link as interface entries; the peer sits on
 // 127.0.0.2 (the link binds the peer's port on every local address) and a
 // stranger on 127.0.0.3.
-#include "links/SharedState.h"
+#include "core/SharedState.h"
 #include "links/tcpSocketConnection.h"
 #include "support/TestEnv.h"
 

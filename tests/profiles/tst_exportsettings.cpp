@@ -1,6 +1,6 @@
 // The settings export against a real desktop folder: the whole file against a
 // hand-written table, then the rows with their own rules.
-#include "links/SharedState.h"
+#include "core/SharedState.h"
 #include "profiles/ExportSettings.h"
 #include "support/StoreTestEnv.h"
 #include "support/TestEnv.h"

@@ -1,7 +1,7 @@
 // The profile store against real files in the test's own data and desktop
 // folders: byte-exact profiles, the name rules, loading, importing, removing,
 // the name list, the remembered import folder and bad input.
-#include "links/SharedState.h"
+#include "core/SharedState.h"
 #include "profiles/myXML.h"
 #include "support/StoreTestEnv.h"
 #include "support/TestEnv.h"

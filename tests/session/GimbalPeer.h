@@ -4,7 +4,7 @@
 // feeds them to a real messagesManager and decodes every frame it emits.
 // Header-only, shared by the session tests.
 
-#include "links/SharedState.h"
+#include "core/SharedState.h"
 #include "mavlink/MavlinkChannel.h"
 #include "mavlink/MavlinkFrame.h"
 #include "mavlink/Messages.h"

@@ -4,7 +4,7 @@
 // codec's typed messages and a gimbal channel, fed to the session as link
 // bytes, and every frame the session emits is kept for inspection.
 
-#include "links/SharedState.h"
+#include "core/SharedState.h"
 #include "mavlink/MavlinkChannel.h"
 #include "mavlink/MavlinkFrame.h"
 #include "mavlink/Messages.h"

@@ -1,6 +1,6 @@
 // The parameter table on its own: names and slots, value conversions, the
 // JOY_AXIS and SKIP_GYRO_CALIB bit fields and the remote-mode mapping.
-#include "links/SharedState.h"
+#include "core/SharedState.h"
 #include "session/ParameterTable.h"
 
 #include <QSet>

@@ -5,11 +5,11 @@
 // The killed writer is this test binary itself, started again in a helper
 // mode: it runs the real store operation and stops inside it, between writing
 // and committing, until the test kills it with SIGKILL.
-#include "links/SharedState.h"
+#include "core/SharedState.h"
 #include "playback/playback_file.h"
 #include "profiles/ExportSettings.h"
 #include "profiles/myXML.h"
-#include "settings/AtomicFileWriter.h"
+#include "core/AtomicFileWriter.h"
 #include "settings/usr_setting.h"
 #include "support/StoreTestEnv.h"
 #include "support/TestEnv.h"

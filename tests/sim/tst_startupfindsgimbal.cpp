@@ -6,7 +6,7 @@
 // (told so on its console).
 
 #include "app/Startup.h"
-#include "links/SharedState.h"
+#include "core/SharedState.h"
 #include "links/v_serialport.h"
 #include "session/messagesManager.h"
 

@@ -6,7 +6,7 @@
 
 #include "SimFixture.h"
 
-#include "links/SharedState.h"
+#include "core/SharedState.h"
 #include "links/tcpSocketConnection.h"
 #include "links/v_serialport.h"
 #include "firmware/updatefw.h"

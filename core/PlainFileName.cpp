@@ -1,4 +1,4 @@
-#include "settings/PlainFileName.h"
+#include "core/PlainFileName.h"
 
 bool PlainFileName::isPlain(const QString &name)
 {

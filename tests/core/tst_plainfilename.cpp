@@ -1,4 +1,4 @@
-#include "settings/PlainFileName.h"
+#include "core/PlainFileName.h"
 
 #include <QtTest>
 

@@ -1,4 +1,4 @@
-#include "settings/AtomicFileWriter.h"
+#include "core/AtomicFileWriter.h"
 
 namespace {
 std::function<void(const QString &)> &beforeCommitHook()

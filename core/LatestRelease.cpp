@@ -1,4 +1,4 @@
-#include "update/LatestRelease.h"
+#include "core/LatestRelease.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

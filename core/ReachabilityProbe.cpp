@@ -1,4 +1,4 @@
-#include "settings/ReachabilityProbe.h"
+#include "core/ReachabilityProbe.h"
 
 #include <QEventLoop>
 #include <QNetworkAccessManager>

@@ -1,4 +1,4 @@
-#include "firmware/FileUrl.h"
+#include "core/FileUrl.h"
 
 #include <QUrl>
 

@@ -1,4 +1,4 @@
-#include "settings/StorePath.h"
+#include "core/StorePath.h"
 
 #include <QDir>
 #include <QFileInfo>

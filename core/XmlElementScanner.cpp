@@ -1,4 +1,4 @@
-#include "settings/XmlElementScanner.h"
+#include "core/XmlElementScanner.h"
 
 #include <QXmlStreamReader>
 

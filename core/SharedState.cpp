@@ -1,4 +1,4 @@
-#include "links/SharedState.h"
+#include "core/SharedState.h"
 
 namespace SharedState {
 
