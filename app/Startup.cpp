@@ -15,6 +15,7 @@
 #include "profiles/ExportSettings.h"
 #include "profiles/GimbalProfileStuff.h"
 #include "profiles/myXML.h"
+#include "session/ParameterCatalogue.h"
 #include "session/messagesManager.h"
 #include "settings/ServiceAddresses.h"
 #include "settings/usr_setting.h"
@@ -176,6 +177,8 @@ int runOstraDesktop(int argc, char *argv[], const StartupHooks &hooks)
     publishBackend(backend, ctx);
     // The maker's addresses for the screens' links; a value object, not part of the backend.
     ctx->setContextProperty(QStringLiteral("serviceConfig"), new ServiceAddresses(engine.get()));
+    // The parameter names and editor limits the screens bind to, from the one catalogue.
+    ctx->setContextProperty(QStringLiteral("parameterCatalogue"), new ParameterCatalogue(engine.get()));
 
     // A scene that fails to load is not fatal: wiring and the loop run regardless.
     engine->load(hooks.sceneUrl.isEmpty() ? QUrl(QStringLiteral("qrc:/main.qml")) : QUrl(hooks.sceneUrl));
