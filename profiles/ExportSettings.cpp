@@ -149,12 +149,12 @@ QString ExportSettings::modelName(int modelCode)
     }
 }
 
-void ExportSettings::createFile()
+bool ExportSettings::createFile()
 {
     StorePath::ensureFolder(m_desktopFolder);
     AtomicFileWriter out(filePath());
     if (!out.open())
-        return;
+        return false;
     {
         QTextStream csv(out.device());
         csv << "Gimbal Model ," << modelName(intAt(140)) << '\n';
@@ -173,8 +173,8 @@ void ExportSettings::createFile()
         csv.flush();
         if (csv.status() != QTextStream::Ok) {
             out.cancel();
-            return;
+            return false;
         }
     }
-    out.commit();
+    return out.commit();
 }

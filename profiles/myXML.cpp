@@ -5,6 +5,7 @@
 #include "core/PlainFileName.h"
 #include "core/StorePath.h"
 #include "core/XmlElementScanner.h"
+#include "profiles/ProfileCarryRule.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -149,18 +150,16 @@ void myXML::addNewProfile(QString profileName)
 
 void myXML::addNewProfileDesktop(QString profileNameDesktop)
 {
-    writeProfile(m_desktopFolder, profileNameDesktop, true);
-    // The export dialog closes on this signal, written or not.
-    emit signalCreateFileDesktop();
+    // The export dialog closes on this signal and reports whether the file was written.
+    emit signalCreateFileDesktop(writeProfile(m_desktopFolder, profileNameDesktop, true));
 }
 
-void myXML::readProfile(const QString &path)
+bool myXML::readPairs(const QString &path, QVariantList *pairs)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return;
-    QVariantList pairs;
-    XmlElementScanner::scan(&file, QStringLiteral("Params"), [&pairs](const QXmlStreamAttributes &attributes) {
+        return false;
+    XmlElementScanner::scan(&file, QStringLiteral("Params"), [pairs](const QXmlStreamAttributes &attributes) {
         // The session reads names and values by position, so only whole
         // pairs go into the list, always name first.
         QString index, value;
@@ -175,10 +174,24 @@ void myXML::readProfile(const QString &path)
             }
         }
         if (hasIndex && hasValue)
-            pairs << QVariant(index) << QVariant(value);
+            *pairs << QVariant(index) << QVariant(value);
     });
     file.close();
-    emit dataToWriteToBoard(pairs);
+    return true;
+}
+
+void myXML::readProfile(const QString &path)
+{
+    QVariantList pairs;
+    if (!readPairs(path, &pairs))
+        return;
+    // A load nobody previewed carries neither the serial-number code nor a baud rate.
+    QVariantList carried;
+    for (int i = 0; i + 1 < pairs.size(); i += 2) {
+        if (ProfileCarryRule::carried(pairs.at(i).toString(), false))
+            carried << pairs.at(i) << pairs.at(i + 1);
+    }
+    emit dataToWriteToBoard(carried);
 }
 
 void myXML::loadXML(QString name, QString path)
@@ -196,10 +209,58 @@ void myXML::loadXML_URL(QString name, QString url)
         loadXML(name, m_userFolder);
         return;
     }
+    loadXML(name, folderOfUrl(url));
+}
+
+QString myXML::folderOfUrl(const QString &url) const
+{
+    if (url.isEmpty())
+        return m_userFolder;
     // Only the folder of the given file is used; the file read is always `name`.
     const QString local = localPathOf(url);
     const int slash = local.lastIndexOf(QLatin1Char('/'));
-    loadXML(name, slash < 0 ? QString() : local.left(slash));
+    return slash < 0 ? QString() : local.left(slash);
+}
+
+QVariantMap myXML::preview(const QString &path)
+{
+    m_pending = ProfileChangePreview::fromFile(path, SharedState::valueBuffer());
+    m_hasPending = m_pending.readable();
+    return m_pending.toVariantMap();
+}
+
+QVariantMap myXML::previewProfile(QString name, QString url)
+{
+    if (!PlainFileName::isPlain(name)) {
+        cancelPreview();
+        return ProfileChangePreview().toVariantMap();
+    }
+    return preview(StorePath::join(folderOfUrl(url), name));
+}
+
+QVariantMap myXML::previewWREN_profile(QString name)
+{
+    if (!PlainFileName::isPlain(name)) {
+        cancelPreview();
+        return ProfileChangePreview().toVariantMap();
+    }
+    return preview(StorePath::join(m_wrenFolder, name));
+}
+
+bool myXML::loadPreviewed(bool baudRatesAllowed)
+{
+    if (!m_hasPending)
+        return false;
+    m_hasPending = false;
+    // Exactly what was shown goes to the session, even if the file changed since.
+    emit dataToWriteToBoard(m_pending.handOver(baudRatesAllowed));
+    return true;
+}
+
+void myXML::cancelPreview()
+{
+    m_hasPending = false;
+    m_pending = ProfileChangePreview();
 }
 
 void myXML::loadWREN_profile(QString name)

@@ -19,6 +19,10 @@ public:
     static constexpr int kSkipGyroCalib = 50;
     static constexpr int kJoyAxis = 63;
     static constexpr int kOvalOffset = 71;
+    // Parameters a profile from another gimbal must not change unasked.
+    static constexpr int kSerialNumber = 1;
+    static constexpr int kBaudRateCom2 = 78;
+    static constexpr int kBaudRateCom4 = 79;
 
     enum class Conversion {
         Plain,         // the float value itself
