@@ -66,6 +66,9 @@ QtObject {
     property bool _is_upgrading: false
     property bool _showChartsFullScreen: false
     property int _gimbalMode: 0
+    // Counts the refreshes that changed something: the one clock of the
+    // screens' motion, so that nothing redraws while nothing changes.
+    property int _refresh_count: 0
     property string _wifiName: ""
 
     // Control register for MAVLink version 1 gimbals.
@@ -76,6 +79,9 @@ QtObject {
     readonly property int _mode_mapping: 3
 
     on_Is_reset_gimbal_upgradeChanged: serialConnection.set_is_reset_gimbal_upgrade(_is_reset_gimbal_upgrade)
+
+    // After every refresh, with the number of slots that changed.
+    signal refreshed(int changed)
 
     function at(i) { return _slots[_keys[i]] }
 
@@ -124,6 +130,9 @@ QtObject {
         }
         if (changed > 0 || _databuffer.length !== list.length)
             _databuffer = list
+        if (changed > 0)
+            _refresh_count += 1
+        refreshed(changed)
         return changed
     }
 
