@@ -49,7 +49,7 @@ V_Dialog_Base {
 
     onClosed: { stepTimer.stop(); state = "" }
 
-    Timer { id: stepTimer; interval: root._step_interval; onTriggered: root._advance() }
+    Timer { id: stepTimer; objectName: "stepTimer"; interval: root._step_interval; onTriggered: root._advance() }
 
     V_DialogText { anchors.fill: parent; anchors.bottomMargin: parent.height * 0.35; text: root._step_text }
     V_DialogButtons {

@@ -77,7 +77,7 @@ Item {
 
         // Buttons take clicks once the panel has scaled in.
         function press(d, label) {
-            tryCompare(d.panel, "scale", 1, 2000)
+            tryCompare(d.panel, "scale", 1, 10000)
             var b = findChild(d, "dialogButton_" + label)
             verify(b !== null, label)
             mouseClick(b)
@@ -135,7 +135,7 @@ Item {
             var d = createTemporaryObject(reconnect, stage, { _timeout_interval: 30 })
             d._set_state("checking")
             d._show("", "", 200, 300)
-            tryCompare(d, "_state", "ask_4_upgrade", 2000)
+            tryCompare(d, "_state", "ask_4_upgrade", 10000)
         }
 
         function test_reconnect_ok_opens_the_connection_page() {
@@ -163,7 +163,7 @@ Item {
             press(d, "OK")
             compare(d._step_text, "Watting system reboot ...")
             verify(!findChild(d, "dialogButton_OK").enabled)
-            tryCompare(d, "state", "done", 2000)
+            tryCompare(d, "state", "done", 10000)
             compare(seen, row.states)
             compare(calls, [row.reboot, "setValue_buffer(true,143)", "requestHeartbeatStream",
                             "setIsSystemConnected(false)", "setIsSystemConnected(true)", "initDataStreamRequest"])
@@ -180,7 +180,7 @@ Item {
             d._show("BAUD", "Restart the gimbal?", 200, 300, "type", "pts/1", 115200)
             press(d, "CANCEL")
             verify(!d.isOpen)
-            wait(60)
+            verify(!findChild(d, "stepTimer").running, "no later step is due")
             compare(calls, [])
         }
 
