@@ -278,7 +278,6 @@ void messagesManager::saveParamsToBoard()
         {"ACCZ_OFFSET", [this] { return int16(accelOffsetZ()); }},
         {"GYRO_TRUST", [this] { return float(gyroTrust()); }},
         {"GYRO_LPF", [this] { return low8(gyroFilter()); }},
-        {"SKIP_GYRO_CALIB", [this] { return flag(skip_gyro_calib()); }},
         {"YAW_I", [this] { return outputFilter(); }},
         {"SBUS_PITCH_CHAN", [this] { return low8(tiltRcChannel() - 1); }},
         {"RC_PITCH_LPF", [this] { return low8(tiltRcSmooth()); }},
@@ -317,6 +316,10 @@ void messagesManager::saveParamsToBoard()
         m_savedMirror.insert(name, value);
         sendParamSet(name, value);
     }
+    // SKIP_GYRO_CALIB also holds the remote-mode mapping in bits 0-11: only the
+    // start-up flag is the tuning's, and it goes out only when it changed.
+    if (skip_gyro_calib() != gyroCalibFlagHeld())
+        sendParamSet(ParameterTable::nameAt(ParameterTable::kSkipGyroCalib), float(gyroCalibFlagValue(skip_gyro_calib())));
 }
 
 void messagesManager::setParamReadyToSet(bool value)
