@@ -23,6 +23,7 @@ constexpr quint16 kAngleErrorsValid = 1u << 15;
 // Calibration progress codes.
 constexpr quint8 kCalibIdle = 0;
 constexpr quint8 kCalibRunning = 1;
+constexpr quint8 kCalibFailed = 7;
 
 constexpr int kGyroSteps = 3;
 constexpr int kSixFaces = 6;
@@ -628,6 +629,14 @@ void VirtualGimbal::onCalibStep()
     } else if (m_calibKind == 1 || m_calibKind == 2) {
         if (m_calibStep < kGyroSteps)
             return;
+        if (m_faults.failImuCalibration) {
+            // The failure code stays until the next calibration is started.
+            m_calibTimer.stop();
+            m_calibCode = kCalibFailed;
+            m_calibKind = -1;
+            emit event(QStringLiteral("IMU calibration failed"));
+            return;
+        }
         // A finished calibration stores fresh offsets.
         const int first = m_calibKind == 1 ? 46 : 43;
         for (int i = first; i < first + 3; ++i) {

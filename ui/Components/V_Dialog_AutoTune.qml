@@ -98,7 +98,8 @@ V_Dialog_Base {
     Timer { id: doneDelay; interval: root._done_delay_ms; onTriggered: if (root._flow.state === "processing") root._enter({ state: "done", started: true }) }
     // These run on after the dialog closed.
     Timer { id: rebootDelay; onTriggered: { messagesManager.sendRebootGimbal(); rereadDelay.interval = root._reread_delay_ms; rereadDelay.start() } }
-    Timer { id: rereadDelay; onTriggered: messagesManager.requestAllParams() }
+    // A rebooted gimbal starts without the telemetry streams: ask again.
+    Timer { id: rereadDelay; onTriggered: { messagesManager.initDataStreamRequest(); messagesManager.requestAllParams() } }
 
     Connections {
         target: messagesManager

@@ -66,6 +66,8 @@ V_Dialog_Base {
     Timer {
         id: afterReboot
         onTriggered: {
+            // A rebooted gimbal starts without the telemetry streams: ask again.
+            messagesManager.initDataStreamRequest()
             messagesManager.requestAllParams()
             messagesManager.motorPowerEnable(1)
         }

@@ -45,6 +45,12 @@ Item {
         Repeater {
             id: menuRepeater
             model: root._entries
+            // The entries are rebuilt when the protocol version becomes known:
+            // the screen on show keeps its entry lit.
+            onItemAdded: function (index, item) {
+                if (subLoader.source.toString() !== "" && item._source === subLoader.source.toString())
+                    item.checked = true
+            }
             V_MenuItem {
                 objectName: "settingsMenu_" + modelData.header
                 width: root._menuW * 0.95
