@@ -34,7 +34,7 @@ Item {
                 _header: modelData.h
                 _index: root._base + modelData.o
                 _valueInt: _data.at(root._base + modelData.o)
-                _limit_min: 0; _limit_max: modelData.max
+                _limit_min: _data.editorLimits(_index, 0, modelData.max).min; _limit_max: _data.editorLimits(_index, 0, modelData.max).max
             }
         }
     }

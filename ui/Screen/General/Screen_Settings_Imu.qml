@@ -92,7 +92,7 @@ Item {
                     objectName: "gyroOffset" + index
                     width: root._vw; height: root._vh
                     _header: modelData.h; _index: modelData.s; _valueInt: _data.at(modelData.s)
-                    _limit_min: -2000; _limit_max: 2000
+                    _limit_min: _data.editorLimits(_index, -2000, 2000).min; _limit_max: _data.editorLimits(_index, -2000, 2000).max
                     _allowInput: root._gyroUnlocked
                 }
             }
@@ -105,7 +105,7 @@ Item {
                 objectName: "gyroTrust"
                 width: root.width * 0.4; height: root._hh
                 _header: "GYRO TRUST"; _index: 51; _valueInt: _data.at(51)
-                _limit_min: 0; _limit_max: 255; _digits_after_point: 0
+                _limit_min: _data.editorLimits(_index, 0, 255).min; _limit_max: _data.editorLimits(_index, 0, 255).max; _digits_after_point: 0
             }
             Row {
                 spacing: root.width * 0.02
@@ -161,7 +161,7 @@ Item {
                     objectName: "accelOffset" + index
                     width: root._vw; height: root._vh
                     _header: modelData.h; _index: modelData.s; _valueInt: _data.at(modelData.s)
-                    _limit_min: -2000; _limit_max: 2000
+                    _limit_min: _data.editorLimits(_index, -2000, 2000).min; _limit_max: _data.editorLimits(_index, -2000, 2000).max
                     _allowInput: root._accelUnlocked
                 }
             }
@@ -175,7 +175,7 @@ Item {
                 visible: Rules.ovalOffsetShown(_data.at(134))
                 width: root.width * 0.4; height: root._hh
                 _header: "OVAL OFFSET"; _index: 158; _valueInt: Rules.ovalShown(_data.at(158))
-                _limit_min: -2; _limit_max: 2; _digits_after_point: 1
+                _limit_min: _data.editorLimits(_index, -2, 2).min; _limit_max: _data.editorLimits(_index, -2, 2).max; _digits_after_point: 1
             }
             Row {
                 spacing: root.width * 0.02

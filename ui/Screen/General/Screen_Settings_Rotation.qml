@@ -19,11 +19,11 @@ Item {
             spacing: root.width * 0.02
             V_Display_Vertical {
                 objectName: "tiltUp"; width: root._vw; height: root._vh
-                _header: "UP"; _index: 38; _valueInt: _data.at(38); _limit_min: -180; _limit_max: 180
+                _header: "UP"; _index: 38; _valueInt: _data.at(38); _limit_min: _data.editorLimits(_index, -180, 180).min; _limit_max: _data.editorLimits(_index, -180, 180).max
             }
             V_Display_Vertical {
                 objectName: "tiltDown"; width: root._vw; height: root._vh
-                _header: "DOWN"; _index: 39; _valueInt: _data.at(39); _limit_min: -180; _limit_max: 180
+                _header: "DOWN"; _index: 39; _valueInt: _data.at(39); _limit_min: _data.editorLimits(_index, -180, 180).min; _limit_max: _data.editorLimits(_index, -180, 180).max
             }
         }
     }
@@ -36,11 +36,11 @@ Item {
             spacing: root.width * 0.02
             V_Display_Horizontal {
                 objectName: "rollMin"; width: root._hw; height: root._hh
-                _headerInclude: false; _index: 40; _valueInt: _data.at(40); _limit_min: -90; _limit_max: 0
+                _headerInclude: false; _index: 40; _valueInt: _data.at(40); _limit_min: _data.editorLimits(_index, -90, 0).min; _limit_max: _data.editorLimits(_index, -90, 0).max
             }
             V_Display_Horizontal {
                 objectName: "rollMax"; width: root._hw; height: root._hh
-                _headerInclude: false; _index: 41; _valueInt: _data.at(41); _limit_min: 0; _limit_max: 90
+                _headerInclude: false; _index: 41; _valueInt: _data.at(41); _limit_min: _data.editorLimits(_index, 0, 90).min; _limit_max: _data.editorLimits(_index, 0, 90).max
             }
         }
         V_Section { text: "PAN"; visible: panRow.visible }
@@ -51,11 +51,11 @@ Item {
             spacing: root.width * 0.02
             V_Display_Horizontal {
                 objectName: "panMin"; width: root._hw; height: root._hh
-                _headerInclude: false; _index: 198; _valueInt: _data.at(198); _limit_min: -160; _limit_max: -90
+                _headerInclude: false; _index: 198; _valueInt: _data.at(198); _limit_min: _data.editorLimits(_index, -160, -90).min; _limit_max: _data.editorLimits(_index, -160, -90).max
             }
             V_Display_Horizontal {
                 objectName: "panMax"; width: root._hw; height: root._hh
-                _headerInclude: false; _index: 199; _valueInt: _data.at(199); _limit_min: 90; _limit_max: 190
+                _headerInclude: false; _index: 199; _valueInt: _data.at(199); _limit_min: _data.editorLimits(_index, 90, 190).min; _limit_max: _data.editorLimits(_index, 90, 190).max
             }
         }
     }

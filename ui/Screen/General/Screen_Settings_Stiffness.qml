@@ -69,7 +69,7 @@ Item {
                     width: root._vw; height: root._vh
                     _header: modelData.h; _index: modelData.s
                     _valueInt: _data.at(modelData.s)
-                    _limit_min: 0; _limit_max: 65535
+                    _limit_min: _data.editorLimits(_index, 0, 65535).min; _limit_max: _data.editorLimits(_index, 0, 65535).max
                 }
             }
         }
@@ -81,13 +81,13 @@ Item {
                 objectName: "gyroFilter"
                 width: root._hw; height: root._hh
                 _header: "GYRO FILTER"; _index: 22; _valueInt: _data.at(22)
-                _limit_min: 0; _limit_max: 65535
+                _limit_min: _data.editorLimits(_index, 0, 65535).min; _limit_max: _data.editorLimits(_index, 0, 65535).max
             }
             V_Display_Horizontal {
                 objectName: "outputFilter"
                 width: root._hw; height: root._hh
                 _header: "OUTPUT FILTER"; _index: 23; _valueInt: _data.at(23)
-                _limit_min: 0; _limit_max: 65535
+                _limit_min: _data.editorLimits(_index, 0, 65535).min; _limit_max: _data.editorLimits(_index, 0, 65535).max
             }
             Row {
                 spacing: root.width * 0.03
@@ -129,15 +129,15 @@ Item {
             spacing: root.width * 0.01
             V_Display_Vertical {
                 objectName: "holdTilt"; width: root._vw; height: root._vh
-                _header: "TILT"; _index: 24; _valueInt: _data.at(24); _limit_min: 0; _limit_max: 255
+                _header: "TILT"; _index: 24; _valueInt: _data.at(24); _limit_min: _data.editorLimits(_index, 0, 255).min; _limit_max: _data.editorLimits(_index, 0, 255).max
             }
             V_Display_Vertical {
                 objectName: "holdRoll"; width: root._vw; height: root._vh
-                _header: "ROLL"; _index: 25; _valueInt: _data.at(25); _limit_min: -180; _limit_max: 180
+                _header: "ROLL"; _index: 25; _valueInt: _data.at(25); _limit_min: _data.editorLimits(_index, -180, 180).min; _limit_max: _data.editorLimits(_index, -180, 180).max
             }
             V_Display_Vertical {
                 objectName: "holdPan"; width: root._vw; height: root._vh
-                _header: "PAN"; _index: 26; _valueInt: _data.at(26); _limit_min: 0; _limit_max: 255
+                _header: "PAN"; _index: 26; _valueInt: _data.at(26); _limit_min: _data.editorLimits(_index, 0, 255).min; _limit_max: _data.editorLimits(_index, 0, 255).max
             }
         }
         V_Section { id: gainTitle; anchors.left: gainEditor.left; text: "GAIN" }
@@ -167,7 +167,7 @@ Item {
                         objectName: "damping" + index
                         width: root.width * 0.24; height: root._hh
                         _headerInclude: false; _index: modelData; _valueInt: _data.at(modelData)
-                        _limit_min: 0; _limit_max: 255
+                        _limit_min: _data.editorLimits(_index, 0, 255).min; _limit_max: _data.editorLimits(_index, 0, 255).max
                     }
                 }
             }
