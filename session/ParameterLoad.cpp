@@ -20,7 +20,6 @@ void ParameterLoad::beginList(int knownCount)
     m_countFixed = false;
     m_expected = qBound(0, knownCount, int(ParameterTable::kCount));
     m_passes = 0;
-    m_listRetries = 0;
     m_listEndPending = false;
     if (m_active)
         m_quiet.start();
@@ -33,7 +32,6 @@ void ParameterLoad::beginByName(int count)
     m_countFixed = true;
     m_expected = qBound(0, count, int(ParameterTable::kCount));
     m_passes = 1;
-    m_listRetries = 0;
     m_listEndPending = false;
     m_quiet.stop();
 }
@@ -79,17 +77,10 @@ void ParameterLoad::listEnded()
         return;
     }
     m_listEndPending = false;
-    if (m_expected < 2) {
-        // Nothing came back, so there are no names to ask for: list again.
-        if (m_listRetries < m_maxListRetries) {
-            ++m_listRetries;
-            emit resendList();
-            m_quiet.start();
-        } else {
-            fail();
-        }
+    // Nothing came back and no count is known from before: there are no names
+    // to ask for, so the list stays open for answers that come late.
+    if (m_expected < 2)
         return;
-    }
     m_phase = Phase::Asking;
     m_countFixed = true;
     nextPass();

@@ -19,8 +19,6 @@ public:
     void setListQuietMs(int ms) { m_quiet.setInterval(ms); }
     // Name-by-name passes over what is missing before the read is given up.
     void setMaxPasses(int passes) { m_maxPasses = passes; }
-    // List requests sent again when a list brings nothing at all.
-    void setMaxListRetries(int retries) { m_maxListRetries = retries; }
 
     // A list request went out; `knownCount` (0 when unknown) until values say otherwise.
     void beginList(int knownCount);
@@ -44,7 +42,6 @@ public:
 signals:
     // Queue these names and read them (a pass of the reader).
     void askByName(const QVector<int> &indexes);
-    void resendList();
     void progressChanged(int received, int expected);
     void completed();
     void failed(const QVector<int> &missing);
@@ -64,8 +61,6 @@ private:
     int m_expected = 0;
     int m_passes = 0;
     int m_maxPasses = 3;
-    int m_listRetries = 0;
-    int m_maxListRetries = 3;
     QVector<bool> m_have;
     QTimer m_quiet;
 };

@@ -47,12 +47,12 @@ class messagesManager : public QObject
     Q_PROPERTY(bool loadingParamsProcessing READ loadingParamsProcessing WRITE setLoadingParamsProcessing
                    NOTIFY loadingParamsProcessingChanged)
     // Progress of the running parameter read: values received of those expected.
-    Q_PROPERTY(int paramsReceived READ paramsReceived NOTIFY paramLoadProgressChanged)
-    Q_PROPERTY(int paramsExpected READ paramsExpected NOTIFY paramLoadProgressChanged)
+    Q_PROPERTY(int paramsReceived READ paramsReceived NOTIFY paramsReceivedChanged)
+    Q_PROPERTY(int paramsExpected READ paramsExpected NOTIFY paramsExpectedChanged)
     // The last read ended without every value; missingParams names them
     // (empty when nothing at all came back).
     Q_PROPERTY(bool paramLoadFailed READ paramLoadFailed NOTIFY paramLoadFailedChanged)
-    Q_PROPERTY(QStringList missingParams READ missingParams NOTIFY paramLoadFailedChanged)
+    Q_PROPERTY(QStringList missingParams READ missingParams NOTIFY missingParamsChanged)
     Q_PROPERTY(int ovalOffset READ ovalOffset NOTIFY ovalOffsetChanged)
     Q_PROPERTY(bool enableMotorStatus READ enableMotorStatus WRITE triggerMotorStatus NOTIFY enableMotorStatusChanged)
     // Status values decoded from telemetry; set by the telemetry code.
@@ -315,8 +315,10 @@ signals:
     void paramReceive(int idx, int length);
     void paramsReadyToSetChanged(bool value);
     void loadingParamsProcessingChanged(bool value);
-    void paramLoadProgressChanged(int received, int expected);
+    void paramsReceivedChanged(int received);
+    void paramsExpectedChanged(int expected);
     void paramLoadFailedChanged(bool failed);
+    void missingParamsChanged(QStringList names);
     void writeParamStatusChanged(bool status, QString pid);
     void loadProfileComplete();
 
@@ -380,6 +382,7 @@ private:
     void finishParamLoad();
     void failParamLoad(const QVector<int> &missing);
     void setParamLoadFailed(bool failed, const QStringList &missing);
+    void announceProgress();
 
     // ---- Telemetry and status ----
     using RcValues = std::array<int, 18>;

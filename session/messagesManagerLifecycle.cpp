@@ -110,20 +110,22 @@ void messagesManager::handleHeartbeat(const mavlink_message_t &msg)
 
 void messagesManager::setIsSystemConnected(bool systemConnectionState)
 {
+    const bool wasConnected = m_isSystemConnected;
     m_isSystemConnected = systemConnectionState;
     // A read waits while the gimbal is away and carries on where it stood when
     // it is back, so a link that drops heartbeats still ends with every value.
     m_load.setActive(systemConnectionState);
     if (!systemConnectionState) {
         m_reader.pause();
-    } else if (m_load.isRunning()) {
-        m_reader.resume();
     } else {
+        const bool resumed = !wasConnected && m_load.isRunning();
         m_reader.resume();
-        if (isMavlinkV1Protocol() || m_paramCount < 2)
-            requestAllParams();
-        else
-            requestAllParams_mav2();
+        if (!resumed) {
+            if (isMavlinkV1Protocol() || m_paramCount < 2)
+                requestAllParams();
+            else
+                requestAllParams_mav2();
+        }
     }
     emit isSystemConnectedChanged(systemConnectionState);
 }

@@ -44,8 +44,7 @@ void messagesManager::wireParameterTransfer()
             m_reader.append(ParameterTable::nameAt(index));
         m_reader.askHead();
     });
-    connect(&m_load, &ParameterLoad::resendList, this, &messagesManager::queueParamRequestList);
-    connect(&m_load, &ParameterLoad::progressChanged, this, &messagesManager::paramLoadProgressChanged);
+    connect(&m_load, &ParameterLoad::progressChanged, this, &messagesManager::announceProgress);
     connect(&m_load, &ParameterLoad::completed, this, &messagesManager::finishParamLoad);
     connect(&m_load, &ParameterLoad::failed, this, &messagesManager::failParamLoad);
 
@@ -91,7 +90,7 @@ void messagesManager::finishParamLoad()
     setParamLoadFailed(false, {});
     setLoadingParamsProcessing(false);
     setParamReadyToSet(true);
-    emit paramLoadProgressChanged(paramsReceived(), paramsExpected());
+    announceProgress();
     applyEndOfLoadCorrections();
 }
 
@@ -105,16 +104,25 @@ void messagesManager::failParamLoad(const QVector<int> &missing)
     // Values from an earlier complete read stay usable; a first read that
     // lacks values is not ready.
     setParamLoadFailed(true, names);
-    emit paramLoadProgressChanged(paramsReceived(), paramsExpected());
+    announceProgress();
 }
 
 void messagesManager::setParamLoadFailed(bool failed, const QStringList &missing)
 {
-    if (failed == m_paramLoadFailed && missing == m_missingParams)
-        return;
-    m_paramLoadFailed = failed;
-    m_missingParams = missing;
-    emit paramLoadFailedChanged(failed);
+    if (missing != m_missingParams) {
+        m_missingParams = missing;
+        emit missingParamsChanged(missing);
+    }
+    if (failed != m_paramLoadFailed) {
+        m_paramLoadFailed = failed;
+        emit paramLoadFailedChanged(failed);
+    }
+}
+
+void messagesManager::announceProgress()
+{
+    emit paramsReceivedChanged(paramsReceived());
+    emit paramsExpectedChanged(paramsExpected());
 }
 
 int messagesManager::paramsReceived() const
