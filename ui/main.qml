@@ -71,7 +71,8 @@ Window {
     onGimbalModelChanged: usr_conv_ui.switch_background_logo(gimbalModel)
 
     Component.onCompleted: {
-        var p = Layout.placement(Screen.desktopAvailableHeight, width, height)
+        var p = Layout.placement(Screen.desktopAvailableHeight, width, height,
+                                 Screen.virtualX, Screen.virtualY, Screen.desktopAvailableWidth)
         x = p.x
         y = p.y
         profileManager.loadProfileList()
@@ -87,8 +88,12 @@ Window {
         close.accepted = false
         _closing = true
         messagesManager.stopStatusStreamRequest()
-        quitTimer.start()
+        if (typeof deferredQuit !== "undefined")
+            deferredQuit.quitAfter(300)
+        else
+            quitTimer.start()
     }
+    // Only where the application's own wall-clock quit is absent.
     Timer {
         id: quitTimer
         interval: 300
