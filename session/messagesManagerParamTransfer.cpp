@@ -294,6 +294,13 @@ void messagesManager::saveParamsToBoard()
     // Which parameters, in which order and from which tuning value: the catalogue says.
     for (int index : ParameterTable::tuningSaveOrder()) {
         const QString name = ParameterTable::nameAt(index);
+        // SKIP_GYRO_CALIB also holds the remote-mode mapping in bits 0-11: only
+        // the start-up flag is the tuning's, and it goes out only when it changed.
+        if (index == ParameterTable::kSkipGyroCalib) {
+            if (skip_gyro_calib() != gyroCalibFlagHeld())
+                sendParamSet(name, float(gyroCalibFlagValue(skip_gyro_calib())));
+            continue;
+        }
         const float value = ParameterTable::tuningValue(index, *this, paramValue(index));
         // A value that is not a number never goes to the gimbal.
         if (!std::isfinite(value))
