@@ -1,5 +1,5 @@
 .pragma library
-.import "Versions.js" as Versions
+.import "FirmwareVersion.js" as Versions
 // Texts and decisions of the upgrade screens, apart from the screens so that
 // tests reach them: status lines of each state, the version of the connected
 // gimbal, catalogue rows and their actions, retries and watches.

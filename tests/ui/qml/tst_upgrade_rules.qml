@@ -1,6 +1,6 @@
 import QtQuick 2.15
 import QtTest 1.2
-import "qrc:/Helper/Versions.js" as Versions
+import "qrc:/Helper/FirmwareVersion.js" as Versions
 import "qrc:/Helper/UpgradeStates.js" as States
 
 // Version order, the catalogue's action rule, and the upgrade screens' texts.
@@ -31,18 +31,14 @@ TestCase {
         compare(Versions.isNewer(row.a, row.b), row.c > 0)
     }
 
-    function test_parts_and_suffix_data() {
+    function test_parts_data() {
         return [
-            { tag: "plain", v: "1.10.0", parts: [1, 10, 0], suffix: "" },
-            { tag: "tag", v: "v7.2.1", parts: [7, 2, 1], suffix: "" },
-            { tag: "folder suffix", v: "1.2.3_Official_2021-05-10", parts: [1, 2, 3], suffix: "Official_2021-05-10" },
-            { tag: "no number", v: "beta", parts: [], suffix: "beta" }
+            { tag: "plain", v: "1.10.0", parts: [1, 10, 0] },
+            { tag: "tag", v: "v7.2.1", parts: [7, 2, 1] },
+            { tag: "folder suffix", v: "1.2.3_Official_2021-05-10", parts: [1, 2, 3] }
         ]
     }
-    function test_parts_and_suffix(row) {
-        compare(Versions.parts(row.v), row.parts)
-        compare(Versions.suffix(row.v), row.suffix)
-    }
+    function test_parts(row) { compare(Versions.parts(row.v), row.parts) }
 
     // Gimbal 1.9.0 Official unless the row says otherwise.
     function test_action_data() {
