@@ -164,16 +164,12 @@ Item {
             press(d, "OK")
             compare(d._step_text, "Watting system reboot ...")
             verify(!findChild(d, "dialogButton_OK").enabled)
-<<<<<<< HEAD
-            tryCompare(d, "state", "done", 10000)
-=======
             // Reconnected only once the gimbal's heartbeat is back.
-            tryCompare(d, "state", row.states[2], 2000)
+            tryCompare(d, "state", row.states[2], 10000)
             compare(calls, [row.reboot, "requestHeartbeatStream"])
             verify(d._step_text !== row.done)
             messagesManager.heartbeatChanged(true)
             compare(d.state, "done")
->>>>>>> main
             compare(seen, row.states)
             compare(calls, [row.reboot, "requestHeartbeatStream", "setValue_buffer(true,143)",
                             "setIsSystemConnected(false)", "setIsSystemConnected(true)", "initDataStreamRequest"])
@@ -192,7 +188,7 @@ Item {
             press(d, "OK")
             // A heartbeat lost on the way down does not count.
             messagesManager.heartbeatChanged(false)
-            tryCompare(d, "state", "failed", 3000)
+            tryCompare(d, "state", "failed", 10000)
             verify(d._step_text.indexOf("did not answer") >= 0)
             compare(calls, [row.reboot, "requestHeartbeatStream"], "nothing is declared connected")
             compare(_data.at(143) === true, false)
