@@ -1,5 +1,7 @@
 #pragma once
 
+#include "sim/BootloaderFaults.h"
+
 #include <QSet>
 
 // Faults the virtual gimbal shows on request, for the reliability tests.
@@ -12,5 +14,6 @@ struct FaultPlan
     QSet<int> unansweredParams; // parameter indexes never answered
     bool refuseWrites = false;  // PARAM_SET is echoed with the old value
     int bootloaderNackStage = 0; // bootloader NACK stage (BootloaderEmulator::Stage), 0 none
+    BootloaderFaults bootloader; // the bootloader's other faults (its nackStage yields to the field above)
     quint32 seed = 1;           // random source of drops and corruption
 };
