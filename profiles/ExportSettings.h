@@ -11,7 +11,8 @@ class ExportSettings : public QObject
 public:
     explicit ExportSettings(QObject *parent = nullptr);
 
-    Q_INVOKABLE void createFile();
+    // True when the whole file was written.
+    Q_INVOKABLE bool createFile();
 
     QString filePath() const;
     // The export's own model-name table; "Unknown" for any other code.

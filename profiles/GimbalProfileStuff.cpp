@@ -253,8 +253,8 @@ void GimbalProfileStuff::handleReply(const QString &body, bool listingReply)
         break;
     case Outcome::DownloadOk: {
         const int doctype = body.lastIndexOf(QLatin1String("<!doctype html>"));
-        storeReceivedFile(m_downloadName, doctype < 0 ? body : body.left(doctype));
-        emit downloadDone(true);
+        // Success means the file is stored, not only that the service sent it.
+        emit downloadDone(storeReceivedFile(m_downloadName, doctype < 0 ? body : body.left(doctype)));
         break;
     }
     case Outcome::DownloadFailed:

@@ -5,6 +5,9 @@
 #include <QSettings>
 #include <QString>
 #include <QVariantList>
+#include <QVariantMap>
+
+#include "profiles/ProfileChangePreview.h"
 
 // The profile store: writes the current parameter values from the value
 // buffer to profile files, reads profile files back into a hand-over list for
@@ -27,6 +30,18 @@ public:
     Q_INVOKABLE void localStorageSaveUrlProfile(QString _saveUrlProFile);
     Q_INVOKABLE void localStorageLoadUrlProfile();
 
+    // A load in two steps: what the profile would change (see
+    // ProfileChangePreview::toVariantMap), then the hand-over of what was
+    // shown. Baud rates go only with `baudRatesAllowed`.
+    Q_INVOKABLE QVariantMap previewProfile(QString name, QString url);
+    Q_INVOKABLE QVariantMap previewWREN_profile(QString name);
+    Q_INVOKABLE bool loadPreviewed(bool baudRatesAllowed);
+    Q_INVOKABLE void cancelPreview();
+
+    // Every whole Index/Value pair of a profile file, name first, in file
+    // order; false when the file cannot be opened.
+    static bool readPairs(const QString &path, QVariantList *pairs);
+
     QString userProfileFolder() const { return m_userFolder; }
     QString wrenFolder() const { return m_wrenFolder; }
     QString referenceFolder() const { return m_referenceFolder; }
@@ -39,12 +54,14 @@ signals:
     void dataToWriteToBoard(QVariantList value);
     void profileListLoaded(QList<QString> profiles);
     void sigReloadProfile();
-    void signalCreateFileDesktop();
+    void signalCreateFileDesktop(bool written);
     void sigUrlProfile(QString localStorage);
 
 private:
     bool writeProfile(const QString &folder, const QString &name, bool exportRows);
     void readProfile(const QString &path);
+    QString folderOfUrl(const QString &url) const;
+    QVariantMap preview(const QString &path);
     bool writeProfileList();
 
     QList<QString> m_profileList;
@@ -53,4 +70,6 @@ private:
     QString m_referenceFolder;
     QString m_desktopFolder;
     QSettings m_settings;
+    ProfileChangePreview m_pending;
+    bool m_hasPending = false;
 };

@@ -347,6 +347,10 @@ private:
     void receiveParameter(int index, float value);
     void applyEndOfLoadCorrections();
     int bufferInt(int slot) const;
+    // SKIP_GYRO_CALIB with the start-up flag set or cleared and the
+    // remote-mode mapping (bits 0-11) kept; the flag the gimbal holds.
+    int gyroCalibFlagValue(bool status) const;
+    bool gyroCalibFlagHeld() const;
 
     // ---- Parameter transfer ----
     void handleParamValue(const mavlink_message_t &msg);

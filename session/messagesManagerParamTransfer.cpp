@@ -15,21 +15,6 @@ namespace {
 // Gimbals reporting 70 parameters are read up to index 68.
 constexpr int kShortTableCount = 70;
 
-float low8(int value)
-{
-    return float(static_cast<uint8_t>(value));
-}
-
-float int16(float value)
-{
-    return float(static_cast<int16_t>(ParameterTable::truncate(value)));
-}
-
-float flag(bool value)
-{
-    return value ? 1.0f : 0.0f;
-}
-
 } // namespace
 
 void messagesManager::handleParamValue(const mavlink_message_t &msg)
@@ -250,64 +235,17 @@ void messagesManager::saveParamsToBoard()
 {
     if (!m_isSystemConnected)
         return;
-    // JOY_AXIS: the two joystick flags are bits 0 and 1; bits 2 to 6 are
-    // other switches the save must not clear.
-    const int joyAxisOthers = paramValue(ParameterTable::kJoyAxis) & 0x7C;
-    const QVector<QPair<const char *, std::function<float()>>> rows = {
-        {"PITCH_P", [this] { return tiltStiffness(); }},
-        {"ROLL_P", [this] { return rollStiffness(); }},
-        {"YAW_P", [this] { return panStiffness(); }},
-        {"PITCH_FOLLOW", [this] { return tiltFollSpeed(); }},
-        {"PITCH_FILTER", [this] { return tiltFollSmooth(); }},
-        {"TILT_WINDOW", [this] { return low8(ParameterTable::truncate(tiltFollWindow())); }},
-        {"ROLL_D", [this] { return tiltLockEnable(); }},
-        {"YAW_FOLLOW", [this] { return panFollSpeed(); }},
-        {"YAW_FILTER", [this] { return panFollSmooth(); }},
-        {"PAN_WINDOW", [this] { return low8(ParameterTable::truncate(panFollWindow())); }},
-        {"DIR_MOTOR_PITCH", [this] { return flag(airBone()); }},
-        {"PITCH_POWER", [this] { return tiltPower(); }},
-        {"ROLL_POWER", [this] { return rollPower(); }},
-        {"YAW_POWER", [this] { return panPower(); }},
-        {"PITCH_I", [this] { return gainAllAxis(); }},
-        {"DIR_MOTOR_ROLL", [this] { return flag(autoPowerEnabled()); }},
-        {"GYROX_OFFSET", [this] { return int16(gyroOffsetX()); }},
-        {"GYROY_OFFSET", [this] { return int16(gyroOffsetY()); }},
-        {"GYROZ_OFFSET", [this] { return int16(gyroOffsetZ()); }},
-        {"ACCX_OFFSET", [this] { return int16(accelOffsetX()); }},
-        {"ACCY_OFFSET", [this] { return int16(accelOffsetY()); }},
-        {"ACCZ_OFFSET", [this] { return int16(accelOffsetZ()); }},
-        {"GYRO_TRUST", [this] { return float(gyroTrust()); }},
-        {"GYRO_LPF", [this] { return low8(gyroFilter()); }},
-        {"SKIP_GYRO_CALIB", [this] { return flag(skip_gyro_calib()); }},
-        {"YAW_I", [this] { return outputFilter(); }},
-        {"SBUS_PITCH_CHAN", [this] { return low8(tiltRcChannel() - 1); }},
-        {"RC_PITCH_LPF", [this] { return low8(tiltRcSmooth()); }},
-        {"RC_PITCH_MODE", [this] { return low8(tiltRcMode()); }},
-        {"SBUS_ROLL_CHAN", [this] { return low8(rollRcChannel() - 1); }},
-        {"RC_ROLL_LPF", [this] { return low8(rollRcSmooth()); }},
-        {"RC_ROLL_MODE", [this] { return low8(rollRcMode()); }},
-        {"SBUS_YAW_CHAN", [this] { return low8(panRcChannel() - 1); }},
-        {"RC_YAW_LPF", [this] { return low8(panRcSmooth()); }},
-        {"RC_YAW_MODE", [this] { return low8(panRcMode()); }},
-        {"SBUS_MODE_CHAN", [this] { return low8(modeRcChannel() - 1); }},
-        {"PITCH_D", [this] { return float(tiltSpeedRcChannel() - 1); }},
-        {"YAW_D", [this] { return float(panSpeedRcChannel() - 1); }},
-        {"JOY_AXIS",
-         [this, joyAxisOthers] {
-             return float(joyAxisOthers | (tiltJoystickRevDir() ? 1 : 0) | (panJoystickRevDir() ? 2 : 0));
-         }},
-        {"TRAVEL_MIN_PIT", [this] { return float(static_cast<int16_t>(tiltUpLimitAngle())); }},
-        {"TRAVEL_MAX_PIT", [this] { return float(static_cast<int16_t>(tiltDownLimitAngle())); }},
-        {"TRAVEL_MIN_ROLL", [this] { return float(static_cast<int16_t>(rollUpLimitAngle())); }},
-        {"TRAVEL_MAX_ROLL", [this] { return float(static_cast<int16_t>(rollDownLimitAngle())); }},
-        {"TRAVEL_MIN_YAW", [this] { return float(static_cast<int16_t>(panLeftLimitAngle())); }},
-        {"TRAVEL_MAX_YAW", [this] { return float(static_cast<int16_t>(panRightLimitAngle())); }},
-        {"ROLL_FOLLOW", [this] { return float(static_cast<int16_t>(homeOffset())); }},
-        {"ROLL_FILTER", [this] { return float(static_cast<int16_t>(mappingAngle())); }},
-    };
-    for (const auto &row : rows) {
-        const QString name = QString::fromLatin1(row.first);
-        const float value = row.second();
+    // Which parameters, in which order and from which tuning value: the catalogue says.
+    for (int index : ParameterTable::tuningSaveOrder()) {
+        const QString name = ParameterTable::nameAt(index);
+        // SKIP_GYRO_CALIB also holds the remote-mode mapping in bits 0-11: only
+        // the start-up flag is the tuning's, and it goes out only when it changed.
+        if (index == ParameterTable::kSkipGyroCalib) {
+            if (skip_gyro_calib() != gyroCalibFlagHeld())
+                sendParamSet(name, float(gyroCalibFlagValue(skip_gyro_calib())));
+            continue;
+        }
+        const float value = ParameterTable::tuningValue(index, *this, paramValue(index));
         // A value that is not a number never goes to the gimbal.
         if (!std::isfinite(value))
             continue;

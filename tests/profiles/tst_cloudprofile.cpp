@@ -280,6 +280,7 @@ private slots:
         QSignalSpy local(&client, &GimbalProfileStuff::local_profiles);
         client.userDownloadFile("../escaped.xml");
         QTRY_COMPARE(done.count(), 1);
+        QCOMPARE(done.at(0).at(0).toBool(), false); // nothing was stored
         QVERIFY(!QFile::exists(folder + "../escaped.xml"));
         QCOMPARE(local.count(), 0);
     }

@@ -105,6 +105,7 @@ private slots:
         const QString name = QStringLiteral("Egret---camera---len---4---0011AABBCCDD2233---7.8.67");
         store.addNewProfileDesktop(name);
         QCOMPARE(done.count(), 1);
+        QCOMPARE(done.at(0).at(0).toBool(), true);
         QCOMPARE(readFile(exportFolder() + name + ".xml"), readFile(sourceData("profiles", "export_filled.xml")));
         QVERIFY(!QFile::exists(userFolder() + name + ".xml"));
     }
@@ -137,10 +138,15 @@ private slots:
         store.loadXML(QStringLiteral("profile_filled.xml"), sourceData("profiles", QString()));
         QCOMPARE(spy.count(), 1);
         const QStringList got = lastHandOver(spy);
-        QCOMPARE(got.size(), 94);
+        // 47 rows less the serial-number code and the two baud rates, which a
+        // load nobody confirmed never carries.
+        QCOMPARE(got.size(), 88);
         QCOMPARE(got.mid(0, 4), (QStringList{"PITCH_P", "19", "ROLL_P", "20"}));
         QCOMPARE(got.mid(38, 6), (QStringList{"RC_PITCH_TRIM", "-12", "RC_ROLL_TRIM", "45", "SBUS_MODE_CHAN", "60"}));
-        QCOMPARE(got.mid(92), (QStringList{"IMU_RATE", "168"}));
+        QCOMPARE(got.mid(78, 4), (QStringList{"TRAVEL_MAX_ROLL", "41", "STATUS_RATE", "165"}));
+        QCOMPARE(got.mid(86), (QStringList{"IMU_RATE", "168"}));
+        QVERIFY(!got.contains("SERIAL_NUMBER"));
+        QVERIFY(!got.contains("BAUDRATE_COM2") && !got.contains("BAUDRATE_COM4"));
     }
 
     void saveThenLoadRoundTrip()
@@ -152,7 +158,7 @@ private slots:
         QSignalSpy spy(&store, &myXML::dataToWriteToBoard);
         store.loadXML_URL(QStringLiteral("round.xml"), QString());
         const QStringList got = lastHandOver(spy);
-        QCOMPARE(got.size(), 94);
+        QCOMPARE(got.size(), 88);
         QCOMPARE(got.mid(44, 2), (QStringList{"SBUS_PITCH_CHAN", "0"}));
         QVERIFY(!got.contains("NPOLES_PITCH"));
     }
@@ -439,7 +445,8 @@ private slots:
         store.importProfile(QStringLiteral("file://") + scratch() + name);
 
         QCOMPARE(data.count(), 0);
-        QCOMPARE(desktop.count(), 1); // the export dialog still closes
+        QCOMPARE(desktop.count(), 1); // the export dialog still closes, told nothing was written
+        QCOMPARE(desktop.at(0).at(0).toBool(), false);
         QCOMPARE(filesBelow(appDataFolder()), dataBefore);
         QCOMPARE(filesBelow(desktopFolder()), desktopBefore);
         QCOMPARE(readFile(appDataFolder() + "/victim.xml"), QByteArray("keep"));

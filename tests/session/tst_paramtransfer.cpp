@@ -592,7 +592,7 @@ private slots:
             "PITCH_P", "ROLL_P", "YAW_P", "PITCH_FOLLOW", "PITCH_FILTER", "TILT_WINDOW", "ROLL_D", "YAW_FOLLOW",
             "YAW_FILTER", "PAN_WINDOW", "DIR_MOTOR_PITCH", "PITCH_POWER", "ROLL_POWER", "YAW_POWER", "PITCH_I",
             "DIR_MOTOR_ROLL", "GYROX_OFFSET", "GYROY_OFFSET", "GYROZ_OFFSET", "ACCX_OFFSET", "ACCY_OFFSET",
-            "ACCZ_OFFSET", "GYRO_TRUST", "GYRO_LPF", "SKIP_GYRO_CALIB", "YAW_I", "SBUS_PITCH_CHAN", "RC_PITCH_LPF",
+            "ACCZ_OFFSET", "GYRO_TRUST", "GYRO_LPF", "YAW_I", "SBUS_PITCH_CHAN", "RC_PITCH_LPF",
             "RC_PITCH_MODE", "SBUS_ROLL_CHAN", "RC_ROLL_LPF", "RC_ROLL_MODE", "SBUS_YAW_CHAN", "RC_YAW_LPF",
             "RC_YAW_MODE", "SBUS_MODE_CHAN", "PITCH_D", "YAW_D", "JOY_AXIS", "TRAVEL_MIN_PIT", "TRAVEL_MAX_PIT",
             "TRAVEL_MIN_ROLL", "TRAVEL_MAX_ROLL", "TRAVEL_MIN_YAW", "TRAVEL_MAX_YAW", "ROLL_FOLLOW", "ROLL_FILTER"};
@@ -656,6 +656,44 @@ private slots:
         const int at = names(peer.sent()).indexOf(parameter);
         QVERIFY(at >= 0);
         QCOMPARE(paramSetValue(peer.sent().at(at)), sent);
+    }
+
+    // SKIP_GYRO_CALIB carries the remote-mode mapping in bits 0-11 besides the
+    // start-up flag (bit 12): the save sends it only when the flag changed,
+    // and then with the mapping kept.
+    void saveKeepsTheRemoteModeMapping_data()
+    {
+        QTest::addColumn<int>("held");
+        QTest::addColumn<bool>("flag");
+        QTest::addColumn<int>("sent"); // -1: not sent
+        QTest::newRow("flag set, mapping kept") << 0x0321 << true << 0x1321;
+        QTest::newRow("flag cleared, mapping kept") << 0x1321 << false << 0x0321;
+        QTest::newRow("flag already set") << 0x1321 << true << -1;
+        QTest::newRow("flag already clear") << 0x0321 << false << -1;
+        QTest::newRow("upper bits beside the flag") << 0xE321 << true << 0x1321;
+    }
+    void saveKeepsTheRemoteModeMapping()
+    {
+        QFETCH(int, held);
+        QFETCH(bool, flag);
+        QFETCH(int, sent);
+        messagesManager session;
+        session.setTimings(steady());
+        GimbalPeer peer(session);
+        peer.heartbeat();
+        peer.paramValue(ParameterTable::kSkipGyroCalib, float(held));
+        QVERIFY(peer.drain());
+        peer.clearSent();
+        session.setSkip_gyro_calib(flag);
+        session.saveParamsToBoard();
+        const QVector<SentFrame> sets = peer.sentWithId(mavlink::ParamSet::kId);
+        const int at = names(sets).indexOf("SKIP_GYRO_CALIB");
+        if (sent < 0) {
+            QCOMPARE(at, -1);
+        } else {
+            QVERIFY(at >= 0);
+            QCOMPARE(paramSetValue(sets.at(at)), float(sent));
+        }
     }
 
     void saveKeepsTheOtherJoyAxisSwitches()

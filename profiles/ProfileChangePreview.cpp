@@ -1,0 +1,151 @@
+#include "profiles/ProfileChangePreview.h"
+
+#include "core/SharedState.h"
+#include "profiles/ProfileCarryRule.h"
+#include "profiles/myXML.h"
+#include "session/ParameterTable.h"
+
+#include <cmath>
+
+namespace {
+
+bool isNoValue(const QVariant &v)
+{
+    return !v.isValid() || (v.userType() == QMetaType::Int && v.toInt() == SharedState::kNoValue);
+}
+
+const char *kindName(ProfileChangePreview::Kind kind)
+{
+    switch (kind) {
+    case ProfileChangePreview::Kind::Change: return "change";
+    case ProfileChangePreview::Kind::BaudRate: return "baudrate";
+    case ProfileChangePreview::Kind::Kept: return "kept";
+    case ProfileChangePreview::Kind::NotANumber: return "skipped";
+    }
+    return "change";
+}
+
+} // namespace
+
+bool ProfileChangePreview::currentValue(const QString &name, const QVariantList &buffer, double *value)
+{
+    const int index = ParameterTable::indexOf(name);
+    const QVector<int> at = ParameterTable::slotsOf(index);
+    if (at.isEmpty())
+        return false;
+    const QVariant first = buffer.value(at.at(0));
+    if (isNoValue(first))
+        return false;
+    switch (ParameterTable::conversionOf(index)) {
+    case ParameterTable::Conversion::Plain:
+    case ParameterTable::Conversion::RadioType:
+    case ParameterTable::Conversion::JoyAxis:
+        *value = first.toDouble();
+        break;
+    case ParameterTable::Conversion::PlusOne:
+        *value = first.toDouble() - 1.0;
+        break;
+    case ParameterTable::Conversion::SkipGyroCalib: {
+        const QVariant low = buffer.value(at.value(1, -1));
+        if (isNoValue(low))
+            return false;
+        *value = double(first.toInt() | low.toInt());
+        break;
+    }
+    }
+    return std::isfinite(*value);
+}
+
+QString ProfileChangePreview::numberText(double value)
+{
+    // The gimbal holds floats: show what a float of this value reads as.
+    return QString::number(double(float(value)), 'g', 7);
+}
+
+ProfileChangePreview ProfileChangePreview::compare(const QVariantList &handOver, const QVariantList &buffer)
+{
+    ProfileChangePreview p;
+    p.m_readable = true;
+    // Whole pairs only, as the session reads them.
+    for (int i = 0; i + 1 < handOver.size(); i += 2)
+        p.m_pairs << handOver.at(i) << handOver.at(i + 1);
+
+    for (int i = 0; i + 1 < p.m_pairs.size(); i += 2) {
+        Row row;
+        row.name = p.m_pairs.at(i).toString();
+        row.profile = p.m_pairs.at(i + 1).toString();
+        bool numeric = false;
+        const float wanted = row.profile.toFloat(&numeric);
+        double now = 0;
+        const bool known = currentValue(row.name, buffer, &now);
+        if (known)
+            row.current = numberText(now);
+        if (!numeric || !std::isfinite(wanted)) {
+            row.kind = Kind::NotANumber;
+        } else {
+            if (known && float(now) == wanted)
+                continue;
+            switch (ProfileCarryRule::of(row.name)) {
+            case ProfileCarryRule::Carry::Always: row.kind = Kind::Change; break;
+            case ProfileCarryRule::Carry::AskFirst: row.kind = Kind::BaudRate; break;
+            case ProfileCarryRule::Carry::Never: row.kind = Kind::Kept; break;
+            }
+        }
+        p.m_rows.append(row);
+    }
+    return p;
+}
+
+ProfileChangePreview ProfileChangePreview::fromFile(const QString &path, const QVariantList &buffer)
+{
+    QVariantList pairs;
+    if (!myXML::readPairs(path, &pairs) || pairs.isEmpty())
+        return ProfileChangePreview();
+    return compare(pairs, buffer);
+}
+
+int ProfileChangePreview::changeCount() const
+{
+    int n = 0;
+    for (const Row &r : m_rows)
+        n += (r.kind == Kind::Change || r.kind == Kind::BaudRate) ? 1 : 0;
+    return n;
+}
+
+int ProfileChangePreview::baudRateChangeCount() const
+{
+    int n = 0;
+    for (const Row &r : m_rows)
+        n += r.kind == Kind::BaudRate ? 1 : 0;
+    return n;
+}
+
+QVariantList ProfileChangePreview::handOver(bool baudRatesAllowed) const
+{
+    QVariantList out;
+    for (int i = 0; i + 1 < m_pairs.size(); i += 2) {
+        const QString name = m_pairs.at(i).toString();
+        bool numeric = false;
+        m_pairs.at(i + 1).toString().toFloat(&numeric);
+        if (numeric && ProfileCarryRule::carried(name, baudRatesAllowed))
+            out << m_pairs.at(i) << m_pairs.at(i + 1);
+    }
+    return out;
+}
+
+QVariantMap ProfileChangePreview::toVariantMap() const
+{
+    QVariantList rows;
+    for (const Row &r : m_rows) {
+        rows.append(QVariantMap{{QStringLiteral("name"), r.name},
+                                {QStringLiteral("current"), r.current},
+                                {QStringLiteral("profile"), r.profile},
+                                {QStringLiteral("kind"), QString::fromLatin1(kindName(r.kind))}});
+    }
+    return QVariantMap{{QStringLiteral("readable"), m_readable},
+                       {QStringLiteral("changes"), changeCount()},
+                       {QStringLiteral("baudRateChanges"), baudRateChangeCount()},
+                       {QStringLiteral("nothingToChange"), m_readable && nothingToChange()},
+                       {QStringLiteral("pairs"), handOver(true).size() / 2},
+                       {QStringLiteral("rows"), rows}};
+}

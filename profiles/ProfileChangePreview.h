@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QString>
+#include <QVariantList>
+#include <QVariantMap>
+#include <QVector>
+
+// What loading a profile would change on the gimbal: every pair of a
+// hand-over list compared with the value the gimbal holds now, as the value
+// buffer shows it, and the hand-over list that may go to the session.
+class ProfileChangePreview
+{
+public:
+    enum class Kind {
+        Change,     // carried and different
+        BaudRate,   // different, written only with the user's consent
+        Kept,       // different but never taken from a profile
+        NotANumber, // the profile's value is not a number; never written
+    };
+
+    struct Row
+    {
+        QString name;
+        QString current; // empty when the gimbal has not reported it
+        QString profile;
+        Kind kind = Kind::Change;
+    };
+
+    // A preview of a file that could not be read.
+    ProfileChangePreview() = default;
+
+    static ProfileChangePreview compare(const QVariantList &handOver, const QVariantList &buffer);
+    // Reads the profile file; unreadable when it cannot be opened or holds no pair.
+    static ProfileChangePreview fromFile(const QString &path, const QVariantList &buffer);
+
+    bool readable() const { return m_readable; }
+    // Only the pairs whose value differs, in file order.
+    const QVector<Row> &rows() const { return m_rows; }
+    // Changes a load would make: ordinary ones and baud rates.
+    int changeCount() const;
+    int baudRateChangeCount() const;
+    bool nothingToChange() const { return changeCount() == 0; }
+
+    // The pairs to hand over, in file order: everything the carry rule allows,
+    // baud rates only when `baudRatesAllowed`.
+    QVariantList handOver(bool baudRatesAllowed) const;
+
+    // The gimbal's value of parameter `name` from the buffer, converted back
+    // to what the gimbal holds; false when unknown or not reported yet.
+    static bool currentValue(const QString &name, const QVariantList &buffer, double *value);
+    static QString numberText(double value);
+
+    // For the screens: readable, changes, baudRateChanges, nothingToChange,
+    // pairs (the count a load with baud rates would hand over) and rows
+    // (name, current, profile, kind as "change", "baudrate", "kept" or "skipped").
+    QVariantMap toVariantMap() const;
+
+private:
+    bool m_readable = false;
+    QVariantList m_pairs;
+    QVector<Row> m_rows;
+};

@@ -1,0 +1,267 @@
+// What a profile would change before it is loaded: each pair against the
+// value buffer through the parameter catalogue, the rule of what a profile
+// may carry, and the store's two-step load that hands over what was shown.
+#include "core/SharedState.h"
+#include "profiles/ExportSettings.h"
+#include "profiles/ProfileCarryRule.h"
+#include "profiles/ProfileChangePreview.h"
+#include "profiles/myXML.h"
+#include "session/ParameterTable.h"
+#include "support/StoreTestEnv.h"
+#include "support/TestEnv.h"
+
+#include <QDir>
+#include <QSignalSpy>
+#include <QtTest>
+
+using namespace StoreTestEnv;
+
+namespace {
+
+QString userFolder() { return appDataFolder() + QStringLiteral("/user_profiles/"); }
+QString wrenFolder() { return appDataFolder() + QStringLiteral("/Wren_U_Profiles/"); }
+QString scratch() { return TestEnv::tempRoot() + QStringLiteral("/scratch/"); }
+
+QVariantList pairs(const QStringList &flat)
+{
+    QVariantList out;
+    for (const QString &s : flat)
+        out << s;
+    return out;
+}
+
+QStringList texts(const QVariantList &list)
+{
+    QStringList out;
+    for (const QVariant &v : list)
+        out << v.toString();
+    return out;
+}
+
+// A gimbal as the session leaves the buffer after a full read: floats,
+// channels one higher than the gimbal counts, JOY_AXIS whole in slot 152.
+QVariantList gimbalBuffer()
+{
+    QVariantList b;
+    for (int i = 0; i < SharedState::kBufferSize; ++i)
+        b << QVariant(SharedState::kNoValue);
+    b[19] = QVariant(40.0f);   // PITCH_P
+    b[20] = QVariant(40.7f);   // ROLL_P
+    b[65] = QVariant(3.0f);    // SBUS_PITCH_CHAN 2
+    b[152] = QVariant(0x85);   // JOY_AXIS
+    b[137] = QVariant(140.0f); // SERIAL_NUMBER
+    b[175] = QVariant(115200.0f);
+    b[176] = QVariant(57600.0f);
+    b[141] = QVariant(1.0f);   // RADIO_TYPE
+    b[172] = QVariant(0x1000); // SKIP_GYRO_CALIB 0x1321
+    b[52] = QVariant(0x321);
+    return b;
+}
+
+// name:current:profile:kind per row, joined by spaces.
+QString describe(const ProfileChangePreview &p)
+{
+    QStringList rows;
+    const QVariantList shown = p.toVariantMap().value("rows").toList();
+    for (const QVariant &r : shown) {
+        const QVariantMap m = r.toMap();
+        rows << m.value("name").toString() + ":" + m.value("current").toString() + ":"
+                    + m.value("profile").toString() + ":" + m.value("kind").toString();
+    }
+    return rows.join(' ');
+}
+
+const QByteArray kHeader = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+
+QByteArray profileOf(const QStringList &flat)
+{
+    QByteArray doc = kHeader + "<OstraProfiles>\n";
+    for (int i = 0; i + 1 < flat.size(); i += 2)
+        doc += "    <Params Index=\"" + flat.at(i).toUtf8() + "\" Value=\"" + flat.at(i + 1).toUtf8() + "\"/>\n";
+    return doc + "</OstraProfiles>\n";
+}
+
+} // namespace
+
+class ProfileChangePreviewTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        QVERIFY2(isolated(), "run through tests/run_isolated.sh");
+        TestEnv::setApplicationIdentity();
+    }
+
+    void init()
+    {
+        SharedState::resetValueBuffer();
+        removeTree(appDataFolder());
+        removeTree(desktopFolder());
+        removeTree(scratch());
+        QDir().mkpath(scratch());
+    }
+
+    void carryRuleFollowsTheCatalogue_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("carry");
+        QTest::newRow("serial number") << "SERIAL_NUMBER" << int(ProfileCarryRule::Carry::Never);
+        QTest::newRow("COM2") << "BAUDRATE_COM2" << int(ProfileCarryRule::Carry::AskFirst);
+        QTest::newRow("COM4") << "BAUDRATE_COM4" << int(ProfileCarryRule::Carry::AskFirst);
+        QTest::newRow("stiffness") << "PITCH_P" << int(ProfileCarryRule::Carry::Always);
+        QTest::newRow("rate beside them") << "STATUS_RATE" << int(ProfileCarryRule::Carry::Always);
+        QTest::newRow("case matters") << "serial_number" << int(ProfileCarryRule::Carry::Always);
+    }
+    void carryRuleFollowsTheCatalogue()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, carry);
+        QCOMPARE(int(ProfileCarryRule::of(name)), carry);
+    }
+
+    // Which pairs show as a change, with what the gimbal holds now.
+    void previewRows_data()
+    {
+        QTest::addColumn<QStringList>("handOver");
+        QTest::addColumn<QString>("rows");
+        QTest::addColumn<int>("changes");
+        QTest::addColumn<int>("baudRates");
+        QTest::newRow("all agree")
+            << QStringList{"PITCH_P", "40", "SBUS_PITCH_CHAN", "2", "JOY_AXIS", "133", "RADIO_TYPE", "1",
+                           "SKIP_GYRO_CALIB", "4897"}
+            << "" << 0 << 0;
+        QTest::newRow("one stiffness") << QStringList{"PITCH_P", "55", "ROLL_P", "40.7"} << "PITCH_P:40:55:change" << 1 << 0;
+        QTest::newRow("fraction on the gimbal") << QStringList{"ROLL_P", "40"} << "ROLL_P:40.7:40:change" << 1 << 0;
+        QTest::newRow("channel counted as the gimbal counts")
+            << QStringList{"SBUS_PITCH_CHAN", "0"} << "SBUS_PITCH_CHAN:2:0:change" << 1 << 0;
+        QTest::newRow("serial number is kept, not counted")
+            << QStringList{"SERIAL_NUMBER", "42"} << "SERIAL_NUMBER:140:42:kept" << 0 << 0;
+        QTest::newRow("same serial number is no row") << QStringList{"SERIAL_NUMBER", "140"} << "" << 0 << 0;
+        QTest::newRow("baud rate asks")
+            << QStringList{"BAUDRATE_COM2", "57600", "BAUDRATE_COM4", "57600"}
+            << "BAUDRATE_COM2:115200:57600:baudrate" << 1 << 1;
+        QTest::newRow("not reported yet") << QStringList{"YAW_P", "10"} << "YAW_P::10:change" << 1 << 0;
+        QTest::newRow("unknown name") << QStringList{"NOT_A_PARAM", "1"} << "NOT_A_PARAM::1:change" << 1 << 0;
+        QTest::newRow("value not a number") << QStringList{"PITCH_P", "abc"} << "PITCH_P:40:abc:skipped" << 0 << 0;
+        QTest::newRow("odd list drops the last name")
+            << QStringList{"PITCH_P", "41", "ROLL_P"} << "PITCH_P:40:41:change" << 1 << 0;
+        QTest::newRow("file order kept")
+            << QStringList{"JOY_AXIS", "5", "PITCH_P", "1"} << "JOY_AXIS:133:5:change PITCH_P:40:1:change" << 2 << 0;
+    }
+    void previewRows()
+    {
+        QFETCH(QStringList, handOver);
+        QFETCH(QString, rows);
+        QFETCH(int, changes);
+        QFETCH(int, baudRates);
+        const ProfileChangePreview p = ProfileChangePreview::compare(pairs(handOver), gimbalBuffer());
+        QVERIFY(p.readable());
+        QCOMPARE(describe(p), rows);
+        QCOMPARE(p.changeCount(), changes);
+        QCOMPARE(p.baudRateChangeCount(), baudRates);
+        QCOMPARE(p.nothingToChange(), changes == 0);
+        QCOMPARE(p.toVariantMap().value("nothingToChange").toBool(), changes == 0);
+    }
+
+    void handOverFollowsTheRule()
+    {
+        const QStringList flat{"PITCH_P", "55", "SERIAL_NUMBER", "42", "BAUDRATE_COM2", "57600",
+                               "ROLL_P", "x",   "BAUDRATE_COM4", "57600", "IMU_RATE", "10"};
+        const ProfileChangePreview p = ProfileChangePreview::compare(pairs(flat), gimbalBuffer());
+        QCOMPARE(texts(p.handOver(false)), (QStringList{"PITCH_P", "55", "IMU_RATE", "10"}));
+        QCOMPARE(texts(p.handOver(true)),
+                 (QStringList{"PITCH_P", "55", "BAUDRATE_COM2", "57600", "BAUDRATE_COM4", "57600", "IMU_RATE", "10"}));
+        QCOMPARE(p.toVariantMap().value("pairs").toInt(), 4);
+    }
+
+    void unreadableFiles_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<bool>("present");
+        QTest::newRow("missing") << QByteArray() << false;
+        QTest::newRow("empty") << QByteArray() << true;
+        QTest::newRow("no pair") << kHeader + "<OstraProfiles/>" << true;
+        QTest::newRow("binary") << QByteArray("\x00\xff\x13<\x01", 5) << true;
+    }
+    void unreadableFiles()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(bool, present);
+        if (present)
+            QVERIFY(writeFile(userFolder() + "bad.xml", content));
+        myXML store;
+        QSignalSpy data(&store, &myXML::dataToWriteToBoard);
+        const QVariantMap shown = store.previewProfile("bad.xml", QString());
+        QCOMPARE(shown.value("readable").toBool(), false);
+        QCOMPARE(shown.value("nothingToChange").toBool(), false);
+        QVERIFY(!store.loadPreviewed(true));
+        QCOMPARE(data.count(), 0);
+    }
+
+    // The two-step load reads the folder it is given and hands over what was
+    // shown, once.
+    void storeLoadsWhatWasShown()
+    {
+        QVariantList &b = SharedState::valueBuffer();
+        b = gimbalBuffer();
+        QVERIFY(writeFile(userFolder() + "p.xml",
+                          profileOf({"PITCH_P", "55", "SERIAL_NUMBER", "7", "BAUDRATE_COM2", "9600", "ROLL_P", "40.7"})));
+        QVERIFY(writeFile(scratch() + "fw/p.xml", profileOf({"PITCH_P", "66"})));
+        QVERIFY(writeFile(wrenFolder() + "w_Cam_Lens.xml", profileOf({"YAW_P", "3"})));
+
+        myXML store;
+        QSignalSpy data(&store, &myXML::dataToWriteToBoard);
+        QVariantMap shown = store.previewProfile("p.xml", QString());
+        QCOMPARE(shown.value("readable").toBool(), true);
+        QCOMPARE(shown.value("changes").toInt(), 2);
+        QCOMPARE(shown.value("baudRateChanges").toInt(), 1);
+        QCOMPARE(shown.value("rows").toList().size(), 3);
+        // The file changes after it was shown: what was shown goes out.
+        QVERIFY(writeFile(userFolder() + "p.xml", profileOf({"PITCH_P", "1"})));
+        QVERIFY(store.loadPreviewed(false));
+        QCOMPARE(data.count(), 1);
+        QCOMPARE(texts(data.last().at(0).toList()), (QStringList{"PITCH_P", "55", "ROLL_P", "40.7"}));
+        QVERIFY(!store.loadPreviewed(false));
+        QCOMPARE(data.count(), 1);
+
+        // A folder comes with the entry as the path of a file in it.
+        shown = store.previewProfile("p.xml", scratch() + "fw/other.xml");
+        QCOMPARE(shown.value("rows").toList().value(0).toMap().value("profile").toString(), QStringLiteral("66"));
+        store.cancelPreview();
+        QVERIFY(!store.loadPreviewed(true));
+
+        shown = store.previewWREN_profile("w_Cam_Lens.xml");
+        QCOMPARE(shown.value("changes").toInt(), 1);
+        QVERIFY(store.loadPreviewed(true));
+        QCOMPARE(texts(data.last().at(0).toList()), (QStringList{"YAW_P", "3"}));
+
+        // Names that would leave the folder are not read.
+        QCOMPARE(store.previewProfile("../p.xml", QString()).value("readable").toBool(), false);
+    }
+
+    // The export reports whether its files were written.
+    void exportReportsTheOutcome()
+    {
+        myXML store;
+        ExportSettings csv;
+        QSignalSpy done(&store, &myXML::signalCreateFileDesktop);
+        QVERIFY(csv.createFile());
+        store.addNewProfileDesktop("Wren U---camera---len---58---AB---1.2.3");
+        QCOMPARE(done.last().at(0).toBool(), true);
+
+        // A desktop that cannot hold folders or files.
+        removeTree(desktopFolder());
+        QVERIFY(writeFile(desktopFolder(), "not a folder"));
+        ExportSettings blocked;
+        QVERIFY(!blocked.createFile());
+        store.addNewProfileDesktop("Wren U---camera---len---58---AB---1.2.3");
+        QCOMPARE(done.count(), 2);
+        QCOMPARE(done.last().at(0).toBool(), false);
+        QCOMPARE(readFile(desktopFolder()), QByteArray("not a folder"));
+        QFile::remove(desktopFolder());
+    }
+};
+
+QTEST_GUILESS_MAIN(ProfileChangePreviewTest)
+#include "tst_profilechangepreview.moc"
