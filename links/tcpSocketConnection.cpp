@@ -194,7 +194,10 @@ bool tcpSocketConnection::acceptDatagram(const QByteArray &data, const QHostAddr
 {
     senderAddress = from;
     senderPort = fromPort;
-    if (from.toString() != peerAddress)
+    // A socket bound to any address reports IPv4 senders as IPv4-mapped IPv6
+    // addresses, so compare the addresses themselves, not their text.
+    const QHostAddress peer(peerAddress);
+    if (peer.isNull() || !from.isEqual(peer, QHostAddress::ConvertV4MappedToIPv4))
         return false;
     emit protocolMessageReadyToProcess(data);
     return true;

@@ -35,6 +35,8 @@ public:
     bool isStreamTransport() const { return useStream; }
     bool isCheckRunning() const;
     bool lastBindOk() const { return bindOk; }
+    // Local address of the datagram socket (any IPv4 address); takes effect at the next bind.
+    void setBindAddress(const QHostAddress &address) { bindAddress = address; }
 
     static QString settingsOrganisation() { return QStringLiteral("Korvel"); }
     static QString settingsApplication() { return QStringLiteral("Ostra"); }

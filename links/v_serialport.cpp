@@ -223,29 +223,42 @@ void v_serialport::reportLost()
 
 void v_serialport::closeHungUpPort()
 {
+    // The flag stays set until the next open, so later errors of the dead
+    // device are not reported a second time.
     if (m_hangUpPending && port->isOpen())
         port->close();
-    m_hangUpPending = false;
+}
+
+void v_serialport::dropVanishedPort()
+{
+    if (m_hangUpPending)
+        return;
+    m_hangUpPending = true;
+    reportLost();
+    // Closing from inside the port's own notification is not safe; close
+    // once it has returned.
+    QTimer::singleShot(0, this, &v_serialport::closeHungUpPort);
 }
 
 void v_serialport::handleError(QSerialPort::SerialPortError error)
 {
+    // A vanished device (an unplugged adapter, a closed pseudo-terminal) shows
+    // up as a resource error or, on Linux, as a read error on a hung-up
+    // descriptor; either way Qt leaves the dead port open.
     if (error == QSerialPort::ResourceError) {
-        reportLost();
+        if (port->isOpen())
+            dropVanishedPort();
+        else if (!m_hangUpPending)
+            reportLost();
         return;
     }
 #ifdef Q_OS_UNIX
-    // On Linux a vanished device (an unplugged adapter, a closed pseudo-terminal)
-    // shows up as a read error on a hung-up descriptor rather than as a resource
-    // error, and Qt keeps reporting it on every turn of the loop. Treat it as lost
-    // and close the dead descriptor once the notifier has returned.
+    // Qt repeats the read error on every turn of the loop; only a hung-up
+    // descriptor means the device is gone.
     if (error == QSerialPort::ReadError && port->isOpen() && !m_hangUpPending) {
         pollfd p {int(port->handle()), POLLIN, 0};
-        if (::poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL))) {
-            m_hangUpPending = true;
-            reportLost();
-            QTimer::singleShot(0, this, &v_serialport::closeHungUpPort);
-        }
+        if (::poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)))
+            dropVanishedPort();
     }
 #endif
 }

@@ -74,6 +74,7 @@ private:
     bool openPort();
     void reportLost();
     void closeHungUpPort();
+    void dropVanishedPort();
     void waitLineStep();
     static QStringList extraPortNames(const QStringList &alreadyListed);
 

@@ -11,6 +11,8 @@ struct FaultPlan
     bool silent = false;        // nothing at all leaves the controller
     QSet<int> unansweredParams; // parameter indexes never answered
     bool refuseWrites = false;  // PARAM_SET is echoed with the old value
+    bool failImuCalibration = false; // gyroscope/accelerometer calibration ends with code 7
+    bool failAutoTune = false;  // auto-tune ends with the failure acknowledgement
     int bootloaderNackStage = 0; // bootloader NACK stage (BootloaderEmulator::Stage), 0 none
     quint32 seed = 1;           // random source of drops and corruption
 };

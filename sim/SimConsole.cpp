@@ -14,6 +14,8 @@ QString SimConsole::help()
         "  drop P | corrupt P      share (0..1) of outgoing frames dropped or damaged\n"
         "  delay MS                delay of every outgoing frame\n"
         "  refuse-writes on|off    echo parameter writes with the old value\n"
+        "  fail-imu-calibration on|off  gyroscope/accelerometer calibrations end with code 7\n"
+        "  fail-auto-tune on|off   auto-tune runs, then reports failure\n"
         "  unanswered LIST|none    parameter names or indexes never answered\n"
         "  set NAME VALUE          change a parameter on the controller's side\n"
         "  reboot                  reboot (silent, then a fresh start)\n"
@@ -75,10 +77,17 @@ QString SimConsole::execute(const QString &line, GimbalSimulator *sim)
         sim->setFaultPlan(plan);
         return QStringLiteral("ok");
     }
-    if (cmd == QLatin1String("refuse-writes")) {
+    if (cmd == QLatin1String("refuse-writes") || cmd == QLatin1String("fail-imu-calibration")
+        || cmd == QLatin1String("fail-auto-tune")) {
         if (arg != QLatin1String("on") && arg != QLatin1String("off"))
-            return QStringLiteral("error: refuse-writes needs on or off");
-        plan.refuseWrites = arg == QLatin1String("on");
+            return QStringLiteral("error: %1 needs on or off").arg(cmd);
+        const bool on = arg == QLatin1String("on");
+        if (cmd == QLatin1String("refuse-writes"))
+            plan.refuseWrites = on;
+        else if (cmd == QLatin1String("fail-imu-calibration"))
+            plan.failImuCalibration = on;
+        else
+            plan.failAutoTune = on;
         sim->setFaultPlan(plan);
         return QStringLiteral("ok");
     }

@@ -98,6 +98,8 @@ QString SimOptions::usage()
         "  --close-after MS         close every transport after MS milliseconds\n"
         "  --unanswered LIST        parameter indexes or names never answered (comma separated)\n"
         "  --refuse-writes          echo PARAM_SET with the old value\n"
+        "  --fail-imu-calibration   gyroscope and accelerometer calibrations end with code 7\n"
+        "  --fail-auto-tune         auto-tune runs, then reports failure\n"
         "  --bootloader-nack STAGE  bootloader NACK at: get, getid, erase, eraselist, write,\n"
         "                           writeaddress, writedata\n"
         "  --seed N                 random seed of drops and damage\n");
@@ -239,6 +241,10 @@ bool SimOptions::parse(const QStringList &args, SimConfig *config, QString *erro
             }
         } else if (a == QLatin1String("--refuse-writes")) {
             c.faults.refuseWrites = true;
+        } else if (a == QLatin1String("--fail-imu-calibration")) {
+            c.faults.failImuCalibration = true;
+        } else if (a == QLatin1String("--fail-auto-tune")) {
+            c.faults.failAutoTune = true;
         } else if (a == QLatin1String("--bootloader-nack")) {
             static const QStringList stages = {"get", "getid", "erase", "eraselist", "write", "writeaddress", "writedata"};
             const int at = value(&v) ? stages.indexOf(v.toLower()) : -1;

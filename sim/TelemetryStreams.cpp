@@ -19,7 +19,12 @@ void TelemetryStreams::request(int messageId, int intervalMs)
         connect(t, &QTimer::timeout, this, [this, messageId] { emit due(messageId); });
         m_timers.insert(messageId, t);
     }
-    t->start(qMax(MinimumIntervalMs, intervalMs));
+    // A repeated request for a running stream keeps its phase: restarting
+    // the timer would starve a client that asks more often than the interval.
+    const int interval = qMax(MinimumIntervalMs, intervalMs);
+    if (t->isActive() && t->interval() == interval)
+        return;
+    t->start(interval);
 }
 
 void TelemetryStreams::stopAll()

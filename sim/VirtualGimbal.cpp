@@ -9,7 +9,6 @@ namespace {
 constexpr double kDegToRad = 3.14159265358979323846 / 180.0;
 
 // Status flag bits the tool decodes.
-constexpr quint16 kModeMask = 0x0003;
 constexpr quint16 kImuErrorsValid = 1u << 2;
 constexpr quint16 kBatteryLow = 1u << 3;
 constexpr quint16 kMotorsOn = 1u << 4;
@@ -23,6 +22,7 @@ constexpr quint16 kAngleErrorsValid = 1u << 15;
 // Calibration progress codes.
 constexpr quint8 kCalibIdle = 0;
 constexpr quint8 kCalibRunning = 1;
+constexpr quint8 kCalibFailed = 7;
 
 constexpr int kGyroSteps = 3;
 constexpr int kSixFaces = 6;
@@ -162,9 +162,20 @@ void VirtualGimbal::applyLimits()
     m_motion.setLimits(MotionModel::Pan, m_params.value(34), m_params.value(35));
 }
 
+// The low two status bits as the tool reads them: 1 follow, 3 mapping,
+// anything else lock. The mode number itself is not that code (lock is 1).
+static quint16 modeBits(int mode)
+{
+    switch (mode) {
+    case 2: return 1;
+    case 3: return 3;
+    default: return 0;
+    }
+}
+
 quint16 VirtualGimbal::statusFlags() const
 {
-    quint16 s = quint16(m_mode & kModeMask) | kImuErrorsValid | kPhaseErrorsValid | kAngleErrorsValid;
+    quint16 s = modeBits(m_mode) | kImuErrorsValid | kPhaseErrorsValid | kAngleErrorsValid;
     if (m_battery < 14.0)
         s |= kBatteryLow;
     if (m_motorsOn)
@@ -343,8 +354,11 @@ void VirtualGimbal::handleRequestDataStream(const SimMessage &m)
         return;
     if (id == 0) {
         // The heartbeat runs anyway; a request only changes its period.
-        if (start && interval > 0)
-            m_heartbeatTimer.start(qMax(TelemetryStreams::MinimumIntervalMs, interval));
+        if (start && interval > 0) {
+            const int period = qMax(TelemetryStreams::MinimumIntervalMs, interval);
+            if (!m_heartbeatTimer.isActive() || m_heartbeatTimer.interval() != period)
+                m_heartbeatTimer.start(period);
+        }
         else if (!start && m_params.value(72) == 0.0f)
             m_heartbeatTimer.stop();
         return;
@@ -628,6 +642,14 @@ void VirtualGimbal::onCalibStep()
     } else if (m_calibKind == 1 || m_calibKind == 2) {
         if (m_calibStep < kGyroSteps)
             return;
+        if (m_faults.failImuCalibration) {
+            // The failure code stays until the next calibration is started.
+            m_calibTimer.stop();
+            m_calibCode = kCalibFailed;
+            m_calibKind = -1;
+            emit event(QStringLiteral("IMU calibration failed"));
+            return;
+        }
         // A finished calibration stores fresh offsets.
         const int first = m_calibKind == 1 ? 46 : 43;
         for (int i = first; i < first + 3; ++i) {
@@ -662,15 +684,21 @@ void VirtualGimbal::onHomeSearchDone()
 
 void VirtualGimbal::onAutoTuneDone()
 {
+    SimMessage to;
+    to.systemId = m_toolSystem;
+    to.componentId = m_toolComponent;
+    if (m_faults.failAutoTune) {
+        // No results; the same answer as a run that was stopped.
+        sendCommandAck(31012, 4, 4, to);
+        emit event(QStringLiteral("auto-tune failed"));
+        return;
+    }
     // Results: stiffness and hold strength per axis in debug slots 8-13.
     const float results[6] = {float(m_params.value(2) + 6), float(m_params.value(11) - 4),
                               float(m_params.value(5) + 3), float(m_params.value(12) - 2),
                               float(m_params.value(8) + 5), float(m_params.value(13) - 3)};
     for (int i = 0; i < 6; ++i)
         m_debug[8 + i] = qBound(1.0f, results[i], 254.0f);
-    SimMessage to;
-    to.systemId = m_toolSystem;
-    to.componentId = m_toolComponent;
     sendCommandAck(31012, 0, 0, to);
     emit event(QStringLiteral("auto-tune finished"));
 }
@@ -692,10 +720,16 @@ void VirtualGimbal::handleCommandLong(const SimMessage &m)
         setMotors(param[1] != 0.0f);
         sendCommandAck(command, accepted, 0, m);
         return;
-    case 31011:
-        setMode(int(param[1]));
+    case 31011: {
+        const int mode = int(param[1]);
+        if (mode < 1 || mode > 3) {
+            sendCommandAck(command, denied, 0, m);
+            return;
+        }
+        setMode(mode);
         sendCommandAck(command, accepted, 0, m);
         return;
+    }
     case 31012:
         if (param[7] != 0.0f) {
             m_autoTuneTimer.start(m_timing.autoTuneMs);
@@ -792,7 +826,10 @@ void VirtualGimbal::handleLegacy(const SimMessage &m)
     if (m.messageId == 161 && m.componentId == 140) {
         setMotors(p.u8(0) != 0);
     } else if (m.messageId == 161 && m.componentId == 200) {
-        setMode(p.u8(0));
+        // The version-1 control register: bit 0 motors, bit 2 follow (else lock).
+        const quint8 reg = p.u8(0);
+        setMotors(reg & 0x01);
+        setMode(reg & 0x04 ? 2 : 1);
     } else if (m.messageId == 157 && m.componentId == 140 && p.u8(0) == 1) {
         sendUniqueId();
     } else if (m.messageId == 154 && m.componentId == 140) {

@@ -19,6 +19,13 @@
 
 namespace {
 
+// Runs whatever is already posted; with no timer running nothing else can follow.
+void settle()
+{
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+}
+
 // Two frames of ../shared/vectors/mavlink-frames.jsonl: "tool heartbeat v2" and
 // "custom heartbeat fixed addressing". The link never parses them; they only
 // make the exchange look like the real one.
@@ -243,8 +250,9 @@ private slots:
             QVERIFY2(took >= qint64(positionOfB) * intervalMs - 500, qPrintable(QString::number(took)));
             QVERIFY2(took <= qint64(positionOfB) * intervalMs + 4000, qPrintable(QString::number(took)));
         } else {
-            // The scan stays on B: C is never opened.
-            QTest::qWait(3 * intervalMs);
+            // The scan stays on B: with its timer stopped C can never be opened.
+            settle();
+            QVERIFY(!link.isAutoConnectRunning());
             QCOMPARE(link.get_connected_portname(), answeringB.name());
             QVERIFY(silentC.received.isEmpty());
             QVERIFY(!opened.contains(silentC.name()));
@@ -265,7 +273,7 @@ private slots:
         QVERIFY(ports >= 1);
         QTRY_COMPARE_WITH_TIMEOUT(failed.count(), 1, 100 * (ports + 3));
         QVERIFY(!link.isAutoConnectRunning());
-        QTest::qWait(300);
+        settle();
         QCOMPARE(failed.count(), 1);
         // The index stays one past the last port: the last port tried is named.
         QCOMPARE(link.get_connected_portname(), silent.name());
@@ -372,9 +380,10 @@ private slots:
         far.received.clear();
         send(session, mavlink, "HB4|");
         send(flasher, flash, "F3|");
-        QTRY_COMPARE(far.received, QByteArray("HB4|F3|"));
-        QTest::qWait(50);
-        QCOMPARE(far.received, QByteArray("HB4|F3|"));
+        // A marker behind them: nothing else went out in between.
+        send(session, mavlink, "END|");
+        QTRY_VERIFY(far.received.endsWith("END|"));
+        QCOMPARE(far.received, QByteArray("HB4|F3|END|"));
     }
 
     void rateSurvivesUpgradeRoundTrip_data()
@@ -589,7 +598,8 @@ private slots:
         QCOMPARE(down.at(0).at(0).toBool(), false);
         QVERIFY(!SharedState::systemConnectedFlag());
         QTRY_VERIFY(!link.get_serial_status());
-        QTest::qWait(100);
+        // Closed, the dead device can report nothing more; run what is still posted.
+        settle();
         QCOMPARE(down.count(), 1);
         QVERIFY(got.startsWith(QByteArray(whileReading ? 3000 : 0, 'a')));
         // Writes to the dead port are dropped quietly, and it can be chosen again.

@@ -67,6 +67,28 @@ public:
     bool ok = false;
 };
 
+// Runs whatever is already posted, deferred deletions included; with no timer
+// running nothing else can follow.
+void settle()
+{
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+}
+
+// Waits for a datagram without running the event loop (which would read it).
+bool pendingWithoutLoop(QUdpSocket &socket, int timeoutMs = 5000)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!socket.hasPendingDatagrams()) {
+        if (clock.elapsed() > timeoutMs)
+            return false;
+        QThread::msleep(1);
+    }
+    return true;
+}
+
 void send(tcpSocketConnection &link, const QByteArray &data)
 {
     link.protocolMessageReadyToSend(data.constData(), uint(data.size()));
@@ -158,11 +180,38 @@ private slots:
         for (int i = 0; i < 20; ++i)
             peer.sendTo(peer.port(), "frame-" + QByteArray::number(i));
         stranger.sendTo(peer.port(), "stranger-2");
-        QTRY_COMPARE(handedOn.size(), 20);
+        // The peer's last datagram follows the stranger's, so once it is in,
+        // the stranger's was read and refused.
+        peer.sendTo(peer.port(), "last");
+        QTRY_COMPARE(handedOn.size(), 21);
         for (int i = 0; i < 20; ++i)
             QCOMPARE(handedOn.at(i), "frame-" + QByteArray::number(i));
-        QTest::qWait(50);
-        QCOMPARE(handedOn.size(), 20);
+        QCOMPARE(handedOn.last(), QByteArray("last"));
+    }
+
+    // Bound to any address (dual-stack), IPv4 senders arrive as ::ffff:a.b.c.d.
+    void mappedSenderAcceptedOthersRefused()
+    {
+        DatagramEndpoint peer(kPeer), stranger(QStringLiteral("127.0.0.3"));
+        QVERIFY(peer.ok && stranger.ok);
+        tcpSocketConnection link;
+        link.setBindAddress(QHostAddress(QHostAddress::Any));
+        QList<QByteArray> handedOn;
+        connect(&link, &tcpSocketConnection::protocolMessageReadyToProcess,
+                [&](const QByteArray &d) { handedOn << d; });
+        link.tryUDP_Connect(kPeer, QString::number(peer.port()));
+        QVERIFY(link.lastBindOk());
+
+        // The stranger goes first; the peer's last datagram proves both were read.
+        stranger.sendTo(peer.port(), "stranger");
+        peer.sendTo(peer.port(), "peer-1");
+        peer.sendTo(peer.port(), "peer-2");
+        QTRY_COMPARE(handedOn.size(), 2);
+        QCOMPARE(handedOn, (QList<QByteArray>{"peer-1", "peer-2"}));
+        stranger.sendTo(peer.port(), "stranger-2");
+        peer.sendTo(peer.port(), "peer-3");
+        QTRY_COMPARE(handedOn.size(), 3);
+        QCOMPARE(handedOn.last(), QByteArray("peer-3"));
     }
 
     void directReadAlsoChecksSender()
@@ -172,12 +221,14 @@ private slots:
         link.tryUDP_Connect(kPeer, QString::number(peer.port()));
         QSignalSpy handedOn(&link, &tcpSocketConnection::protocolMessageReadyToProcess);
         // Without the event loop the datagrams stay pending for the direct read.
+        QUdpSocket *socket = link.findChild<QUdpSocket *>();
+        QVERIFY(socket);
         stranger.sendTo(peer.port(), "stranger");
-        QThread::msleep(50);
+        QVERIFY(pendingWithoutLoop(*socket));
         link.readyRead();
         QCOMPARE(handedOn.count(), 0);
         peer.sendTo(peer.port(), "peer");
-        QThread::msleep(50);
+        QVERIFY(pendingWithoutLoop(*socket));
         link.readyRead();
         QCOMPARE(handedOn.count(), 1);
         QCOMPARE(handedOn.at(0).at(0).toByteArray(), QByteArray("peer"));
@@ -192,8 +243,12 @@ private slots:
         peer.sendTo(peer.port(), "before");
         QTRY_COMPARE(handedOn.count(), 1);
         link.disconnect();
+        // The port is free again: a witness bound to it gets what the link no longer reads.
+        DatagramEndpoint witness(QStringLiteral("0.0.0.0"), peer.port());
+        QVERIFY(witness.ok);
         peer.sendTo(peer.port(), "after");
-        QTest::qWait(100);
+        QTRY_COMPARE(witness.received.size(), 1);
+        QCoreApplication::processEvents();
         QCOMPARE(handedOn.count(), 1);
     }
 
@@ -245,7 +300,8 @@ private slots:
         QCOMPARE(state.count(), 1);
         QCOMPARE(state.at(0).at(0).toBool(), false);
         send(link, "dropped");
-        QTest::qWait(50);
+        // The gimbal sees the stream end; anything sent before would have come first.
+        QTRY_VERIFY(gimbal->state() == QAbstractSocket::UnconnectedState);
         QCOMPARE(gimbal->readAll(), QByteArray());
     }
 
@@ -369,7 +425,8 @@ private slots:
         link.tryConnect(true);
         SharedState::systemConnectedFlag() = true; // the session decoded a heartbeat
         QTRY_VERIFY(!link.isCheckRunning());
-        QTest::qWait(150);
+        // With the check stopped nothing can ask again.
+        settle();
         QCOMPARE(asked.count(), 1);
         QCOMPARE(state.count(), 0);
     }
@@ -398,7 +455,8 @@ private slots:
         SharedState::systemConnectedFlag() = true;
         QTRY_VERIFY(!link.isCheckRunning());
         const int settled = asked.count();
-        QTest::qWait(150);
+        settle();
+        QVERIFY(!link.isCheckRunning());
         QCOMPARE(asked.count(), settled);
         QCOMPARE(link.currentLinkMode(), 3);
         // The rebuilt socket carries the peer's datagrams.
@@ -439,7 +497,8 @@ private slots:
             link.wakeupApp(Qt::ApplicationInactive);
         link.wakeupApp(Qt::ApplicationActive);
         if (!rebuilds) {
-            QTest::qWait(100);
+            settle();
+            QVERIFY(!link.isCheckRunning());
             QVERIFY(!oldSocket.isNull());
             QCOMPARE(asked.count(), 0);
             return;

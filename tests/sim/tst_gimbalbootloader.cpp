@@ -48,25 +48,32 @@ void TestGimbalBootloader::entryNeedsAQuietSpell()
     QVERIFY(rig.client.waitFor(GimbalTestClient::id(0), 2000) >= 0);
     rig.requestParam(2); // traffic from the tool
     QVERIFY(rig.client.waitFor(GimbalTestClient::id(22), 2000) >= 0);
-    if (quietBefore > 0)
-        rig.client.pump(quietBefore);
+    if (quietBefore > 0) {
+        // The quiet spell is the input here, not a pause: the line stays idle this long.
+        QElapsedTimer idle;
+        idle.start();
+        QTRY_VERIFY_WITH_TIMEOUT(idle.elapsed() >= quietBefore, quietBefore + 5000);
+    }
     rig.client.clear();
     rig.client.writeRaw(block);
-    rig.client.pump(200);
-    QCOMPARE(rig.sim.serial()->inBootloader(), enters);
-    QCOMPARE(rig.sim.gimbal()->isHeldInBootloader(), enters);
     if (enters) {
-        QCOMPARE(rig.client.rawReceived().left(1), QByteArray(1, kAck));
-        // The controller is silent while its bootloader runs.
-        rig.client.pump(300);
-        QCOMPARE(rig.client.count(), 0);
-        // Get ID answers with the model's product.
+        QTRY_VERIFY_WITH_TIMEOUT(rig.sim.serial()->inBootloader() && rig.client.rawReceived().endsWith(kAck), 3000);
+        QVERIFY(rig.sim.gimbal()->isHeldInBootloader());
+        // Get ID answers with the model's product; the controller stays silent meanwhile.
+        rig.client.clear();
         rig.client.writeRaw(QByteArray("\x02\xFD"));
-        rig.client.pump(100);
-        const QByteArray id = rig.client.rawReceived().mid(1);
+        QTRY_VERIFY_WITH_TIMEOUT(rig.client.rawReceived().size() >= 5, 3000);
+        const QByteArray id = rig.client.rawReceived();
         QCOMPARE(id.size(), 5);
         QCOMPARE(quint16((quint8(id[2]) << 8) | quint8(id[3])), rig.sim.config().model.productId);
+        QCOMPARE(rig.client.count(), 0);
     } else {
+        // The controller still answers MAVLink after the stray bytes.
+        const int from = rig.client.count();
+        rig.requestParam(3);
+        QVERIFY(rig.client.waitFor(GimbalTestClient::id(22), 3000, from) >= 0);
+        QVERIFY(!rig.sim.serial()->inBootloader());
+        QVERIFY(!rig.sim.gimbal()->isHeldInBootloader());
         QVERIFY(rig.sim.gimbal()->isRunning());
     }
 }
@@ -77,11 +84,12 @@ void TestGimbalBootloader::mavlinkFromTheToolLeavesIt()
     c.startInBootloader = true;
     Rig rig;
     QVERIFY(rig.start(c));
-    rig.client.pump(300);
-    QCOMPARE(rig.client.count(), 0);
+    QTRY_VERIFY(rig.sim.serial()->inBootloader());
     rig.client.writeRaw(QByteArray("\x7F"));
-    rig.client.pump(100);
+    QTRY_VERIFY_WITH_TIMEOUT(!rig.client.rawReceived().isEmpty(), 3000);
+    // Only the bootloader's answer: the controller sent nothing before it.
     QCOMPARE(rig.client.rawReceived(), QByteArray(1, kAck));
+    QCOMPARE(rig.client.count(), 0);
     // The tool back in normal mode: its heartbeat means the controller was reset.
     mavlink::Heartbeat hb;
     hb.type = 6;
@@ -127,7 +135,6 @@ void TestGimbalBootloader::stm32flashWritesTheImage()
     QVERIFY(rig.start(c));
     QVERIFY(rig.client.waitFor(GimbalTestClient::id(0), 2000) >= 0);
     rig.client.close(); // the port belongs to stm32flash now
-    rig.client.pump(300);
     const int bootsBefore = rig.sim.gimbal()->bootCount();
 
     QProcess flash;
@@ -136,8 +143,7 @@ void TestGimbalBootloader::stm32flashWritesTheImage()
     QVERIFY(flash.waitForStarted());
     QElapsedTimer clock;
     clock.start();
-    while (flash.state() != QProcess::NotRunning && clock.elapsed() < 60000)
-        rig.client.pump(20);
+    QTRY_VERIFY_WITH_TIMEOUT(flash.state() == QProcess::NotRunning, 60000);
     const QByteArray output = flash.readAll();
     QCOMPARE(flash.exitStatus(), QProcess::NormalExit);
     QVERIFY2(flash.exitCode() == 0, output.constData());
@@ -156,13 +162,18 @@ void TestGimbalBootloader::nackFaultStopsTheFlash()
     c.faults.bootloaderNackStage = BootloaderEmulator::NackGetId;
     Rig rig;
     QVERIFY(rig.start(c));
-    rig.client.pump(400);
+    QVERIFY(rig.client.waitFor(GimbalTestClient::id(0), 2000) >= 0);
+    // A lone sync byte after a quiet spell (the detector's 200 ms) enters the bootloader.
+    QElapsedTimer idle;
+    idle.start();
+    QTRY_VERIFY_WITH_TIMEOUT(idle.elapsed() >= 400, 5000);
     rig.client.clear();
     rig.client.writeRaw(QByteArray("\x7F"));
-    rig.client.pump(100);
+    QTRY_VERIFY_WITH_TIMEOUT(rig.sim.serial()->inBootloader() && rig.client.rawReceived().endsWith(kAck), 3000);
+    rig.client.clear();
     rig.client.writeRaw(QByteArray("\x02\xFD"));
-    rig.client.pump(100);
-    QCOMPARE(rig.client.rawReceived(), QByteArray() + kAck + kNack);
+    QTRY_VERIFY_WITH_TIMEOUT(!rig.client.rawReceived().isEmpty(), 3000);
+    QCOMPARE(rig.client.rawReceived(), QByteArray(1, kNack));
 }
 
 QTEST_MAIN(TestGimbalBootloader)

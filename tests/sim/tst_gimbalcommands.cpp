@@ -31,6 +31,7 @@ private slots:
     void accelerometerTuning();
     void motorCalibrationAndHomeSearch();
     void autoTuneAcknowledgements();
+    void autoTuneCanFail();
     void angleControlMovesTheHead_data();
     void angleControlMovesTheHead();
     void identityAnswers();
@@ -45,9 +46,10 @@ void TestGimbalCommands::motorsAndModeShowInStatus_data()
     QTest::addColumn<float>("value");
     QTest::addColumn<int>("mask");
     QTest::addColumn<int>("expected");
+    // The tool reads the low two status bits as 1 follow, 3 mapping, else lock.
     QTest::newRow("motors off") << 31010 << 0.0f << 0x10 << 0x00;
-    QTest::newRow("mode 3") << 31011 << 3.0f << 0x03 << 0x03;
-    QTest::newRow("mode 2") << 31011 << 2.0f << 0x03 << 0x02;
+    QTest::newRow("mapping") << 31011 << 3.0f << 0x03 << 0x03;
+    QTest::newRow("follow") << 31011 << 2.0f << 0x03 << 0x01;
 }
 
 void TestGimbalCommands::motorsAndModeShowInStatus()
@@ -69,29 +71,43 @@ void TestGimbalCommands::imuCalibrationReportsProgress_data()
 {
     QTest::addColumn<int>("kind");
     QTest::addColumn<int>("firstOffset");
-    QTest::newRow("gyroscope") << 1 << 46;
-    QTest::newRow("accelerometer") << 2 << 43;
+    QTest::addColumn<bool>("fail");
+    QTest::newRow("gyroscope") << 1 << 46 << false;
+    QTest::newRow("accelerometer") << 2 << 43 << false;
+    QTest::newRow("gyroscope fails") << 1 << 46 << true;
+    QTest::newRow("accelerometer fails") << 2 << 43 << true;
 }
 
 void TestGimbalCommands::imuCalibrationReportsProgress()
 {
     QFETCH(int, kind);
     QFETCH(int, firstOffset);
+    QFETCH(bool, fail);
     Rig rig;
-    QVERIFY(rig.start(fastConfig()));
+    SimConfig c = fastConfig();
+    c.faults.failImuCalibration = fail;
+    QVERIFY(rig.start(c));
     rig.requestStream(1, 20);
     QVERIFY(rig.client.waitFor(GimbalTestClient::id(1), 2000) >= 0);
     const ParameterSet before = rig.sim.gimbal()->parameters();
     const int from = rig.client.count();
     rig.command(42503, 0, 0, 0, 0, float(kind));
-    // The tool waits for code 1 (running) and then 0 (done).
+    // The tool waits for code 1 (running) and then 0 (done) or 7 (failed).
     const int running = rig.waitStatus([](quint16, quint32 c) { return c == 1; }, 2000, from);
     QVERIFY(running >= 0);
-    QVERIFY(rig.waitStatus([](quint16, quint32 c) { return c == 0; }, 3000, running) >= 0);
+    const int end = rig.waitStatus([](quint16, quint32 c) { return c != 1; }, 3000, running);
+    QVERIFY(end >= 0);
+    QCOMPARE(int(mavlink::SysStatus::unpack(rig.client.at(end)).onboard_control_sensors_health), fail ? 7 : 0);
     bool changed = false;
     for (int i = firstOffset; i < firstOffset + 3; ++i)
         changed |= rig.sim.gimbal()->parameters().value(i) != before.value(i);
-    QVERIFY2(changed, "a calibration stores new offsets");
+    QVERIFY2(changed != fail, "a finished calibration stores new offsets, a failed one keeps them");
+    if (fail) {
+        // The failure stays reported until the next start.
+        const int later = rig.client.count();
+        QVERIFY(rig.client.waitFor(GimbalTestClient::id(1), 2000, later) >= 0);
+        QCOMPARE(rig.sim.gimbal()->calibrationCode(), quint8(7));
+    }
 }
 
 void TestGimbalCommands::sixPositionWalksTheFaces()
@@ -193,6 +209,27 @@ void TestGimbalCommands::autoTuneAcknowledgements()
     QVERIFY(!rig.sim.gimbal()->autoTuneRunning());
 }
 
+void TestGimbalCommands::autoTuneCanFail()
+{
+    Rig rig;
+    SimConfig c = fastConfig();
+    c.faults.failAutoTune = true;
+    QVERIFY(rig.start(c));
+    const int from = rig.client.count();
+    rig.command(31012, 0, 0, 0, 0, 1);
+    const int started = rig.client.waitFor([](const mavlink_message_t &m) {
+        return isAck(m, 31012) && mavlink::CommandAck::unpack(m).progress == 5;
+    }, 2000, from);
+    QVERIFY(started >= 0);
+    // It runs its time, then answers as a run that did not finish (result 4, progress 4).
+    const int done = rig.client.waitFor([](const mavlink_message_t &m) { return isAck(m, 31012); }, 3000, started + 1);
+    QVERIFY(done >= 0);
+    const auto ack = mavlink::CommandAck::unpack(rig.client.at(done));
+    QCOMPARE(int(ack.result), 4);
+    QCOMPARE(int(ack.progress), 4);
+    QVERIFY(!rig.sim.gimbal()->autoTuneRunning());
+}
+
 void TestGimbalCommands::angleControlMovesTheHead_data()
 {
     QTest::addColumn<int>("tilt");
@@ -268,8 +305,11 @@ void TestGimbalCommands::legacyVersion1Messages()
     using mavlink::LegacyControl;
     rig.client.sendLegacy(LegacyControl::kId, QByteArray(1, '\0'), LegacyControl::kMotorPowerComponent, LegacyControl::kCrcExtra);
     QVERIFY(rig.waitStatus([](quint16 s, quint32) { return !(s & 0x10); }, 2000) >= 0);
-    rig.client.sendLegacy(LegacyControl::kId, QByteArray(1, '\3'), LegacyControl::kSystemModeComponent, LegacyControl::kCrcExtra);
-    QVERIFY(rig.waitStatus([](quint16 s, quint32) { return (s & 3) == 3; }, 2000) >= 0);
+    // The control register: bit 0 motors, bit 2 follow; status bits 0-1 read 1 for follow.
+    rig.client.sendLegacy(LegacyControl::kId, QByteArray(1, '\5'), LegacyControl::kSystemModeComponent, LegacyControl::kCrcExtra);
+    QVERIFY(rig.waitStatus([](quint16 s, quint32) { return (s & 3) == 1 && (s & 0x10); }, 2000) >= 0);
+    rig.client.sendLegacy(LegacyControl::kId, QByteArray(1, '\1'), LegacyControl::kSystemModeComponent, LegacyControl::kCrcExtra);
+    QVERIFY(rig.waitStatus([](quint16 s, quint32) { return (s & 3) == 0 && (s & 0x10); }, 2000) >= 0);
     using mavlink::LegacyCalibration;
     rig.client.sendLegacy(LegacyCalibration::kId, QByteArray("\x01\x00", 2), LegacyCalibration::kComponent, LegacyCalibration::kCrcExtra);
     QVERIFY(rig.waitStatus([](quint16, quint32 c) { return c == 1; }, 2000) >= 0);
@@ -318,10 +358,8 @@ void TestGimbalCommands::moduleImageTransfer()
     announce.target_component = rig.targetComponent;
     rig.client.send(announce.packed());
     int scanned = 0;
-    QElapsedTimer clock;
-    clock.start();
-    while (done.isEmpty() && clock.elapsed() < 5000) {
-        rig.client.pump(5);
+    // Answers every request that came in; the gimbal ends the transfer itself.
+    auto answer = [&] {
         for (; scanned < rig.client.count(); ++scanned) {
             const mavlink_message_t m = rig.client.at(scanned);
             if (m.msgid != 119)
@@ -341,7 +379,9 @@ void TestGimbalCommands::moduleImageTransfer()
                 rig.client.send(end.packed());
             }
         }
-    }
+        return !done.isEmpty();
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(answer(), 5000);
     QCOMPARE(done.count(), 1);
     QCOMPARE(done.at(0).at(0).toBool(), complete);
     const QByteArray got = done.at(0).at(1).toByteArray();

@@ -48,11 +48,20 @@ void TestGimbalFaults::dropAndCorruptShares()
     Rig rig;
     QVERIFY(rig.start(c));
     rig.requestStream(30, 10);
-    rig.client.pump(800);
-    QCOMPARE(rig.client.count() > 0, someArrive);
-    QCOMPARE(rig.client.parseErrors() > 0, checksumErrors);
-    const quint64 sent = rig.sim.faults().droppedCount() + rig.sim.faults().corruptedCount() + quint64(rig.client.count());
-    QVERIFY(sent > 20);
+    // Every frame the gimbal sent is counted as dropped, damaged or received.
+    auto sentCount = [&] {
+        return rig.sim.faults().droppedCount() + rig.sim.faults().corruptedCount() + quint64(rig.client.count());
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(sentCount() > 40, 8000);
+    if (someArrive)
+        QTRY_VERIFY_WITH_TIMEOUT(rig.client.count() > 0, 3000);
+    else
+        QCOMPARE(rig.client.count(), 0);
+    if (checksumErrors)
+        QTRY_VERIFY_WITH_TIMEOUT(rig.client.parseErrors() > 0, 3000);
+    else
+        QCOMPARE(rig.client.parseErrors(), 0u);
+    const quint64 sent = sentCount();
     if (drop > 0 && drop < 1) {
         // Roughly the share, with room for chance.
         const double share = double(rig.sim.faults().droppedCount()) / double(sent);
@@ -66,7 +75,7 @@ void TestGimbalFaults::delayedAnswers()
     c.faults.delayMs = 400;
     Rig rig;
     QVERIFY(rig.start(c));
-    rig.client.pump(600); // let the start-up heartbeats through
+    QTRY_VERIFY_WITH_TIMEOUT(rig.client.frames(0).size() >= 2, 5000); // the start-up heartbeats are through
     const int from = rig.client.count();
     QElapsedTimer clock;
     clock.start();
@@ -85,11 +94,15 @@ void TestGimbalFaults::silenceAndBack()
     QVERIFY(rig.start(fastConfig()));
     QVERIFY(rig.client.waitFor(GimbalTestClient::id(0), 2000) >= 0);
     rig.sim.setSilent(true);
-    rig.client.pump(100);
     const int mark = rig.client.count();
+    const int logged = rig.sim.log().lines().size();
+    const quint64 dropped = rig.sim.faults().droppedCount();
     rig.requestParam(2);
-    rig.client.pump(500);
-    QCOMPARE(rig.client.count(), mark);
+    // The request arrived and its answer was held back, as were the heartbeats since.
+    QTRY_VERIFY_WITH_TIMEOUT(rig.sim.log().lines().mid(logged).filter("PARAM_REQUEST_READ").size() == 1, 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(rig.sim.faults().droppedCount() >= dropped + 3, 3000);
+    for (const auto &m : rig.client.frames(22, mark))
+        QVERIFY(mavlink::ParamValue::unpack(m).param_index != 2);
     rig.sim.setSilent(false);
     QVERIFY(rig.client.waitFor(GimbalTestClient::id(0), 2000, mark) >= 0);
 }
@@ -103,8 +116,7 @@ void TestGimbalFaults::unansweredParameters()
     rig.requestList();
     QVERIFY(rig.client.waitFor([](const mavlink_message_t &m) {
         return m.msgid == 22 && mavlink::ParamValue::unpack(m).param_index == 89;
-    }, 3000) >= 0);
-    rig.client.pump(50);
+    }, 3000) >= 0); // the list goes out in index order, 89 last
     QSet<int> seen;
     for (const auto &m : rig.client.frames(22))
         seen.insert(mavlink::ParamValue::unpack(m).param_index);
@@ -190,11 +202,13 @@ void TestGimbalFaults::closingTheTransport()
         QTRY_COMPARE(gone.count(), 1);
     } else {
         rig.sim.closeTransports();
-        rig.client.pump(100);
+        QVERIFY(!rig.sim.udp()->isOpen());
+        const int logged = rig.sim.log().lines().size();
         const int mark = rig.client.count();
         rig.requestList();
-        rig.client.pump(400);
-        QCOMPARE(rig.client.count(), mark);
+        // An absence can only be watched for a while: nothing in 400 ms.
+        QVERIFY(rig.client.waitFor(GimbalTestClient::id(22), 400, mark) < 0);
+        QCOMPARE(rig.sim.log().lines().size(), logged);
     }
 }
 

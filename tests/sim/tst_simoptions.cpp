@@ -34,6 +34,7 @@ void TestSimOptions::accepted_data()
     QTest::newRow("model and overrides") << QStringList{"--serial", "--model", "skua", "--serial-code", "1", "--firmware", "7.10.2-beta"} << "identity";
     QTest::newRow("version 1") << QStringList{"--serial", "--mavlink1"} << "v1";
     QTest::newRow("faults") << QStringList{"--serial", "--drop", "0.25", "--unanswered", "PITCH_P,7", "--bootloader-nack", "writedata"} << "faults";
+    QTest::newRow("failing procedures") << QStringList{"--serial", "--fail-imu-calibration", "--fail-auto-tune"} << "failing";
 }
 
 void TestSimOptions::accepted()
@@ -67,6 +68,10 @@ void TestSimOptions::accepted()
         QCOMPARE(c.faults.dropShare, 0.25);
         QCOMPARE(c.faults.unansweredParams, (QSet<int>{2, 7}));
         QCOMPARE(c.faults.bootloaderNackStage, int(BootloaderEmulator::NackWriteData));
+        QVERIFY(!c.faults.failImuCalibration && !c.faults.failAutoTune);
+    } else if (check == "failing") {
+        QVERIFY(c.faults.failImuCalibration && c.faults.failAutoTune);
+        QVERIFY(!c.faults.refuseWrites);
     }
 }
 
@@ -142,6 +147,9 @@ void TestSimOptions::consoleCommands_data()
     QTest::newRow("set a parameter") << "set YAW_P 12.5" << true << "set";
     QTest::newRow("set needs a number") << "set YAW_P many" << false << "";
     QTest::newRow("refuse writes") << "refuse-writes on" << true << "refuse";
+    QTest::newRow("failing calibration") << "fail-imu-calibration on" << true << "fail-calibration";
+    QTest::newRow("failing auto-tune") << "fail-auto-tune on" << true << "fail-auto-tune";
+    QTest::newRow("failing needs on or off") << "fail-auto-tune maybe" << false << "";
     QTest::newRow("bootloader") << "bootloader" << true << "bootloader";
     QTest::newRow("reboot") << "reboot" << true << "reboot";
     QTest::newRow("unknown") << "fly" << false << "";
@@ -167,6 +175,10 @@ void TestSimOptions::consoleCommands()
         QCOMPARE(g->parameters().value(8), 12.5f);
     else if (effect == "refuse")
         QVERIFY(sim.config().faults.refuseWrites);
+    else if (effect == "fail-calibration")
+        QVERIFY(sim.config().faults.failImuCalibration && !sim.config().faults.failAutoTune);
+    else if (effect == "fail-auto-tune")
+        QVERIFY(sim.config().faults.failAutoTune && !sim.config().faults.failImuCalibration);
     else if (effect == "bootloader")
         QVERIFY(g->isHeldInBootloader() && sim.serial()->inBootloader());
     else if (effect == "reboot")

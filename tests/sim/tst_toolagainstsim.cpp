@@ -177,6 +177,17 @@ void TestToolAgainstSim::session()
     QCOMPARE(writes.last().at(1).toString(), QString("PITCH_P"));
     QCOMPARE(sim.gimbal()->parameters().value(2), 47.0f);
 
+    // Each mode set from the tool reads back as itself (slot 1: 1 lock, 2 follow, 3 mapping).
+    // Version 1 has no mapping and sends the control register (bit 0 motors, bit 2 follow).
+    const QList<QPair<int, int>> modes = c.model.version1
+        ? QList<QPair<int, int>>{{5, 2}, {1, 1}}
+        : QList<QPair<int, int>>{{2, 2}, {3, 3}, {1, 1}};
+    for (const auto &mode : modes) {
+        session.systemMode(mode.first);
+        QTRY_COMPARE_WITH_TIMEOUT(sim.gimbal()->controlMode(), mode.second, 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(SharedState::valueBuffer().at(1).toInt(), mode.second, 3000);
+    }
+
     // Telemetry from the seven requested streams lands in the value buffer.
     const QList<int> telemetrySlots = {0, 1, 2, 3, 5, 6, 8, 9, 11, 128, 173};
     QTRY_VERIFY_WITH_TIMEOUT(std::all_of(telemetrySlots.begin(), telemetrySlots.end(), hasValue), 5000);

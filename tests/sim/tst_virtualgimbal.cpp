@@ -18,6 +18,7 @@ private slots:
     void identity();
     void streamsRunAtRequestAndStop_data();
     void streamsRunAtRequestAndStop();
+    void repeatedRequestKeepsTheStreamPhase();
     void listRequestStreamsAllParameters();
     void readByIndexOrName_data();
     void readByIndexOrName();
@@ -95,7 +96,7 @@ void TestVirtualGimbal::streamsRunAtRequestAndStop()
         QVERIFY2(rig.client.waitFor(GimbalTestClient::id(quint32(id)), 3000) >= 0, qPrintable(QString::number(id)));
     QCOMPARE(rig.sim.gimbal()->streamInterval(30), 40);
 
-    rig.client.pump(300);
+    QTRY_VERIFY_WITH_TIMEOUT(rig.client.frames(30).size() >= 5 && rig.client.frames(1).size() >= 3, 5000);
     const auto att = mavlink::Attitude::unpack(rig.client.frames(30).last());
     QVERIFY(std::isfinite(att.pitch) && std::fabs(att.pitch) < 0.2);
     const auto imu = mavlink::RawImu::unpack(rig.client.frames(27).last());
@@ -122,12 +123,46 @@ void TestVirtualGimbal::streamsRunAtRequestAndStop()
 
     // Stopping one stream leaves the others running.
     rig.requestStream(30, 40, false);
-    rig.client.pump(200);
-    const int mark = rig.client.count();
-    rig.client.pump(400);
+    QTRY_COMPARE(rig.sim.gimbal()->streamInterval(30), 0);
+    // Frames already on their way may still arrive: mark after the next RAW_IMU.
+    const int first = rig.client.waitFor(GimbalTestClient::id(27), 2000, rig.client.count());
+    QVERIFY(first >= 0);
+    const int mark = first + 1;
+    // Ten RAW_IMU periods later the attitude is still silent.
+    QTRY_VERIFY_WITH_TIMEOUT(rig.client.frames(27, mark).size() >= 10, 5000);
     QVERIFY(rig.client.frames(30, mark).isEmpty());
-    QVERIFY(!rig.client.frames(27, mark).isEmpty());
-    QCOMPARE(rig.sim.gimbal()->streamInterval(30), 0);
+}
+
+void TestVirtualGimbal::repeatedRequestKeepsTheStreamPhase()
+{
+    // A client asking again every 100 ms for streams at one second (the
+    // heartbeat's too) still gets them once a second.
+    Rig rig;
+    QVERIFY(rig.start(fastConfig()));
+    QTimer again;
+    again.setInterval(100);
+    QObject::connect(&again, &QTimer::timeout, [&rig] {
+        rig.requestStream(0, 1000);
+        rig.requestStream(30, 1000);
+    });
+    rig.requestStream(0, 1000);
+    rig.requestStream(30, 1000);
+    QTRY_COMPARE(rig.sim.gimbal()->streamInterval(30), 1000);
+    const int mark = rig.client.count();
+    QElapsedTimer clock;
+    clock.start();
+    again.start();
+    QTRY_VERIFY_WITH_TIMEOUT(rig.client.frames(30, mark).size() >= 3 && rig.client.frames(0, mark).size() >= 3, 10000);
+    again.stop();
+    // Never faster than the asked interval either (the heartbeat was at 100 ms before).
+    const int most = int(clock.elapsed() / 1000) + 2;
+    QVERIFY2(rig.client.frames(30, mark).size() <= most, qPrintable(QString::number(rig.client.frames(30, mark).size())));
+    QVERIFY2(rig.client.frames(0, mark).size() <= most, qPrintable(QString::number(rig.client.frames(0, mark).size())));
+    // A changed interval does restart it.
+    rig.requestStream(30, 50);
+    QTRY_COMPARE(rig.sim.gimbal()->streamInterval(30), 50);
+    const int fast = rig.client.count();
+    QTRY_VERIFY_WITH_TIMEOUT(rig.client.frames(30, fast).size() >= 5, 3000);
 }
 
 void TestVirtualGimbal::listRequestStreamsAllParameters()
@@ -136,15 +171,13 @@ void TestVirtualGimbal::listRequestStreamsAllParameters()
     QVERIFY(rig.start(fastConfig("gannet")));
     rig.requestList();
     QMap<int, mavlink::ParamValue> seen;
-    QElapsedTimer clock;
-    clock.start();
-    while (seen.size() < ParameterSet::Count && clock.elapsed() < 5000) {
-        rig.client.pump(20);
+    QTRY_VERIFY_WITH_TIMEOUT(([&] {
         for (const auto &m : rig.client.frames(22)) {
             const auto v = mavlink::ParamValue::unpack(m);
             seen.insert(v.param_index, v);
         }
-    }
+        return seen.size() == ParameterSet::Count;
+    }()), 5000);
     QCOMPARE(seen.size(), ParameterSet::Count);
     const QVector<float> defaults = ParameterSet::defaults(rig.sim.config().model);
     for (auto it = seen.constBegin(); it != seen.constEnd(); ++it) {

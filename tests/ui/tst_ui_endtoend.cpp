@@ -106,11 +106,10 @@ private slots:
 
     void statusBarShowsTheGimbal()
     {
-        // The gimbal reports its mode in the low two status bits: 1 follow, 3 mapping, else lock.
-        const int bits = run.sim->gimbal()->statusFlags() & 3;
-        const QString mode = bits == 1 ? "FOLLOW" : bits == 3 ? "MAPPING" : "LOCK";
-        UiDriver::waitFor([&] { return ui->read("statusMode", "statusText").toString() == mode; }, 3000);
-        QCOMPARE(ui->read("statusMode", "statusText").toString(), mode);
+        // A gimbal starts in lock mode.
+        QCOMPARE(run.sim->gimbal()->controlMode(), 1);
+        UiDriver::waitFor([&] { return ui->read("statusMode", "statusText").toString() == "LOCK"; }, 3000);
+        QCOMPARE(ui->read("statusMode", "statusText").toString(), QStringLiteral("LOCK"));
         QVERIFY(!ui->isShown("statusDisconnected"));
         QVERIFY(ui->isShown("statusIndicators"));
         // The battery as the session received it: millivolts shown as volts.
@@ -119,6 +118,18 @@ private slots:
         QVERIFY2(millivolts > 5000, qPrintable(QString::number(millivolts)));
         QCOMPARE(battery, QString::number(qRound(millivolts / 10.0) / 100.0) + QStringLiteral(" V  "));
         QCOMPARE(ui->read("statusState", "statusText").toString(), QStringLiteral("NORMAL"));
+    }
+
+    void modeButtonsReadBackAsThemselves()
+    {
+        // The word shown is the gimbal's own report, once the session holds it.
+        const QList<QPair<QString, int>> modes = {{"Follow", 2}, {"Mapping", 3}, {"Lock", 1}};
+        for (const auto &mode : modes) {
+            QVERIFY(ui->click("mode" + mode.first));
+            QVERIFY2(UiDriver::waitFor([&] { return run.sim->gimbal()->controlMode() == mode.second; }, 3000), qPrintable(mode.first));
+            QVERIFY2(UiDriver::waitFor([&] { return run.session->getBuffer().value(1).toInt() == mode.second; }, 3000), qPrintable(mode.first));
+            QVERIFY(UiDriver::waitFor([&] { return ui->read("statusMode", "statusText").toString() == mode.first.toUpper(); }, 3000));
+        }
     }
 
     void pagesSwitchTheSerialParity()
