@@ -189,7 +189,7 @@ private slots:
     {
         QVERIFY(ui->click("profileButton_NEW"));
         QVERIFY(waitOpen("profileSaveDialog"));
-        QVERIFY(!enabled("profileSave_SAVE"));
+        QVERIFY(!enabled("profileSaveButton_SAVE"));
         QVERIFY(ui->click("profileNameField"));
         type("A/---");
         // "/" refused, and the dash that would make "---".
@@ -200,8 +200,8 @@ private slots:
         type("Cam");
         QTest::keyClick(ui->window(), Qt::Key_Tab);
         type("Lens");
-        QVERIFY(enabled("profileSave_SAVE"));
-        QVERIFY(ui->click("profileSave_SAVE"));
+        QVERIFY(enabled("profileSaveButton_SAVE"));
+        QVERIFY(ui->click("profileSaveButton_SAVE"));
         QVERIFY(waitClosed("profileSaveDialog"));
 
         const QVariantList b = run.session->getBuffer();
@@ -229,7 +229,7 @@ private slots:
         QCOMPARE(ui->eval("profileLoadDialog.stage").toString(), QStringLiteral("nothing"));
         QVERIFY(ui->read("profileLoadText", "text").toString().startsWith("Nothing to change"));
         const int before = run.sim->log().lines().size();
-        QVERIFY(ui->click("profileLoad_OK"));
+        QVERIFY(ui->click("profileLoadButton_OK"));
         QVERIFY(waitClosed("profileLoadDialog"));
         for (const QString &line : run.sim->log().lines().mid(before))
             QVERIFY2(!line.contains("PARAM_SET"), qPrintable(line));
@@ -260,14 +260,14 @@ private slots:
         QCOMPARE(ui->eval("profileLoadDialog.preview.changes").toInt(), 2);
 
         // YES, then NO to the baud rate: everything else loads.
-        QVERIFY(ui->click("profileLoad_YES"));
+        QVERIFY(ui->click("profileLoadButton_YES"));
         QCOMPARE(ui->eval("profileLoadDialog.stage").toString(), QStringLiteral("baudrate"));
         // The new buttons are laid out before the click.
-        QVERIFY(UiDriver::waitFor([&] { return ui->item("profileLoad_NO") && ui->read("profileLoad_YES", "x").toDouble() > 0; }, 3000));
-        QVERIFY(ui->click("profileLoad_NO"));
+        QVERIFY(UiDriver::waitFor([&] { return ui->item("profileLoadButton_NO") && ui->read("profileLoadButton_YES", "x").toDouble() > 0; }, 3000));
+        QVERIFY(ui->click("profileLoadButton_NO"));
         QCOMPARE(ui->eval("profileLoadDialog.stage").toString(), QStringLiteral("loading"));
         QCOMPARE(ui->read("profileLoadText", "text").toString(), QStringLiteral("Downloading..."));
-        QVERIFY(!enabled("profileLoad_YES"));
+        QVERIFY(!enabled("profileLoadButton_YES"));
         QVERIFY2(UiDriver::waitFor([&] { return gimbalValue("PITCH_P") == 55.0f; }, 15000), "PITCH_P never reached the gimbal");
         QVERIFY2(waitClosed("profileLoadDialog", 20000), "the load dialog stayed open");
         QCOMPARE(gimbalValue("SERIAL_NUMBER"), serial);
@@ -287,7 +287,7 @@ private slots:
         QVERIFY(waitOpen("profileLoadDialog"));
         QVERIFY(UiDriver::waitFor([&] { return ui->read("profileLoadText", "text").toString() == "Load profile failed"; },
                                   ui->eval("profileLoadDialog.boundTimer.interval").toInt() + 2000));
-        QVERIFY(ui->click("profileLoad_OK"));
+        QVERIFY(ui->click("profileLoadButton_OK"));
         QVERIFY(waitClosed("profileLoadDialog"));
     }
 
@@ -302,7 +302,7 @@ private slots:
         QVERIFY(ui->click("profileButton_LOAD"));
         QVERIFY(waitOpen("profileLoadDialog"));
         QCOMPARE(ui->eval("profileLoadDialog.preview.rows[0].profile").toString(), QStringLiteral("42"));
-        QVERIFY(ui->click("profileLoad_CANCEL"));
+        QVERIFY(ui->click("profileLoadButton_CANCEL"));
         QVERIFY(waitClosed("profileLoadDialog"));
 
         QVERIFY(selectLocal("Shared.xml", false));
@@ -310,7 +310,7 @@ private slots:
         QVERIFY(ui->click("profileButton_DELETE"));
         QVERIFY(waitOpen("profileDeleteDialog"));
         QCOMPARE(ui->eval("profileDeleteDialog._content").toString(), QStringLiteral("Do you want to delete [Shared.xml] ?"));
-        QVERIFY(ui->click("profileDelete_YES"));
+        QVERIFY(ui->click("profileDeleteButton_YES"));
         QVERIFY(waitClosed("profileDeleteDialog"));
         QVERIFY(UiDriver::waitFor([&] { return !QFile::exists(userFolder() + "Shared.xml"); }, 3000));
         QVERIFY(QFile::exists(repo + "v1_2020/Shared.xml"));
@@ -323,7 +323,7 @@ private slots:
         QVERIFY(enabled("profileButton_EXPORT"));
         QVERIFY(ui->click("profileButton_EXPORT"));
         QVERIFY(waitOpen("exportDialog"));
-        QVERIFY(ui->click("export_EXPORT"));
+        QVERIFY(ui->click("exportButton_EXPORT"));
         QVERIFY(waitOpen("exportDoneDialog"));
         QVERIFY(ui->read("exportDoneText", "text").toString().startsWith("COMPLETED"));
         QVERIFY(QFile::exists(desktopFolder() + "/KorvelCustomerProfile.csv"));
@@ -331,7 +331,7 @@ private slots:
         QCOMPARE(exported.size(), 1);
         QVERIFY2(exported.first().startsWith("WREN U---camera---len---58---"), qPrintable(exported.first()));
         QCOMPARE(readFile(desktopFolder() + "/KorvelProfile/" + exported.first()).count("<Params "), 50);
-        QVERIFY(ui->click("exportDone_OK"));
+        QVERIFY(ui->click("exportDoneButton_OK"));
         QVERIFY(waitClosed("exportDoneDialog"));
 
         // The export folder's place is taken by a file.
@@ -339,10 +339,10 @@ private slots:
         QVERIFY(writeFile(desktopFolder() + "/KorvelProfile", "in the way"));
         QVERIFY(ui->click("profileButton_EXPORT"));
         QVERIFY(waitOpen("exportDialog"));
-        QVERIFY(ui->click("export_EXPORT"));
+        QVERIFY(ui->click("exportButton_EXPORT"));
         QVERIFY(waitOpen("exportDoneDialog"));
         QVERIFY(ui->read("exportDoneText", "text").toString().startsWith("EXPORT FAILED"));
-        QVERIFY(ui->click("exportDone_OK"));
+        QVERIFY(ui->click("exportDoneButton_OK"));
         QVERIFY(waitClosed("exportDoneDialog"));
         QFile::remove(desktopFolder() + "/KorvelProfile");
     }
@@ -425,17 +425,17 @@ private slots:
         QVERIFY(ui->isShown("cameraButton"));
         QVERIFY(ui->click("cameraButton"));
         QVERIFY(waitOpen("cameraSelectingDialog"));
-        QVERIFY(ui->click("predefined_UPDATE"));
+        QVERIFY(ui->click("predefinedButton_UPDATE"));
         QVERIFY2(UiDriver::waitFor([&] { return ui->read("predefinedLens_0", "lensText").toString() == "Lens: 24mm"; }, 15000),
                  "no lens after UPDATE");
         QCOMPARE(ui->read("predefinedCameraName", "text").toString(), QStringLiteral("Alpha7"));
-        QVERIFY(!enabled("predefined_LOAD PROFILE"));
+        QVERIFY(!enabled("predefinedButton_LOAD PROFILE"));
         QVERIFY(ui->click("predefinedLens_0"));
-        QVERIFY(enabled("predefined_LOAD PROFILE"));
-        QVERIFY(ui->click("predefined_LOAD PROFILE"));
+        QVERIFY(enabled("predefinedButton_LOAD PROFILE"));
+        QVERIFY(ui->click("predefinedButton_LOAD PROFILE"));
         QVERIFY(waitOpen("profileLoadDialog"));
         QCOMPARE(ui->eval("profileLoadDialog.preview.changes").toInt(), 1);
-        QVERIFY(ui->click("profileLoad_YES"));
+        QVERIFY(ui->click("profileLoadButton_YES"));
         QVERIFY2(UiDriver::waitFor([&] { return gimbalValue("YAW_P") == 33.0f; }, 15000), "YAW_P never reached the gimbal");
         QVERIFY(waitClosed("profileLoadDialog", 20000));
         QVERIFY(waitClosed("cameraSelectingDialog", 5000));

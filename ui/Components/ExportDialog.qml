@@ -37,7 +37,7 @@ V_Dialog_Base {
 
     V_DialogText { anchors.fill: parent; anchors.bottomMargin: parent.height * 0.35; text: root._content }
     V_DialogButtons {
-        namePrefix: "export_"
+        namePrefix: "export"
         labels: ["CANCEL", "EXPORT"]
         onChosen: function (label) { if (label === "EXPORT") root._export(); else root.close() }
     }

@@ -15,5 +15,5 @@ V_Dialog_Base {
         open()
     }
     V_DialogText { objectName: "exportDoneText"; anchors.fill: parent; anchors.bottomMargin: parent.height * 0.3; text: root._content }
-    V_DialogButtons { namePrefix: "exportDone_"; labels: ["OK"]; onChosen: root.close() }
+    V_DialogButtons { namePrefix: "exportDone"; labels: ["OK"]; onChosen: root.close() }
 }

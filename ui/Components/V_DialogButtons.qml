@@ -5,9 +5,9 @@ Row {
     id: root
     property var labels: []
     property bool buttonsEnabled: true
-    // Dialogs that share the scene with others give their buttons names of their own.
-    property string namePrefix: "dialogButton_"
-    // Labels whose button is disabled for now.
+    // Names the buttons <namePrefix>Button_<label>, so tests tell dialogs apart.
+    property string namePrefix: "dialog"
+    // Labels whose buttons stay disabled.
     property var disabledLabels: []
     signal chosen(string label)
     anchors.bottom: parent.bottom
@@ -16,7 +16,7 @@ Row {
     Repeater {
         model: root.labels
         V_Button_Normal {
-            objectName: root.namePrefix + modelData
+            objectName: root.namePrefix + "Button_" + modelData
             width: layoutInfor._width_unit_lv1 * 2.5
             height: layoutInfor._height_unit_lv1 * 1.1
             _header: modelData

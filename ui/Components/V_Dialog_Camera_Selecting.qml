@@ -184,7 +184,7 @@ V_Dialog_Base {
 
     V_DialogButtons {
         id: buttons
-        namePrefix: "predefined_"
+        namePrefix: "predefined"
         labels: ["UPDATE", "LOAD PROFILE", "EXIT"]
         buttonsEnabled: !root._busy
         disabledLabels: root._lens === "" ? ["LOAD PROFILE"] : []

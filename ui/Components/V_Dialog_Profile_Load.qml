@@ -177,7 +177,7 @@ V_Dialog_Base {
         id: buttons
         labels: root.stage === "nothing" || root.stage === "failed" ? ["OK"]
               : root.stage === "baudrate" ? ["NO", "YES"] : ["CANCEL", "YES"]
-        namePrefix: "profileLoad_"
+        namePrefix: "profileLoad"
         buttonsEnabled: root.stage !== "loading"
         onChosen: function (label) { root._answer(label) }
     }

@@ -10,5 +10,5 @@ V_Dialog_Base {
         open()
     }
     V_DialogText { objectName: "profileRemindText"; anchors.fill: parent; anchors.bottomMargin: parent.height * 0.3; text: root._content }
-    V_DialogButtons { namePrefix: "profileRemind_"; labels: ["OK"]; onChosen: root.close() }
+    V_DialogButtons { namePrefix: "profileRemind"; labels: ["OK"]; onChosen: root.close() }
 }

@@ -4,7 +4,7 @@ import QtQuick 2.15
 V_Dialog_Base {
     id: root
     property var _action: null
-    property string _button_prefix: "profileQuestion_"
+    property string _button_prefix: "profileQuestion"
     property var _labels: ["CANCEL", "YES"]
 
     function show_dialog(title, content, action) {

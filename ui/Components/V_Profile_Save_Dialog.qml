@@ -78,7 +78,7 @@ V_Dialog_Base {
     }
 
     V_DialogButtons {
-        namePrefix: "profileSave_"
+        namePrefix: "profileSave"
         labels: ["CANCEL", "SAVE"]
         disabledLabels: root._can_save ? [] : ["SAVE"]
         onChosen: function (label) { if (label === "SAVE") root._save(); else root.close() }
