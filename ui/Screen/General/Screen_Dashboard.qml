@@ -320,5 +320,6 @@ Item {
         objectName: "paramProgressBar"
         anchors.fill: statusBar
         following: root.visible
+        onRetry: root.updateParams()
     }
 }
