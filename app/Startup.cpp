@@ -7,6 +7,7 @@
 #include "firmware/updateCamera.h"
 #include "firmware/updatefw.h"
 #include "firmware/v_binary_file.h"
+#include "links/ReconnectPolicy.h"
 #include "links/tcpSocketConnection.h"
 #include "links/v_serialport.h"
 #include "playback/playback_file.h"
@@ -176,11 +177,16 @@ int runOstraDesktop(int argc, char *argv[], const StartupHooks &hooks)
     publishBackend(backend, ctx);
     // The maker's addresses for the screens' links; a value object, not part of the backend.
     ctx->setContextProperty(QStringLiteral("serviceConfig"), new ServiceAddresses(engine.get()));
+    // How a lost gimbal is found again; it works the two links and goes before them.
+    auto policy = std::make_unique<ReconnectPolicy>(backend.serial, backend.socket);
+    ctx->setContextProperty(QStringLiteral("reconnectPolicy"), policy.get());
 
     // A scene that fails to load is not fatal: wiring and the loop run regardless.
     engine->load(hooks.sceneUrl.isEmpty() ? QUrl(QStringLiteral("qrc:/main.qml")) : QUrl(hooks.sceneUrl));
 
     wireBackend(backend);
+    QObject::connect(backend.session, &messagesManager::isSystemConnectedChanged, policy.get(),
+                     &ReconnectPolicy::systemConnectedChanged);
     QObject::connect(app.get(), &QGuiApplication::applicationStateChanged, backend.socket,
                      &tcpSocketConnection::wakeupApp);
 
@@ -189,6 +195,7 @@ int runOstraDesktop(int argc, char *argv[], const StartupHooks &hooks)
 
     const int code = app->exec();
 
+    policy.reset();
     backend.destroyAll();
     engine.reset();
     app.reset();
