@@ -64,6 +64,7 @@ void ReconnectPolicy::disconnectSerial()
 void ReconnectPolicy::startSearching()
 {
     m_tries = 0;
+    m_ticks = 0;
     m_scanning = false;
     const bool was = isSearching();
     m_retry.start();
@@ -82,6 +83,7 @@ void ReconnectPolicy::stopSearching()
 
 void ReconnectPolicy::attempt()
 {
+    ++m_ticks;
     if (m_connected || m_port.isEmpty()) {
         stopSearching();
         return;

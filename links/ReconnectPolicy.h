@@ -44,6 +44,8 @@ public:
     // The device the gimbal was lost on ("" when none is being looked for).
     QString lostPort() const { return isSearching() ? m_port : QString(); }
     int attempts() const { return m_attempts; }
+    // Retry periods gone by in this search, with or without an attempt.
+    int retryTicks() const { return m_ticks; }
 
     // The user's CONNECT on a serial port: stop looking, open it anew.
     Q_INVOKABLE void connectSerial(const QString &portName, bool resetGimbal);
@@ -75,4 +77,5 @@ private:
     int m_sameDeviceTries = 3;
     int m_tries = 0;
     int m_attempts = 0;
+    int m_ticks = 0;
 };
