@@ -1,5 +1,7 @@
 #include "app/Startup.h"
 
+#include "app/DeferredQuit.h"
+#include "app/RendererChoice.h"
 #include "app/commManager.h"
 #include "firmware/AutoUpdate.h"
 #include "firmware/FirmwareList.h"
@@ -16,6 +18,7 @@
 #include "profiles/ExportSettings.h"
 #include "profiles/GimbalProfileStuff.h"
 #include "profiles/myXML.h"
+#include "session/ParameterCatalogue.h"
 #include "session/messagesManager.h"
 #include "settings/ServiceAddresses.h"
 #include "settings/usr_setting.h"
@@ -163,6 +166,7 @@ int runOstraDesktop(int argc, char *argv[], const StartupHooks &hooks)
 
     Q_INIT_RESOURCE(ostra_ui);
     auto app = std::make_unique<QApplication>(argc, argv);
+    RendererChoice::apply();
     auto engine = std::make_unique<QQmlApplicationEngine>();
     QQmlContext *ctx = engine->rootContext();
 
@@ -177,7 +181,11 @@ int runOstraDesktop(int argc, char *argv[], const StartupHooks &hooks)
     publishBackend(backend, ctx);
     // The maker's addresses for the screens' links; a value object, not part of the backend.
     ctx->setContextProperty(QStringLiteral("serviceConfig"), new ServiceAddresses(engine.get()));
-    // How a lost gimbal is found again; it works the two links and goes before them.
+    // The parameter names and editor limits the screens bind to, from the one catalogue.
+    ctx->setContextProperty(QStringLiteral("parameterCatalogue"), new ParameterCatalogue(engine.get()));
+    // The close sequence's delayed quit, on the wall clock.
+    ctx->setContextProperty(QStringLiteral("deferredQuit"), new DeferredQuit(engine.get()));
+    // How a lost gimbal is found again; it works the two links, so it goes before them.
     auto policy = std::make_unique<ReconnectPolicy>(backend.serial, backend.socket);
     ctx->setContextProperty(QStringLiteral("reconnectPolicy"), policy.get());
 
@@ -195,9 +203,11 @@ int runOstraDesktop(int argc, char *argv[], const StartupHooks &hooks)
 
     const int code = app->exec();
 
+    // The screens go first: bindings still alive while the backend objects are
+    // deleted would read context objects that are already gone.
+    engine.reset();
     policy.reset();
     backend.destroyAll();
-    engine.reset();
     app.reset();
     return code;
 }

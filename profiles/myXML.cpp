@@ -5,87 +5,19 @@
 #include "core/PlainFileName.h"
 #include "core/StorePath.h"
 #include "core/XmlElementScanner.h"
+#include "core/FileUrl.h"
 #include "profiles/ProfileCarryRule.h"
+#include "session/ParameterTable.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
-#include <QUrl>
 #include <QXmlStreamWriter>
 
 namespace {
 
 const QString kListFileName = QStringLiteral("profileList.xml");
 const QString kUrlImportKey = QStringLiteral("_urlImportProfile");
-
-struct StoredParam
-{
-    const char *index;
-    int slot;
-    bool minusOne;   // remote-control channels are stored one lower
-    bool exportOnly; // written to the desktop export only
-};
-
-// The stored parameters in file order.
-const StoredParam kStoredParams[] = {
-    {"PITCH_P", 19, false, false},
-    {"ROLL_P", 20, false, false},
-    {"YAW_P", 21, false, false},
-    {"YAW_I", 23, false, false},
-    {"GYRO_LPF", 22, false, false},
-    {"PITCH_POWER", 24, false, false},
-    {"ROLL_POWER", 25, false, false},
-    {"YAW_POWER", 26, false, false},
-    {"PITCH_I", 27, false, false},
-    {"DIR_MOTOR_ROLL", 28, false, false},
-    {"PITCH_FOLLOW", 30, false, false},
-    {"PITCH_FILTER", 31, false, false},
-    {"TILT_WINDOW", 32, false, false},
-    {"ROLL_D", 33, false, false},
-    {"YAW_FOLLOW", 34, false, false},
-    {"YAW_FILTER", 35, false, false},
-    {"PAN_WINDOW", 36, false, false},
-    {"DIR_MOTOR_PITCH", 37, false, false},
-    {"GYRO_TRUST", 51, false, false},
-    {"RC_PITCH_TRIM", 46, false, false},
-    {"RC_ROLL_TRIM", 45, false, false},
-    {"SBUS_MODE_CHAN", 61, true, false},
-    {"SBUS_PITCH_CHAN", 65, true, false},
-    {"RC_PITCH_LPF", 67, false, false},
-    {"RC_PITCH_MODE", 68, false, false},
-    {"SBUS_ROLL_CHAN", 69, true, false},
-    {"RC_ROLL_LPF", 71, false, false},
-    {"RC_ROLL_MODE", 72, false, false},
-    {"SBUS_YAW_CHAN", 73, true, false},
-    {"RC_YAW_LPF", 75, false, false},
-    {"RC_YAW_MODE", 76, false, false},
-    {"PITCH_D", 59, true, false},
-    {"YAW_D", 63, true, false},
-    {"RADIO_TYPE", 141, false, false},
-    {"JOY_AXIS", 152, false, false},
-    {"ROLL_FILTER", 157, false, false},
-    {"TRAVEL_MIN_PIT", 38, false, false},
-    {"TRAVEL_MAX_PIT", 39, false, false},
-    {"TRAVEL_MIN_ROLL", 40, false, false},
-    {"TRAVEL_MAX_ROLL", 41, false, false},
-    {"NPOLES_PITCH", 145, false, true},
-    {"NPOLES_ROLL", 146, false, true},
-    {"NPOLES_YAW", 147, false, true},
-    {"BAUDRATE_COM2", 175, false, false},
-    {"BAUDRATE_COM4", 176, false, false},
-    {"SERIAL_NUMBER", 137, false, false},
-    {"STATUS_RATE", 165, false, false},
-    {"ENC_CNT_RATE", 166, false, false},
-    {"ORIEN_RATE", 167, false, false},
-    {"IMU_RATE", 168, false, false},
-};
-
-QString localPathOf(const QString &urlOrPath)
-{
-    if (urlOrPath.startsWith(QLatin1String("file:")))
-        return QUrl(urlOrPath).toLocalFile();
-    return urlOrPath;
-}
 
 } // namespace
 
@@ -117,13 +49,10 @@ bool myXML::writeProfile(const QString &folder, const QString &name, bool export
     xml.writeStartDocument();
     xml.writeStartElement(QStringLiteral("OstraProfiles"));
     const QVariantList &buffer = SharedState::valueBuffer();
-    for (const StoredParam &row : kStoredParams) {
-        if (row.exportOnly && !exportRows)
-            continue;
-        const int value = buffer.value(row.slot).toInt() - (row.minusOne ? 1 : 0);
+    for (int index : ParameterTable::profileOrder(exportRows)) {
         xml.writeEmptyElement(QStringLiteral("Params"));
-        xml.writeAttribute(QStringLiteral("Index"), QLatin1String(row.index));
-        xml.writeAttribute(QStringLiteral("Value"), QString::number(value));
+        xml.writeAttribute(QStringLiteral("Index"), ParameterTable::nameAt(index));
+        xml.writeAttribute(QStringLiteral("Value"), QString::number(ParameterTable::storedValue(index, buffer)));
     }
     xml.writeEndElement();
     xml.writeEndDocument();
@@ -217,7 +146,7 @@ QString myXML::folderOfUrl(const QString &url) const
     if (url.isEmpty())
         return m_userFolder;
     // Only the folder of the given file is used; the file read is always `name`.
-    const QString local = localPathOf(url);
+    const QString local = fileUrlToLocalPath(url);
     const int slash = local.lastIndexOf(QLatin1Char('/'));
     return slash < 0 ? QString() : local.left(slash);
 }
@@ -273,7 +202,7 @@ void myXML::loadWREN_profile(QString name)
 
 void myXML::importProfile(QString _urlProfile)
 {
-    const QString source = localPathOf(_urlProfile);
+    const QString source = fileUrlToLocalPath(_urlProfile);
     const QString fileName = QFileInfo(source).fileName();
     if (PlainFileName::isPlain(fileName) && StorePath::ensureFolder(m_userFolder)) {
         // Streamed into a temporary file that replaces a profile of the same

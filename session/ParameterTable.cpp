@@ -1,20 +1,63 @@
 #include "session/ParameterTable.h"
 
 #include <QHash>
+#include <QObject>
+#include <QVariant>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 namespace {
 
 using Conversion = ParameterTable::Conversion;
 
+enum class Store {
+    Always,      // every profile file
+    DesktopOnly, // the desktop export only
+};
+
+struct Stored
+{
+    int row; // position in the file, -1 when not stored
+    Store store;
+};
+
+struct Exported
+{
+    const char *label;   // nullptr: no label
+    QVector<int> rows;   // positions in the settings export
+};
+
+struct Saved
+{
+    int order; // position in the tuning save, -1 when it does not write it
+    ParameterTable::SaveForm form;
+    const char *source;
+    const char *source2 = nullptr;
+};
+
+struct Limits
+{
+    double min, max;
+    int decimals = 0;
+    int scale = 1;
+};
+
 struct Row
 {
     const char *name;
     Conversion conversion;
-    QVector<int> bufferSlots;
+    QVector<int> bufferSlots; // filled on receipt
+    QVector<int> editSlots;   // whose screen controls write it back
+    Limits editor;
+    Stored stored;
+    Exported exported;
+    Saved saved;
 };
+
+using Save = ParameterTable::SaveForm;
 
 // JOY_AXIS bits 0 to 6, in bit order: tilt, pan and roll reverse, return home
 // on mode change, pan drift, tilt/roll drift, pan absolute encoder.
@@ -22,103 +65,205 @@ const int kJoyAxisFlagSlots[] = {124, 127, 149, 161, 170, 174, 185};
 constexpr int kJoyAxisModeSlot = 152;
 constexpr int kRadioTypeModeSlot = 202;
 
+// min > max marks a parameter without editor limits.
+constexpr Limits kNoEditor = {1, 0, 0, 1};
+const Stored kNotStored = {-1, Store::Always};
+const Exported kNotExported = {nullptr, {}};
+const Saved kNotSaved = {-1, Save::Value, nullptr, nullptr};
+
+// In index order. Columns: name, conversion, slots filled on receipt, slots
+// whose controls write it, editor limits {min, max[, decimals, scale]},
+// profile row, export label and rows, tuning save position, form and source.
+// The export lists the output and gyro filters (YAW_I, GYRO_LPF) twice on purpose.
+// clang-format off
 const QVector<Row> &rows()
 {
     static const QVector<Row> table = {
-        {"VERSION_X", Conversion::Plain, {134}},
-        {"SERIAL_NUMBER", Conversion::Plain, {137}},
-        {"PITCH_P", Conversion::Plain, {19}},
-        {"PITCH_I", Conversion::Plain, {27}},
-        {"PITCH_D", Conversion::PlusOne, {59, 78, 103}},
-        {"ROLL_P", Conversion::Plain, {20}},
-        {"ROLL_I", Conversion::Plain, {154}},
-        {"ROLL_D", Conversion::Plain, {33}},
-        {"YAW_P", Conversion::Plain, {21}},
-        {"YAW_I", Conversion::Plain, {23}},
-        {"YAW_D", Conversion::PlusOne, {63, 84, 107}},
-        {"PITCH_POWER", Conversion::Plain, {24}},
-        {"ROLL_POWER", Conversion::Plain, {25}},
-        {"YAW_POWER", Conversion::Plain, {26}},
-        {"PITCH_FOLLOW", Conversion::Plain, {30}},
-        {"ROLL_FOLLOW", Conversion::Plain, {156}},
-        {"YAW_FOLLOW", Conversion::Plain, {34}},
-        {"PITCH_FILTER", Conversion::Plain, {31}},
-        {"ROLL_FILTER", Conversion::Plain, {157}},
-        {"YAW_FILTER", Conversion::Plain, {35}},
-        {"GYRO_TRUST", Conversion::Plain, {51}},
-        {"NPOLES_PITCH", Conversion::Plain, {145}},
-        {"NPOLES_ROLL", Conversion::Plain, {146}},
-        {"NPOLES_YAW", Conversion::Plain, {147}},
-        {"DIR_MOTOR_PITCH", Conversion::Plain, {37}},
-        {"DIR_MOTOR_ROLL", Conversion::Plain, {28}},
-        {"DIR_MOTOR_YAW", Conversion::Plain, {}},
-        {"MOTOR_FREQ", Conversion::Plain, {148}},
-        {"RADIO_TYPE", Conversion::RadioType, {141, kRadioTypeModeSlot}},
-        {"GYRO_LPF", Conversion::Plain, {22}},
-        {"TRAVEL_MIN_PIT", Conversion::Plain, {38}},
-        {"TRAVEL_MAX_PIT", Conversion::Plain, {39}},
-        {"TRAVEL_MIN_ROLL", Conversion::Plain, {40}},
-        {"TRAVEL_MAX_ROLL", Conversion::Plain, {41}},
-        {"TRAVEL_MIN_YAW", Conversion::Plain, {43}},
-        {"TRAVEL_MAX_YAW", Conversion::Plain, {44}},
-        {"RC_PITCH_LPF", Conversion::Plain, {67, 90, 111, 123}},
-        {"RC_ROLL_LPF", Conversion::Plain, {71, 95, 115, 163}},
-        {"RC_YAW_LPF", Conversion::Plain, {75, 100, 119, 126}},
-        {"SBUS_PITCH_CHAN", Conversion::PlusOne, {65, 87, 109}},
-        {"SBUS_ROLL_CHAN", Conversion::PlusOne, {69, 92, 113}},
-        {"SBUS_YAW_CHAN", Conversion::PlusOne, {73, 97, 117}},
-        {"SBUS_MODE_CHAN", Conversion::PlusOne, {61, 81, 105}},
-        {"ACCX_OFFSET", Conversion::Plain, {53}},
-        {"ACCY_OFFSET", Conversion::Plain, {54}},
-        {"ACCZ_OFFSET", Conversion::Plain, {55}},
-        {"GYROX_OFFSET", Conversion::Plain, {48}},
-        {"GYROY_OFFSET", Conversion::Plain, {49}},
-        {"GYROZ_OFFSET", Conversion::Plain, {50}},
-        {"USE_GPS", Conversion::Plain, {153}},
-        {"SKIP_GYRO_CALIB", Conversion::SkipGyroCalib, {172, 52}},
-        {"RC_PITCH_TRIM", Conversion::Plain, {46}},
-        {"RC_ROLL_TRIM", Conversion::Plain, {45}},
-        {"RC_YAW_TRIM", Conversion::Plain, {}},
-        {"RC_PITCH_MODE", Conversion::Plain, {68, 91, 112}},
-        {"RC_ROLL_MODE", Conversion::Plain, {72, 96, 116}},
-        {"RC_YAW_MODE", Conversion::Plain, {76, 101, 120}},
-        {"TILT_WINDOW", Conversion::Plain, {32}},
-        {"PAN_WINDOW", Conversion::Plain, {36}},
-        {"SBUS_FUNC_CHAN", Conversion::Plain, {155}},
-        {"RC_PITCH_SPEED", Conversion::Plain, {122}},
-        {"RC_ROLL_SPEED", Conversion::Plain, {162}},
-        {"RC_YAW_SPEED", Conversion::Plain, {125}},
-        {"JOY_AXIS", Conversion::JoyAxis, {kJoyAxisModeSlot}},
-        {"TRIM_HOZ", Conversion::Plain, {42}},
-        {"TRIM_TILT", Conversion::Plain, {}},
-        {"TRIM_PAN", Conversion::Plain, {}},
-        {"VERSION_Y", Conversion::Plain, {135}},
-        {"VERSION_Z", Conversion::Plain, {136}},
-        {"TRAVEL_MIN_PAN", Conversion::Plain, {198}},
-        {"TRAVEL_MAX_PAN", Conversion::Plain, {199}},
-        {"GIMBAL_OVAN_OFFSET", Conversion::Plain, {158}},
-        {"HEARTBEAT_EMIT", Conversion::Plain, {164}},
-        {"STATUS_RATE", Conversion::Plain, {165}},
-        {"ENC_CNT_RATE", Conversion::Plain, {166}},
-        {"ENC_TYPE_SEND", Conversion::Plain, {169}},
-        {"ORIEN_RATE", Conversion::Plain, {167}},
-        {"IMU_RATE", Conversion::Plain, {168}},
-        {"BAUDRATE_COM2", Conversion::Plain, {175}},
-        {"BAUDRATE_COM4", Conversion::Plain, {176}},
-        {"GIMBAL_COMPID", Conversion::Plain, {186}},
-        {"TILT_DAMPING", Conversion::Plain, {187}},
-        {"ROLL_DAMPING", Conversion::Plain, {188}},
-        {"PAN_DAMPING", Conversion::Plain, {189}},
-        {"ROLL_B_RATIO", Conversion::Plain, {}},
-        {"PAN_B_RATIO", Conversion::Plain, {}},
-        {"TILT_A_RATIO", Conversion::Plain, {}},
-        {"ROLL_A_RATIO", Conversion::Plain, {}},
-        {"PAN_A_RATIO", Conversion::Plain, {}},
-        {"MOUNTING_MODE", Conversion::Plain, {197}},
+        {"VERSION_X", Conversion::Plain, {134}, {},
+         kNoEditor, kNotStored, kNotExported, kNotSaved},
+        {"SERIAL_NUMBER", Conversion::Plain, {137}, {},
+         kNoEditor, {45, Store::Always}, kNotExported, kNotSaved},
+        {"PITCH_P", Conversion::Plain, {19}, {19},
+         {0, 65535}, {0, Store::Always}, {"Tilt Stiffness", {0}}, {0, Save::Value, "tiltStiffness"}},
+        {"PITCH_I", Conversion::Plain, {27}, {27},
+         {0, 255}, {8, Store::Always}, {"Gain", {10}}, {14, Save::Value, "gainAllAxis"}},
+        {"PITCH_D", Conversion::PlusOne, {59, 78, 103}, {59, 78, 103},
+         {0, 18}, {31, Store::Always}, {"Remote Tilt Speed channel", {39}}, {36, Save::Channel, "tiltSpeedRcChannel"}},
+        {"ROLL_P", Conversion::Plain, {20}, {20},
+         {0, 65535}, {1, Store::Always}, {"Roll Stiffness", {1}}, {1, Save::Value, "rollStiffness"}},
+        {"ROLL_I", Conversion::Plain, {154}, {},
+         kNoEditor, kNotStored, kNotExported, kNotSaved},
+        {"ROLL_D", Conversion::Plain, {33}, {33},
+         kNoEditor, {13, Store::Always}, {"Tilt Lock Enable", {15}}, {6, Save::Value, "tiltLockEnable"}},
+        {"YAW_P", Conversion::Plain, {21}, {21},
+         {0, 65535}, {2, Store::Always}, {"Pan Stiffness", {2}}, {2, Save::Value, "panStiffness"}},
+        {"YAW_I", Conversion::Plain, {23}, {23},
+         {0, 65535}, {3, Store::Always}, {"Output Filter", {3, 5}}, {25, Save::Value, "outputFilter"}},
+        {"YAW_D", Conversion::PlusOne, {63, 84, 107}, {63, 84, 107},
+         {0, 18}, {32, Store::Always}, {"Remote Pan Speed channel", {40}}, {37, Save::Channel, "panSpeedRcChannel"}},
+        {"PITCH_POWER", Conversion::Plain, {24}, {24},
+         {0, 255}, {5, Store::Always}, {"Tilt HoldStrength", {7}}, {11, Save::Value, "tiltPower"}},
+        {"ROLL_POWER", Conversion::Plain, {25}, {25},
+         {-180, 180}, {6, Store::Always}, {"Roll HoldStrength", {8}}, {12, Save::Value, "rollPower"}},
+        {"YAW_POWER", Conversion::Plain, {26}, {26},
+         {0, 255}, {7, Store::Always}, {"Pan HoldStrength", {9}}, {13, Save::Value, "panPower"}},
+        {"PITCH_FOLLOW", Conversion::Plain, {30}, {30},
+         {0, 180}, {10, Store::Always}, {"Tilt Follow Speed", {12}}, {3, Save::Value, "tiltFollSpeed"}},
+        {"ROLL_FOLLOW", Conversion::Plain, {156}, {156},
+         kNoEditor, kNotStored, kNotExported, {45, Save::Int16, "homeOffset"}},
+        {"YAW_FOLLOW", Conversion::Plain, {34}, {34},
+         {0, 180}, {14, Store::Always}, {"Pan Follow Speed", {16}}, {7, Save::Value, "panFollSpeed"}},
+        {"PITCH_FILTER", Conversion::Plain, {31}, {31},
+         {0, 100}, {11, Store::Always}, {"Tilt Follow Smooth", {13}}, {4, Save::Value, "tiltFollSmooth"}},
+        {"ROLL_FILTER", Conversion::Plain, {157}, {157},
+         kNoEditor, {35, Store::Always}, kNotExported, {46, Save::Int16, "mappingAngle"}},
+        {"YAW_FILTER", Conversion::Plain, {35}, {35},
+         {0, 100}, {15, Store::Always}, {"Pan Follow Smooth", {17}}, {8, Save::Value, "panFollSmooth"}},
+        {"GYRO_TRUST", Conversion::Plain, {51}, {51},
+         {0, 255}, {18, Store::Always}, {"Gyro Trust", {20}}, {22, Save::Value, "gyroTrust"}},
+        {"NPOLES_PITCH", Conversion::Plain, {145}, {145},
+         {-100, 100}, {40, Store::DesktopOnly}, {"Tilt Deadzone", {41}}, kNotSaved},
+        {"NPOLES_ROLL", Conversion::Plain, {146}, {146},
+         {-100, 100}, {41, Store::DesktopOnly}, {"Roll Deadzone", {42}}, kNotSaved},
+        {"NPOLES_YAW", Conversion::Plain, {147}, {147},
+         {-100, 100}, {42, Store::DesktopOnly}, {"Pan Deadzone", {43}}, kNotSaved},
+        {"DIR_MOTOR_PITCH", Conversion::Plain, {37}, {37},
+         kNoEditor, {17, Store::Always}, {"Airborne Enable", {19}}, {10, Save::Flag, "airBone"}},
+        {"DIR_MOTOR_ROLL", Conversion::Plain, {28}, {28},
+         kNoEditor, {9, Store::Always}, {"Auto Power", {11}}, {15, Save::Flag, "autoPowerEnabled"}},
+        {"DIR_MOTOR_YAW", Conversion::Plain, {}, {},
+         kNoEditor, kNotStored, kNotExported, kNotSaved},
+        {"MOTOR_FREQ", Conversion::Plain, {148}, {148},
+         kNoEditor, kNotStored, {"Canlink Enable", {}}, kNotSaved},
+        {"RADIO_TYPE", Conversion::RadioType, {141, kRadioTypeModeSlot}, {58, 77, 102, 121, 138, 160},
+         kNoEditor, {33, Store::Always}, kNotExported, kNotSaved},
+        {"GYRO_LPF", Conversion::Plain, {22}, {22},
+         {0, 65535}, {4, Store::Always}, {"Gyro Filter", {4, 6}}, {23, Save::Low8, "gyroFilter"}},
+        {"TRAVEL_MIN_PIT", Conversion::Plain, {38}, {38},
+         {-180, 180}, {36, Store::Always}, {"Tilt Up Limit", {44}}, {39, Save::Int16, "tiltUpLimitAngle"}},
+        {"TRAVEL_MAX_PIT", Conversion::Plain, {39}, {39},
+         {-180, 180}, {37, Store::Always}, {"Tilt Down Limit", {45}}, {40, Save::Int16, "tiltDownLimitAngle"}},
+        {"TRAVEL_MIN_ROLL", Conversion::Plain, {40}, {40},
+         {-90, 0}, {38, Store::Always}, {"Roll Up Limit", {46}}, {41, Save::Int16, "rollUpLimitAngle"}},
+        {"TRAVEL_MAX_ROLL", Conversion::Plain, {41}, {41},
+         {0, 90}, {39, Store::Always}, {"Roll Down Limit", {47}}, {42, Save::Int16, "rollDownLimitAngle"}},
+        {"TRAVEL_MIN_YAW", Conversion::Plain, {43}, {43},
+         kNoEditor, kNotStored, kNotExported, {43, Save::Int16, "panLeftLimitAngle"}},
+        {"TRAVEL_MAX_YAW", Conversion::Plain, {44}, {44},
+         kNoEditor, kNotStored, kNotExported, {44, Save::Int16, "panRightLimitAngle"}},
+        {"RC_PITCH_LPF", Conversion::Plain, {67, 90, 111, 123}, {67, 90, 111, 123},
+         {0, 100}, {23, Store::Always}, {"Remote Tilt Smooth", {31}}, {27, Save::Low8, "tiltRcSmooth"}},
+        {"RC_ROLL_LPF", Conversion::Plain, {71, 95, 115, 163}, {71, 95, 115, 163},
+         {0, 100}, {26, Store::Always}, {"Remote Roll Smooth", {34}}, {30, Save::Low8, "rollRcSmooth"}},
+        {"RC_YAW_LPF", Conversion::Plain, {75, 100, 119, 126}, {75, 100, 119, 126},
+         {0, 100}, {29, Store::Always}, {"Remote Pan Smooth", {37}}, {33, Save::Low8, "panRcSmooth"}},
+        {"SBUS_PITCH_CHAN", Conversion::PlusOne, {65, 87, 109}, {65, 87, 109},
+         {0, 18}, {22, Store::Always}, {"Remote Tilt channel", {30}}, {26, Save::Low8Channel, "tiltRcChannel"}},
+        {"SBUS_ROLL_CHAN", Conversion::PlusOne, {69, 92, 113}, {69, 92, 113},
+         {0, 18}, {25, Store::Always}, {"Remote Roll channel", {33}}, {29, Save::Low8Channel, "rollRcChannel"}},
+        {"SBUS_YAW_CHAN", Conversion::PlusOne, {73, 97, 117}, {73, 97, 117},
+         {0, 18}, {28, Store::Always}, {"Remote Pan channel", {36}}, {32, Save::Low8Channel, "panRcChannel"}},
+        {"SBUS_MODE_CHAN", Conversion::PlusOne, {61, 81, 105}, {61, 81, 105},
+         {0, 18}, {21, Store::Always}, {"Remote Mode channel", {29}}, {35, Save::Low8Channel, "modeRcChannel"}},
+        {"ACCX_OFFSET", Conversion::Plain, {53}, {53},
+         {-2000, 2000}, kNotStored, {"Accel X", {24}}, {19, Save::Int16, "accelOffsetX"}},
+        {"ACCY_OFFSET", Conversion::Plain, {54}, {54},
+         {-2000, 2000}, kNotStored, {"Accel Y", {25}}, {20, Save::Int16, "accelOffsetY"}},
+        {"ACCZ_OFFSET", Conversion::Plain, {55}, {55},
+         {-2000, 2000}, kNotStored, {"Accel Z", {26}}, {21, Save::Int16, "accelOffsetZ"}},
+        {"GYROX_OFFSET", Conversion::Plain, {48}, {48},
+         {-2000, 2000}, kNotStored, {"Gyro X", {21}}, {16, Save::Int16, "gyroOffsetX"}},
+        {"GYROY_OFFSET", Conversion::Plain, {49}, {49},
+         {-2000, 2000}, kNotStored, {"Gyro Y", {22}}, {17, Save::Int16, "gyroOffsetY"}},
+        {"GYROZ_OFFSET", Conversion::Plain, {50}, {50},
+         {-2000, 2000}, kNotStored, {"Gyro Z", {23}}, {18, Save::Int16, "gyroOffsetZ"}},
+        {"USE_GPS", Conversion::Plain, {153}, {},
+         kNoEditor, kNotStored, kNotExported, kNotSaved},
+        {"SKIP_GYRO_CALIB", Conversion::SkipGyroCalib, {172, 52}, {52},
+         kNoEditor, kNotStored, kNotExported, {24, Save::Flag, "skip_gyro_calib"}},
+        {"RC_PITCH_TRIM", Conversion::Plain, {46}, {46},
+         kNoEditor, {19, Store::Always}, {"Canlink Tilt Offset", {27}}, kNotSaved},
+        {"RC_ROLL_TRIM", Conversion::Plain, {45}, {45},
+         kNoEditor, {20, Store::Always}, {"Canlink Roll Offset", {28}}, kNotSaved},
+        {"RC_YAW_TRIM", Conversion::Plain, {}, {},
+         kNoEditor, kNotStored, kNotExported, kNotSaved},
+        {"RC_PITCH_MODE", Conversion::Plain, {68, 91, 112}, {68, 91, 112},
+         kNoEditor, {24, Store::Always}, {"Remote Tilt Mode", {32}}, {28, Save::Low8, "tiltRcMode"}},
+        {"RC_ROLL_MODE", Conversion::Plain, {72, 96, 116}, {72, 96, 116},
+         kNoEditor, {27, Store::Always}, {"Remote Roll Mode", {35}}, {31, Save::Low8, "rollRcMode"}},
+        {"RC_YAW_MODE", Conversion::Plain, {76, 101, 120}, {76, 101, 120},
+         kNoEditor, {30, Store::Always}, {"Remote Pan Mode", {38}}, {34, Save::Low8, "panRcMode"}},
+        {"TILT_WINDOW", Conversion::Plain, {32}, {32},
+         {0, 50}, {12, Store::Always}, {"Tilt Follow Window", {14}}, {5, Save::Low8, "tiltFollWindow"}},
+        {"PAN_WINDOW", Conversion::Plain, {36}, {36},
+         {0, 50}, {16, Store::Always}, {"Pan Follow Window", {18}}, {9, Save::Low8, "panFollWindow"}},
+        {"SBUS_FUNC_CHAN", Conversion::Plain, {155}, {},
+         kNoEditor, kNotStored, kNotExported, kNotSaved},
+        {"RC_PITCH_SPEED", Conversion::Plain, {122}, {122},
+         {0, 180}, kNotStored, kNotExported, kNotSaved},
+        {"RC_ROLL_SPEED", Conversion::Plain, {162}, {162},
+         {0, 180}, kNotStored, kNotExported, kNotSaved},
+        {"RC_YAW_SPEED", Conversion::Plain, {125}, {125},
+         {0, 180}, kNotStored, kNotExported, kNotSaved},
+        {"JOY_AXIS", Conversion::JoyAxis, {kJoyAxisModeSlot}, {124, 127, 149},
+         kNoEditor, {34, Store::Always}, kNotExported, {38, Save::JoyAxis, "tiltJoystickRevDir", "panJoystickRevDir"}},
+        {"TRIM_HOZ", Conversion::Plain, {42}, {42},
+         kNoEditor, kNotStored, {"Roll Rotation offset", {48}}, kNotSaved},
+        {"TRIM_TILT", Conversion::Plain, {}, {},
+         kNoEditor, kNotStored, kNotExported, kNotSaved},
+        {"TRIM_PAN", Conversion::Plain, {}, {},
+         kNoEditor, kNotStored, kNotExported, kNotSaved},
+        {"VERSION_Y", Conversion::Plain, {135}, {},
+         kNoEditor, kNotStored, kNotExported, kNotSaved},
+        {"VERSION_Z", Conversion::Plain, {136}, {},
+         kNoEditor, kNotStored, kNotExported, kNotSaved},
+        {"TRAVEL_MIN_PAN", Conversion::Plain, {198}, {198},
+         {-160, -90}, kNotStored, kNotExported, kNotSaved},
+        {"TRAVEL_MAX_PAN", Conversion::Plain, {199}, {199},
+         {90, 190}, kNotStored, kNotExported, kNotSaved},
+        {"GIMBAL_OVAN_OFFSET", Conversion::Plain, {158}, {158},
+         {-2, 2, 1, 10}, kNotStored, kNotExported, kNotSaved},
+        {"HEARTBEAT_EMIT", Conversion::Plain, {164}, {164},
+         {0, 1}, kNotStored, kNotExported, kNotSaved},
+        {"STATUS_RATE", Conversion::Plain, {165}, {165},
+         {0, 100}, {46, Store::Always}, kNotExported, kNotSaved},
+        {"ENC_CNT_RATE", Conversion::Plain, {166}, {166},
+         {0, 100}, {47, Store::Always}, kNotExported, kNotSaved},
+        {"ENC_TYPE_SEND", Conversion::Plain, {169}, {169},
+         kNoEditor, kNotStored, kNotExported, kNotSaved},
+        {"ORIEN_RATE", Conversion::Plain, {167}, {167},
+         {0, 100}, {48, Store::Always}, kNotExported, kNotSaved},
+        {"IMU_RATE", Conversion::Plain, {168}, {168},
+         {0, 100}, {49, Store::Always}, kNotExported, kNotSaved},
+        {"BAUDRATE_COM2", Conversion::Plain, {175}, {},
+         kNoEditor, {43, Store::Always}, {"BaudRate COM2", {49}}, kNotSaved},
+        {"BAUDRATE_COM4", Conversion::Plain, {176}, {},
+         kNoEditor, {44, Store::Always}, {"BaudRate COM4", {50}}, kNotSaved},
+        {"GIMBAL_COMPID", Conversion::Plain, {186}, {},
+         kNoEditor, kNotStored, kNotExported, kNotSaved},
+        {"TILT_DAMPING", Conversion::Plain, {187}, {187},
+         {0, 255}, kNotStored, kNotExported, kNotSaved},
+        {"ROLL_DAMPING", Conversion::Plain, {188}, {188},
+         {0, 255}, kNotStored, kNotExported, kNotSaved},
+        {"PAN_DAMPING", Conversion::Plain, {189}, {189},
+         {0, 255}, kNotStored, kNotExported, kNotSaved},
+        {"ROLL_B_RATIO", Conversion::Plain, {}, {},
+         kNoEditor, kNotStored, kNotExported, kNotSaved},
+        {"PAN_B_RATIO", Conversion::Plain, {}, {},
+         kNoEditor, kNotStored, kNotExported, kNotSaved},
+        {"TILT_A_RATIO", Conversion::Plain, {}, {},
+         kNoEditor, kNotStored, kNotExported, kNotSaved},
+        {"ROLL_A_RATIO", Conversion::Plain, {}, {},
+         kNoEditor, kNotStored, kNotExported, kNotSaved},
+        {"PAN_A_RATIO", Conversion::Plain, {}, {},
+         kNoEditor, kNotStored, kNotExported, kNotSaved},
+        {"MOUNTING_MODE", Conversion::Plain, {197}, {},
+         kNoEditor, kNotStored, kNotExported, kNotSaved},
     };
     Q_ASSERT(table.size() == ParameterTable::kCount);
     return table;
 }
+// clang-format on
 
 void put(QVariantList &buffer, int slot, const QVariant &value)
 {
@@ -179,6 +324,157 @@ QVector<int> ParameterTable::slotsOf(int index)
 ParameterTable::Conversion ParameterTable::conversionOf(int index)
 {
     return index >= 0 && index < kCount ? rows().at(index).conversion : Conversion::Plain;
+}
+
+int ParameterTable::primarySlot(int index)
+{
+    if (index < 0 || index >= kCount || rows().at(index).bufferSlots.isEmpty())
+        return -1;
+    return rows().at(index).bufferSlots.first();
+}
+
+QVector<int> ParameterTable::editSlotsOf(int index)
+{
+    return index >= 0 && index < kCount ? rows().at(index).editSlots : QVector<int>();
+}
+
+int ParameterTable::editedAt(int slot)
+{
+    for (int index = 0; index < kCount; ++index) {
+        if (rows().at(index).editSlots.contains(slot))
+            return index;
+    }
+    return -1;
+}
+
+QStringList ParameterTable::namesBySlot(int count)
+{
+    QStringList bySlot;
+    for (int i = 0; i < count; ++i)
+        bySlot.append(QString());
+    for (int index = 0; index < kCount; ++index) {
+        for (int slot : rows().at(index).editSlots) {
+            if (slot < count)
+                bySlot[slot] = names().at(index);
+        }
+    }
+    return bySlot;
+}
+
+ParameterTable::Editor ParameterTable::editorOf(int index)
+{
+    Editor editor;
+    if (index < 0 || index >= kCount)
+        return editor;
+    const Limits &limits = rows().at(index).editor;
+    if (limits.min > limits.max)
+        return editor;
+    editor.defined = true;
+    editor.min = limits.min;
+    editor.max = limits.max;
+    editor.decimals = limits.decimals;
+    editor.scale = limits.scale;
+    return editor;
+}
+
+QVector<int> ParameterTable::profileOrder(bool desktopExport)
+{
+    QVector<int> byRow;
+    for (int index = 0; index < kCount; ++index) {
+        const Stored &stored = rows().at(index).stored;
+        if (stored.row < 0 || (stored.store == Store::DesktopOnly && !desktopExport))
+            continue;
+        byRow.append(index);
+    }
+    std::sort(byRow.begin(), byRow.end(),
+              [](int a, int b) { return rows().at(a).stored.row < rows().at(b).stored.row; });
+    return byRow;
+}
+
+int ParameterTable::storedValue(int index, const QVariantList &buffer)
+{
+    const int slot = primarySlot(index);
+    if (slot < 0)
+        return 0;
+    return buffer.value(slot).toInt() - (conversionOf(index) == Conversion::PlusOne ? 1 : 0);
+}
+
+QVector<int> ParameterTable::exportOrder()
+{
+    QVector<int> byRow;
+    for (int index = 0; index < kCount; ++index) {
+        for (int row : rows().at(index).exported.rows) {
+            if (row >= byRow.size())
+                byRow.resize(row + 1);
+            byRow[row] = index;
+        }
+    }
+    return byRow;
+}
+
+QString ParameterTable::exportLabel(int index)
+{
+    if (index < 0 || index >= kCount || !rows().at(index).exported.label)
+        return QString();
+    return QString::fromLatin1(rows().at(index).exported.label);
+}
+
+QVector<int> ParameterTable::tuningSaveOrder()
+{
+    QVector<int> byOrder;
+    for (int index = 0; index < kCount; ++index) {
+        const int order = rows().at(index).saved.order;
+        if (order < 0)
+            continue;
+        if (order >= byOrder.size())
+            byOrder.resize(order + 1);
+        byOrder[order] = index;
+    }
+    return byOrder;
+}
+
+ParameterTable::SaveForm ParameterTable::saveFormOf(int index)
+{
+    return index >= 0 && index < kCount ? rows().at(index).saved.form : SaveForm::Value;
+}
+
+QStringList ParameterTable::saveSourcesOf(int index)
+{
+    QStringList sources;
+    if (index < 0 || index >= kCount || rows().at(index).saved.order < 0)
+        return sources;
+    const Saved &saved = rows().at(index).saved;
+    sources.append(QString::fromLatin1(saved.source));
+    if (saved.source2)
+        sources.append(QString::fromLatin1(saved.source2));
+    return sources;
+}
+
+float ParameterTable::tuningValue(int index, const QObject &session, int current)
+{
+    if (index < 0 || index >= kCount || rows().at(index).saved.order < 0)
+        return std::numeric_limits<float>::quiet_NaN();
+    const Saved &saved = rows().at(index).saved;
+    const QVariant value = session.property(saved.source);
+    switch (saved.form) {
+    case SaveForm::Value:
+        return float(value.toDouble());
+    case SaveForm::Flag:
+        return value.toBool() ? 1.0f : 0.0f;
+    case SaveForm::Low8:
+        return float(static_cast<uint8_t>(truncate(value.toDouble())));
+    case SaveForm::Int16:
+        return float(static_cast<int16_t>(truncate(value.toDouble())));
+    case SaveForm::Channel:
+        return float(value.toInt() - 1);
+    case SaveForm::Low8Channel:
+        return float(static_cast<uint8_t>(value.toInt() - 1));
+    case SaveForm::JoyAxis:
+        // Bits 2 to 6 are other switches the save must not clear.
+        return float((current & 0x7C) | (value.toBool() ? 1 : 0)
+                     | (session.property(saved.source2).toBool() ? 2 : 0));
+    }
+    return std::numeric_limits<float>::quiet_NaN();
 }
 
 bool ParameterTable::spread(int index, float value, QVariantList &buffer)

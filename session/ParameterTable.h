@@ -5,9 +5,14 @@
 #include <QVariantList>
 #include <QVector>
 
-// The gimbal's 90 numbered parameters: their names in index order, the
-// value-buffer slots each one fills on receipt, and the conversion on the way.
-// Pure data and arithmetic, no state.
+class QObject;
+
+// The gimbal's 90 numbered parameters, one record each: the name in index
+// order, the value-buffer slots it fills on receipt and the conversion on the
+// way, the slots whose screen controls write it back, the editor's limits,
+// its row in a profile file, its label and rows in the settings export, and
+// how the tuning save writes it. Everything that needs a parameter name reads
+// it from here. Pure data and arithmetic, no state.
 class ParameterTable
 {
 public:
@@ -32,6 +37,28 @@ public:
         JoyAxis,       // integer to the mode slot, bits 0-6 as flags
     };
 
+    // How the tuning save turns the session's tuning value into the float sent.
+    enum class SaveForm {
+        Value,       // the number as it is
+        Flag,        // true 1, false 0
+        Low8,        // toward zero, then the low 8 bits
+        Int16,       // toward zero, then as a signed 16-bit number
+        Channel,     // screens count channels from 1, the gimbal from 0
+        Low8Channel, // Channel, then the low 8 bits
+        JoyAxis,     // two joystick reverse flags into bits 0 and 1
+    };
+
+    // What a value editor on the screens may show and accept. `scale` is the
+    // factor between the shown value and the slot (the slot holds shown x scale).
+    struct Editor
+    {
+        bool defined = false; // false: no editor limits recorded
+        double min = -65535;
+        double max = 65535;
+        int decimals = 0;
+        int scale = 1;
+    };
+
     static const QStringList &names();
     // Position of `name` in the table, -1 when it is not a parameter name.
     static int indexOf(const QString &name);
@@ -40,6 +67,40 @@ public:
     // Every slot parameter `index` writes on receipt (JOY_AXIS flags included).
     static QVector<int> slotsOf(int index);
     static Conversion conversionOf(int index);
+
+    // The slot a profile, the export and the screens read the value from: the
+    // first slot filled on receipt; -1 for a parameter without slots.
+    static int primarySlot(int index);
+    // Slots whose screen control writes this parameter back.
+    static QVector<int> editSlotsOf(int index);
+    // Parameter written back by the control on `slot`; -1 for none.
+    static int editedAt(int slot);
+    // Parameter name written back by the control on each slot below `count`,
+    // empty where no control writes.
+    static QStringList namesBySlot(int count);
+    static Editor editorOf(int index);
+
+    // Parameters stored in a profile file, in file order. The desktop export
+    // also holds the rows kept out of the user's own profiles.
+    static QVector<int> profileOrder(bool desktopExport);
+    // The value a profile or the export holds for parameter `index`: the
+    // primary slot as an integer, channels counted from 0 as the gimbal does.
+    static int storedValue(int index, const QVariantList &buffer);
+
+    // Rows of the settings export, in file order (a parameter may repeat).
+    static QVector<int> exportOrder();
+    // Empty for a parameter without an export label.
+    static QString exportLabel(int index);
+
+    // Parameters the tuning save writes, in the order it writes them.
+    static QVector<int> tuningSaveOrder();
+    static SaveForm saveFormOf(int index);
+    // The session property (or two, for JOY_AXIS) the tuning save reads.
+    static QStringList saveSourcesOf(int index);
+    // The float the tuning save sends for `index`, from the tuning properties
+    // of `session`; `current` is the gimbal's last value of the parameter
+    // (JOY_AXIS keeps its bits 2 to 6). NaN for a parameter it does not write.
+    static float tuningValue(int index, const QObject &session, int current);
 
     // Writes the slots of parameter `index` for `value` into `buffer`.
     // Writes nothing and returns false for an index outside the table or a

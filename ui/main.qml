@@ -74,7 +74,8 @@ Window {
     onGimbalModelChanged: usr_conv_ui.switch_background_logo(gimbalModel)
 
     Component.onCompleted: {
-        var p = Layout.placement(Screen.desktopAvailableHeight, width, height)
+        var p = Layout.placement(Screen.desktopAvailableHeight, width, height,
+                                 Screen.virtualX, Screen.virtualY, Screen.desktopAvailableWidth)
         x = p.x
         y = p.y
         profileManager.loadProfileList()
@@ -90,8 +91,12 @@ Window {
         close.accepted = false
         _closing = true
         messagesManager.stopStatusStreamRequest()
-        quitTimer.start()
+        if (typeof deferredQuit !== "undefined")
+            deferredQuit.quitAfter(300)
+        else
+            quitTimer.start()
     }
+    // Only where the application's own wall-clock quit is absent.
     Timer {
         id: quitTimer
         interval: 300
@@ -161,6 +166,15 @@ Window {
     V_Dialog_Change_BaudRate { id: usr_dialog_changbaudrate; objectName: "usr_dialog_changbaudrate" }
     V_Dialog_Change_Mounting { id: usr_dialog_changmounting; objectName: "usr_dialog_changmounting" }
     V_Dialog_ReConnect { id: usr_dialog_reconnect; objectName: "usr_dialog_reconnect" }
+    // Tuning and calibration dialogs.
+    V_Dialog_AutoTune { id: usr_dialog_autotune; objectName: "usr_dialog_autotune" }
+    V_Dialog_Calib { id: usr_dialog_calib; objectName: "usr_dialog_calib" }
+    V_Dialog_Calib_Accel_Tuning { id: usr_dialog_calib_accel_tuning; objectName: "usr_dialog_calib_accel_tuning" }
+    V_Dialog_Selected_Accel_Tuning { id: usr_dialog_selected_accel_tuning; objectName: "usr_dialog_selected_accel_tuning" }
+    V_Dialog_Accel_Manual_Calib { id: usr_dialog_manual_accel; objectName: "usr_dialog_manual_accel" }
+    V_Dialog_Motor_Calib { id: usr_dialog_motor_calib; objectName: "usr_dialog_motor_calib" }
+    V_Dialog_Calib_SearchHome { id: usr_dialog_calib_searchhome; objectName: "usr_dialog_calib_searchhome" }
+    Password_Dialog { id: usr_dialog_password; objectName: "usr_dialog_password" }
 
     Connections {
         target: messagesManager

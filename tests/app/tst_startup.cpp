@@ -53,6 +53,7 @@ const QStringList kContextNames = {
     QStringLiteral("updateCamera"),
     QStringLiteral("qt_debug"),
     QStringLiteral("serviceConfig"),
+    QStringLiteral("parameterCatalogue"),
     QStringLiteral("reconnectPolicy"),
 };
 

@@ -1,4 +1,6 @@
 // Runs the Qt Quick tests in tests/ui/qml against the compiled-in interface.
+#include "session/ParameterCatalogue.h"
+
 #include <QCoreApplication>
 #include <QQmlContext>
 #include <QQmlEngine>
@@ -18,6 +20,7 @@ public slots:
     {
         engine->rootContext()->setContextProperty(QStringLiteral("app_version"), QStringLiteral(OSTRA_VERSION));
         engine->rootContext()->setContextProperty(QStringLiteral("qt_debug"), false);
+        engine->rootContext()->setContextProperty(QStringLiteral("parameterCatalogue"), new ParameterCatalogue(engine));
     }
 };
 

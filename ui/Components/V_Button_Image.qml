@@ -1,6 +1,8 @@
 import QtQuick 2.15
 
-// Round image button with an optional caption; spins while active when animated.
+// Round image button with an optional caption; spins while active when
+// animated. The spin steps with the buffer refreshes that bring new values
+// (one turn in 3000 ms of them), so it never draws frames on its own.
 Item {
     id: root
     property string _image: ""
@@ -32,11 +34,8 @@ Item {
             sourceSize: Qt.size(width * 2, height * 2)
             source: root._image
             smooth: true
-            RotationAnimation on rotation {
-                running: root._had_animation && root._allow_run && root._status
-                from: 0; to: 360; duration: 3000; loops: Animation.Infinite
-                onRunningChanged: if (!running) picture.rotation = 0
-            }
+            rotation: root._had_animation && root._allow_run && root._status && root.enabled
+                      ? (_data._refresh_count * 6) % 360 : 0
         }
     }
     Text {

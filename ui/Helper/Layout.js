@@ -15,7 +15,15 @@ var dialogSizes = {
     newProfile: [8, 9], profileLoad: [5, 9], manualAccel: [7, 14], information: [9, 9]
 }
 
-// Window placement: centred on a 16:9 area as tall as the desktop.
-function placement(availableHeight, width, height) {
-    return { x: (availableHeight * 16 / 9 - width) / 2, y: (availableHeight - height) / 2 }
+// Window placement: centred on a 16:9 area as tall as the desktop, then kept
+// inside the available area (a desktop narrower than 16:9 would otherwise put
+// the window partly off screen). The area's origin and width are optional.
+function placement(availableHeight, width, height, availableX, availableY, availableWidth) {
+    var ax = availableX === undefined ? 0 : availableX
+    var ay = availableY === undefined ? 0 : availableY
+    var x = ax + (availableHeight * 16 / 9 - width) / 2
+    var y = ay + (availableHeight - height) / 2
+    if (availableWidth !== undefined && availableWidth > 0)
+        x = Math.min(x, ax + availableWidth - width)
+    return { x: Math.max(ax, x), y: Math.max(ay, y) }
 }

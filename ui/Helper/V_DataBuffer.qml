@@ -44,8 +44,19 @@ QtObject {
     readonly property int _rc_airpeak: 16
     readonly property int _rc_entire_airpeak: 17
 
-    // Parameter written back by the control bound to each slot ("" for none).
-    readonly property var _pID: _buildPid()
+    // Parameter written back by the control bound to each slot ("" for none),
+    // from the backend's parameter catalogue.
+    readonly property var _pID: typeof parameterCatalogue !== "undefined"
+                                ? parameterCatalogue.namesBySlot(_bufferLenght) : []
+
+    // An editor's limits from the catalogue where it records them, else the
+    // screen's own.
+    function editorLimits(slot, fallbackMin, fallbackMax) {
+        var e = typeof parameterCatalogue !== "undefined" ? parameterCatalogue.editor(slot) : null
+        if (e && e.defined)
+            return { min: e.min, max: e.max }
+        return { min: fallbackMin, max: fallbackMax }
+    }
 
     // A gimbal is connected: its live values are shown, else they read as no value.
     property bool _live: false
@@ -69,6 +80,9 @@ QtObject {
     property bool _is_upgrading: false
     property bool _showChartsFullScreen: false
     property int _gimbalMode: 0
+    // Counts the refreshes that changed something: the one clock of the
+    // screens' motion, so that nothing redraws while nothing changes.
+    property int _refresh_count: 0
     property string _wifiName: ""
 
     // Control register for MAVLink version 1 gimbals.
@@ -79,6 +93,9 @@ QtObject {
     readonly property int _mode_mapping: 3
 
     on_Is_reset_gimbal_upgradeChanged: serialConnection.set_is_reset_gimbal_upgrade(_is_reset_gimbal_upgrade)
+
+    // After every refresh, with the number of slots that changed.
+    signal refreshed(int changed)
 
     function at(i) { return _slots[_keys[i]] }
 
@@ -128,48 +145,10 @@ QtObject {
         }
         if (changed > 0 || _databuffer.length !== list.length)
             _databuffer = list
+        if (changed > 0)
+            _refresh_count += 1
+        refreshed(changed)
         return changed
-    }
-
-    function _buildPid() {
-        var p = []
-        for (var i = 0; i < _bufferLenght; ++i)
-            p.push("")
-        function put(first, names) {
-            for (var k = 0; k < names.length; ++k)
-                if (names[k] !== null)
-                    p[first + k] = names[k]
-        }
-        put(19, ["PITCH_P", "ROLL_P", "YAW_P", "GYRO_LPF", "YAW_I", "PITCH_POWER", "ROLL_POWER",
-                 "YAW_POWER", "PITCH_I", "DIR_MOTOR_ROLL", null, "PITCH_FOLLOW", "PITCH_FILTER",
-                 "TILT_WINDOW", "ROLL_D", "YAW_FOLLOW", "YAW_FILTER", "PAN_WINDOW", "DIR_MOTOR_PITCH",
-                 "TRAVEL_MIN_PIT", "TRAVEL_MAX_PIT", "TRAVEL_MIN_ROLL", "TRAVEL_MAX_ROLL", "TRIM_HOZ",
-                 "TRAVEL_MIN_YAW", "TRAVEL_MAX_YAW", "RC_ROLL_TRIM", "RC_PITCH_TRIM", null,
-                 "GYROX_OFFSET", "GYROY_OFFSET", "GYROZ_OFFSET", "GYRO_TRUST", "SKIP_GYRO_CALIB",
-                 "ACCX_OFFSET", "ACCY_OFFSET", "ACCZ_OFFSET"])
-        // SBUS and PPM share one layout; Spektrum adds a bit-mode slot after each value.
-        var plain = ["RADIO_TYPE", "PITCH_D", null, "SBUS_MODE_CHAN", null, "YAW_D", null,
-                     "SBUS_PITCH_CHAN", null, "RC_PITCH_LPF", "RC_PITCH_MODE",
-                     "SBUS_ROLL_CHAN", null, "RC_ROLL_LPF", "RC_ROLL_MODE",
-                     "SBUS_YAW_CHAN", null, "RC_YAW_LPF", "RC_YAW_MODE"]
-        put(58, plain)
-        put(102, plain)
-        put(77, ["RADIO_TYPE", "PITCH_D", null, null, "SBUS_MODE_CHAN", null, null, "YAW_D", null, null,
-                 "SBUS_PITCH_CHAN", null, null, "RC_PITCH_LPF", "RC_PITCH_MODE",
-                 "SBUS_ROLL_CHAN", null, null, "RC_ROLL_LPF", "RC_ROLL_MODE",
-                 "SBUS_YAW_CHAN", null, null, "RC_YAW_LPF", "RC_YAW_MODE"])
-        put(121, ["RADIO_TYPE", "RC_PITCH_SPEED", "RC_PITCH_LPF", "JOY_AXIS", "RC_YAW_SPEED",
-                  "RC_YAW_LPF", "JOY_AXIS"])
-        p[138] = "RADIO_TYPE"
-        put(145, ["NPOLES_PITCH", "NPOLES_ROLL", "NPOLES_YAW", "MOTOR_FREQ", "JOY_AXIS"])
-        // The oval offset lives in the gimbal's table as GIMBAL_OVAN_OFFSET.
-        put(156, ["ROLL_FOLLOW", "ROLL_FILTER", "GIMBAL_OVAN_OFFSET"])
-        p[160] = "RADIO_TYPE"
-        put(162, ["RC_ROLL_SPEED", "RC_ROLL_LPF", "HEARTBEAT_EMIT", "STATUS_RATE", "ENC_CNT_RATE",
-                  "ORIEN_RATE", "IMU_RATE", "ENC_TYPE_SEND"])
-        put(187, ["TILT_DAMPING", "ROLL_DAMPING", "PAN_DAMPING"])
-        put(198, ["TRAVEL_MIN_PAN", "TRAVEL_MAX_PAN"])
-        return p
     }
 
     // Bits of the control register: they differ between the protocol versions.

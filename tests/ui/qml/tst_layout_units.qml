@@ -51,4 +51,24 @@ TestCase {
         compare(p.x, 300)
         compare(p.y, 75)
     }
+
+    // The 16:9 formula alone would put x at 300 + 1000 = 1300 > 1280 on a
+    // 1280 x 900 desktop; the window stays inside the available area.
+    function test_placement_inside_data() {
+        return [
+            { tag: "1280 x 900", x0: 0, y0: 0, w: 1280, h: 900, win: [1000, 750], x: 280, y: 75 },
+            { tag: "1920 x 1080 fits as designed", x0: 0, y0: 0, w: 1920, h: 1080, win: [1000, 750], x: 460, y: 165 },
+            { tag: "second screen at 1920", x0: 1920, y0: 0, w: 1280, h: 1024, win: [1000, 750], x: 2200, y: 137 },
+            { tag: "panel above the area", x0: 0, y0: 32, w: 1280, h: 864, win: [1000, 750], x: 268, y: 89 },
+            { tag: "window larger than the area", x0: 0, y0: 0, w: 800, h: 600, win: [1000, 750], x: 0, y: 0 }
+        ]
+    }
+    function test_placement_inside(row) {
+        var p = Layout.placement(row.h, row.win[0], row.win[1], row.x0, row.y0, row.w)
+        compare(p.x, row.x)
+        compare(p.y, row.y)
+        verify(p.x >= row.x0 && p.y >= row.y0)
+        if (row.win[0] <= row.w)
+            verify(p.x + row.win[0] <= row.x0 + row.w)
+    }
 }

@@ -177,8 +177,10 @@ Item {
                 source: model.icon
                 transformOrigin: Item.Top
                 SequentialAnimation on rotation {
+                    // A few sways when the card comes to the centre, then still:
+                    // a screen waiting for the user draws nothing.
                     running: card.centred && !model.still
-                    loops: Animation.Infinite
+                    loops: 3
                     NumberAnimation { from: 0; to: 6; duration: 1400; easing.type: Easing.InOutSine }
                     NumberAnimation { from: 6; to: -6; duration: 2800; easing.type: Easing.InOutSine }
                     NumberAnimation { from: -6; to: 0; duration: 1400; easing.type: Easing.InOutSine }

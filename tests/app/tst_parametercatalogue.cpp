@@ -1,0 +1,279 @@
+// The one parameter catalogue against everything that uses it: the virtual
+// gimbal's own parameter set (names and indexes), a profile file and the
+// desktop export written by the profile store, the settings export, the
+// interface's name-by-slot table as the real QML sees it, and the session
+// properties the tuning save reads. Every parameter receives a value of its
+// own through the catalogue's receive conversion; each file must give exactly
+// that value back under the parameter's name.
+#include "core/SharedState.h"
+#include "profiles/ExportSettings.h"
+#include "profiles/myXML.h"
+#include "session/ParameterCatalogue.h"
+#include "session/ParameterTable.h"
+#include "session/messagesManager.h"
+#include "sim/ParameterSet.h"
+#include "support/StoreTestEnv.h"
+#include "support/TestEnv.h"
+
+#include <QQmlComponent>
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QXmlStreamReader>
+#include <QtTest>
+
+using namespace StoreTestEnv;
+
+namespace {
+
+// A value of its own for every parameter, small enough for every slot form.
+float valueFor(int index) { return float(100 + index); }
+
+bool spreadAll()
+{
+    SharedState::resetValueBuffer();
+    QVariantList &buffer = SharedState::valueBuffer();
+    for (int index = 0; index < ParameterTable::kCount; ++index) {
+        if (!ParameterTable::spread(index, valueFor(index), buffer))
+            return false;
+    }
+    return true;
+}
+
+// Name/value pairs of a profile file, in file order.
+QList<QPair<QString, int>> profileRows(const QString &path)
+{
+    QList<QPair<QString, int>> rows;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return rows;
+    QXmlStreamReader xml(&file);
+    while (!xml.atEnd() && !xml.hasError()) {
+        if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == QLatin1String("Params"))
+            rows.append({xml.attributes().value("Index").toString(), xml.attributes().value("Value").toInt()});
+    }
+    return rows;
+}
+
+QStringList profileNames(const QList<QPair<QString, int>> &rows)
+{
+    QStringList names;
+    for (const auto &row : rows)
+        names.append(row.first);
+    return names;
+}
+
+} // namespace
+
+class ParameterCatalogueTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        QVERIFY2(isolated(), "run through tests/run_isolated.sh");
+        TestEnv::setApplicationIdentity();
+    }
+
+    void namesAndIndexesMatchTheGimbal()
+    {
+        QCOMPARE(ParameterTable::names().size(), 90);
+        QCOMPARE(ParameterTable::names(), ParameterSet::names());
+        for (int index = 0; index < ParameterTable::kCount; ++index)
+            QCOMPARE(ParameterTable::indexOf(ParameterTable::nameAt(index)), index);
+    }
+
+    // Each parameter's stored slot is one it fills on receipt, with the
+    // receive conversion undone: a profile holds what the gimbal sent.
+    void profileRowsGiveBackWhatWasReceived_data()
+    {
+        QTest::addColumn<bool>("desktop");
+        QTest::newRow("user profile") << false;
+        QTest::newRow("desktop export") << true;
+    }
+    void profileRowsGiveBackWhatWasReceived()
+    {
+        QFETCH(bool, desktop);
+        QVERIFY(spreadAll());
+        const QString data = appDataFolder();
+        removeTree(data + QStringLiteral("/user_profiles"));
+        removeTree(desktopFolder() + QStringLiteral("/KorvelProfile"));
+        myXML store;
+        QString path;
+        if (desktop) {
+            store.addNewProfileDesktop(QStringLiteral("all"));
+            path = desktopFolder() + QStringLiteral("/KorvelProfile/all.xml");
+        } else {
+            store.saveXML(QStringLiteral("all"));
+            path = data + QStringLiteral("/user_profiles/all.xml");
+        }
+        const auto rows = profileRows(path);
+
+        QStringList expected;
+        for (int index : ParameterTable::profileOrder(desktop))
+            expected.append(ParameterTable::nameAt(index));
+        QCOMPARE(profileNames(rows), expected);
+        QCOMPARE(rows.size(), desktop ? 50 : 47);
+        for (const auto &row : rows) {
+            const int index = ParameterTable::indexOf(row.first);
+            QVERIFY2(index >= 0, qPrintable(row.first));
+            QVERIFY2(ParameterTable::slotsOf(index).contains(ParameterTable::primarySlot(index)), qPrintable(row.first));
+            QCOMPARE(row.second, int(valueFor(index)));
+        }
+        // Only the three dead zones are kept out of the user's own profiles.
+        if (!desktop) {
+            for (const char *name : {"NPOLES_PITCH", "NPOLES_ROLL", "NPOLES_YAW"})
+                QVERIFY(!expected.contains(QLatin1String(name)));
+        }
+    }
+
+    void exportRowsCarryTheirParameter()
+    {
+        QVERIFY(spreadAll());
+        ExportSettings exporter;
+        QFile::remove(exporter.filePath());
+        exporter.createFile();
+        QList<QByteArray> lines = readFile(exporter.filePath()).split('\n');
+        QVERIFY(lines.size() > 4);
+        lines = lines.mid(3, lines.size() - 5); // header lines, mounting mode and the final line feed
+
+        const QVector<int> order = ParameterTable::exportOrder();
+        QCOMPARE(lines.size(), order.size());
+        QCOMPARE(order.size(), 51);
+        for (int row = 0; row < order.size(); ++row) {
+            const int index = order.at(row);
+            const QList<QByteArray> cells = lines.at(row).split(',');
+            QCOMPARE(cells.size(), 2);
+            QVERIFY2(!ParameterTable::exportLabel(index).isEmpty(), qPrintable(ParameterTable::nameAt(index)));
+            QCOMPARE(QString::fromLatin1(cells.at(0)), ParameterTable::exportLabel(index));
+            QCOMPARE(cells.at(1).toInt(), int(valueFor(index)));
+        }
+        // Labels are unique to one parameter.
+        QSet<QString> labels;
+        for (int index = 0; index < ParameterTable::kCount; ++index) {
+            const QString label = ParameterTable::exportLabel(index);
+            if (label.isEmpty())
+                continue;
+            QVERIFY2(!labels.contains(label), qPrintable(label));
+            labels.insert(label);
+        }
+    }
+
+    // The interface's table as the real V_DataBuffer builds it: a control on
+    // slot s writes the parameter whose received value lands in s (the radio
+    // type selectors of the input screens excepted), and each slot belongs to
+    // one parameter only.
+    void qmlNameTableWritesTheSlotsParameter()
+    {
+        Q_INIT_RESOURCE(ostra_ui);
+        QQmlEngine engine;
+        engine.rootContext()->setContextProperty(QStringLiteral("parameterCatalogue"), new ParameterCatalogue(&engine));
+        QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/Helper/V_DataBuffer.qml")));
+        QScopedPointer<QObject> data(component.create());
+        QVERIFY2(data, qPrintable(component.errorString()));
+        const QStringList pid = data->property("_pID").toStringList();
+        QCOMPARE(pid.size(), 200);
+        QCOMPARE(pid, ParameterTable::namesBySlot(200));
+
+        QSet<QString> written;
+        for (int slot = 0; slot < pid.size(); ++slot) {
+            const QString name = pid.at(slot);
+            if (name.isEmpty())
+                continue;
+            const int index = ParameterTable::indexOf(name);
+            QVERIFY2(index >= 0, qPrintable(name));
+            if (name != QLatin1String("RADIO_TYPE"))
+                QVERIFY2(ParameterTable::slotsOf(index).contains(slot), qPrintable(QStringLiteral("%1 at %2").arg(name).arg(slot)));
+            written.insert(name);
+        }
+        int owners[256] = {};
+        for (int index = 0; index < ParameterTable::kCount; ++index) {
+            for (int slot : ParameterTable::editSlotsOf(index))
+                QVERIFY2(++owners[slot] == 1, qPrintable(QString::number(slot)));
+        }
+        // A few anchors a user sees on the screens.
+        QCOMPARE(pid.at(19), QStringLiteral("PITCH_P"));
+        QCOMPARE(pid.at(65), QStringLiteral("SBUS_PITCH_CHAN"));
+        QCOMPARE(pid.at(138), QStringLiteral("RADIO_TYPE"));
+        QCOMPARE(pid.at(158), QStringLiteral("GIMBAL_OVAN_OFFSET"));
+        QVERIFY(pid.at(134).isEmpty()); // the firmware version is read only
+        // Every editor limit recorded belongs to a parameter the screens write.
+        for (int index = 0; index < ParameterTable::kCount; ++index) {
+            if (ParameterTable::editorOf(index).defined)
+                QVERIFY2(written.contains(ParameterTable::nameAt(index)), qPrintable(ParameterTable::nameAt(index)));
+        }
+    }
+
+    void editorLimitsReachQml_data()
+    {
+        QTest::addColumn<QVariant>("key");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("defined");
+        QTest::addColumn<double>("min");
+        QTest::addColumn<double>("max");
+        QTest::addColumn<int>("decimals");
+        QTest::addColumn<int>("scale");
+        QTest::newRow("stiffness by slot") << QVariant(19) << "PITCH_P" << true << 0.0 << 65535.0 << 0 << 1;
+        QTest::newRow("roll hold by name") << QVariant("ROLL_POWER") << "ROLL_POWER" << true << -180.0 << 180.0 << 0 << 1;
+        QTest::newRow("pan travel") << QVariant(198) << "TRAVEL_MIN_PAN" << true << -160.0 << -90.0 << 0 << 1;
+        QTest::newRow("oval offset") << QVariant(158) << "GIMBAL_OVAN_OFFSET" << true << -2.0 << 2.0 << 1 << 10;
+        QTest::newRow("channel on the ppm screen") << QVariant(109) << "SBUS_PITCH_CHAN" << true << 0.0 << 18.0 << 0 << 1;
+        QTest::newRow("no limits recorded") << QVariant("MOTOR_FREQ") << "MOTOR_FREQ" << false << -65535.0 << 65535.0 << 0 << 1;
+    }
+    void editorLimitsReachQml()
+    {
+        QFETCH(QVariant, key);
+        QFETCH(QString, name);
+        QFETCH(bool, defined);
+        QFETCH(double, min);
+        QFETCH(double, max);
+        QFETCH(int, decimals);
+        QFETCH(int, scale);
+        QQmlEngine engine;
+        engine.rootContext()->setContextProperty(QStringLiteral("parameterCatalogue"), new ParameterCatalogue(&engine));
+        engine.rootContext()->setContextProperty(QStringLiteral("probeKey"), key);
+        QQmlComponent component(&engine);
+        component.setData("import QtQuick 2.15\nQtObject { property var e: parameterCatalogue.editor(probeKey) }", QUrl());
+        QScopedPointer<QObject> probe(component.create());
+        QVERIFY2(probe, qPrintable(component.errorString()));
+        const QVariantMap e = probe->property("e").toMap();
+        QCOMPARE(e.value("name").toString(), name);
+        QCOMPARE(e.value("index").toInt(), ParameterTable::indexOf(name));
+        QCOMPARE(e.value("defined").toBool(), defined);
+        QCOMPARE(e.value("min").toDouble(), min);
+        QCOMPARE(e.value("max").toDouble(), max);
+        QCOMPARE(e.value("decimals").toInt(), decimals);
+        QCOMPARE(e.value("scale").toInt(), scale);
+    }
+
+    void unknownKeysGiveNoEditor()
+    {
+        ParameterCatalogue catalogue;
+        QVERIFY(catalogue.editor(QStringLiteral("NO_SUCH")).isEmpty());
+        QVERIFY(catalogue.editor(29).isEmpty()); // the follow page's own switch
+        QVERIFY(catalogue.editor(-1).isEmpty());
+        QVERIFY(catalogue.editor(100000).isEmpty());
+    }
+
+    // The tuning save reads real session properties and writes every
+    // parameter once.
+    void tuningSaveReadsRealProperties()
+    {
+        messagesManager session;
+        const QVector<int> order = ParameterTable::tuningSaveOrder();
+        QCOMPARE(order.size(), 47);
+        QSet<int> seen;
+        for (int index : order) {
+            QVERIFY2(!seen.contains(index), qPrintable(ParameterTable::nameAt(index)));
+            seen.insert(index);
+            const QStringList sources = ParameterTable::saveSourcesOf(index);
+            QVERIFY(!sources.isEmpty());
+            for (const QString &source : sources)
+                QVERIFY2(session.metaObject()->indexOfProperty(source.toLatin1()) >= 0, qPrintable(source));
+            QVERIFY(std::isfinite(ParameterTable::tuningValue(index, session, 0)));
+        }
+        QVERIFY(std::isnan(ParameterTable::tuningValue(ParameterTable::indexOf("VERSION_X"), session, 0)));
+    }
+};
+
+QTEST_MAIN(ParameterCatalogueTest)
+#include "tst_parametercatalogue.moc"
