@@ -15,7 +15,10 @@
 #include <QtTest>
 
 #include <memory>
+#include <fcntl.h>
+#include <sys/ioctl.h>
 #include <termios.h>
+#include <unistd.h>
 #include <thread>
 
 namespace {
@@ -111,6 +114,19 @@ speed_t outputSpeed(const PseudoTerminal &pty)
     termios t {};
     ::tcgetattr(pty.masterFd(), &t); // a master reports its slave's settings
     return ::cfgetospeed(&t);
+}
+
+// Bytes waiting in the device for whoever opens it next.
+int queuedInDevice(const QString &path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0)
+        return -1;
+    int n = 0;
+    if (::ioctl(fd, FIONREAD, &n) != 0)
+        n = -1;
+    ::close(fd);
+    return n;
 }
 
 QSerialPort *portOf(v_serialport &link)
@@ -398,7 +414,10 @@ private slots:
         // Frames a gimbal sent while nobody had the device open, before it went silent.
         QFETCH(bool, manual);
         FarSide far;
-        QVERIFY(far.pty.write(kGimbalHeartbeat.repeated(8)));
+        const QByteArray old = kGimbalHeartbeat.repeated(8);
+        QVERIFY(far.pty.write(old));
+        // The kernel hands master writes to the device a moment later: wait until they are queued there.
+        QTRY_VERIFY(queuedInDevice(far.pty.slavePath()) >= old.size());
         v_serialport link;
         QByteArray got;
         connect(&link, &v_serialport::mavlink_data_ready, [&](const QByteArray &d) { got += d; });
