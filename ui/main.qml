@@ -166,6 +166,13 @@ Window {
     V_Dialog_Change_BaudRate { id: usr_dialog_changbaudrate; objectName: "usr_dialog_changbaudrate" }
     V_Dialog_Change_Mounting { id: usr_dialog_changmounting; objectName: "usr_dialog_changmounting" }
     V_Dialog_ReConnect { id: usr_dialog_reconnect; objectName: "usr_dialog_reconnect" }
+    V_Dialog_Update_App { id: usr_dialog_update_app; objectName: "usr_dialog_update_app" }
+    V_Dialog_Firmware_Flash { id: usr_dialog_firmware_flash; objectName: "usr_dialog_firmware_flash" }
+    V_Dialog_Firmware_Release { id: usr_dialog_firmware_release; objectName: "usr_dialog_firmware_release" }
+    V_Dialog_Firmware_Pull { id: usr_dialog_firmware_pull; objectName: "usr_dialog_firmware_pull" }
+    V_Dialog_Firmware_ZipInfo { id: usr_dialog_firmware_zipinfo; objectName: "usr_dialog_firmware_zipinfo" }
+    // Above the other dialogs: the upgrade screens' reminders and errors.
+    V_Dialog_Confirm_Upgrade { id: usr_dialog_confirm_upgrade; objectName: "usr_dialog_confirm_upgrade"; z: 101 }
     // Tuning and calibration dialogs.
     V_Dialog_AutoTune { id: usr_dialog_autotune; objectName: "usr_dialog_autotune" }
     V_Dialog_Calib { id: usr_dialog_calib; objectName: "usr_dialog_calib" }
