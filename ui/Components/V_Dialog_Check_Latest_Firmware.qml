@@ -90,7 +90,7 @@ V_Dialog_Base {
             else
                 answerWatch.restart()
         }
-        function onSig_latest_ver(parts) { root._latest = parts }
+        function onSig_latest_ver(parts) { root._latest = Array.prototype.slice.call(parts) }
         function onSig_what_news(notes) {
             if (root._state !== "checking")
                 return
