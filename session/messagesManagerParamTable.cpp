@@ -99,12 +99,22 @@ int messagesManager::get_remoteMode(int _level, int _modeVal) const
     return ParameterTable::remoteModeIndex(_level, _modeVal);
 }
 
-void messagesManager::gyroCalibFlagChange(bool _status)
+int messagesManager::gyroCalibFlagValue(bool status) const
 {
     int value = bufferInt(kGyroCalibMappingSlot) & 0x0FFF;
-    if (_status)
+    if (status)
         value |= 0x1000;
-    writeParameter(ParameterTable::nameAt(ParameterTable::kSkipGyroCalib), float(value), true);
+    return value;
+}
+
+bool messagesManager::gyroCalibFlagHeld() const
+{
+    return (bufferInt(kGyroCalibReuseSlot) & 0x1000) != 0;
+}
+
+void messagesManager::gyroCalibFlagChange(bool _status)
+{
+    writeParameter(ParameterTable::nameAt(ParameterTable::kSkipGyroCalib), float(gyroCalibFlagValue(_status)), true);
 }
 
 void messagesManager::applyControlTypes()

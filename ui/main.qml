@@ -170,6 +170,22 @@ Window {
     }
     V_Dialog_ModeSettings { id: usr_dialog_modesettings }
     V_Firmware_AutoCheck { id: firmwareAutoCheck; dialog: usr_dialog_check_latest_firmware }
+    V_Dialog_Update_App { id: usr_dialog_update_app; objectName: "usr_dialog_update_app" }
+    V_Dialog_Firmware_Flash { id: usr_dialog_firmware_flash; objectName: "usr_dialog_firmware_flash" }
+    V_Dialog_Firmware_Release { id: usr_dialog_firmware_release; objectName: "usr_dialog_firmware_release" }
+    V_Dialog_Firmware_Pull { id: usr_dialog_firmware_pull; objectName: "usr_dialog_firmware_pull" }
+    V_Dialog_Firmware_ZipInfo { id: usr_dialog_firmware_zipinfo; objectName: "usr_dialog_firmware_zipinfo" }
+    // Above the other dialogs: the upgrade screens' reminders and errors.
+    V_Dialog_Confirm_Upgrade { id: usr_dialog_confirm_upgrade; objectName: "usr_dialog_confirm_upgrade"; z: 101 }
+    // Tuning and calibration dialogs.
+    V_Dialog_AutoTune { id: usr_dialog_autotune; objectName: "usr_dialog_autotune" }
+    V_Dialog_Calib { id: usr_dialog_calib; objectName: "usr_dialog_calib" }
+    V_Dialog_Calib_Accel_Tuning { id: usr_dialog_calib_accel_tuning; objectName: "usr_dialog_calib_accel_tuning" }
+    V_Dialog_Selected_Accel_Tuning { id: usr_dialog_selected_accel_tuning; objectName: "usr_dialog_selected_accel_tuning" }
+    V_Dialog_Accel_Manual_Calib { id: usr_dialog_manual_accel; objectName: "usr_dialog_manual_accel" }
+    V_Dialog_Motor_Calib { id: usr_dialog_motor_calib; objectName: "usr_dialog_motor_calib" }
+    V_Dialog_Calib_SearchHome { id: usr_dialog_calib_searchhome; objectName: "usr_dialog_calib_searchhome" }
+    Password_Dialog { id: usr_dialog_password; objectName: "usr_dialog_password" }
 
     Connections {
         target: messagesManager

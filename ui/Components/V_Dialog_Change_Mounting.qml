@@ -7,7 +7,7 @@ V_Dialog_Reboot {
     _steps: ["reboot_compid", "reboot_compid_process", "reconnect_compid"]
     _done_text: "System reboot succes !"
     states: [State { name: "reboot_compid" }, State { name: "reboot_compid_process" },
-             State { name: "reconnect_compid" }, State { name: "done" }]
+             State { name: "reconnect_compid" }, State { name: "done" }, State { name: "failed" }]
 
     function _show(title, content, height, width, type, compid) {
         _compid = compid === undefined ? 0 : compid

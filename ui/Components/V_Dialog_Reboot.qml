@@ -12,6 +12,8 @@ V_Dialog_Base {
     // The state names of each step: ask, wait, reconnect.
     property var _steps: ["", "", ""]
     property string _done_text: ""
+    property string _failed_text: "The gimbal did not answer after the restart. Check its cable and power, then reconnect."
+    property int _heartbeat_wait_ms: 20000
     signal rebootRequested()
 
     function _begin(title, content, height, width, type) {
@@ -31,13 +33,15 @@ V_Dialog_Base {
             rebootRequested()
             stepTimer.restart()
         } else if (state === _steps[1]) {
+            // Reconnect: ask for the heartbeat and wait for one, within a bound.
             state = _steps[2]
-            stepTimer.restart()
+            messagesManager.requestHeartbeatStream()
+            heartbeatWatch.timeout = _heartbeat_wait_ms
+            heartbeatWatch.start()
         } else if (state === _steps[2]) {
             state = "done"
             _data.setLocal(_data_index._index_connect_serial, true)
             messagesManager.setValue_buffer(true, _data_index._index_connect_serial)
-            messagesManager.requestHeartbeatStream()
             messagesManager.setIsSystemConnected(false)
             messagesManager.setIsSystemConnected(true)
             messagesManager.initDataStreamRequest()
@@ -47,9 +51,21 @@ V_Dialog_Base {
         }
     }
 
-    onClosed: { stepTimer.stop(); state = "" }
+    onClosed: { stepTimer.stop(); heartbeatWatch.stop(); state = "" }
 
     Timer { id: stepTimer; interval: root._step_interval; onTriggered: root._advance() }
+    V_HeartbeatWatch {
+        id: heartbeatWatch
+        onArrived: if (root.state === root._steps[2]) root._advance()
+        onMissed: {
+            if (root.state !== root._steps[2])
+                return
+            root.state = "failed"
+            root._step_text = root._failed_text
+            root._labels = ["CANCEL"]
+            root._buttons_enabled = true
+        }
+    }
 
     V_DialogText { anchors.fill: parent; anchors.bottomMargin: parent.height * 0.35; text: root._step_text }
     V_DialogButtons {

@@ -19,6 +19,9 @@ Item {
     property bool _holding: false
     property int _hold_direction: 0
     property string _accepted_text: ""
+    // Typed since the field took the focus: a value shown with a fraction
+    // (HOME in tenths) is not rounded and written back just by leaving it.
+    property bool _edited: false
     readonly property string _pid: _index >= 0 && _index < _data._pID.length ? _data._pID[_index] : ""
     readonly property alias busy: indicator.running
     readonly property alias text: field.text
@@ -97,9 +100,10 @@ Item {
             selectByMouse: true
             clip: true
             onTextEdited: {
-                if (Editor.acceptsVerticalText(text, root._limit_min, root._limit_max))
+                if (Editor.acceptsVerticalText(text, root._limit_min, root._limit_max)) {
                     root._accepted_text = text
-                else
+                    root._edited = true
+                } else
                     text = root._accepted_text
             }
             onAccepted: {
@@ -108,10 +112,14 @@ Item {
             }
             onActiveFocusChanged: {
                 if (activeFocus && root._allowInput) {
+                    root._edited = false
                     selectAll()
                     layoutInfor.input_item_selected = field
                     root.inputRequest()
                 } else if (!activeFocus) {
+                    if (!root._edited)
+                        return
+                    root._edited = false
                     var v = Number(text)
                     var c = root._clampShow(isNaN(v) ? root._value_local : v)
                     if (c !== Number(root._valueInt) && root._write())

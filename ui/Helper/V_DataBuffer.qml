@@ -48,6 +48,15 @@ QtObject {
     readonly property var _pID: typeof parameterCatalogue !== "undefined"
                                 ? parameterCatalogue.namesBySlot(_bufferLenght) : []
 
+    // An editor's limits from the catalogue where it records them, else the
+    // screen's own.
+    function editorLimits(slot, fallbackMin, fallbackMax) {
+        var e = typeof parameterCatalogue !== "undefined" ? parameterCatalogue.editor(slot) : null
+        if (e && e.defined)
+            return { min: e.min, max: e.max }
+        return { min: fallbackMin, max: fallbackMax }
+    }
+
     property bool _is_debug: typeof qt_debug !== "undefined" ? qt_debug : false
     readonly property string _sysModel: String(at(140))
     readonly property string _serialNumber: String(at(137))

@@ -24,6 +24,7 @@ Item {
             id: messagesManager
             property bool enableMotorStatus: true
             signal isSystemConnectedChanged(bool connected)
+            signal heartbeatChanged(bool status)
             signal isMavlinkV1ProtocolChanged(bool v1)
             function setValue_buffer(v, i) { test.calls.push("setValue_buffer(" + v + "," + i + ")") }
             function requestHeartbeatStream() { test.calls.push("requestHeartbeatStream") }
@@ -62,8 +63,8 @@ Item {
         }
 
         Component { id: reconnect; V_Dialog_ReConnect {} }
-        Component { id: baudRate; V_Dialog_Change_BaudRate { _step_interval: 20 } }
-        Component { id: mounting; V_Dialog_Change_Mounting { _step_interval: 20 } }
+        Component { id: baudRate; V_Dialog_Change_BaudRate { _step_interval: 20; _heartbeat_wait_ms: 300 } }
+        Component { id: mounting; V_Dialog_Change_Mounting { _step_interval: 20; _heartbeat_wait_ms: 300 } }
         Component { id: confirm; V_Dialog_Confirm {} }
         Component { id: motorStatus; SystemStatusDialog {} }
 
@@ -163,9 +164,14 @@ Item {
             press(d, "OK")
             compare(d._step_text, "Watting system reboot ...")
             verify(!findChild(d, "dialogButton_OK").enabled)
-            tryCompare(d, "state", "done", 2000)
+            // Reconnected only once the gimbal's heartbeat is back.
+            tryCompare(d, "state", row.states[2], 2000)
+            compare(calls, [row.reboot, "requestHeartbeatStream"])
+            verify(d._step_text !== row.done)
+            messagesManager.heartbeatChanged(true)
+            compare(d.state, "done")
             compare(seen, row.states)
-            compare(calls, [row.reboot, "setValue_buffer(true,143)", "requestHeartbeatStream",
+            compare(calls, [row.reboot, "requestHeartbeatStream", "setValue_buffer(true,143)",
                             "setIsSystemConnected(false)", "setIsSystemConnected(true)", "initDataStreamRequest"])
             compare(_data.at(143), true)
             compare(d._step_text, row.done)
@@ -173,6 +179,24 @@ Item {
             press(d, "ACCEPT")
             verify(!d.isOpen)
             compare(mainWindow.open, 0, "closing re-enables the dashboard")
+        }
+
+        function test_reboot_without_heartbeat_fails_data() { return test_reboot_dialogs_data() }
+        function test_reboot_without_heartbeat_fails(row) {
+            var d = createTemporaryObject(row.component, stage)
+            d._show("BAUD", "Restart the gimbal?", 200, 300, "type", "pts/1", 115200)
+            press(d, "OK")
+            // A heartbeat lost on the way down does not count.
+            messagesManager.heartbeatChanged(false)
+            tryCompare(d, "state", "failed", 3000)
+            verify(d._step_text.indexOf("did not answer") >= 0)
+            compare(calls, [row.reboot, "requestHeartbeatStream"], "nothing is declared connected")
+            compare(_data.at(143) === true, false)
+            verify(findChild(d, "dialogButton_CANCEL").enabled)
+            verify(!findChild(d, "dialogButton_ACCEPT"))
+            press(d, "CANCEL")
+            verify(!d.isOpen)
+            compare(mainWindow.open, 0)
         }
 
         function test_reboot_cancel_does_nothing() {

@@ -48,8 +48,14 @@ Item {
                 inputHelper.restore_rc_mode()
             if (prev === layoutInfor._page_settings)
                 inputHelper.save_rc_mode_4_timelapse_record()
-            if (prev === layoutInfor._page_upgrade)
+            if (prev === layoutInfor._page_upgrade) {
                 serialConnection.change_parity_4_normal()
+                // The upgrade screens stop the tool's heartbeat; whatever happened
+                // there, the other pages need it again.
+                messagesManager.requestSendHeartbeat(true)
+                if (!messagesManager.isSystemConnected)
+                    messagesManager.requestHeartbeatStream()
+            }
             if (page === layoutInfor._page_upgrade)
                 serialConnection.change_parity_4_upgrade()
         }

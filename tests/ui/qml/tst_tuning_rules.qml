@@ -1,0 +1,210 @@
+import QtQuick 2.15
+import QtTest 1.2
+import "qrc:/Helper/TuningRules.js" as Rules
+import "qrc:/Helper/VersionCompare.js" as Version
+import "qrc:/Helper/CalibrationFlow.js" as Flow
+
+TestCase {
+    name: "TuningRules"
+
+    function test_menu_data() {
+        return [
+            { tag: "version 1: six entries, no MOTOR", v1: true,
+              entries: ["STIFFNESS", "FOLLOW", "CONTROLS", "IMU", "ROTATION"] },
+            { tag: "version 2: MOTOR last", v1: false,
+              entries: ["STIFFNESS", "FOLLOW", "CONTROLS", "IMU", "ROTATION", "MOTOR"] }
+        ]
+    }
+    function test_menu(row) {
+        var e = Rules.menuEntries(row.v1)
+        compare(e.map(function (x) { return x.header }), row.entries)
+        verify(e.every(function (x) { return x.page.indexOf("qrc:/Screen/General/Screen_Settings_") === 0 }))
+    }
+
+    function test_version_data() {
+        return [
+            { tag: "7.10.0 after 7.7.3", a: "7.10.0", b: "7.7.3", r: 1 },
+            { tag: "7.7.3 equal", a: "7.7.3", b: "7.7.3", r: 0 },
+            { tag: "7.7.2 before", a: "7.7.2", b: "7.7.3", r: -1 },
+            { tag: "8.0.0 after", a: "8.0.0", b: "7.7.3", r: 1 },
+            { tag: "6.99.99 before", a: "6.99.99", b: "7.7.3", r: -1 },
+            { tag: "missing part counts 0", a: "7.7", b: "7.7.0", r: 0 },
+            { tag: "1.4.10 after 1.4.9.6", a: "1.4.10", b: "1.4.9.6", r: 1 }
+        ]
+    }
+    function test_version(row) { compare(Version.compare(row.a, row.b), row.r) }
+
+    // model, firmware x.y.z, base mode, serial code, debug
+    function test_autotune_offered_data() {
+        return [
+            { tag: "Wren U 7.8.1", m: 0x3A, x: 7, y: 8, z: 1, b: 0, s: 140, d: false, r: true },
+            { tag: "7.10.0 compares as numbers", m: 0x3A, x: 7, y: 10, z: 0, b: 0, s: 140, d: false, r: true },
+            { tag: "7.7.3 exactly", m: 0x22, x: 7, y: 7, z: 3, b: 0, s: 140, d: false, r: true },
+            { tag: "7.7.2 too old", m: 0x22, x: 7, y: 7, z: 2, b: 0, s: 140, d: false, r: false },
+            { tag: "release bits of z ignored", m: 0x44, x: 7, y: 7, z: 3 + 128, b: 0, s: 140, d: false, r: true },
+            { tag: "6.9.9 too old", m: 0x08, x: 6, y: 9, z: 9, b: 0, s: 140, d: false, r: false },
+            { tag: "model not in the list", m: 0x0D, x: 8, y: 0, z: 0, b: 0, s: 140, d: false, r: false },
+            { tag: "base mode not 0", m: 0xAA, x: 8, y: 0, z: 0, b: 170, s: 140, d: false, r: false },
+            { tag: "serial code not 140", m: 0xAA, x: 8, y: 0, z: 0, b: 0, s: 1, d: false, r: false },
+            { tag: "no values yet", m: -256, x: -256, y: -256, z: -256, b: -256, s: -256, d: false, r: false },
+            { tag: "debug always", m: 0x0D, x: 1, y: 0, z: 0, b: 3, s: 1, d: true, r: true }
+        ]
+    }
+    function test_autotune_offered(row) {
+        compare(Rules.autoTuneOffered(row.m, row.x, row.y, row.z, row.b, row.s, row.d), row.r)
+    }
+
+    function test_visibility_data() {
+        return [
+            { tag: "damping hidden for 170/170", f: "damping", a: 170, b: 170, r: false },
+            { tag: "damping shown for 170/0", f: "damping", a: 170, b: 0, r: true },
+            { tag: "damping shown for 0x3A", f: "damping", a: 0x3A, b: 0, r: true },
+            { tag: "pan limits on 0x0D", f: "pan", a: 0x0D, r: true },
+            { tag: "no pan limits on 0x3A", f: "pan", a: 0x3A, r: false },
+            { tag: "oval offset on 7", f: "oval", a: 7, r: true },
+            { tag: "oval offset on 8", f: "oval", a: 8, r: true },
+            { tag: "no oval offset on 6", f: "oval", a: 6, r: false },
+            { tag: "no oval offset without a version", f: "oval", a: -256, r: false }
+        ]
+    }
+    function test_visibility(row) {
+        var r = row.f === "damping" ? Rules.dampingShown(row.a, row.b)
+              : row.f === "pan" ? Rules.panLimitsShown(row.a) : Rules.ovalOffsetShown(row.a)
+        compare(r, row.r)
+    }
+
+    function test_gain_limits() {
+        compare(Rules.gainLimits(false), { min: 0, max: 255 })
+        compare(Rules.gainLimits(true), { min: -65535, max: 65535 })
+    }
+
+    function test_conversions_data() {
+        return [
+            { tag: "home 123 shows 12.3", f: "home", v: 123, r: 12.3 },
+            { tag: "home -905 shows -90.5", f: "home", v: -905, r: -90.5 },
+            { tag: "home 12.3 written 123", f: "homeWire", v: 12.3, r: 123 },
+            { tag: "home -0.1 written -1", f: "homeWire", v: -0.1, r: -1 },
+            { tag: "oval 15 shows 1.5", f: "oval", v: 15, r: 1.5 },
+            { tag: "oval -20 shows -2", f: "oval", v: -20, r: -2 }
+        ]
+    }
+    function test_conversions(row) {
+        var r = row.f === "home" ? Rules.homeShown(row.v) : row.f === "homeWire" ? Rules.homeWire(row.v) : Rules.ovalShown(row.v)
+        compare(r, row.r)
+    }
+
+    function test_defaults() {
+        compare(Rules.defaults.map(function (d) { return d.slot + "=" + d.value }),
+                ["22=5", "23=2", "24=44", "25=32", "26=35", "19=53", "20=33", "21=44", "27=120"])
+    }
+
+    function test_autotune_results_data() {
+        return [
+            { tag: "all in range", v: [60, 40, 50, 30, 45, 32], r: true },
+            { tag: "tilt stiffness 255", v: [255, 40, 50, 30, 45, 32], r: false },
+            { tag: "pan stiffness never filled", v: [60, 40, 50, 30, -256, 32], r: false },
+            { tag: "pan hold strength never filled", v: [60, 40, 50, 30, 45, -256], r: false },
+            { tag: "pan stiffness 255", v: [60, 40, 50, 30, 255, 32], r: false },
+            { tag: "cleared result 0", v: [60, 40, 50, 0, 45, 32], r: false },
+            { tag: "254 and 1 pass", v: [254, 1, 254, 1, 254, 1], r: true },
+            { tag: "not a number", v: [60, 40, 50, 30, 45, "x"], r: false },
+            { tag: "five results", v: [60, 40, 50, 30, 45], r: false }
+        ]
+    }
+    function test_autotune_results(row) { compare(Rules.autoTuneResultsValid(row.v), row.r) }
+
+    function test_autotune_writes() {
+        compare(Rules.autoTuneWrites.map(function (w) { return w.slot + "<" + w.from }),
+                ["19<190", "20<192", "21<194", "24<191", "25<193", "26<195"])
+        compare(Rules.resultShown(-3), 0)
+        compare(Rules.resultShown(41), 41)
+    }
+
+    function test_pass_phrase_answer_data() {
+        return [
+            { tag: "accel right", t: "imu_accel_advance", ok: true, r: { kind: "imu", arg: 0, status: true } },
+            { tag: "gyro right", t: "imu_gyro_advance", ok: true, r: { kind: "imu", arg: 1, status: true } },
+            { tag: "gyro cancel", t: "imu_gyro_advance", ok: false, r: { kind: "imu", arg: 1, status: false } },
+            { tag: "motor right", t: "motor_calib", ok: true, r: { kind: "motor", arg: 1, status: true } },
+            { tag: "motor cancel", t: "motor_calib", ok: false, r: { kind: "motor", arg: 0, status: false } }
+        ]
+    }
+    function test_pass_phrase_answer(row) { compare(Rules.passPhraseAnswer(row.t, row.ok), row.r) }
+
+    // The dialogs' steps: a sequence of events and the state it ends in.
+    function test_imu_flow_data() {
+        return [
+            { tag: "done", ev: ["ok", "finished_ok"], r: "done" },
+            { tag: "refused at once", ev: ["ok", "finished_failed"], r: "failed" },
+            { tag: "timeout", ev: ["ok", "timeout"], r: "timeout" },
+            { tag: "finish before OK ignored", ev: ["finished_ok"], r: "ask" },
+            { tag: "late finish after timeout ignored", ev: ["ok", "timeout", "finished_ok"], r: "timeout" },
+            { tag: "retry after failure", ev: ["ok", "finished_failed", "ok"], r: "running" }
+        ]
+    }
+    function test_imu_flow(row) {
+        var s = "ask"
+        row.ev.forEach(function (e) { s = Flow.imuNext(s, e) })
+        compare(s, row.r)
+    }
+
+    function test_motor_flow_data() {
+        return [
+            { tag: "finished before the start does not count", ev: ["ok", "finished", "finished"], r: "running" },
+            { tag: "busy then finished", ev: ["ok", "finished", "busy", "busy", "finished"], r: "done" },
+            { tag: "never started", ev: ["ok", "finished", "no_start"], r: "failed" },
+            { tag: "timeout while busy", ev: ["ok", "busy", "timeout"], r: "failed" },
+            { tag: "try again clears the start", ev: ["ok", "busy", "timeout", "ok", "finished"], r: "running" }
+        ]
+    }
+    function test_motor_flow(row) {
+        var s = { state: "ask", started: false }
+        row.ev.forEach(function (e) { s = Flow.motorNext(s, e) })
+        compare(s.state, row.r)
+    }
+
+    function test_home_flow_data() {
+        return [
+            { tag: "busy then idle", ev: ["ok", "idle", "busy", "idle"], r: "done" },
+            { tag: "idle alone is not done", ev: ["ok", "idle", "idle"], r: "running" },
+            { tag: "timeout", ev: ["ok", "timeout"], r: "timeout" }
+        ]
+    }
+    function test_home_flow(row) {
+        var s = { state: "ask", seen: false }
+        row.ev.forEach(function (e) { s = Flow.homeNext(s, e) })
+        compare(s.state, row.r)
+    }
+
+    function test_autotune_flow_data() {
+        return [
+            { tag: "motors off", motors: false, ev: [], r: "motors_error" },
+            { tag: "success", motors: true, ev: ["ok", "tunning_start", "tunning_ok"], r: "done" },
+            { tag: "ok without start", motors: true, ev: ["ok", "tunning_ok"], r: "failed" },
+            { tag: "refused", motors: true, ev: ["ok", "tunning_start", "tunning_false"], r: "failed" },
+            { tag: "no start in 10 s", motors: true, ev: ["ok", "start_timeout"], r: "failed" },
+            { tag: "start watch after start", motors: true, ev: ["ok", "tunning_start", "start_timeout"], r: "processing" },
+            { tag: "stop ignores later signals", motors: true, ev: ["ok", "tunning_start", "stop", "tunning_ok"], r: "confirm" }
+        ]
+    }
+    function test_autotune_flow(row) {
+        var s = Flow.autoTuneOpen(row.motors)
+        row.ev.forEach(function (e) { s = Flow.autoTuneNext(s, e) })
+        compare(s.state, row.r)
+    }
+
+    function test_six_faces_data() {
+        return [
+            { tag: "idle before start", codes: [0, 0], r: 0 },
+            { tag: "first face", codes: [1], r: 0 },
+            { tag: "third face", codes: [1, 2, 3], r: 2 },
+            { tag: "all done", codes: [1, 2, 3, 4, 5, 6, 0], r: 6 },
+            { tag: "unknown code ignored", codes: [1, 2, 9], r: 1 }
+        ]
+    }
+    function test_six_faces(row) {
+        var d = 0
+        row.codes.forEach(function (c) { d = Flow.sixFacesDone(c, d) })
+        compare(d, row.r)
+    }
+}

@@ -1,0 +1,452 @@
+// The settings page of the real application, in-process and offscreen,
+// against the virtual gimbal on a pseudo-terminal: edits and buttons driven
+// by mouse and keys, their effect read back from the virtual gimbal (its
+// parameters, motors, reboots and receive log) and from what the screens show.
+// Run with --mavlink1 it connects a version-1 gimbal and checks its menu.
+#include "app/Startup.h"
+#include "links/v_serialport.h"
+#include "session/messagesManager.h"
+#include "settings/ServiceConfig.h"
+#include "sim/GimbalSimulator.h"
+#include "support/UiDriver.h"
+
+#include <QCoreApplication>
+#include <QQmlApplicationEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSettings>
+#include <QTimer>
+#include <QtTest>
+
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+struct Run
+{
+    QQmlApplicationEngine *engine = nullptr;
+    messagesManager *session = nullptr;
+    v_serialport *serial = nullptr;
+    GimbalSimulator *sim = nullptr;
+    bool mavlink1 = false;
+};
+
+Run run;
+
+float held(const char *name)
+{
+    return run.sim->gimbal()->parameters().value(ParameterSet::indexOf(QString::fromLatin1(name)));
+}
+
+// PARAM_SET lines of the receive log naming this parameter.
+int paramSetsOf(const QString &name)
+{
+    int n = 0;
+    for (const QString &line : run.sim->log().lines())
+        if (line.contains(QStringLiteral("PARAM_SET")) && line.contains(name))
+            ++n;
+    return n;
+}
+
+} // namespace
+
+class UiTuning : public QObject
+{
+    Q_OBJECT
+    std::unique_ptr<UiDriver> ui;
+
+    static QQuickItem *findBelow(QQuickItem *root, const QString &name)
+    {
+        for (QQuickItem *c : root->childItems()) {
+            if (c->objectName() == name)
+                return c;
+            if (QQuickItem *f = findBelow(c, name))
+                return f;
+        }
+        return nullptr;
+    }
+    QQuickItem *child(const QString &parent, const QString &name) const
+    {
+        QQuickItem *p = ui->item(parent);
+        return p ? findBelow(p, name) : nullptr;
+    }
+    void typeText(const char *text)
+    {
+        for (const char *c = text; *c; ++c)
+            QTest::keyClick(ui->window(), *c);
+    }
+    QPoint centreOf(QQuickItem *item) const
+    {
+        return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
+    }
+    bool clickItem(QQuickItem *item)
+    {
+        if (!item || !item->isVisible())
+            return false;
+        QTest::mouseClick(ui->window(), Qt::LeftButton, Qt::NoModifier, centreOf(item));
+        return true;
+    }
+    // A click on an empty spot of the settings page (below its last row).
+    void clickEmptyPageSpot()
+    {
+        QQuickItem *page = ui->item("screenSettings");
+        const QPointF p = page->mapToScene(QPointF(page->width() * 0.98, page->height() * 0.98));
+        QTest::mouseClick(ui->window(), Qt::LeftButton, Qt::NoModifier, p.toPoint());
+    }
+    bool dialogText(const char *dialog, const char *textItem, const QString &text, int ms)
+    {
+        return UiDriver::waitFor([&] {
+            QQuickItem *t = child(QString::fromLatin1(dialog), QString::fromLatin1(textItem));
+            return t && t->property("text").toString() == text;
+        }, ms);
+    }
+    bool clickDialogButton(const char *dialog, const QString &label)
+    {
+        QQuickItem *b = nullptr;
+        UiDriver::waitFor([&] {
+            b = child(QString::fromLatin1(dialog), "dialogButton_" + label);
+            return b && b->isVisible() && b->isEnabled()
+                   && ui->eval(QStringLiteral("%1.panel.scale").arg(dialog)).toDouble() == 1.0;
+        }, 5000);
+        // New labels rebuild the row; place the buttons before aiming at one.
+        if (b && b->parentItem())
+            QMetaObject::invokeMethod(b->parentItem(), "forceLayout");
+        return clickItem(b);
+    }
+    // Closed and scaled out: its backdrop no longer takes the clicks.
+    bool dialogGone(const char *dialog)
+    {
+        return UiDriver::waitFor([&] { return !ui->eval(QStringLiteral("%1.visible").arg(dialog)).toBool(); }, 3000);
+    }
+    bool openSettingsEntry(const QString &header, const char *pageName)
+    {
+        if (!ui->click("settingsMenu_" + header))
+            return false;
+        return UiDriver::waitFor([&] { return ui->isShown(QString::fromLatin1(pageName)); }, 3000);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        ui = std::make_unique<UiDriver>(*run.engine);
+        QVERIFY(ui->isValid());
+        QVERIFY(run.session && run.serial && run.sim);
+    }
+
+    void connectsAndOpensTheSettingsPage()
+    {
+        QVERIFY2(UiDriver::waitFor([&] { return !ui->eval("mainWindow.is_flashing").toBool(); }, 30000),
+                 "the splash never finished");
+        // The device screen scales in over 300 ms: click once it is whole.
+        QVERIFY(UiDriver::waitFor([&] {
+            QQuickItem *screen = ui->item("screenDeviceSelect");
+            return screen && screen->scale() == 1.0 && ui->isShown("deviceConnectButton")
+                   && !ui->read("deviceModelName", "text").toString().isEmpty();
+        }, 5000));
+        QVERIFY(ui->click("deviceConnectButton"));
+        QVERIFY(UiDriver::waitFor([&] { return ui->eval("mainDashboard.scale").toDouble() == 1.0; }, 5000));
+        QVERIFY2(UiDriver::waitFor([&] { return ui->eval("mainDashboard.progressBar.done").toBool(); }, 30000),
+                 "parameters never finished");
+        // STIFFNESS is chosen shortly after the page opens.
+        QVERIFY(UiDriver::waitFor([&] { return ui->isShown("settingsStiffness"); }, 3000));
+        QVERIFY(ui->read("settingsMenu_STIFFNESS", "checked").toBool());
+    }
+
+    void menuFollowsTheProtocolVersion()
+    {
+        const QStringList shown = {"STIFFNESS", "FOLLOW", "CONTROLS", "IMU", "ROTATION"};
+        for (const QString &h : shown)
+            QVERIFY2(ui->isShown("settingsMenu_" + h), qPrintable(h));
+        QVERIFY(ui->item("settingsMenu_CANLINK") == nullptr);
+        QCOMPARE(ui->item("settingsMenu_MOTOR") != nullptr, !run.mavlink1);
+        const int entries = ui->eval("mainDashboard.pageLoader.item._entries.length").toInt();
+        QCOMPARE(entries, run.mavlink1 ? 5 : 6);
+    }
+
+    void stiffnessTiltTypedAndLeftIsHeldByTheGimbal()
+    {
+        QQuickItem *field = child("stiffTilt", "valueField");
+        QVERIFY(field);
+        QVERIFY(UiDriver::waitFor([&] { return field->property("text").toString() == QString::number(held("PITCH_P"), 'f', 2); }, 5000));
+        // Start from a value the gimbal itself reports.
+        run.sim->gimbal()->changeParameter(ParameterSet::indexOf("PITCH_P"), 31);
+        run.session->requestParamByPID(QStringLiteral("PITCH_P"));
+        QVERIFY(UiDriver::waitFor([&] { return field->property("text").toString() == "31.00"; }, 5000));
+        QVERIFY(clickItem(field));
+        QVERIFY(UiDriver::waitFor([&] { return field->hasActiveFocus(); }, 2000));
+        QTest::keyClick(ui->window(), Qt::Key_A, Qt::ControlModifier);
+        typeText("40");
+        QCOMPARE(field->property("text").toString(), QStringLiteral("40"));
+        // Typing alone writes nothing; leaving the field does.
+        QCOMPARE(paramSetsOf("PITCH_P"), 0);
+        clickEmptyPageSpot();
+        QVERIFY(UiDriver::waitFor([&] { return !field->hasActiveFocus(); }, 2000));
+        QVERIFY2(UiDriver::waitFor([&] { return held("PITCH_P") == 40.0f; }, 5000), "the gimbal never took PITCH_P 40");
+        QQuickItem *editor = ui->item("stiffTilt");
+        QVERIFY2(UiDriver::waitFor([&] { return !editor->property("busy").toBool(); }, 5000), "the write indicator kept running");
+        QCOMPARE(field->property("text").toString(), QStringLiteral("40.00"));
+    }
+
+    // Holding an arrow steps the shown value every 50 ms but writes only at
+    // the press and at the release.
+    void holdingAnArrowWritesAtPressAndRelease()
+    {
+        QQuickItem *field = child("stiffRoll", "valueField");
+        QVERIFY(field);
+        const float before = held("ROLL_P");
+        QVERIFY(clickItem(field));
+        QVERIFY(UiDriver::waitFor([&] { return field->hasActiveFocus(); }, 2000));
+        QQuickItem *up = child("stiffRoll", "arrowUp");
+        QVERIFY(up && UiDriver::waitFor([&] { return up->isVisible(); }, 2000));
+        run.sim->log().clear();
+        const QPoint at = centreOf(up);
+        QTest::mousePress(ui->window(), Qt::LeftButton, Qt::NoModifier, at);
+        // The hold starts after 800 ms; wait for twenty steps of it.
+        QVERIFY(UiDriver::waitFor([&] { return field->property("text").toString().toDouble() >= before + 20; }, 10000));
+        const int duringHold = paramSetsOf("ROLL_P");
+        QTest::mouseRelease(ui->window(), Qt::LeftButton, Qt::NoModifier, at);
+        const double shown = field->property("text").toString().toDouble();
+        QVERIFY(UiDriver::waitFor([&] { return double(held("ROLL_P")) == shown; }, 5000));
+        // Let confirmations settle, then count.
+        QVERIFY(UiDriver::waitFor([&] { return !ui->item("stiffRoll")->property("busy").toBool(); }, 5000));
+        const int total = paramSetsOf("ROLL_P");
+        std::printf("hold of %.0f steps: %d PARAM_SET during the hold, %d in all\n", shown - before, duringHold, total);
+        QCOMPARE(duringHold, 1);
+        QVERIFY2(total <= 3, qPrintable(QString::number(total))); // press, release, at most one confirmation resend
+        clickEmptyPageSpot();
+    }
+
+    void expertDefaultWritesTheNineValues()
+    {
+        QVERIFY(clickItem(child("stiffnessModeSwitch", "switchTrack")));
+        QVERIFY(UiDriver::waitFor([&] { return ui->isShown("stiffnessExpert"); }, 2000));
+        QVERIFY(!ui->isShown("stiffnessBasic"));
+        QVERIFY(ui->isShown("dampingRow"));
+        QVERIFY(ui->click("defaultButton"));
+        const QList<QPair<const char *, float>> want = {{"GYRO_LPF", 5}, {"YAW_I", 2}, {"PITCH_POWER", 44},
+                                                        {"ROLL_POWER", 32}, {"YAW_POWER", 35}, {"PITCH_P", 53},
+                                                        {"ROLL_P", 33}, {"YAW_P", 44}, {"PITCH_I", 120}};
+        QVERIFY2(UiDriver::waitFor([&] {
+                     for (const auto &w : want)
+                         if (held(w.first) != w.second)
+                             return false;
+                     return true;
+                 }, 10000), "the gimbal does not hold the nine defaults");
+        QVERIFY(UiDriver::waitFor([&] { return child("holdTilt", "valueField")->property("text").toString() == "44.00"; }, 5000));
+        QVERIFY(clickItem(child("stiffnessModeSwitch", "switchTrack")));
+        QVERIFY(UiDriver::waitFor([&] { return ui->isShown("stiffnessBasic"); }, 2000));
+    }
+
+    void autoTuneWarnsWithMotorsOffAndWritesItsResults()
+    {
+        QVERIFY(ui->isShown("autoTuneButton"));
+        // Motors off: the dialog only warns.
+        run.session->motorPowerEnable(0);
+        QVERIFY(UiDriver::waitFor([&] { return !run.sim->gimbal()->motorsOn() && !run.session->get_motor_status(); }, 5000));
+        QVERIFY(ui->click("autoTuneButton"));
+        QVERIFY(dialogText("usr_dialog_autotune", "autoTuneText", " WARNING AUTO TUNE \n\n ON motor before Press auto tune!", 3000));
+        QVERIFY(clickDialogButton("usr_dialog_autotune", "YES"));
+        QVERIFY(dialogGone("usr_dialog_autotune"));
+        QVERIFY(!run.sim->gimbal()->autoTuneRunning());
+
+        run.session->motorPowerEnable(1);
+        QVERIFY(UiDriver::waitFor([&] { return run.sim->gimbal()->motorsOn() && run.session->get_motor_status(); }, 5000));
+        const float p[6] = {held("PITCH_P"), held("ROLL_P"), held("YAW_P"), held("PITCH_POWER"), held("ROLL_POWER"), held("YAW_POWER")};
+        const int boots = run.sim->gimbal()->bootCount();
+        QVERIFY(ui->click("autoTuneButton"));
+        QVERIFY(UiDriver::waitFor([&] { return ui->eval("usr_dialog_autotune.flowState").toString() == "confirm"; }, 3000));
+        QVERIFY(clickDialogButton("usr_dialog_autotune", "OK"));
+        QVERIFY(dialogText("usr_dialog_autotune", "autoTuneText", "Auto-Tune is running...", 3000));
+        QVERIFY(UiDriver::waitFor([&] { return run.sim->gimbal()->autoTuneRunning(); }, 3000));
+        QVERIFY2(dialogText("usr_dialog_autotune", "autoTuneText",
+                            "Auto-Tune success! Press WRITE PARAM to update new value or Press CANCEL", 15000),
+                 qPrintable(ui->eval("usr_dialog_autotune._text").toString()));
+        // The virtual gimbal's results: stiffness +6/+3/+5, hold strength -4/-2/-3.
+        const float expect[6] = {p[0] + 6, p[1] + 3, p[2] + 5, p[3] - 4, p[4] - 2, p[5] - 3};
+        QCOMPARE(child("usr_dialog_autotune", "autoTuneCell_5")->property("text").toString(), QString::number(expect[0]));
+        QCOMPARE(child("usr_dialog_autotune", "autoTuneCell_11")->property("text").toString(), QString::number(expect[5]));
+        QVERIFY(clickDialogButton("usr_dialog_autotune", "WRITE PARAM"));
+        QVERIFY(dialogGone("usr_dialog_autotune"));
+        const char *names[6] = {"PITCH_P", "ROLL_P", "YAW_P", "PITCH_POWER", "ROLL_POWER", "YAW_POWER"};
+        QVERIFY2(UiDriver::waitFor([&] {
+                     for (int i = 0; i < 6; ++i)
+                         if (held(names[i]) != expect[i])
+                             return false;
+                     return true;
+                 }, 10000), qPrintable(QStringLiteral("the six results were not written: %1 %2 %3 %4 %5 %6 / %7 %8 %9 %10 %11 %12")
+                    .arg(held(names[0])).arg(held(names[1])).arg(held(names[2])).arg(held(names[3])).arg(held(names[4])).arg(held(names[5]))
+                    .arg(expect[0]).arg(expect[1]).arg(expect[2]).arg(expect[3]).arg(expect[4]).arg(expect[5])));
+        QVERIFY2(UiDriver::waitFor([&] { return run.sim->gimbal()->bootCount() > boots; }, 10000), "the gimbal did not reboot");
+        // Afterwards the tool asks for the streams and the parameters again.
+        QVERIFY2(UiDriver::waitFor([&] { return !run.sim->gimbal()->runningStreams().isEmpty(); }, 15000),
+                 "no telemetry after the reboot");
+        QVERIFY(UiDriver::waitFor([&] { return run.session->isSystemConnected(); }, 15000));
+    }
+
+    void gyroCalibrationEndsDone()
+    {
+        QVERIFY(openSettingsEntry("IMU", "settingsImu"));
+        QVERIFY(ui->isShown("imuGyro"));
+        QVERIFY(ui->click("gyroCalibrateButton"));
+        QVERIFY(dialogText("usr_dialog_calib", "calibText",
+                           "GYRO CALIBRATION\n\n Please make sure your system standstill during this process.\n Press OK to calibrate...", 3000));
+        QVERIFY(clickDialogButton("usr_dialog_calib", "OK"));
+        QVERIFY(dialogText("usr_dialog_calib", "calibText", "Calibration is running...", 2000));
+        QVERIFY(!child("usr_dialog_calib", "dialogButton_CANCEL")->isEnabled());
+        QVERIFY(dialogText("usr_dialog_calib", "calibText", "Calibration is Done !", 20000));
+        QVERIFY(clickDialogButton("usr_dialog_calib", "ACCEPT"));
+        QVERIFY(dialogGone("usr_dialog_calib"));
+    }
+
+    void failedGyroCalibrationIsShownAtOnce()
+    {
+        FaultPlan plan = run.sim->config().faults;
+        plan.failImuCalibration = true;
+        run.sim->setFaultPlan(plan);
+        QVERIFY(ui->click("gyroCalibrateButton"));
+        QVERIFY(clickDialogButton("usr_dialog_calib", "OK"));
+        QElapsedTimer t;
+        t.start();
+        QVERIFY(dialogText("usr_dialog_calib", "calibText",
+                           "Calibration is Failed !\n Keep the system still and press OK to try again...", 20000));
+        std::printf("failed calibration shown after %lld ms\n", static_cast<long long>(t.elapsed()));
+        QVERIFY(t.elapsed() < 30000);
+        QVERIFY(clickDialogButton("usr_dialog_calib", "CANCEL"));
+        QVERIFY(dialogGone("usr_dialog_calib"));
+        plan.failImuCalibration = false;
+        run.sim->setFaultPlan(plan);
+    }
+
+    void wrongPassPhraseKeepsTheOffsetsReadOnly()
+    {
+        QSettings().setValue(ServiceConfig::group() + "/AdvancedPassPhrase", "opal sesame");
+        QQuickItem *offset = ui->item("gyroOffset0");
+        QVERIFY(offset);
+        QVERIFY(!offset->property("_allowInput").toBool());
+        QVERIFY(ui->click("adjustOffsetSwitch"));
+        QVERIFY(UiDriver::waitFor([&] { return ui->eval("usr_dialog_password.panel.scale").toDouble() == 1.0; }, 3000));
+        QVERIFY(UiDriver::waitFor([&] { return ui->item("passPhraseInput")->hasActiveFocus(); }, 2000));
+        typeText("opal sesam");
+        QTest::keyClick(ui->window(), Qt::Key_Return);
+        QVERIFY(UiDriver::waitFor([&] { return ui->read("passPhraseError", "text").toString() == "* Password is incorrect"; }, 2000));
+        QCOMPARE(ui->read("passPhraseInput", "text").toString(), QString());
+        QVERIFY(ui->eval("usr_dialog_password.isOpen").toBool());
+        QVERIFY(!offset->property("_allowInput").toBool());
+        QVERIFY(!ui->read("adjustOffsetSwitch", "_status").toBool());
+        // The notice goes after two seconds.
+        QVERIFY(UiDriver::waitFor([&] { return ui->read("passPhraseError", "text").toString().isEmpty(); }, 5000));
+        // At most 18 characters; surrounding blanks do not count.
+        typeText(" opal sesame  and more");
+        QCOMPARE(ui->read("passPhraseInput", "text").toString().size(), 18);
+        ui->item("passPhraseInput")->setProperty("text", QStringLiteral("  opal sesame "));
+        QVERIFY(clickDialogButton("usr_dialog_password", "OK"));
+        QVERIFY(UiDriver::waitFor([&] { return offset->property("_allowInput").toBool(); }, 3000));
+        QVERIFY(ui->read("adjustOffsetSwitch", "_status").toBool());
+        QVERIFY(dialogGone("usr_dialog_password"));
+        // Switching it off locks them again.
+        QVERIFY(ui->click("adjustOffsetSwitch"));
+        QVERIFY(UiDriver::waitFor([&] { return !offset->property("_allowInput").toBool(); }, 2000));
+    }
+
+    void searchHomeEndsDoneAndLeavesTheMotorsOn()
+    {
+        QVERIFY(openSettingsEntry("MOTOR", "settingsMotor"));
+        // CANCEL switches the motors back on.
+        QVERIFY(ui->click("searchHomeButton"));
+        QVERIFY(UiDriver::waitFor([&] { return !run.sim->gimbal()->motorsOn(); }, 5000));
+        QVERIFY(clickDialogButton("usr_dialog_calib_searchhome", "CANCEL"));
+        QVERIFY(dialogGone("usr_dialog_calib_searchhome"));
+        QVERIFY2(UiDriver::waitFor([&] { return run.sim->gimbal()->motorsOn(); }, 5000), "CANCEL left the motors off");
+
+        QVERIFY(ui->click("searchHomeButton"));
+        QVERIFY(UiDriver::waitFor([&] { return !run.sim->gimbal()->motorsOn(); }, 5000));
+        QVERIFY(clickDialogButton("usr_dialog_calib_searchhome", "OK"));
+        QVERIFY(dialogText("usr_dialog_calib_searchhome", "searchHomeText", "Search Home is running...", 2000));
+        QVERIFY(dialogText("usr_dialog_calib_searchhome", "searchHomeText", "Search Home is Done !", 20000));
+        const int boots = run.sim->gimbal()->bootCount();
+        QVERIFY(clickDialogButton("usr_dialog_calib_searchhome", "ACCEPT"));
+        QVERIFY(dialogGone("usr_dialog_calib_searchhome"));
+        QVERIFY(UiDriver::waitFor([&] { return run.sim->gimbal()->bootCount() > boots; }, 10000));
+        // After the reboot and re-read the motors go on again, by the tool's command.
+        run.sim->log().clear();
+        QVERIFY2(UiDriver::waitFor([&] {
+                     for (const QString &l : run.sim->log().lines())
+                         if (l.contains("COMMAND_LONG") && l.contains("31010"))
+                             return true;
+                     return false;
+                 }, 15000), "no motor command after the reboot");
+        QVERIFY(UiDriver::waitFor([&] { return run.sim->gimbal()->motorsOn(); }, 5000));
+        QVERIFY(UiDriver::waitFor([&] { return !run.sim->gimbal()->runningStreams().isEmpty(); }, 10000));
+        QVERIFY(UiDriver::waitFor([&] { return run.session->isSystemConnected(); }, 10000));
+    }
+
+    // The last case: the gimbal goes away during a calibration.
+    void silentGimbalClosesTheCalibrationDialog()
+    {
+        QVERIFY(openSettingsEntry("IMU", "settingsImu"));
+        QVERIFY(ui->click("gyroCalibrateButton"));
+        QVERIFY(clickDialogButton("usr_dialog_calib", "OK"));
+        QVERIFY(dialogText("usr_dialog_calib", "calibText", "Calibration is running...", 2000));
+        run.sim->setSilent(true);
+        QVERIFY2(UiDriver::waitFor([&] { return !ui->eval("usr_dialog_calib.isOpen").toBool(); }, 15000),
+                 "the dialog stayed open without a gimbal");
+        QVERIFY(!run.session->isSystemConnected());
+        QVERIFY(ui->eval("mainDashboard.enabled").toBool());
+    }
+};
+
+int main(int argc, char *argv[])
+{
+    QStringList args;
+    for (int i = 0; i < argc; ++i)
+        args << QString::fromLocal8Bit(argv[i]);
+    run.mavlink1 = args.removeAll(QStringLiteral("--mavlink1")) > 0;
+    // The version-1 run checks only the connection and the menu.
+    if (run.mavlink1)
+        args << QStringLiteral("connectsAndOpensTheSettingsPage") << QStringLiteral("menuFollowsTheProtocolVersion");
+
+    int failures = 0;
+    StartupHooks hooks;
+    std::unique_ptr<GimbalSimulator> sim;
+    hooks.beforeExec = [&](QQmlApplicationEngine &engine, const QList<QObject *> &backend) {
+        run.engine = &engine;
+        for (QObject *o : backend) {
+            if (auto *s = qobject_cast<messagesManager *>(o))
+                run.session = s;
+            if (auto *p = qobject_cast<v_serialport *>(o))
+                run.serial = p;
+        }
+        if (run.serial)
+            run.serial->setAutoConnectInterval(2500);
+        SimConfig config;
+        config.serial = true;
+        config.registerExtraPort = true;
+        if (run.mavlink1 && !GimbalModel::find(QStringLiteral("dunlin"), &config.model))
+            ++failures;
+        // The gimbal's own procedures, shortened.
+        config.timing.stepMs = 300;
+        config.timing.autoTuneMs = 1000;
+        config.timing.homeSearchMs = 1000;
+        config.timing.motorCalibMs = 1000;
+        sim = std::make_unique<GimbalSimulator>();
+        QString error;
+        if (!sim->start(config, &error)) {
+            std::fprintf(stderr, "FAIL: virtual gimbal: %s\n", qPrintable(error));
+            ++failures;
+        }
+        run.sim = sim.get();
+        QTimer::singleShot(0, [&] {
+            failures += QTest::qExec(new UiTuning, args);
+            QCoreApplication::exit(0);
+        });
+    };
+    const int code = runOstraDesktop(argc, argv, hooks);
+    if (sim)
+        sim->stop();
+    if (code != 0)
+        ++failures;
+    return failures ? 1 : 0;
+}
+
+#include "tst_ui_tuning.moc"

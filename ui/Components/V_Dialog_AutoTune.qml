@@ -1,0 +1,162 @@
+import QtQuick 2.15
+import "../Helper/CalibrationFlow.js" as Flow
+import "../Helper/TuningRules.js" as Rules
+
+// Auto-tune: motors check, confirmation, the run with its 10 s start watch,
+// the result table and WRITE PARAM, or the failure.
+V_Dialog_Base {
+    id: root
+    property var _flow: ({ state: "", started: false })
+    property string _text: ""
+    property var _labels: []
+    property int _start_watch_ms: 10000
+    property int _done_delay_ms: 2000
+    property int _reboot_delay_ms: 500
+    property int _reread_delay_ms: 5000
+    readonly property string flowState: _flow.state
+    readonly property var _results: Rules.autoTuneWrites.map(function (w) { return _data.at(w.from) })
+
+    _height: layoutInfor._dialog_password_height
+    _width: layoutInfor._dialog_password_width
+
+    function _show_autotune() {
+        _title = "AUTO TUNE"
+        _enter(Flow.autoTuneOpen(messagesManager.get_motor_status()))
+        open()
+    }
+
+    function _event(e) {
+        var n = Flow.autoTuneNext(_flow, e)
+        if (n.state !== _flow.state)
+            _enter(n)
+        else
+            _flow = n
+    }
+
+    function _enter(n) {
+        _flow = n
+        startWatch.stop(); doneDelay.stop()
+        if (n.state === "motors_error") {
+            _text = " WARNING AUTO TUNE \n\n ON motor before Press auto tune!"; _labels = ["YES", "CANCEL"]
+        } else if (n.state === "confirm") {
+            _text = "The gimbal will tune the stiffness and hold strength of all three motors.\n"
+                  + "Calibrate the gyroscope first and keep the gimbal still during the process.\n Press OK to start..."
+            _labels = ["OK", "CANCEL"]
+        } else if (n.state === "processing") {
+            _text = "Auto-Tune is running..."; _labels = ["STOP"]
+            _data.autoTune_ctrl(true)
+            startWatch.interval = _start_watch_ms; startWatch.start()
+        } else if (n.state === "done") {
+            _text = "Auto-Tune success! Press WRITE PARAM to update new value or Press CANCEL"
+            _labels = ["WRITE PARAM", "CANCEL"]
+        } else if (n.state === "failed") {
+            _text = "Auto-Tune false. Please try agian! "; _labels = ["EXIT"]
+            _data.autoTune_ctrl(false)
+        } else if (n.state === "invalid") {
+            _text = "Auto-Tune results are out of range.\nNothing was written. Please try again."; _labels = ["EXIT"]
+        }
+    }
+
+    function _writeResults() {
+        var values = _results
+        if (!Rules.autoTuneResultsValid(values)) {
+            _enter({ state: "invalid", started: false })
+            return
+        }
+        for (var i = 0; i < Rules.autoTuneWrites.length; ++i)
+            messagesManager.sendDataToBoard(_data._pID[Rules.autoTuneWrites[i].slot], Number(values[i]))
+        if (Number(_data.at(134)) >= 7) {
+            for (var j = 0; j < Rules.autoTuneWrites.length; ++j)
+                messagesManager.addParamIndexToQueue(_data._pID[Rules.autoTuneWrites[j].slot])
+            messagesManager.startSendParamRequest()
+            rebootDelay.interval = _reboot_delay_ms
+            rebootDelay.start()
+        } else {
+            messagesManager.requestAllParams()
+        }
+        messagesManager.sendReboot_Payload()
+        close()
+    }
+
+    function _choose(label) {
+        if (label === "OK") {
+            _event("ok")
+        } else if (label === "STOP") {
+            messagesManager.runAutoTune(false)
+            _data.autoTune_ctrl(false)
+            _event("stop")
+        } else if (label === "WRITE PARAM") {
+            _writeResults()
+        } else {
+            close()
+        }
+    }
+
+    onClosed: { startWatch.stop(); doneDelay.stop() }
+
+    Timer { id: startWatch; onTriggered: root._event("start_timeout") }
+    Timer { id: doneDelay; interval: root._done_delay_ms; onTriggered: if (root._flow.state === "processing") root._enter({ state: "done", started: true }) }
+    // These run on after the dialog closed.
+    Timer { id: rebootDelay; onTriggered: { messagesManager.sendRebootGimbal(); rereadDelay.interval = root._reread_delay_ms; rereadDelay.start() } }
+    // A rebooted gimbal starts without the telemetry streams: ask again.
+    Timer { id: rereadDelay; onTriggered: { messagesManager.initDataStreamRequest(); messagesManager.requestAllParams() } }
+
+    Connections {
+        target: messagesManager
+        function onSig_autoTuneStatus(status) {
+            if (!root.isOpen || root._flow.state !== "processing")
+                return
+            var n = Flow.autoTuneNext(root._flow, status)
+            // Success waits 2 s for the results to arrive in the debug stream.
+            if (n.state === "done") {
+                root._flow = { state: "processing", started: true }
+                doneDelay.restart()
+            } else if (n.state !== root._flow.state) {
+                root._enter(n)
+            } else {
+                root._flow = n
+            }
+        }
+    }
+
+    V_DialogText {
+        objectName: "autoTuneText"
+        anchors.top: parent.top
+        width: parent.width
+        height: parent.height * (root._flow.state === "done" ? 0.25 : 0.65)
+        text: root._text
+    }
+    V_BusyIndicator {
+        running: root._flow.state === "processing"
+        anchors.horizontalCenter: parent.horizontalCenter
+        anchors.bottom: buttons.top
+        anchors.bottomMargin: parent.height * 0.05
+        width: parent.height * 0.16; height: width
+    }
+    Grid {
+        objectName: "autoTuneTable"
+        visible: root._flow.state === "done"
+        anchors.horizontalCenter: parent.horizontalCenter
+        y: parent.height * 0.3
+        columns: 4
+        columnSpacing: parent.width * 0.05
+        rowSpacing: parent.height * 0.03
+        readonly property real _size: Math.max(8, layoutInfor.dialog_font_size * 0.75)
+        Repeater {
+            model: ["", "TILT", "ROLL", "PAN",
+                    "STIFFNESS", Rules.resultShown(root._results[0]), Rules.resultShown(root._results[1]), Rules.resultShown(root._results[2]),
+                    "HOLD STRENGTH", Rules.resultShown(root._results[3]), Rules.resultShown(root._results[4]), Rules.resultShown(root._results[5])]
+            Text {
+                objectName: "autoTuneCell_" + index
+                text: String(modelData)
+                color: index < 4 || index % 4 === 0 ? layoutInfor._text_cyan : layoutInfor._text_white
+                font.pixelSize: parent._size
+            }
+        }
+    }
+    V_DialogButtons {
+        id: buttons
+        labels: root._labels
+        onChosen: function (label) { root._choose(label) }
+    }
+}

@@ -1,0 +1,19 @@
+import QtQuick 2.15
+
+// Asks before the accelerometer tuning screen opens.
+V_Dialog_Base {
+    id: root
+    signal answered(bool ok)
+    function _show(title, content, height, width) {
+        _title = title; _content = content; _height = height; _width = width
+        open()
+    }
+    V_DialogText { anchors.fill: parent; anchors.bottomMargin: parent.height * 0.35; text: root._content }
+    V_DialogButtons {
+        labels: ["CANCEL", "OK"]
+        onChosen: function (label) {
+            root.close()
+            root.answered(label === "OK")
+        }
+    }
+}
