@@ -119,7 +119,9 @@ protected:
         ui = std::make_unique<UiDriver>(*run.engine);
         QVERIFY(ui->isValid());
         QVERIFY2(UiDriver::waitFor([&] { return !ui->eval("mainWindow.is_flashing").toBool(); }, 30000), "no gimbal found");
-        QVERIFY(UiDriver::waitFor([&] { return ui->isShown("deviceConnectButton"); }, 5000));
+        QVERIFY(UiDriver::waitFor([&] { return ui->isShown("deviceConnectButton")
+                                               && ui->read("screenDeviceSelect", "scale").toDouble() == 1.0
+                                               && ui->read("deviceConnectButton", "enabled").toBool(); }, 5000));
         QVERIFY(ui->click("deviceConnectButton"));
         QVERIFY(UiDriver::waitFor([&] { return ui->eval("mainDashboard.scale").toDouble() == 1.0; }, 5000));
         QVERIFY2(UiDriver::waitFor([&] { return ui->eval("mainDashboard.progressBar.done").toBool(); }, 20000),
@@ -342,7 +344,7 @@ private slots:
         QCOMPARE(image.readAll(), kImage);
         QCOMPARE(ui->eval("layoutInfor._firmware_path").toString(), stored);
         QVERIFY(clickDialogButton("latestFirmwareDialog", "UPGRADE"));
-        QVERIFY(ui->eval("layoutInfor._is_auto_update").toBool());
+        // The upgrade screens take the downloaded file (and clear the request).
         QVERIFY(UiDriver::waitFor([&] { return ui->item("menuUpgrade")->property("checked").toBool(); }, 2000));
         QCOMPARE(ui->eval("mainDashboard._current_page").toString(), ui->eval("layoutInfor._page_upgrade").toString());
     }
