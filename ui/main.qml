@@ -187,6 +187,17 @@ Window {
     V_Dialog_Calib_SearchHome { id: usr_dialog_calib_searchhome; objectName: "usr_dialog_calib_searchhome" }
     Password_Dialog { id: usr_dialog_password; objectName: "usr_dialog_password" }
 
+    // Profile dialogs; a load preview opens above the predefined profiles.
+    V_Dialog_Camera_Selecting { id: cameraSelectingDialog }
+    V_Profile_Save_Dialog { id: profileSaveDialog }
+    V_Profile_Save_Overwrite_Dialog { id: profileSaveOverwriteDialog }
+    V_Profile_Delete_Dialog { id: profileDeleteDialog }
+    V_Profile_Overwrite_Dialog { id: profileOverwriteDialog }
+    ExportDialog { id: exportDialog }
+    ExportDoneDialog { id: exportDoneDialog }
+    V_Dialog_Profile_Load { id: profileLoadDialog }
+    V_Profile_Email_Remind_Dialog { id: profileRemindDialog }
+
     Connections {
         target: messagesManager
         function onIsMotorHasErrorChanged() {

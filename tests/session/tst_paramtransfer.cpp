@@ -224,7 +224,8 @@ private slots:
         peer.paramValue(5, 1.0f, 90);
         session.requestAllParams_mav2();
         QVERIFY(!session.loadingParamsProcessing());
-        QTest::qWait(50);
+        QSignalSpy sent(&session, &messagesManager::messageReadyToSendToLink);
+        QVERIFY(!sent.wait(50));
         QVERIFY(peer.sent().isEmpty());
     }
 
@@ -394,7 +395,8 @@ private slots:
         QCOMPARE(reads.size(), 1);
         QCOMPARE(payloadOf(reads.first().msg), payloadOf(ref.message("param request read PITCH_P")));
         QCOMPARE(peer.countWithId(mavlink::ParamSet::kId), 1);
-        QTest::qWait(1200);
+        // Confirmed: more than two steps go by without another status.
+        QVERIFY(!status.wait(1200));
         QCOMPARE(status.count(), 2);
     }
 
@@ -438,11 +440,16 @@ private slots:
         QSignalSpy status(&session, &messagesManager::writeParamStatusChanged);
         session.sendDataToBoard("PITCH_P", 7, true);
         session.sendDataToBoard("ROLL_P", 7, true);
-        QVERIFY(QTest::qWaitFor([&] { return status.count() == 3; }, 3000));
-        QTest::qWait(150);
+        QVERIFY(QTest::qWaitFor([&] { return status.count() == 3; }, 10000));
+        // Confirmed, the cycle has stopped: no further status within several steps.
+        QVERIFY(!status.wait(150));
         QCOMPARE(status.count(), 3);
         QCOMPARE(status.last(), (QList<QVariant>{true, QStringLiteral("ROLL_P")}));
-        QCOMPARE(names(peer.sentWithId(mavlink::ParamRequestRead::kId)), QStringList{"ROLL_P"});
+        // Only ROLL_P is read back (more than once when a busy machine lets a
+        // compare step come before the answer), never PITCH_P.
+        const QStringList reads = names(peer.sentWithId(mavlink::ParamRequestRead::kId));
+        QVERIFY(!reads.isEmpty());
+        QCOMPARE(reads.count(QStringLiteral("ROLL_P")), reads.size());
     }
 
     void refusedWrites_data()

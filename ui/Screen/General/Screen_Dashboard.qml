@@ -223,9 +223,7 @@ Item {
         y: root._h / 9 * 8.25 - height - root._h * 0.005
         height: root._h / 5
         width: height * 0.4
-        on_Click: usr_dialog_change.show_dialog("Predefined profiles",
-            "Predefined camera profiles are not available in this version of OstraDesktop.",
-            layoutInfor._dialog_calib_height * 1.5, layoutInfor._dialog_calib_width * 1.5, "")
+        on_Click: cameraSelectingDialog.show_dialog()
     }
     Connections {
         target: usr_conv_helper
