@@ -159,7 +159,7 @@ class UiUpgrade : public QObject
         m->setProperty("_reset_ms", 300);
         m->setProperty("_release_note_ms", 300);
         m->setProperty("_heartbeat_wait_ms", 8000);
-        m->setProperty("_stall_watch_ms", 4000);
+        m->setProperty("_stall_watch_ms", 15000);
         m->setProperty("_erase_watch_ms", 3000);
         m->setProperty("_info_watch_ms", 6000);
     }
@@ -363,15 +363,39 @@ private slots:
         STEP(dismissUnplug());
         run.sim->serial()->setBootloaderNack(7); // BootloaderEmulator::NackWriteData
         QVERIFY(press("manualUpgrade"));
+        // The flasher gives up after its retries and says so; the screen's own
+        // stall watch is the fallback when nothing is reported at all.
         QVERIFY2(UiDriver::waitFor([&] {
             const QString s = manual()->property("_state").toString();
             return s == "failed" || s == "stalled";
         }, 40000), qPrintable(manualStatus()));
-        QVERIFY(!manualStatus().isEmpty());
-        QVERIFY(manualStatus() != "Upgraded successfully");
+        QCOMPARE(manual()->property("_state").toString(), QStringLiteral("failed"));
+        QVERIFY2(manualStatus().startsWith("Upgrade failed: "), qPrintable(manualStatus()));
         QVERIFY(menuUsable());
         QVERIFY(ui->item("manualBrowse")->isEnabled());
         run.sim->serial()->setBootloaderNack(0);
+    }
+
+    void flippedByteFailsTheVerifyAtItsAddress()
+    {
+        STEP(recover());
+        const quint32 weak = kFlash + 0x1234;
+        const QString hex = makeHex("flip.hex", HexFixtures::pattern(8 * 1024, 19));
+        STEP(openManual());
+        QVERIFY(ui->read("verifySwitch", "_status").toBool());
+        QVERIFY(run.flasher->property("verifyAfterWrite").toBool());
+        choose(hex);
+        STEP(dismissUnplug());
+        run.sim->serial()->bootloader().setFlipAfterWrite(weak);
+        QVERIFY(press("manualUpgrade"));
+        QVERIFY2(UiDriver::waitFor([&] { return manual()->property("_state").toString() == "failed"; }, 40000),
+                 qPrintable(manualStatus()));
+        run.sim->serial()->bootloader().setFlipAfterWrite(-1);
+        QVERIFY2(manualStatus().contains("verify") && manualStatus().contains("0x08001234"), qPrintable(manualStatus()));
+        QVERIFY(menuUsable());
+        QVERIFY(ui->item("manualBrowse")->isEnabled());
+        // The gimbal was not started on a bad image: it is still in its bootloader.
+        QVERIFY(run.sim->serial()->inBootloader());
     }
 
     void silentGimbalAfterFlashIsReported()
