@@ -136,6 +136,7 @@ private slots:
         QTRY_COMPARE(server->requestsFor("/gone").size(), 1);
         // The screen hears that the download ended without an image.
         QTRY_COMPARE(failed.count(), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(TestEnv::repliesSettled(&update), TestEnv::kSettleMs);
         QCOMPARE(saved.count(), 0);
         QCOMPARE(readFile(update.downloadFolder() + "f.hex"), QByteArray(":good\n"));
         QVERIFY(server->requestsFor("/e").isEmpty());
@@ -166,13 +167,13 @@ private slots:
         update.checkForRemoteUpdate(5);
         QTRY_COMPARE(checking.count(), 1);
         QCOMPARE(checking.at(0).at(0).toBool(), result);
-        QTest::qWait(50);
+        QTRY_VERIFY_WITH_TIMEOUT(TestEnv::repliesSettled(&update), TestEnv::kSettleMs);
         QCOMPARE(version.count(), 0);
         // Nothing to download, and the screen is told so at once.
         QSignalSpy failed(&update, &AutoUpdate::sig_download_failed);
         update.start_download();
         QCOMPARE(failed.count(), 1);
-        QTest::qWait(50);
+        QTRY_VERIFY_WITH_TIMEOUT(TestEnv::repliesSettled(&update), TestEnv::kSettleMs);
         QCOMPARE(server->requests().size(), 2);
     }
 
@@ -187,7 +188,7 @@ private slots:
         QTRY_COMPARE(news.count(), 1);
         QCOMPARE(news.at(0).at(0).toString(), QStringLiteral("\n"));
         update.start_download();
-        QTest::qWait(50);
+        QTRY_VERIFY_WITH_TIMEOUT(TestEnv::repliesSettled(&update), TestEnv::kSettleMs);
         QCOMPARE(server->requests().size(), 2);
     }
 

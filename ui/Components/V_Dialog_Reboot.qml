@@ -53,7 +53,7 @@ V_Dialog_Base {
 
     onClosed: { stepTimer.stop(); heartbeatWatch.stop(); state = "" }
 
-    Timer { id: stepTimer; interval: root._step_interval; onTriggered: root._advance() }
+    Timer { id: stepTimer; objectName: "stepTimer"; interval: root._step_interval; onTriggered: root._advance() }
     V_HeartbeatWatch {
         id: heartbeatWatch
         onArrived: if (root.state === root._steps[2]) root._advance()
