@@ -12,13 +12,27 @@ V_Dialog_Base {
     // The state names of each step: ask, wait, reconnect.
     property var _steps: ["", "", ""]
     property string _done_text: ""
+    // When set, done needs confirm() before the last step ends; otherwise
+    // the dialog ends in "failed" with _failed_text.
+    property bool _wait_confirm: false
+    property bool _confirmed: false
+    property string _failed_text: ""
     signal rebootRequested()
+
+    function confirm() {
+        if (!_wait_confirm || _confirmed || (state !== _steps[1] && state !== _steps[2]))
+            return
+        _confirmed = true
+        state = _steps[2]
+        _advance()
+    }
 
     function _begin(title, content, height, width, type) {
         _title = title; _content = content; _height = height; _width = width; _type = type
         _step_text = content
         _buttons_enabled = true
         _labels = ["CANCEL", "OK"]
+        _confirmed = false
         state = _steps[0]
         open()
     }
@@ -34,6 +48,14 @@ V_Dialog_Base {
             state = _steps[2]
             stepTimer.restart()
         } else if (state === _steps[2]) {
+            stepTimer.stop()
+            if (_wait_confirm && !_confirmed) {
+                state = "failed"
+                _step_text = _failed_text
+                _labels = ["CANCEL"]
+                _buttons_enabled = true
+                return
+            }
             state = "done"
             _data.setLocal(_data_index._index_connect_serial, true)
             messagesManager.setValue_buffer(true, _data_index._index_connect_serial)
