@@ -22,6 +22,10 @@ V_Switch {
             return
         }
         messagesManager.sendDataToBoard(pID, v)
+        // The next flip, of this or another axis, starts from what was just
+        // sent rather than from a value the read-back has not replaced yet.
+        messagesManager.setValue_buffer(v, _data_index._index_remote_reverse_mode)
+        _data.setLocal(_data_index._index_remote_reverse_mode, v)
         _request_signal = true
     }
 }

@@ -50,11 +50,11 @@ Item {
                : "CHANGE BAUDRATE \n\n Change baudrate failed, choose baudrate and try again ... ",
             layoutInfor._dialog_calib_height, layoutInfor._dialog_calib_width, "")
     }
-    function writeMounting(slot, value, watch) {
-        if (!_connected)
+    function writeMounting(pid, value, watch) {
+        if (!_connected || pid === "")
             return
-        messagesManager.sendDataToBoard(_data._pID[slot], value)
-        watch.watch(_data._pID[slot])
+        messagesManager.sendDataToBoard(pid, value)
+        watch.watch(pid)
     }
 
     V_WriteWatch { id: baudWatch; onFinished: function (ok) { root.baudResult(ok) } }
@@ -230,7 +230,7 @@ Item {
                 width: root.width * 0.36; height: root._hh
                 model: Rules.compIdNames
                 currentIndex: Rules.compIdIndex(_data.at(186))
-                onActivated: function (index) { root.writeMounting(186, Rules.compIds[index], compidWatch) }
+                onActivated: function (index) { root.writeMounting(_data._pID[186], Rules.compIds[index], compidWatch) }
             }
         }
         Row {
@@ -241,7 +241,7 @@ Item {
                 width: root.width * 0.36; height: root._hh
                 model: Rules.mods.map(function (m) { return m.text })
                 currentIndex: Rules.modIndex(_data.at(141), _data.at(202))
-                onActivated: function (index) { root.writeMounting(141, Rules.mods[index].value, modWatch) }
+                onActivated: function (index) { root.writeMounting(_data._pID[58], Rules.mods[index].value, modWatch) }
             }
             V_Button_Normal {
                 objectName: "mountReboot"
