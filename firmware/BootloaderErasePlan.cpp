@@ -1,6 +1,10 @@
 #include "firmware/BootloaderErasePlan.h"
 
+#include <functional>
+
 namespace {
+
+constexpr quint32 kFlashStart = 0x08000000;
 
 BootloaderErasePlan refused(const QString &why)
 {
@@ -10,78 +14,105 @@ BootloaderErasePlan refused(const QString &why)
     return p;
 }
 
-BootloaderErasePlan unitRange(BootloaderErasePlan::Kind kind, int count)
+// STM32F2/F4 sector sizes in KiB.
+const quint32 kF4Sectors[12] = {16, 16, 16, 16, 64, 128, 128, 128, 128, 128, 128, 128};
+
+quint32 f4SectorStart(int sector)
+{
+    quint32 kib = 0;
+    for (int k = 0; k < sector; ++k)
+        kib += kF4Sectors[k];
+    return kib * 1024;
+}
+
+int f4SectorOf(quint32 offset)
+{
+    for (int k = 0; k < 12; ++k)
+        if (offset < f4SectorStart(k + 1))
+            return k;
+    return 11;
+}
+
+BootloaderErasePlan unitRange(BootloaderErasePlan::Kind kind, int first, int last,
+                              const std::function<quint32(int)> &unitStart)
 {
     BootloaderErasePlan p;
     p.kind = kind;
-    for (int k = 0; k < count; ++k)
+    for (int k = first; k <= last; ++k)
         p.units.append(quint16(k));
+    p.firstAddress = kFlashStart + unitStart(first);
+    p.erasedBytes = unitStart(last + 1) - unitStart(first);
     return p;
 }
 
-BootloaderErasePlan pages(BootloaderErasePlan::Kind kind, quint32 count, quint32 pageKiB)
+// Uniform pages: from the page holding the first byte to the page holding the
+// byte just past the image (which gives one extra page when the image ends on
+// a page boundary), never past the part's last page.
+BootloaderErasePlan pages(BootloaderErasePlan::Kind kind, quint32 start, quint32 end, quint32 pageBytes,
+                          int pageCount)
 {
-    // The page count travels in one byte, and so does each page number.
-    if (count > 255)
+    const int first = int(start / pageBytes);
+    const int last = qMin(int(end / pageBytes), pageCount - 1);
+    // The Erase command names at most 255 pages (a count byte of 0xFF means all).
+    if (kind == BootloaderErasePlan::PageErase && last - first + 1 > 255)
         return refused(QStringLiteral("the image needs %1 pages of %2 KiB; at most 255 pages can be erased")
-                           .arg(count)
-                           .arg(pageKiB));
-    return unitRange(kind, int(count));
+                           .arg(last - first + 1)
+                           .arg(pageBytes / 1024));
+    return unitRange(kind, first, last, [pageBytes](int k) { return quint32(k) * pageBytes; });
 }
-
-QString tooLarge(quint32 kib, quint32 limitKiB)
-{
-    return QStringLiteral("the image reaches %1 KiB into the flash; this controller takes less than %2 KiB")
-        .arg(kib)
-        .arg(limitKiB);
-}
-
-// STM32F2/F4 sector sizes in KiB.
-const int kF4Sectors[12] = {16, 16, 16, 16, 64, 128, 128, 128, 128, 128, 128, 128};
 
 } // namespace
 
-BootloaderErasePlan BootloaderErasePlan::forProduct(quint16 productId, quint32 extentBytes, bool eraseAll)
+quint32 BootloaderErasePlan::flashBytes(quint16 productId)
 {
-    const quint32 kib = extentBytes / 1024;
     switch (productId) {
     case 0x410:
-        return pages(PageErase, kib + 1, 1);
+        return 128 * 1024;
     case 0x414:
-        return pages(PageErase, extentBytes / 2048 + 1, 2);
-    case 0x411: {
-        if (kib >= 1024)
-            return refused(tooLarge(kib, 1024));
-        BootloaderErasePlan p = pages(ExtendedErase, extentBytes / 16384 + 1, 16);
-        // Its twelve sectors cover the whole 1 MiB: never name a sector past the last.
-        while (p.units.size() > 12)
-            p.units.removeLast();
-        return p;
+        return 512 * 1024;
+    case 0x411:
+    case 0x413:
+    case 0x419: // only the first bank's twelve sectors are handled
+        return 1024 * 1024;
+    case 0x450:
+        return 2048 * 1024;
+    default:
+        return 0;
     }
+}
+
+BootloaderErasePlan BootloaderErasePlan::forProduct(quint16 productId, quint32 startOffset, quint32 endOffset,
+                                                    bool eraseAll)
+{
+    const quint32 flash = flashBytes(productId);
+    if (flash == 0)
+        return BootloaderErasePlan();
+    if (endOffset > flash)
+        return refused(QStringLiteral("the image ends %1 KiB into the flash; this controller's flash holds %2 KiB")
+                           .arg((quint64(endOffset) + 1023) / 1024)
+                           .arg(flash / 1024));
+    const quint32 kib = endOffset / 1024;
+    switch (productId) {
+    case 0x410:
+        return pages(PageErase, startOffset, endOffset, 1024, 128);
+    case 0x414:
+        return pages(PageErase, startOffset, endOffset, 2048, 256);
+    case 0x411:
+        return pages(ExtendedErase, startOffset, endOffset, 16384, 12);
     case 0x413:
     case 0x419: {
-        if (kib >= 1024)
-            return refused(tooLarge(kib, 1024));
-        int n = 0;
-        quint32 sum = 0;
-        while (sum <= kib && n < 12)
-            sum += quint32(kF4Sectors[n++]);
-        // One sector beyond the image is erased as well, but never past the
-        // last sector of the part (11 on 0x413, 23 on the dual-bank 0x419).
-        int count = n + 1;
+        // Through the sector after the one holding the image's last KiB.
+        int last = qMin(f4SectorOf(kib * 1024) + 1, 11);
         if (eraseAll)
-            count = qMax(count, 11);
-        count = qMin(count, productId == 0x413 ? 12 : 24);
-        return unitRange(ExtendedErase, count);
+            last = qMax(last, 10);
+        return unitRange(ExtendedErase, f4SectorOf(startOffset), last, f4SectorStart);
     }
     case 0x450: {
-        if (kib >= 2048)
-            return refused(tooLarge(kib, 2048));
-        int count = int(kib / 128) + 2;
+        int last = qMin(int(kib / 128) + 1, 15);
         if (eraseAll)
-            count = 16;
-        count = qMin(count, 16);
-        return unitRange(ExtendedErase, count);
+            last = 15;
+        return unitRange(ExtendedErase, int(startOffset / (128 * 1024)), last,
+                         [](int k) { return quint32(k) * 128 * 1024; });
     }
     default:
         return BootloaderErasePlan();

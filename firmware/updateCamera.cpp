@@ -28,6 +28,11 @@ updateCamera::updateCamera(QObject *parent)
     heartbeatTimer.setInterval(kHeartbeatIntervalMs);
     connect(&heartbeatTimer, &QTimer::timeout, this, &updateCamera::sendConnectionHeartbeatCamera);
     connect(&transferTimer, &QTimer::timeout, this, &updateCamera::processSendFileBinary);
+    noProgressTimer.setSingleShot(true);
+    connect(&noProgressTimer, &QTimer::timeout, this, [this] {
+        if (transferTimer.isActive())
+            abortTransfer(ErrorNoProgress);
+    });
     heartbeatTimer.start();
 }
 
@@ -61,6 +66,12 @@ void updateCamera::binary_upgrade_start()
         return;
     }
     transferTimer.start(m_transferIntervalMs);
+    advanced();
+}
+
+void updateCamera::advanced()
+{
+    noProgressTimer.start(m_noProgressMs);
 }
 
 void updateCamera::getState_heartbeat()
@@ -196,17 +207,10 @@ void updateCamera::processSendFileBinary()
         return;
     }
     case StepTerminate:
+        // Repeated like every request until the module answers it.
         request.opcode = mavlink::FileTransferHeader::TerminateSession;
         request.size = 0;
         sendFileTransferRequest();
-        transferTimer.stop();
-        chunkIndex = 0;
-        fileOffset = 0;
-        transferState = StateIdle;
-        transferStep = StepCreate;
-        resetRequest();
-        // Last, so that a receiver may start the next transfer at once.
-        emit sig_binaryFw_Success();
         return;
     default:
         return;
@@ -230,6 +234,8 @@ void updateCamera::handleModuleMessage(const mavlink_message_t &msg)
         lastHeartbeat = mavlink::Heartbeat::unpack(msg);
         targetSystem = msg.sysid;
         targetComponent = msg.compid;
+        if (!heartbeatSeen && transferTimer.isActive())
+            advanced(); // the module is back, e.g. from its reboot
         heartbeatSeen = true;
         return;
     case mavlink::CommandAck::kId:
@@ -239,12 +245,15 @@ void updateCamera::handleModuleMessage(const mavlink_message_t &msg)
         if (lastCommandAck.result == 0 && transferState == StateRebootRequest) {
             transferState = StateBootloaderCheck;
             heartbeatSeen = false; // the bootloader announces itself with a new heartbeat
+            advanced();
         }
         return;
     case mavlink::SerialControl::kId:
         lastSerialControl = mavlink::SerialControl::unpack(msg);
-        if (lastSerialControl.baudrate == kRequestedBaudRate && transferState == StateBootloaderCheck)
+        if (lastSerialControl.baudrate == kRequestedBaudRate && transferState == StateBootloaderCheck) {
             transferState = StateFileTransfer;
+            advanced();
+        }
         return;
     case mavlink::FileTransferProtocol::kId:
         handleFileTransferAnswer(msg);
@@ -261,8 +270,14 @@ void updateCamera::handleFileTransferAnswer(const mavlink_message_t &msg)
         return;
     response = mavlink::FileTransferHeader::fromMessage(mavlink::FileTransferProtocol::unpack(msg));
     // An answer carrying the number of a request not sent yet would skip a chunk.
-    if (requestSent && response.seq_number == request.seq_number) {
+    if (requestSent && response.seq_number == request.seq_number
+        && response.opcode != mavlink::FileTransferHeader::Nak) {
         requestSent = false;
+        advanced();
+        if (transferStep == StepTerminate) {
+            finishTransfer();
+            return;
+        }
         if (transferStep == StepCreate) {
             transferStep = StepWrite;
             ++request.seq_number;
@@ -280,9 +295,23 @@ void updateCamera::handleFileTransferAnswer(const mavlink_message_t &msg)
         abortTransfer(ErrorNegativeAnswer);
 }
 
+void updateCamera::finishTransfer()
+{
+    transferTimer.stop();
+    noProgressTimer.stop();
+    chunkIndex = 0;
+    fileOffset = 0;
+    transferState = StateIdle;
+    transferStep = StepCreate;
+    resetRequest();
+    // Last, so that a receiver may start the next transfer at once.
+    emit sig_binaryFw_Success();
+}
+
 void updateCamera::abortTransfer(int error)
 {
     transferTimer.stop();
+    noProgressTimer.stop();
     transferState = StateIdle;
     transferStep = StepCreate;
     chunkIndex = 0;

@@ -14,7 +14,9 @@
 // the gimbal's bus): reboot request, bootloader check with SERIAL_CONTROL,
 // then file-transfer create, one write per 220-byte chunk and terminate.
 // Stop-and-wait: the pending request is repeated on every transfer tick until
-// the module's answer advances it. Keeps its own MAVLink channel (parser and
+// the module's answer advances it; success is reported once the module has
+// answered the terminate request. A transfer that does not advance for the
+// no-progress time ends with ErrorNoProgress. Keeps its own MAVLink channel (parser and
 // sequence counter), always version 2, never signed; every outgoing message
 // leaves finalized through binaryFW_write_to_queue.
 class updateCamera : public QObject
@@ -27,6 +29,8 @@ public:
     static constexpr int kHeartbeatIntervalMs = 1000;
     static constexpr int kTransferIntervalMs = 50;
     static constexpr quint32 kRequestedBaudRate = 115200;
+    // The module reboots into its bootloader on the way (about 2 s).
+    static constexpr int kDefaultNoProgressMs = 15000;
 
     enum TransferState : quint8 {
         StateStart = 0,
@@ -43,7 +47,8 @@ public:
     // Codes of sig_binaryFw_error.
     enum Error {
         ErrorNoFile = 1,        // start refused: no readable, non-empty ".bin" file selected
-        ErrorNegativeAnswer = 2 // the module answered a file-transfer request negatively
+        ErrorNegativeAnswer = 2, // the module answered a file-transfer request negatively
+        ErrorNoProgress = 3      // the module stopped answering: no step advanced within the no-progress time
     };
 
     explicit updateCamera(QObject *parent = nullptr);
@@ -55,6 +60,8 @@ public:
     // Tests shorten the timers.
     void setHeartbeatInterval(int ms) { heartbeatTimer.setInterval(ms); }
     void setTransferInterval(int ms) { m_transferIntervalMs = ms; }
+    void setNoProgressTimeout(int ms) { m_noProgressMs = ms; }
+    int noProgressTimeout() const { return m_noProgressMs; }
 
     quint8 state() const { return transferState; }
     quint8 step() const { return transferStep; }
@@ -83,6 +90,9 @@ private:
     void handleModuleMessage(const mavlink_message_t &msg);
     void handleFileTransferAnswer(const mavlink_message_t &msg);
     void abortTransfer(int error);
+    void finishTransfer();
+    // The transfer moved on: the no-progress watch starts again.
+    void advanced();
     void resetRequest();
     void queue(mavlink_message_t msg);
     void sendRebootRequest();
@@ -111,5 +121,7 @@ private:
 
     QTimer heartbeatTimer;
     QTimer transferTimer;
+    QTimer noProgressTimer;
     int m_transferIntervalMs = kTransferIntervalMs;
+    int m_noProgressMs = kDefaultNoProgressMs;
 };

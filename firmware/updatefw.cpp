@@ -12,11 +12,11 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <cstring>
 
 namespace {
 
 constexpr quint8 kAck = 0x79;
+constexpr quint8 kNack = 0x1F;
 constexpr int kMaxBlock = 256;
 constexpr int kSystemModelSlot = 140;
 
@@ -42,10 +42,15 @@ updatefw::updatefw(QObject *parent)
     connect(this, &updatefw::dataReceived, this, &updatefw::ReceiveDataHandle);
     connect(this, &updatefw::writeDataRequest, this, &updatefw::writeHexData);
     connect(this, &updatefw::erase_memory_changed, this, &updatefw::writebutton);
+    m_watch.setParent(this);
+    m_watch.setSingleShot(true);
+    connect(&m_watch, &QTimer::timeout, this, &updatefw::onWatchExpired);
 }
 
 void updatefw::setProgressBar(int value)
 {
+    if (m_progressBar == value)
+        return;
     m_progressBar = value;
     emit progressBarChanged(value);
 }
@@ -148,6 +153,14 @@ void updatefw::browse_zip(QString _browse_zipfile)
 
 // ---- image checks ----
 
+qint32 updatefw::writeStart(const HexSegment &s)
+{
+    // The leading fill of a window is not the image's: writing it would touch
+    // flash (a resident loader, say) the image does not cover. Write Memory
+    // starts on a word boundary.
+    return qMin(s.firstByte, s.size) & ~qint32(3);
+}
+
 bool updatefw::checkImage(QString &reason)
 {
     const QVector<HexSegment> &segments = m_hexReader.segments;
@@ -157,21 +170,27 @@ bool updatefw::checkImage(QString &reason)
     }
     quint32 total = 0;
     quint64 extent = 0;
+    quint64 lowest = ~quint64(0);
     for (const HexSegment &s : segments) {
-        if (s.size <= 0)
+        const qint32 from = writeStart(s);
+        if (s.size - from <= 0)
             continue;
-        if (s.baseAddress < kFlashStart) {
+        const quint64 first = quint64(s.baseAddress) + quint64(from);
+        if (first < kFlashStart) {
             reason = QStringLiteral("the image holds data at 0x%1, below the flash at 0x08000000")
-                         .arg(s.baseAddress, 8, 16, QLatin1Char('0'));
+                         .arg(quint32(first), 8, 16, QLatin1Char('0'));
             return false;
         }
-        total += quint32(s.size);
+        total += quint32(s.size - from);
+        lowest = qMin(lowest, first - kFlashStart);
         extent = qMax<quint64>(extent, quint64(s.baseAddress) + quint64(s.size) - kFlashStart);
     }
     if (total == 0) {
         reason = QStringLiteral("the image holds no data");
         return false;
     }
+    m_imageSize = total;
+    m_eraseStart = quint32(qMin<quint64>(lowest, 0xFFFFFFFFu));
     m_eraseExtent = quint32(qMin<quint64>(extent, 0xFFFFFFFFu));
     return true;
 }
@@ -193,14 +212,44 @@ bool updatefw::loadImage(QString &reason)
     return checkImage(reason);
 }
 
-void updatefw::refuse(const QString &reason)
+void updatefw::stopFlash()
 {
     m_syncTimer.stop();
+    m_watch.stop();
     m_bootState = Idle;
     m_ackCount = 0;
+    m_retries = 0;
     m_rxBuffer.clear();
+}
+
+void updatefw::refuse(const QString &reason)
+{
+    stopFlash();
     m_lastRefusal = reason;
     emit sig_firmwareRefused(reason);
+}
+
+void updatefw::fail(const QString &reason)
+{
+    stopFlash();
+    m_lastFailure = reason;
+    emit sig_flashFailed(reason);
+}
+
+void updatefw::setVerifyAfterWrite(bool on)
+{
+    if (m_verifyAfterWrite == on)
+        return;
+    m_verifyAfterWrite = on;
+    emit verifyAfterWriteChanged(on);
+}
+
+void updatefw::setVerifyProgress(int value)
+{
+    if (m_verifyProgress == value)
+        return;
+    m_verifyProgress = value;
+    emit verifyProgressChanged(value);
 }
 
 // ---- flash sequence ----
@@ -212,10 +261,11 @@ void updatefw::nextbutton()
         refuse(reason);
         return;
     }
+    stopFlash();
     m_lastRefusal.clear();
-    m_ackCount = 0;
-    m_bootState = Idle;
-    m_rxBuffer.clear();
+    m_lastFailure.clear();
+    setProgressBar(0);
+    setVerifyProgress(0);
     emit upgrading();
     emit updateFW_ready();
     m_syncTimer.start(m_syncInterval);
@@ -228,8 +278,13 @@ void updatefw::nextZipButton()
 
 void updatefw::request_stop_flash(bool _flash)
 {
-    if (!_flash)
-        m_syncTimer.stop();
+    if (_flash)
+        return;
+    m_syncTimer.stop();
+    // A flash already past synchronisation is abandoned as well; a late
+    // acknowledge of the synchronisation byte may still move on to Get.
+    if (m_bootState != Sync && m_bootState != Done)
+        stopFlash();
 }
 
 void updatefw::write_flag_erease(bool _flag)
@@ -247,6 +302,8 @@ void updatefw::bootenable()
 void updatefw::startSyncAttempt()
 {
     m_bytesSent = 0;
+    m_bytesVerified = 0;
+    m_retries = 0;
     m_rxBuffer.clear();
     m_bootState = Sync;
     sendByte(0x7F);
@@ -265,19 +322,17 @@ void updatefw::write_data()
         if (model == 12 || model == 108)
             emit updateFW_ready();
     }
-    m_imageSize = m_hexReader.totalSize();
     startSyncAttempt();
 }
 
 void updatefw::write_data_flash()
 {
+    // The image read by bootenable; checkImage counts the bytes to write.
     QString reason;
     if (!checkImage(reason)) {
         refuse(reason);
         return;
     }
-    const qint64 lines = qMax<qint64>(0, qint64(m_hexReader.lineCount) - 3);
-    m_imageSize = quint32(lines * 16) + m_hexReader.totalSize();
     startSyncAttempt();
 }
 
@@ -291,6 +346,93 @@ void updatefw::writebutton()
     emit writeDataRequest();
 }
 
+void updatefw::armWatch()
+{
+    int ms = m_noProgressMs;
+    // Erasing takes time in proportion to the flash erased (about 40 ms per
+    // KiB at worst on these parts against a 10 s watch).
+    if (m_bootState == Erase || m_bootState == ExtendedErase)
+        ms = int(qMin<qint64>(qint64(ms) * (1 + qint64(m_erasedBytes / 1024) / 250), 0x7FFFFFFF));
+    m_watch.start(ms);
+}
+
+void updatefw::onWatchExpired()
+{
+    QString where;
+    switch (m_bootState) {
+    case Get:
+        where = QStringLiteral("to Get");
+        break;
+    case GetId:
+        where = QStringLiteral("to Get ID");
+        break;
+    case Erase:
+    case ExtendedErase:
+        where = QStringLiteral("while erasing from 0x%1").arg(m_eraseFirstAddress, 8, 16, QLatin1Char('0'));
+        break;
+    case Write:
+        where = QStringLiteral("while writing at 0x%1").arg(m_blockAddress, 8, 16, QLatin1Char('0'));
+        break;
+    case Verify:
+        where = QStringLiteral("while reading back at 0x%1").arg(m_blockAddress, 8, 16, QLatin1Char('0'));
+        break;
+    default:
+        return;
+    }
+    fail(QStringLiteral("the bootloader stopped answering %1 (nothing for %2 s)")
+             .arg(where)
+             .arg(m_watch.interval() / 1000.0, 0, 'f', 1));
+}
+
+void updatefw::retryOrFail(const QString &what)
+{
+    if (m_retries >= kMaxRetries) {
+        fail(QStringLiteral("the bootloader refused %1 after %2 tries").arg(what).arg(kMaxRetries + 1));
+        return;
+    }
+    ++m_retries;
+    m_ackCount = 0;
+    m_rxBuffer.clear();
+    armWatch();
+    switch (m_bootState) {
+    case Get:
+        sendCommand(0x00);
+        return;
+    case GetId:
+        sendCommand(0x02);
+        return;
+    case Erase:
+    case ExtendedErase:
+        sendErase();
+        return;
+    case Write:
+        sendCommand(0x31);
+        return;
+    case Verify:
+        sendCommand(0x11);
+        return;
+    default:
+        return;
+    }
+}
+
+void updatefw::dropLateSyncAnswers()
+{
+    // A synchronisation byte sent while the first acknowledge was on its way
+    // may be answered late, in front of the reply: an ACK (a bootloader reset
+    // again) shows as ACK followed by ACK or NACK, since no reply counts 0x79
+    // or 0x1F items. A late NACK cannot be told from a refused Get; Get is
+    // then sent again and the second reply dropped in Get ID.
+    while (m_rxBuffer.size() >= 2 && quint8(m_rxBuffer.at(0)) == kAck
+           && (quint8(m_rxBuffer.at(1)) == kAck || quint8(m_rxBuffer.at(1)) == kNack))
+        m_rxBuffer.remove(0, 1);
+}
+
+void updatefw::sendErase()
+{
+    sendCommand(m_bootState == Erase ? 0x43 : 0x44);
+}
+
 void updatefw::ReceiveDataHandle(QByteArray data)
 {
     switch (m_bootState) {
@@ -299,7 +441,9 @@ void updatefw::ReceiveDataHandle(QByteArray data)
         if (acknowledged(m_rxBuffer)) {
             m_syncTimer.stop();
             m_rxBuffer.clear();
+            m_retries = 0;
             m_bootState = Get;
+            armWatch();
             sendCommand(0x00);
             emit error_info_command();
         } else {
@@ -309,51 +453,63 @@ void updatefw::ReceiveDataHandle(QByteArray data)
         return;
 
     case Get:
+    case GetId: {
+        // ACK, count N, N + 1 bytes, ACK: read by the count byte, since newer
+        // bootloaders list more commands than older ones.
         m_rxBuffer.append(data);
-        // Answers to synchronisation bytes sent while the first acknowledge was
-        // on its way come before the reply: it starts with ACK and the count 11.
-        while (!m_rxBuffer.isEmpty()
-               && !(quint8(m_rxBuffer.at(0)) == kAck && (m_rxBuffer.size() < 2 || quint8(m_rxBuffer.at(1)) == 0x0B)))
-            m_rxBuffer.remove(0, 1);
-        gather(QByteArray(), 15);
-        if (m_rxBuffer.size() != 15)
+        if (m_bootState == Get)
+            dropLateSyncAnswers();
+        if (m_rxBuffer.isEmpty())
             return;
-        if (acknowledged(m_rxBuffer)) {
-            m_rxBuffer.clear();
-            m_bootState = GetId;
-            sendCommand(0x02);
+        if (!acknowledged(m_rxBuffer)) {
+            retryOrFail(m_bootState == Get ? QStringLiteral("the Get command") : QStringLiteral("the Get ID command"));
+            return;
+        }
+        if (m_rxBuffer.size() < 2)
+            return;
+        const int length = quint8(m_rxBuffer.at(1)) + 4;
+        if (m_rxBuffer.size() < length)
+            return;
+        const QByteArray reply = m_rxBuffer.left(length);
+        m_rxBuffer.remove(0, length);
+        if (m_bootState == GetId && quint8(reply.at(1)) != 1) {
+            // The second answer to a Get sent twice: the Get ID reply follows.
+            ReceiveDataHandle(QByteArray());
             return;
         }
         m_rxBuffer.clear();
-        return;
-
-    case GetId: {
-        gather(data, 5);
-        if (m_rxBuffer.size() != 5 || quint8(m_rxBuffer.at(0)) != kAck || quint8(m_rxBuffer.at(1)) != 0x01)
+        if (quint8(reply.at(length - 1)) != kAck) {
+            retryOrFail(m_bootState == Get ? QStringLiteral("the Get command") : QStringLiteral("the Get ID command"));
             return;
-        m_productId = quint16((quint8(m_rxBuffer.at(2)) << 8) | quint8(m_rxBuffer.at(3)));
-        if (quint8(m_rxBuffer.at(4)) != kAck)
+        }
+        m_retries = 0;
+        if (m_bootState == Get) {
+            m_bootState = GetId;
+            armWatch();
+            sendCommand(0x02);
             return;
-        const BootloaderErasePlan plan = BootloaderErasePlan::forProduct(m_productId, m_eraseExtent, m_eraseAll);
+        }
+        // Get ID: the product ID is the last two of the N + 1 bytes.
+        m_productId = quint16((quint8(reply.at(length - 3)) << 8) | quint8(reply.at(length - 2)));
+        const BootloaderErasePlan plan =
+            BootloaderErasePlan::forProduct(m_productId, m_eraseStart, m_eraseExtent, m_eraseAll);
         switch (plan.kind) {
         case BootloaderErasePlan::UnknownProduct:
-            return; // nothing is sent: the flash stays here
+            refuse(QStringLiteral("the bootloader reports product 0x%1, which this tool cannot flash")
+                       .arg(m_productId, 3, 16, QLatin1Char('0')));
+            return;
         case BootloaderErasePlan::Refused:
             refuse(plan.reason);
             return;
         case BootloaderErasePlan::PageErase:
-            m_rxBuffer.clear();
-            m_ackCount = 0;
-            m_eraseCount = quint8(plan.units.size());
-            m_bootState = Erase;
-            sendCommand(0x43);
-            return;
         case BootloaderErasePlan::ExtendedErase:
-            m_rxBuffer.clear();
             m_ackCount = 0;
-            m_eraseCount = quint8(plan.units.size());
-            m_bootState = ExtendedErase;
-            sendCommand(0x44);
+            m_eraseUnits = plan.units;
+            m_eraseFirstAddress = plan.firstAddress;
+            m_erasedBytes = plan.erasedBytes;
+            m_bootState = plan.kind == BootloaderErasePlan::PageErase ? Erase : ExtendedErase;
+            armWatch();
+            sendErase();
             return;
         }
         return;
@@ -361,22 +517,34 @@ void updatefw::ReceiveDataHandle(QByteArray data)
 
     case Erase:
     case ExtendedErase:
-        if (!takeAck(data))
+        if (!takeAck(data)) {
+            retryOrFail(QStringLiteral("the erase from 0x%1").arg(m_eraseFirstAddress, 8, 16, QLatin1Char('0')));
             return;
+        }
+        armWatch();
         if (m_ackCount == 1) {
             if (m_bootState == Erase)
-                sendPageList(m_eraseCount);
+                sendPageList(m_eraseUnits);
             else
-                sendExtendedList(m_eraseCount);
+                sendExtendedList(m_eraseUnits);
         } else if (m_ackCount == 2) {
             m_ackCount = 0;
+            m_retries = 0;
+            // Each segment is written from its first byte of the image on.
+            for (HexSegment &s : m_hexReader.segments)
+                s.cursor = writeStart(s);
+            m_hexReader.currentSegment = 0;
+            m_bytesSent = 0;
             emit erase_memory_changed();
         }
         return;
 
     case Write:
-        if (!takeAck(data))
+        if (!takeAck(data)) {
+            retryOrFail(QStringLiteral("the write at 0x%1").arg(m_blockAddress, 8, 16, QLatin1Char('0')));
             return;
+        }
+        armWatch();
         if (m_ackCount == 1) {
             sendAddress(m_blockAddress);
         } else if (m_ackCount == 2) {
@@ -384,8 +552,31 @@ void updatefw::ReceiveDataHandle(QByteArray data)
             m_blockLength = 0;
         } else if (m_ackCount == 3) {
             m_ackCount = 0;
+            m_retries = 0;
+            m_bytesSent += m_blockData.size();
+            setProgressBar(int((quint64(m_bytesSent) * 100u) / qMax<quint32>(1, m_imageSize)));
             emit writeDataRequest();
         }
+        return;
+
+    case Verify:
+        if (m_ackCount < 2) {
+            if (!takeAck(data)) {
+                retryOrFail(QStringLiteral("to read back 0x%1").arg(m_blockAddress, 8, 16, QLatin1Char('0')));
+                return;
+            }
+            armWatch();
+            if (m_ackCount == 1) {
+                sendAddress(m_blockAddress);
+            } else {
+                const quint8 n = quint8(m_blockData.size() - 1);
+                sendByte(n);
+                sendByte(n ^ 0xFF);
+            }
+            return;
+        }
+        m_rxBuffer.append(data);
+        checkReadBlock();
         return;
 
     default:
@@ -393,37 +584,97 @@ void updatefw::ReceiveDataHandle(QByteArray data)
     }
 }
 
+void updatefw::checkReadBlock()
+{
+    if (m_rxBuffer.isEmpty())
+        return;
+    if (!acknowledged(m_rxBuffer)) {
+        retryOrFail(QStringLiteral("to read back 0x%1").arg(m_blockAddress, 8, 16, QLatin1Char('0')));
+        return;
+    }
+    const int length = m_blockData.size();
+    if (m_rxBuffer.size() < length + 1)
+        return;
+    armWatch();
+    const QByteArray flash = m_rxBuffer.mid(1, length);
+    m_rxBuffer.clear();
+    for (int i = 0; i < length; ++i) {
+        if (flash.at(i) != m_blockData.at(i)) {
+            fail(QStringLiteral("verify failed: the flash at 0x%1 holds 0x%2 where the image has 0x%3")
+                     .arg(m_blockAddress + quint32(i), 8, 16, QLatin1Char('0'))
+                     .arg(quint8(flash.at(i)), 2, 16, QLatin1Char('0'))
+                     .arg(quint8(m_blockData.at(i)), 2, 16, QLatin1Char('0')));
+            return;
+        }
+    }
+    m_ackCount = 0;
+    m_retries = 0;
+    m_bytesVerified += quint32(length);
+    m_verifyOffset += length;
+    setVerifyProgress(int((quint64(m_bytesVerified) * 100u) / qMax<quint32>(1, m_imageSize)));
+    sendNextReadBlock();
+}
+
+void updatefw::sendNextReadBlock()
+{
+    const QVector<HexSegment> &segments = m_hexReader.segments;
+    while (m_verifySegment < segments.size() && m_verifyOffset >= segments.at(m_verifySegment).size) {
+        ++m_verifySegment;
+        if (m_verifySegment < segments.size())
+            m_verifyOffset = writeStart(segments.at(m_verifySegment));
+    }
+    if (m_verifySegment >= segments.size()) {
+        finishFlash();
+        return;
+    }
+    const HexSegment &s = segments.at(m_verifySegment);
+    m_blockAddress = s.baseAddress + quint32(m_verifyOffset);
+    m_blockData = s.data.mid(m_verifyOffset, qMin(kMaxBlock, s.size - m_verifyOffset));
+    m_ackCount = 0;
+    m_rxBuffer.clear();
+    sendCommand(0x11);
+}
+
+void updatefw::finishFlash()
+{
+    m_watch.stop();
+    m_bootState = Done;
+    emit progressBarSuccess();
+    emit finishUpgrading();
+}
+
 bool updatefw::takeAck(const QByteArray &data)
 {
-    // A NACK (or anything else) restarts the count of the running step.
     m_rxBuffer.append(data);
     const bool ack = acknowledged(m_rxBuffer);
     m_rxBuffer.clear();
-    m_ackCount = ack ? quint8(m_ackCount + 1) : quint8(0);
+    if (ack)
+        m_ackCount = quint8(m_ackCount + 1);
     return ack;
-}
-
-void updatefw::gather(const QByteArray &data, int replyLength)
-{
-    // A reply that has grown past its length can never match again; keep one
-    // byte too many so the stall stays, but do not let later traffic (the
-    // session's stream, say) pile up without end.
-    m_rxBuffer.append(data);
-    if (m_rxBuffer.size() > replyLength)
-        m_rxBuffer.truncate(replyLength + 1);
 }
 
 void updatefw::writeHexData()
 {
     QVector<HexSegment> &segments = m_hexReader.segments;
-    // A segment without bytes has nothing to write and no valid block length.
-    while (m_hexReader.currentSegment < segments.size() && segments[m_hexReader.currentSegment].size <= 0)
+    // A segment without bytes to write has no valid block length.
+    while (m_hexReader.currentSegment < segments.size()
+           && segments[m_hexReader.currentSegment].cursor >= segments[m_hexReader.currentSegment].size)
         ++m_hexReader.currentSegment;
 
     if (m_hexReader.currentSegment >= segments.size()) {
-        m_bootState = Done;
-        emit progressBarSuccess();
-        emit finishUpgrading();
+        if (!m_verifyAfterWrite) {
+            finishFlash();
+            return;
+        }
+        m_bootState = Verify;
+        m_verifySegment = 0;
+        m_verifyOffset = segments.isEmpty() ? 0 : writeStart(segments.first());
+        m_bytesVerified = 0;
+        m_retries = 0;
+        setVerifyProgress(0);
+        emit verifying();
+        armWatch();
+        sendNextReadBlock();
         return;
     }
 
@@ -436,22 +687,24 @@ void updatefw::writeHexData()
     } else {
         m_blockLength = quint16(s.size - s.cursor);
         m_blockData = s.data.mid(s.cursor, m_blockLength);
+        s.cursor = s.size;
         ++m_hexReader.currentSegment;
     }
-    m_bytesSent += m_blockLength;
     m_ackCount = 0;
+    m_retries = 0;
     m_rxBuffer.clear();
     m_bootState = Write;
+    armWatch();
     sendCommand(0x31);
-    setProgressBar(int((quint32(m_bytesSent) * 100u) / m_imageSize));
 }
 
 // ---- frames ----
 
 void updatefw::send(const char *bytes, int len)
 {
-    std::memcpy(m_tx.data(), bytes, size_t(len));
-    emit updateFW_write_to_comport_ready(m_tx.data(), uint(len));
+    // The frame stays valid for the whole emission; the link writes it there.
+    m_tx = QByteArray(bytes, len);
+    emit updateFW_write_to_comport_ready(m_tx.constData(), uint(len));
 }
 
 void updatefw::sendByte(quint8 b)
@@ -477,35 +730,30 @@ void updatefw::sendAddress(quint32 address)
     send(frame, 5);
 }
 
-void updatefw::sendPageList(int count)
+void updatefw::sendPageList(const QVector<quint16> &units)
 {
-    char frame[258];
-    int n = 0;
-    frame[n++] = char(count - 1);
-    for (int k = 0; k < count; ++k)
-        frame[n++] = char(k);
+    QByteArray frame;
+    frame.append(char(units.size() - 1));
+    for (quint16 k : units)
+        frame.append(char(k));
     char x = 0;
-    for (int i = 0; i < n; ++i)
-        x ^= frame[i];
-    frame[n++] = x;
-    send(frame, n);
+    for (const char b : frame)
+        x ^= b;
+    frame.append(x);
+    send(frame.constData(), frame.size());
 }
 
-void updatefw::sendExtendedList(int count)
+void updatefw::sendExtendedList(const QVector<quint16> &units)
 {
-    char frame[2 * 256 + 3];
-    int n = 0;
-    frame[n++] = char((count - 1) >> 8);
-    frame[n++] = char(count - 1);
-    for (int k = 0; k < count; ++k) {
-        frame[n++] = char(k >> 8);
-        frame[n++] = char(k);
-    }
+    QByteArray frame;
+    frame.append(char((units.size() - 1) >> 8)).append(char(units.size() - 1));
+    for (quint16 k : units)
+        frame.append(char(k >> 8)).append(char(k));
     char x = 0;
-    for (int i = 0; i < n; ++i)
-        x ^= frame[i];
-    frame[n++] = x;
-    send(frame, n);
+    for (const char b : frame)
+        x ^= b;
+    frame.append(x);
+    send(frame.constData(), frame.size());
 }
 
 void updatefw::sendDataFrame()

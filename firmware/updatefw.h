@@ -7,15 +7,20 @@
 #include <QString>
 #include <QTimer>
 
-#include <array>
 
 // Writes a firmware image into the controller's flash through its STM32
-// serial system bootloader: synchronisation, Get, Get ID, erase by product,
-// then Write Memory blocks of at most 256 bytes, one command at a time.
+// serial system bootloader: synchronisation, Get, Get ID, erase of the pages
+// or sectors the image covers, Write Memory blocks of at most 256 bytes, one
+// command at a time, then (when on) Read Memory of everything written to
+// compare it with the image. A NACK is answered by sending the step again, a
+// bounded number of times; a stall is caught by a no-progress watch. Either
+// ends the flash with sig_flashFailed, leaving the flasher idle.
 class updatefw : public QObject
 {
     Q_OBJECT
     Q_PROPERTY(int progressBar READ progressBar WRITE setProgressBar NOTIFY progressBarChanged)
+    Q_PROPERTY(bool verifyAfterWrite READ verifyAfterWrite WRITE setVerifyAfterWrite NOTIFY verifyAfterWriteChanged)
+    Q_PROPERTY(int verifyProgress READ verifyProgress NOTIFY verifyProgressChanged)
 public:
     enum BootState : quint8 {
         Idle = 0xFF,
@@ -25,21 +30,37 @@ public:
         Erase = 0x43,
         ExtendedErase = 0x44,
         Write = 0x31,
+        Verify = 0x11,
         Done = 0x03,
     };
     Q_ENUM(BootState)
 
     static constexpr quint32 kFlashStart = 0x08000000;
+    // A step the bootloader answers with NACK is sent this many times more.
+    static constexpr int kMaxRetries = 3;
+    static constexpr int kDefaultNoProgressMs = 10000;
 
     explicit updatefw(QObject *parent = nullptr);
 
     int progressBar() const { return m_progressBar; }
     void setProgressBar(int value);
+    bool verifyAfterWrite() const { return m_verifyAfterWrite; }
+    void setVerifyAfterWrite(bool on);
+    int verifyProgress() const { return m_verifyProgress; }
+    // Longest silence of the bootloader once it has answered the first
+    // synchronisation byte; an erase gets more in proportion to its size.
+    void setNoProgressTimeout(int ms) { m_noProgressMs = ms; }
+    int noProgressTimeout() const { return m_noProgressMs; }
+    bool isWatching() const { return m_watch.isActive(); }
+    // Bytes the current image puts into the flash (what progressBar counts).
+    quint32 bytesToWrite() const { return m_imageSize; }
 
     quint8 bootState() const { return m_bootState; }
     quint16 productId() const { return m_productId; }
     // The reason of the last refused selection or flash, empty when none.
     QString lastRefusal() const { return m_lastRefusal; }
+    // The reason of the last failed flash, empty when none.
+    QString lastFailure() const { return m_lastFailure; }
     const v_hexfile_helper &hexReader() const { return m_hexReader; }
     // Reply bytes gathered and not yet acted on.
     int pendingReplyBytes() const { return m_rxBuffer.size(); }
@@ -75,6 +96,14 @@ signals:
     void sig_ProfileXml(QString loadNameProfileXml, QString loadUrlProfileXml);
     // A package or an image that cannot be flashed safely; nothing was erased.
     void sig_firmwareRefused(QString reason);
+    // The flash failed after the bootloader had answered (NACK after the
+    // retries, a stall, a verify mismatch); addresses read as 0x%08X. The
+    // flasher is stopped and idle.
+    void sig_flashFailed(QString reason);
+    void verifyAfterWriteChanged(bool on);
+    void verifyProgressChanged(int percent);
+    // The read-back of the written flash starts.
+    void verifying();
 
 public slots:
     void DataReady(QByteArray data);
@@ -90,17 +119,31 @@ private:
     bool checkImage(QString &reason);
     void refuse(const QString &reason);
     void startSyncAttempt();
+    void stopFlash();
+    void fail(const QString &reason);
+    // A NACK (or any other answer) to a step: send it again or give up.
+    void retryOrFail(const QString &what);
+    void armWatch();
+    void onWatchExpired();
+    void sendErase();
+    void sendNextReadBlock();
+    void checkReadBlock();
+    void finishFlash();
+    void setVerifyProgress(int value);
+    // Where the first byte to write of a segment lies (word aligned).
+    static qint32 writeStart(const HexSegment &s);
     // Takes one reply of a multi-step command; true (and counted) when it is an ACK.
     bool takeAck(const QByteArray &data);
-    void gather(const QByteArray &data, int replyLength);
+    // Drops bytes in front of a reply that are late answers to synchronisation bytes.
+    void dropLateSyncAnswers();
     bool packageEntriesSafe(const QString &zipPath, QString &reason) const;
 
     void send(const char *bytes, int len);
     void sendByte(quint8 b);
     void sendCommand(quint8 code);
     void sendAddress(quint32 address);
-    void sendPageList(int count);
-    void sendExtendedList(int count);
+    void sendPageList(const QVector<quint16> &units);
+    void sendExtendedList(const QVector<quint16> &units);
     void sendDataFrame();
 
     v_hexfile_helper m_hexReader;
@@ -122,10 +165,23 @@ private:
     quint16 m_productId = 0;
     quint32 m_imageSize = 0;
     quint32 m_eraseExtent = 0;
-    quint8 m_eraseCount = 0;
+    quint32 m_eraseStart = 0;
+    QVector<quint16> m_eraseUnits;
+    quint32 m_eraseFirstAddress = 0;
+    quint32 m_erasedBytes = 0;
     quint32 m_blockAddress = 0;
     quint16 m_blockLength = 0;
     QByteArray m_blockData;
-    std::array<char, 272> m_tx {};
+    QByteArray m_tx;
     QString m_lastRefusal;
+    QString m_lastFailure;
+
+    bool m_verifyAfterWrite = true;
+    int m_verifyProgress = 0;
+    int m_verifySegment = 0;
+    qint32 m_verifyOffset = 0;
+    quint32 m_bytesVerified = 0;
+    int m_retries = 0;
+    QTimer m_watch;
+    int m_noProgressMs = kDefaultNoProgressMs;
 };

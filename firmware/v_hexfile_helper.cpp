@@ -34,22 +34,39 @@ bool v_hexfile_helper::parseFile()
 
     QVector<HexSegment> built;
     QVector<QByteArray> written; // per segment: 1 where a record put a byte
+    int current = -1;
     for (const IntelHexRecord &r : records) {
         if (r.type == 0x04) {
-            HexSegment s;
-            s.baseAddress = (quint32(quint8(r.data.at(0))) << 24) | (quint32(quint8(r.data.at(1))) << 16);
-            built.append(s);
-            written.append(QByteArray());
+            const quint32 base = (quint32(quint8(r.data.at(0))) << 24) | (quint32(quint8(r.data.at(1))) << 16);
+            // One segment per window: a second one would start with 0xFF fill
+            // and be written over the first one's data.
+            current = -1;
+            for (int i = 0; i < built.size() && current < 0; ++i)
+                if (built.at(i).baseAddress == base)
+                    current = i;
+            if (current < 0) {
+                HexSegment s;
+                s.baseAddress = base;
+                built.append(s);
+                written.append(QByteArray());
+                current = built.size() - 1;
+            }
             continue;
         }
         if (r.type != 0x00 || r.data.isEmpty())
             continue;
-        if (built.isEmpty()) {
-            built.append(HexSegment());
-            written.append(QByteArray());
+        if (current < 0) {
+            for (int i = 0; i < built.size() && current < 0; ++i)
+                if (built.at(i).baseAddress == 0)
+                    current = i;
+            if (current < 0) {
+                built.append(HexSegment());
+                written.append(QByteArray());
+                current = built.size() - 1;
+            }
         }
-        HexSegment &s = built.last();
-        QByteArray &mask = written.last();
+        HexSegment &s = built[current];
+        QByteArray &mask = written[current];
         const int offset = r.offset;
         const int end = offset + r.data.size();
         // Records land at their own offset: out-of-order records are placed
@@ -72,6 +89,10 @@ bool v_hexfile_helper::parseFile()
         s.size = s.data.size();
     }
 
+    for (int i = 0; i < built.size(); ++i) {
+        const int first = written.at(i).indexOf('\1');
+        built[i].firstByte = first < 0 ? built.at(i).size : first;
+    }
     segments = built;
     lineCount = lines;
     currentSegment = 0;

@@ -12,12 +12,14 @@ struct HexSegment
     qint32 size = 0;   // bytes held, gap fill included
     qint32 cursor = 0; // 0 after a parse; the flasher's read position
     QByteArray data;   // byte k belongs at baseAddress + k
+    qint32 firstByte = 0; // offset of the first byte a record placed (size when none)
 };
 
 // Segmented, address-true image of an Intel HEX file for the bootloader flasher.
 // Each extended-linear-address record opens a segment at the start of its 64 KiB
 // window; holes read as 0xFF. Data before the first such record go into a
-// segment at base 0.
+// segment at base 0. A record naming a window that is already open (two files
+// joined) continues that window's segment rather than opening a second one.
 class v_hexfile_helper : public QObject
 {
     Q_OBJECT

@@ -10,6 +10,7 @@ messagesManager::messagesManager(QObject *parent)
     : QObject(parent)
     , m_codec(new MavlinkCodec(this))
     , m_paramValues(ParameterTable::kCount, 0)
+    , m_checkedWrite([this](const QString &name) { return paramValue(ParameterTable::indexOf(name)); })
 {
     connect(m_codec, &MavlinkCodec::frameReady, this, &messagesManager::messageReadyToSendToLink);
     connect(m_codec, &MavlinkCodec::isMavlinkV1ProtocolChanged, this, &messagesManager::isMavlinkV1ProtocolChanged);
@@ -21,10 +22,7 @@ messagesManager::messagesManager(QObject *parent)
     connect(&m_heartbeatStreamTimer, &QTimer::timeout, this, &messagesManager::requestHeartbeatStream);
     connect(&m_connectionChecker, &QTimer::timeout, this, &messagesManager::connectionCheckerTimer_Timeout);
     connect(&m_uuidTimer, &QTimer::timeout, this, &messagesManager::timerCheckUUIDHandle);
-    connect(&m_requestTimer, &QTimer::timeout, this, &messagesManager::requestTimeoutHandle);
-    connect(&m_writeTimer, &QTimer::timeout, this, &messagesManager::writeParamsTimerHandle);
-    connect(&m_profileTimer, &QTimer::timeout, this, &messagesManager::send_loadProfileData_toBoard);
-    connect(this, &messagesManager::updatedAParamDone, this, &messagesManager::sendNextParamRequest);
+    wireParameterTransfer();
 
     registerHandlers();
 }
@@ -52,11 +50,13 @@ void messagesManager::setTimings(const Timings &timings)
     const QPair<QTimer *, int> running[] = {
         {&m_heartbeatTimer, timings.heartbeatMs},     {&m_heartbeatStreamTimer, timings.heartbeatStreamMs},
         {&m_connectionChecker, timings.connectionTimeoutMs}, {&m_uuidTimer, timings.identityPollMs},
-        {&m_requestTimer, timings.paramRequestMs},    {&m_writeTimer, timings.writeCheckMs},
-        {&m_profileTimer, timings.profilePairMs},
     };
     for (const auto &t : running)
         t.first->setInterval(t.second);
+    m_reader.setTimeout(timings.paramRequestMs);
+    m_load.setListQuietMs(timings.paramRequestMs);
+    m_checkedWrite.setInterval(timings.writeCheckMs);
+    m_profileWriter.setInterval(timings.profilePairMs);
 }
 
 bool messagesManager::isMavlinkV1Protocol() const

@@ -2,6 +2,10 @@
 
 #include "mavlink/MavlinkMessage.h"
 #include "mavlink/Messages.h"
+#include "session/CheckedWrite.h"
+#include "session/ParamRequestQueue.h"
+#include "session/ParameterLoad.h"
+#include "session/ProfileWriter.h"
 #include "session/SessionProperty.h"
 
 #include <QByteArray>
@@ -29,8 +33,8 @@ struct UniqueDeviceId;
 //   messagesManagerLifecycle.cpp      heartbeats, connection, streams, identity
 //   messagesManagerParamTable.cpp     parameter table, property model, value buffer
 //   messagesManagerParamTransfer.cpp  reading and writing parameters, profiles
-//   messagesManager_telemetry.cpp     telemetry and status
-//   messagesManager_commands.cpp      commands and calibration
+//   messagesManagerTelemetry.cpp      telemetry and status
+//   messagesManagerCommands.cpp       commands and calibration
 class messagesManager : public QObject
 {
     Q_OBJECT
@@ -42,6 +46,13 @@ class messagesManager : public QObject
     Q_PROPERTY(bool paramsReadyToSet READ paramsReadyToSet WRITE setParamReadyToSet NOTIFY paramsReadyToSetChanged)
     Q_PROPERTY(bool loadingParamsProcessing READ loadingParamsProcessing WRITE setLoadingParamsProcessing
                    NOTIFY loadingParamsProcessingChanged)
+    // Progress of the running parameter read: values received of those expected.
+    Q_PROPERTY(int paramsReceived READ paramsReceived NOTIFY paramsReceivedChanged)
+    Q_PROPERTY(int paramsExpected READ paramsExpected NOTIFY paramsExpectedChanged)
+    // The last read ended without every value; missingParams names them
+    // (empty when nothing at all came back).
+    Q_PROPERTY(bool paramLoadFailed READ paramLoadFailed NOTIFY paramLoadFailedChanged)
+    Q_PROPERTY(QStringList missingParams READ missingParams NOTIFY missingParamsChanged)
     Q_PROPERTY(int ovalOffset READ ovalOffset NOTIFY ovalOffsetChanged)
     Q_PROPERTY(bool enableMotorStatus READ enableMotorStatus WRITE triggerMotorStatus NOTIFY enableMotorStatusChanged)
     // Status values decoded from telemetry; set by the telemetry code.
@@ -169,6 +180,10 @@ public:
     int onBoardSysId() const;
     bool paramsReadyToSet() const { return m_paramsReadyToSet; }
     bool loadingParamsProcessing() const { return m_loadingParamsProcessing; }
+    int paramsReceived() const;
+    int paramsExpected() const;
+    bool paramLoadFailed() const { return m_paramLoadFailed; }
+    QStringList missingParams() const { return m_missingParams; }
     int ovalOffset() const { return m_ovalOffset; }
     bool enableMotorStatus() const { return m_enableMotorStatus; }
 
@@ -302,6 +317,10 @@ signals:
     void paramReceive(int idx, int length);
     void paramsReadyToSetChanged(bool value);
     void loadingParamsProcessingChanged(bool value);
+    void paramsReceivedChanged(int received);
+    void paramsExpectedChanged(int expected);
+    void paramLoadFailedChanged(bool failed);
+    void missingParamsChanged(QStringList names);
     void writeParamStatusChanged(bool status, QString pid);
     void loadProfileComplete();
 
@@ -355,15 +374,21 @@ private:
     bool gyroCalibFlagHeld() const;
 
     // ---- Parameter transfer ----
+    void wireParameterTransfer();
     void handleParamValue(const mavlink_message_t &msg);
     void queueParamRequestRead(const QString &name);
+    void queueParamRequestList();
+    // PARAM_SET at once, or held until the gimbal is known.
     void sendParamSet(const QString &name, float value);
+    void holdWrite(const QString &name, float value, bool check);
+    void sendHeldWrites();
+    bool gimbalKnown() const;
     // sendDataToBoard; false when nothing went out.
     bool writeParameter(const QString &pID, float pValue, bool check);
     void finishParamLoad();
-    // A name-by-name read with nothing left to ask and nothing outstanding.
-    bool readRanOut() const;
-    void requestQueueHead();
+    void failParamLoad(const QVector<int> &missing);
+    void setParamLoadFailed(bool failed, const QStringList &missing);
+    void announceProgress();
 
     // ---- Telemetry and status ----
     using RcValues = std::array<int, 18>;
@@ -446,21 +471,19 @@ private:
     // Parameter transfer
     bool m_paramsReadyToSet = false;
     bool m_loadingParamsProcessing = false;
-    QStringList m_requestQueue;
-    QString m_currentRequest;
-    bool m_currentPending = false; // no answer yet for m_currentRequest
-    bool m_nameReadRunning = false; // a full name-by-name read has names out
-    int m_retryCount = 0;
-    int m_maxRetries = 3;
-    int m_abandonedCount = 1;
-    QString m_writeName;
-    int m_writeValue = 0;
-    float m_writeFloat = 0;
-    int m_writePhase = 0;
-    QVariantList m_profileData;
-    int m_profileIndex = 0;
+    bool m_paramLoadFailed = false;
+    QStringList m_missingParams;
+    ParamRequestQueue m_reader;
+    ParameterLoad m_load;
+    CheckedWrite m_checkedWrite;
+    ProfileWriter m_profileWriter;
     QHash<QString, float> m_savedMirror;
-    QTimer m_requestTimer;
-    QTimer m_writeTimer;
-    QTimer m_profileTimer;
+    // Writes made before the gimbal was learned, in order, latest value per name.
+    struct HeldWrite
+    {
+        QString name;
+        float value = 0;
+        bool check = false;
+    };
+    QVector<HeldWrite> m_heldWrites;
 };

@@ -69,6 +69,7 @@ void messagesManager::handleHeartbeat(const mavlink_message_t &msg)
         return;
 
     m_codec->setGimbalTarget(msg.sysid, msg.compid);
+    sendHeldWrites();
     setValue_buffer(int(msg.sysid), kModelSlot);
 
     const mavlink::Heartbeat beat = mavlink::Heartbeat::unpack(msg);
@@ -110,12 +111,22 @@ void messagesManager::handleHeartbeat(const mavlink_message_t &msg)
 
 void messagesManager::setIsSystemConnected(bool systemConnectionState)
 {
+    const bool wasConnected = m_isSystemConnected;
     m_isSystemConnected = systemConnectionState;
-    if (systemConnectionState) {
-        if (isMavlinkV1Protocol() || m_paramCount < 2)
-            requestAllParams();
-        else
-            requestAllParams_mav2();
+    // A read waits while the gimbal is away and carries on where it stood when
+    // it is back, so a link that drops heartbeats still ends with every value.
+    m_load.setActive(systemConnectionState);
+    if (!systemConnectionState) {
+        m_reader.pause();
+    } else {
+        const bool resumed = !wasConnected && m_load.isRunning();
+        m_reader.resume();
+        if (!resumed) {
+            if (isMavlinkV1Protocol() || m_paramCount < 2)
+                requestAllParams();
+            else
+                requestAllParams_mav2();
+        }
     }
     emit isSystemConnectedChanged(systemConnectionState);
 }

@@ -3,12 +3,14 @@
 #include "session/messagesManager.h"
 
 #include "mavlink/Messages.h"
+#include "mavlink/MavlinkCodec.h"
 #include "session/ParameterTable.h"
 
 #include <QtGlobal>
 
 #include <cmath>
 #include <functional>
+#include <utility>
 
 namespace {
 
@@ -16,6 +18,36 @@ namespace {
 constexpr int kShortTableCount = 70;
 
 } // namespace
+
+void messagesManager::wireParameterTransfer()
+{
+    connect(&m_reader, &ParamRequestQueue::requestRead, this, &messagesManager::queueParamRequestRead);
+    connect(&m_reader, &ParamRequestQueue::ranOut, &m_load, &ParameterLoad::readerRanOut);
+    connect(&m_load, &ParameterLoad::askByName, this, [this](const QVector<int> &indexes) {
+        m_reader.clear();
+        for (int index : indexes)
+            m_reader.append(ParameterTable::nameAt(index));
+        m_reader.askHead();
+    });
+    connect(&m_load, &ParameterLoad::progressChanged, this, &messagesManager::announceProgress);
+    connect(&m_load, &ParameterLoad::completed, this, &messagesManager::finishParamLoad);
+    connect(&m_load, &ParameterLoad::failed, this, &messagesManager::failParamLoad);
+
+    connect(&m_checkedWrite, &CheckedWrite::readBack, this, &messagesManager::queueParamRequestRead);
+    connect(&m_checkedWrite, &CheckedWrite::rewrite, this, &messagesManager::sendParamSet);
+    connect(&m_checkedWrite, &CheckedWrite::confirmed, this,
+            [this](const QString &name) { emit writeParamStatusChanged(true, name); });
+
+    connect(&m_profileWriter, &ProfileWriter::pairDue, this, [this](const QString &name, float value) {
+        if (m_isSystemConnected)
+            writeParameter(name, value, true);
+    });
+    connect(&m_profileWriter, &ProfileWriter::finished, this, [this] {
+        if (m_isSystemConnected)
+            requestAllParams();
+        emit loadProfileComplete();
+    });
+}
 
 void messagesManager::handleParamValue(const mavlink_message_t &msg)
 {
@@ -29,30 +61,68 @@ void messagesManager::handleParamValue(const mavlink_message_t &msg)
 
     m_paramCount = qMin<int>(value.param_count, ParameterTable::kCount);
     receiveParameter(index, value.param_value);
-    if (index == ParameterTable::indexOf(m_currentRequest))
-        m_currentPending = false;
 
     emit updatedAParamDone();
     emit paramReceive(index, m_paramCount);
-
-    if (index == m_paramCount - 1 || readRanOut())
-        finishParamLoad();
-}
-
-bool messagesManager::readRanOut() const
-{
-    return m_nameReadRunning && m_loadingParamsProcessing && m_requestQueue.isEmpty() && !m_requestTimer.isActive();
+    // The load first: when this value completes it, nothing more is asked.
+    m_load.received(index, m_paramCount);
+    m_reader.answer(index);
 }
 
 void messagesManager::finishParamLoad()
 {
-    m_nameReadRunning = false;
+    m_reader.clear();
+    setParamLoadFailed(false, {});
     setLoadingParamsProcessing(false);
     setParamReadyToSet(true);
+    announceProgress();
     applyEndOfLoadCorrections();
 }
 
-void messagesManager::requestAllParams()
+void messagesManager::failParamLoad(const QVector<int> &missing)
+{
+    m_reader.clear();
+    QStringList names;
+    for (int index : missing)
+        names.append(ParameterTable::nameAt(index));
+    setLoadingParamsProcessing(false);
+    // Values from an earlier complete read stay usable; a first read that
+    // lacks values is not ready.
+    setParamLoadFailed(true, names);
+    announceProgress();
+}
+
+void messagesManager::setParamLoadFailed(bool failed, const QStringList &missing)
+{
+    if (missing != m_missingParams) {
+        m_missingParams = missing;
+        emit missingParamsChanged(missing);
+    }
+    if (failed != m_paramLoadFailed) {
+        m_paramLoadFailed = failed;
+        emit paramLoadFailedChanged(failed);
+    }
+}
+
+void messagesManager::announceProgress()
+{
+    emit paramsReceivedChanged(paramsReceived());
+    emit paramsExpectedChanged(paramsExpected());
+}
+
+int messagesManager::paramsReceived() const
+{
+    if (m_load.isRunning() || m_paramLoadFailed)
+        return m_load.receivedCount();
+    return m_paramsReadyToSet ? m_paramCount : 0;
+}
+
+int messagesManager::paramsExpected() const
+{
+    return m_load.isRunning() || m_paramLoadFailed ? m_load.expectedCount() : m_paramCount;
+}
+
+void messagesManager::queueParamRequestList()
 {
     mavlink::ParamRequestList request;
     request.target_system = targetSystem();
@@ -61,28 +131,35 @@ void messagesManager::requestAllParams()
     queueMessage(msg);
 }
 
+void messagesManager::requestAllParams()
+{
+    queueParamRequestList();
+    m_reader.clear();
+    m_load.beginList(m_paramCount);
+}
+
 void messagesManager::requestAllParams_mav2()
 {
     if (!m_isSystemConnected)
         return;
     setLoadingParamsProcessing(true);
     setParamReadyToSet(false);
-    m_abandonedCount = 0;
+    setParamLoadFailed(false, {});
+    m_reader.setAbandonedCount(0);
     if (m_paramCount == kShortTableCount)
         m_paramCount = kShortTableCount - 1;
 
     // A new full read replaces whatever was still queued.
-    m_requestQueue.clear();
-    m_nameReadRunning = false;
+    m_reader.clear();
     if (m_paramCount < 2) {
         // No count known yet, so no names to ask for: let the gimbal list them.
         requestAllParams();
         return;
     }
+    m_load.beginByName(m_paramCount);
     for (int i = 0; i < m_paramCount; ++i)
-        m_requestQueue.append(ParameterTable::nameAt(i));
-    m_nameReadRunning = true;
-    startSendParamRequest();
+        m_reader.append(ParameterTable::nameAt(i));
+    m_reader.askHead();
 }
 
 void messagesManager::requestParamByPID(QString pid)
@@ -103,54 +180,47 @@ void messagesManager::queueParamRequestRead(const QString &name)
 
 void messagesManager::addParamIndexToQueue(QString pid)
 {
-    m_requestQueue.append(pid);
-}
-
-void messagesManager::requestQueueHead()
-{
-    m_currentRequest = m_requestQueue.takeFirst();
-    m_currentPending = true;
-    queueParamRequestRead(m_currentRequest);
-    m_retryCount = 0;
-    m_requestTimer.start(m_timings.paramRequestMs);
+    m_reader.append(pid);
 }
 
 void messagesManager::startSendParamRequest()
 {
-    if (m_requestQueue.isEmpty())
-        return;
-    requestQueueHead();
+    m_reader.askHead();
 }
 
 void messagesManager::sendNextParamRequest()
 {
-    if (m_requestQueue.isEmpty()) {
-        // A late answer to an earlier name must not end the wait for the last one.
-        if (!m_currentPending)
-            m_requestTimer.stop();
-        return;
-    }
-    requestQueueHead();
+    m_reader.next();
 }
 
 void messagesManager::requestTimeoutHandle()
 {
-    queueParamRequestRead(m_currentRequest);
-    if (m_retryCount > m_maxRetries) {
-        m_currentPending = false;
-        m_requestTimer.stop();
-        sendNextParamRequest();
-        ++m_abandonedCount;
-        // The read also ends when the parameter given up was its last one.
-        if (m_abandonedCount > m_paramCount || readRanOut())
-            finishParamLoad();
-    } else {
-        ++m_retryCount;
+    m_reader.timeoutElapsed();
+}
+
+bool messagesManager::gimbalKnown() const
+{
+    return m_codec->addressMode() == MavlinkCodec::FixedAddressing || m_codec->gimbalSystemId() >= 0;
+}
+
+void messagesManager::holdWrite(const QString &name, float value, bool check)
+{
+    for (HeldWrite &held : m_heldWrites) {
+        if (held.name == name) {
+            held.value = value;
+            held.check = held.check || check;
+            return;
+        }
     }
+    m_heldWrites.append({name, value, check});
 }
 
 void messagesManager::sendParamSet(const QString &name, float value)
 {
+    if (!gimbalKnown()) {
+        holdWrite(name, value, false);
+        return;
+    }
     mavlink::ParamSet set;
     set.target_system = targetSystem();
     set.target_component = targetComponent();
@@ -161,19 +231,33 @@ void messagesManager::sendParamSet(const QString &name, float value)
     sendNow(msg);
 }
 
+void messagesManager::sendHeldWrites()
+{
+    const QVector<HeldWrite> held = std::exchange(m_heldWrites, {});
+    for (const HeldWrite &write : held) {
+        if (write.check)
+            writeParameter(write.name, write.value, true);
+        else
+            sendParamSet(write.name, write.value);
+    }
+}
+
 bool messagesManager::writeParameter(const QString &pID, float pValue, bool check)
 {
     if (!m_paramsReadyToSet || !std::isfinite(pValue))
         return false;
+    // Addressed to a gimbal not learned yet, a write (and its read-back) would
+    // go to system 0, every component on the bus; it waits for the gimbal's
+    // first heartbeat instead.
+    if (!gimbalKnown()) {
+        holdWrite(pID, pValue, check);
+        return true;
+    }
     sendParamSet(pID, pValue);
     // A name outside the table has no stored value to confirm against.
     if (check && ParameterTable::indexOf(pID) >= 0) {
         emit writeParamStatusChanged(false, pID);
-        m_writeName = pID;
-        m_writeValue = ParameterTable::truncate(pValue);
-        m_writeFloat = pValue;
-        m_writePhase = 0;
-        m_writeTimer.start(m_timings.writeCheckMs);
+        m_checkedWrite.start(pID, pValue);
     }
     return true;
 }
@@ -190,45 +274,17 @@ void messagesManager::sendDataToBoard(QString pID, float pValue)
 
 void messagesManager::writeParamsTimerHandle()
 {
-    if (m_writePhase == 0) {
-        queueParamRequestRead(m_writeName);
-        m_writePhase = 1;
-        return;
-    }
-    m_writePhase = 0;
-    if (paramValue(ParameterTable::indexOf(m_writeName)) == m_writeValue) {
-        m_writeTimer.stop();
-        emit writeParamStatusChanged(true, m_writeName);
-    } else {
-        sendParamSet(m_writeName, m_writeFloat);
-    }
+    m_checkedWrite.step();
 }
 
 void messagesManager::processLoadDataToBoard(QVariantList value)
 {
-    m_profileData = value;
-    m_profileIndex = 0;
-    m_profileTimer.start(m_timings.profilePairMs);
+    m_profileWriter.start(value);
 }
 
 void messagesManager::send_loadProfileData_toBoard()
 {
-    // Only whole pairs are written; an unpaired last name is passed over.
-    if (m_isSystemConnected && m_profileIndex + 1 < m_profileData.size()) {
-        const QString name = m_profileData.at(m_profileIndex).toString();
-        bool ok = false;
-        const float value = m_profileData.at(m_profileIndex + 1).toFloat(&ok);
-        // A value that is not a number is skipped rather than written as 0.
-        if (ok && !name.isEmpty())
-            writeParameter(name, value, true);
-    }
-    m_profileIndex += 2;
-    if (m_profileIndex < m_profileData.size())
-        return;
-    m_profileTimer.stop();
-    if (m_isSystemConnected)
-        requestAllParams();
-    emit loadProfileComplete();
+    m_profileWriter.step();
 }
 
 void messagesManager::saveParamsToBoard()
@@ -271,7 +327,7 @@ void messagesManager::setLoadingParamsProcessing(bool value)
 
 int messagesManager::getLoadingParamStatus() const
 {
-    return m_abandonedCount;
+    return m_reader.abandonedCount();
 }
 
 void messagesManager::resetParamLength()

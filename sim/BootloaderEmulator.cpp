@@ -74,10 +74,25 @@ void BootloaderEmulator::fillFlash(char value)
     m_flash.fill(value);
 }
 
-void BootloaderEmulator::setNack(Stage stage, int skip)
+void BootloaderEmulator::setNack(Stage stage, int skip, int times)
 {
     m_faultStage = stage;
     m_faultSkip = skip;
+    m_faultTimes = times;
+}
+
+void BootloaderEmulator::setSilentAfterWrites(int blocks)
+{
+    m_silentAfterWrites = blocks < 0 ? -1 : int(m_writes.size()) + blocks;
+    m_silent = blocks == 0;
+}
+
+void BootloaderEmulator::setFaults(const BootloaderFaults &faults)
+{
+    setNack(Stage(faults.nackStage), faults.nackSkip, faults.nackTimes);
+    setMoreCommands(faults.moreCommands);
+    setFlipAfterWrite(faults.flipAddress);
+    setSilentAfterWrites(faults.silentAfterWrites);
 }
 
 void BootloaderEmulator::reset()
@@ -94,6 +109,10 @@ bool BootloaderEmulator::faultHits(Stage stage)
         --m_faultSkip;
         return false;
     }
+    if (m_faultTimes == 0)
+        return false;
+    if (m_faultTimes > 0)
+        --m_faultTimes;
     return true;
 }
 
@@ -120,8 +139,11 @@ void BootloaderEmulator::eraseUnit(int unit)
 QByteArray BootloaderEmulator::feed(const QByteArray &bytes)
 {
     QByteArray out;
-    for (const char b : bytes)
+    for (const char b : bytes) {
+        if (m_silent)
+            break; // the cable is gone
         step(quint8(b), out);
+    }
     return out;
 }
 
@@ -135,11 +157,13 @@ void BootloaderEmulator::dispatch(quint8 code, QByteArray &out)
             break;
         }
         out.append(kAck);
-        out.append(char(11));
-        out.append(char(m_version));
+        out.append(char(m_moreCommands ? 13 : 11));
+        out.append(char(m_moreCommands ? 0x31 : m_version));
         out.append(QByteArray::fromHex("000102112131"));
         out.append(char(m_extendedErase ? 0x44 : 0x43));
         out.append(QByteArray::fromHex("63738292"));
+        if (m_moreCommands)
+            out.append(QByteArray::fromHex("a150")); // Get Checksum, Special
         out.append(kAck);
         break;
     case 0x01: // Get Version and read protection status
@@ -161,6 +185,10 @@ void BootloaderEmulator::dispatch(quint8 code, QByteArray &out)
         out.append(kAck);
         break;
     case 0x11:
+        if (faultHits(NackRead)) {
+            out.append(kNack);
+            break;
+        }
         out.append(kAck);
         m_state = ReadAddress;
         m_need = 5;
@@ -296,9 +324,13 @@ void BootloaderEmulator::step(quint8 b, QByteArray &out)
         const int at = int(m_address - kFlashBase);
         for (int i = 0; i < length; ++i)
             m_flash[at + i] = char(m_flash.at(at + i) & m_frame.at(1 + i));
+        if (m_flipAddress >= qint64(m_address) && m_flipAddress < qint64(m_address) + length)
+            m_flash[int(m_flipAddress - kFlashBase)] = char(m_flash.at(int(m_flipAddress - kFlashBase)) ^ 0x10);
         m_writes.append({m_address, length});
         out.append(kAck);
         toCommand();
+        if (m_silentAfterWrites >= 0 && m_writes.size() >= m_silentAfterWrites)
+            m_silent = true;
         return;
     }
     case EraseCount: {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "sim/BootloaderFaults.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QObject>
@@ -25,6 +27,7 @@ public:
         NackWriteCommand, // the Write Memory command
         NackWriteAddress, // its address
         NackWriteData,    // its data
+        NackRead,         // the Read Memory command
     };
     Q_ENUM(Stage)
 
@@ -49,8 +52,21 @@ public:
     // Puts "old firmware" into the flash, so that a missed erase shows.
     void fillFlash(char value);
 
-    // From the (skip + 1)-th time the stage is reached, answer NACK there.
-    void setNack(Stage stage, int skip = 0);
+    // From the (skip + 1)-th time the stage is reached, answer NACK there,
+    // `times` times (for ever when negative).
+    void setNack(Stage stage, int skip = 0, int times = -1);
+    // Get lists 13 commands (Get Checksum and Special as well), as bootloader
+    // 3.1 and later do, rather than eleven.
+    void setMoreCommands(bool on) { m_moreCommands = on; }
+    // Once a Write Memory block covering `address` is programmed, one bit of
+    // that byte flips (a weak cell); negative switches it off.
+    void setFlipAfterWrite(qint64 address) { m_flipAddress = address; }
+    // After `blocks` Write Memory blocks the bootloader answers nothing any
+    // more, as when the cable is pulled mid-flash; negative switches it off.
+    void setSilentAfterWrites(int blocks);
+    bool isSilent() const { return m_silent; }
+    // All of the above at once.
+    void setFaults(const BootloaderFaults &faults);
 
     bool synchronised() const { return m_state != WaitSync; }
     const QVector<WriteRecord> &writes() const { return m_writes; }
@@ -117,6 +133,11 @@ private:
 
     Stage m_faultStage = NoFault;
     int m_faultSkip = 0;
+    int m_faultTimes = -1;
+    bool m_moreCommands = false;
+    qint64 m_flipAddress = -1;
+    int m_silentAfterWrites = -1; // write count at which it goes silent
+    bool m_silent = false;
 
     QVector<WriteRecord> m_writes;
     QVector<int> m_erased;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "sim/BootloaderFaults.h"
+
 #include <QSet>
 
 // Faults the virtual gimbal shows on request, for the reliability tests.
@@ -14,5 +16,6 @@ struct FaultPlan
     bool failImuCalibration = false; // gyroscope/accelerometer calibration ends with code 7
     bool failAutoTune = false;  // auto-tune ends with the failure acknowledgement
     int bootloaderNackStage = 0; // bootloader NACK stage (BootloaderEmulator::Stage), 0 none
+    BootloaderFaults bootloader; // the bootloader's other faults (its nackStage yields to the field above)
     quint32 seed = 1;           // random source of drops and corruption
 };

@@ -139,8 +139,12 @@ void GimbalSimulator::setFaultPlan(const FaultPlan &plan)
     m_faults.setPlan(plan);
     if (m_gimbal)
         m_gimbal->setFaultPlan(plan);
-    if (m_serial)
-        m_serial->setBootloaderNack(plan.bootloaderNackStage);
+    if (m_serial) {
+        BootloaderFaults bootloader = plan.bootloader;
+        if (plan.bootloaderNackStage)
+            bootloader.nackStage = plan.bootloaderNackStage;
+        m_serial->bootloader().setFaults(bootloader);
+    }
     if (m_camera)
         m_camera->setRefuseTransfer(plan.refuseWrites);
 }

@@ -101,7 +101,12 @@ QString SimOptions::usage()
         "  --fail-imu-calibration   gyroscope and accelerometer calibrations end with code 7\n"
         "  --fail-auto-tune         auto-tune runs, then reports failure\n"
         "  --bootloader-nack STAGE  bootloader NACK at: get, getid, erase, eraselist, write,\n"
-        "                           writeaddress, writedata\n"
+        "                           writeaddress, writedata, read\n"
+        "  --bootloader-nack-times N  give that NACK N times only, then answer normally\n"
+        "  --bootloader-nack-skip N   answer that stage normally N times first\n"
+        "  --bootloader-13-commands Get lists 13 commands, as newer bootloaders do\n"
+        "  --bootloader-flip ADDR   flip one bit of the flash byte at ADDR once it is written\n"
+        "  --bootloader-unplug-after N  stop answering after N written blocks (cable pulled)\n"
         "  --seed N                 random seed of drops and damage\n");
 }
 
@@ -246,11 +251,28 @@ bool SimOptions::parse(const QStringList &args, SimConfig *config, QString *erro
         } else if (a == QLatin1String("--fail-auto-tune")) {
             c.faults.failAutoTune = true;
         } else if (a == QLatin1String("--bootloader-nack")) {
-            static const QStringList stages = {"get", "getid", "erase", "eraselist", "write", "writeaddress", "writedata"};
+            static const QStringList stages = {"get", "getid", "erase", "eraselist", "write", "writeaddress", "writedata", "read"};
             const int at = value(&v) ? stages.indexOf(v.toLower()) : -1;
             if (at < 0)
                 return fail(QStringLiteral("--bootloader-nack needs one of %1").arg(stages.join(QStringLiteral(", "))));
             c.faults.bootloaderNackStage = at + 1;
+        } else if (a == QLatin1String("--bootloader-nack-times")) {
+            if (!value(&v) || !parseInt(v, 0, 1000000, &c.faults.bootloader.nackTimes))
+                return fail(QStringLiteral("--bootloader-nack-times needs a count"));
+        } else if (a == QLatin1String("--bootloader-nack-skip")) {
+            if (!value(&v) || !parseInt(v, 0, 1000000, &c.faults.bootloader.nackSkip))
+                return fail(QStringLiteral("--bootloader-nack-skip needs a count"));
+        } else if (a == QLatin1String("--bootloader-13-commands")) {
+            c.faults.bootloader.moreCommands = true;
+        } else if (a == QLatin1String("--bootloader-flip")) {
+            bool ok = false;
+            const qint64 address = value(&v) ? v.toLongLong(&ok, 0) : -1;
+            if (!ok || address < 0x08000000 || address > 0xFFFFFFFFLL)
+                return fail(QStringLiteral("--bootloader-flip needs a flash address such as 0x08000100"));
+            c.faults.bootloader.flipAddress = address;
+        } else if (a == QLatin1String("--bootloader-unplug-after")) {
+            if (!value(&v) || !parseInt(v, 0, 1000000, &c.faults.bootloader.silentAfterWrites))
+                return fail(QStringLiteral("--bootloader-unplug-after needs a block count"));
         } else if (a == QLatin1String("--seed")) {
             if (!value(&v) || !parseInt(v, 0, 0x7FFFFFFF, &n))
                 return fail(QStringLiteral("--seed needs a number"));

@@ -163,6 +163,13 @@ Window {
     V_Dialog_Change_BaudRate { id: usr_dialog_changbaudrate; objectName: "usr_dialog_changbaudrate" }
     V_Dialog_Change_Mounting { id: usr_dialog_changmounting; objectName: "usr_dialog_changmounting" }
     V_Dialog_ReConnect { id: usr_dialog_reconnect; objectName: "usr_dialog_reconnect" }
+    V_Dialog_Update_App { id: usr_dialog_update_app; objectName: "usr_dialog_update_app" }
+    V_Dialog_Firmware_Flash { id: usr_dialog_firmware_flash; objectName: "usr_dialog_firmware_flash" }
+    V_Dialog_Firmware_Release { id: usr_dialog_firmware_release; objectName: "usr_dialog_firmware_release" }
+    V_Dialog_Firmware_Pull { id: usr_dialog_firmware_pull; objectName: "usr_dialog_firmware_pull" }
+    V_Dialog_Firmware_ZipInfo { id: usr_dialog_firmware_zipinfo; objectName: "usr_dialog_firmware_zipinfo" }
+    // Above the other dialogs: the upgrade screens' reminders and errors.
+    V_Dialog_Confirm_Upgrade { id: usr_dialog_confirm_upgrade; objectName: "usr_dialog_confirm_upgrade"; z: 101 }
     // Tuning and calibration dialogs.
     V_Dialog_AutoTune { id: usr_dialog_autotune; objectName: "usr_dialog_autotune" }
     V_Dialog_Calib { id: usr_dialog_calib; objectName: "usr_dialog_calib" }
@@ -172,6 +179,17 @@ Window {
     V_Dialog_Motor_Calib { id: usr_dialog_motor_calib; objectName: "usr_dialog_motor_calib" }
     V_Dialog_Calib_SearchHome { id: usr_dialog_calib_searchhome; objectName: "usr_dialog_calib_searchhome" }
     Password_Dialog { id: usr_dialog_password; objectName: "usr_dialog_password" }
+
+    // Profile dialogs; a load preview opens above the predefined profiles.
+    V_Dialog_Camera_Selecting { id: cameraSelectingDialog }
+    V_Profile_Save_Dialog { id: profileSaveDialog }
+    V_Profile_Save_Overwrite_Dialog { id: profileSaveOverwriteDialog }
+    V_Profile_Delete_Dialog { id: profileDeleteDialog }
+    V_Profile_Overwrite_Dialog { id: profileOverwriteDialog }
+    ExportDialog { id: exportDialog }
+    ExportDoneDialog { id: exportDoneDialog }
+    V_Dialog_Profile_Load { id: profileLoadDialog }
+    V_Profile_Email_Remind_Dialog { id: profileRemindDialog }
 
     Connections {
         target: messagesManager

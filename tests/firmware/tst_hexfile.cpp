@@ -112,10 +112,15 @@ private slots:
             << QStringList{extendedAddress(0x0802), record(0, 0, hex("11")), extendedAddress(0x0800),
                            record(0, 0, hex("22")), eof()}
             << QStringList{"08020000:11", "08000000:22"} << hex("1122");
-        QTest::newRow("repeated window opens a new segment")
-            << QStringList{extendedAddress(0x0800), record(0, 0, hex("11")), extendedAddress(0x0800),
+        // Two files joined: the window's second record continues its segment.
+        QTest::newRow("repeated window continues its segment")
+            << QStringList{extendedAddress(0x0800), record(0, 0, hex("11")), eof(), extendedAddress(0x0800),
                            record(0, 1, hex("22")), eof()}
-            << QStringList{"08000000:11", "08000000:ff22"} << hex("1122");
+            << QStringList{"08000000:1122"} << hex("1122");
+        QTest::newRow("window opened again after another one")
+            << QStringList{extendedAddress(0x0800), record(0, 0, hex("11")), extendedAddress(0x0801),
+                           record(0, 0, hex("33")), extendedAddress(0x0800), record(0, 2, hex("22")), eof()}
+            << QStringList{"08000000:11ff22", "08010000:33"} << hex("113322");
         QTest::newRow("empty lines add nothing")
             << QStringList{extendedAddress(0x0800), "", record(0, 0, hex("3344")), "", eof(), ""}
             << QStringList{"08000000:3344"} << hex("3344");

@@ -449,7 +449,8 @@ private slots:
             QVERIFY(rig.cam.isTransferRunning());
 
             QTRY_COMPARE_WITH_TIMEOUT(received.count(), run + 1, 4 * kWait);
-            QCOMPARE(success.count(), run + 1);
+            // Success comes with the module's answer to the terminate request.
+            QTRY_COMPARE_WITH_TIMEOUT(success.count(), run + 1, kWait);
             QCOMPARE(errors.count(), 0);
             QCOMPARE(received.last().at(0).toByteArray(), image);
             QVERIFY(received.last().at(1).toBool());
@@ -564,7 +565,7 @@ private slots:
         rig.cam.binary_upgrade_start();
         QTRY_COMPARE_WITH_TIMEOUT(received.count(), 1, 4 * kWait);
         QCOMPARE(received.first().at(0).toByteArray(), image);
-        QCOMPARE(success.count(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(success.count(), 1, kWait);
         QCOMPARE(errors.count(), 1);
     }
 
@@ -725,6 +726,58 @@ private slots:
         QTest::qWait(300);
         QVERIFY(rig.fileRequests(mark).isEmpty());
         QCOMPARE(success.count(), 0);
+    }
+
+    // Success needs the module's answer to the terminate request; a module
+    // that stops answering anywhere ends the transfer with ErrorNoProgress.
+    void endOfTransferNeedsAnAnswer_data()
+    {
+        QTest::addColumn<QString>("silentFrom"); // where the module stops answering, "" never
+        QTest::newRow("answers the terminate request") << "";
+        QTest::newRow("silent after the create") << "write";
+        QTest::newRow("silent at the terminate") << "terminate";
+    }
+
+    void endOfTransferNeedsAnAnswer()
+    {
+        QFETCH(QString, silentFrom);
+        Rig rig;
+        QVERIFY(rig.start(false));
+        rig.cam.setNoProgressTimeout(1500);
+        const QByteArray image = randomBytes(200, 21); // one chunk
+        QVERIFY(rig.cam.check_browse_file(fileUrl(writeFile(m_dir, QStringLiteral("end.bin"), image))));
+        QSignalSpy errors(&rig.cam, &updateCamera::sig_binaryFw_error);
+        QSignalSpy success(&rig.cam, &updateCamera::sig_binaryFw_Success);
+        const int firstWrite = driveToFirstWrite(rig);
+        QVERIFY(firstWrite >= 0);
+        if (silentFrom == QLatin1String("write")) {
+            QTRY_COMPARE_WITH_TIMEOUT(errors.count(), 1, kWait);
+            QCOMPARE(errors.first().first().toInt(), int(updateCamera::ErrorNoProgress));
+            QCOMPARE(success.count(), 0);
+            QVERIFY(!rig.cam.isTransferRunning());
+            QCOMPARE(rig.cam.state(), quint8(updateCamera::StateIdle));
+            return;
+        }
+        rig.injectFileAnswer(1, 128, FileTransferHeader::WriteFile);
+        // The terminate request is repeated while it stays unanswered, and
+        // nothing is reported as done meanwhile.
+        const int terminate = rig.waitSent(firstWrite, fileRequest(FileTransferHeader::TerminateSession, 2));
+        QVERIFY(terminate >= 0);
+        QVERIFY(rig.waitSent(terminate + 1, fileRequest(FileTransferHeader::TerminateSession, 2)) >= 0);
+        QCOMPARE(success.count(), 0);
+        QVERIFY(rig.cam.isTransferRunning());
+        if (silentFrom == QLatin1String("terminate")) {
+            QTRY_COMPARE_WITH_TIMEOUT(errors.count(), 1, kWait);
+            QCOMPARE(errors.first().first().toInt(), int(updateCamera::ErrorNoProgress));
+            QCOMPARE(success.count(), 0);
+            QVERIFY(!rig.cam.isTransferRunning());
+            return;
+        }
+        rig.injectFileAnswer(2, 128, FileTransferHeader::TerminateSession);
+        QTRY_COMPARE_WITH_TIMEOUT(success.count(), 1, kWait);
+        QCOMPARE(errors.count(), 0);
+        QVERIFY(!rig.cam.isTransferRunning());
+        QCOMPARE(rig.cam.state(), quint8(updateCamera::StateIdle));
     }
 
     void otherComponentsChangeNothing_data()

@@ -48,12 +48,20 @@ QByteArray pageList(int n)
     return b + xorOf(b);
 }
 
-QByteArray sectorList(int n)
+QByteArray sectorList(int n, int first = 0)
 {
     QByteArray b;
     b.append(char((n - 1) >> 8)).append(char(n - 1));
-    for (int k = 0; k < n; ++k)
+    for (int k = first; k < first + n; ++k)
         b.append(char(k >> 8)).append(char(k));
+    return b + xorOf(b);
+}
+
+QByteArray pageList(int n, int first)
+{
+    QByteArray b(1, char(n - 1));
+    for (int k = first; k < first + n; ++k)
+        b.append(char(k));
     return b + xorOf(b);
 }
 
@@ -92,46 +100,57 @@ private slots:
         QTest::addColumn<Parts>("parts");
         QTest::addColumn<bool>("eraseAll");
         QTest::addColumn<QByteArrayList>("frames");
+        QTest::addColumn<quint32>("keptBelow"); // flash below this address keeps its old contents
 
         const QByteArray k1000 = HexFixtures::pattern(1000, 3);
         const QByteArray last232 = k1000.mid(768);
         QTest::newRow("232-byte block: length 231, no fill")
             << 0x413 << Parts{{0x08000000, k1000}} << false
-            << QByteArrayList{hex("080003000b"), hex("e7"), last232, xorOf(hex("e7") + last232)};
+            << QByteArrayList{hex("080003000b"), hex("e7"), last232, xorOf(hex("e7") + last232)} << 0x08000000u;
         QTest::newRow("1-byte block: length 3, three fill bytes in the checksum")
             << 0x413 << Parts{{0x08000000, hex("5a")}} << false
-            << QByteArrayList{hex("0800000008"), hex("03"), hex("5a"), hex("ff"), hex("ff"), hex("ff"), hex("a6")};
+            << QByteArrayList{hex("0800000008"), hex("03"), hex("5a"), hex("ff"), hex("ff"), hex("ff"), hex("a6")} << 0x08000000u;
         QTest::newRow("6-byte block: length 7, two fill bytes")
             << 0x413 << Parts{{0x08000000, hex("102030405060")}} << false
-            << QByteArrayList{hex("07"), hex("102030405060"), hex("ff"), hex("ff"), hex("77")};
+            << QByteArrayList{hex("07"), hex("102030405060"), hex("ff"), hex("ff"), hex("77")} << 0x08000000u;
         QTest::newRow("address 08 00 01 00 with its checksum")
             << 0x413 << Parts{{0x08000000, HexFixtures::pattern(257, 4)}} << false
-            << QByteArrayList{hex("31"), hex("ce"), hex("0800010009")};
+            << QByteArrayList{hex("31"), hex("ce"), hex("0800010009")} << 0x08000000u;
         QTest::newRow("Erase of 3 pages") << 0x410 << Parts{{0x08000000, HexFixtures::pattern(2500, 5)}} << false
-                                          << QByteArrayList{hex("43"), hex("bc"), hex("0200010201")};
+                                          << QByteArrayList{hex("43"), hex("bc"), hex("0200010201")} << 0x08000000u;
         QTest::newRow("0x410, 20000 bytes: pages 0 to 19")
             << 0x410 << Parts{{0x08000000, HexFixtures::pattern(20000, 6)}} << false
-            << QByteArrayList{hex("43"), hex("bc"), pageList(20)};
+            << QByteArrayList{hex("43"), hex("bc"), pageList(20)} << 0x08000000u;
         QTest::newRow("0x414, 2 KiB pages: 5000 bytes take pages 0 to 2")
             << 0x414 << Parts{{0x08000000, HexFixtures::pattern(5000, 6)}} << false
-            << QByteArrayList{hex("43"), hex("bc"), pageList(3)};
+            << QByteArrayList{hex("43"), hex("bc"), pageList(3)} << 0x08000000u;
         QTest::newRow("Extended Erase with a count of 3")
             << 0x411 << Parts{{0x08000000, HexFixtures::pattern(40000, 7)}} << false
-            << QByteArrayList{hex("44"), hex("bb"), hex("000200000001000201")};
+            << QByteArrayList{hex("44"), hex("bb"), hex("000200000001000201")} << 0x08000000u;
         const Parts k300{{0x08000000, HexFixtures::pattern(300 * 1024, 8)}};
         QTest::newRow("0x413, 300 KiB: sectors 0 to 7") << 0x413 << k300 << false
-                                                       << QByteArrayList{hex("44"), hex("bb"), sectorList(8)};
+                                                       << QByteArrayList{hex("44"), hex("bb"), sectorList(8)} << 0x08000000u;
         QTest::newRow("0x413, 300 KiB, erase all: sectors 0 to 10")
-            << 0x413 << k300 << true << QByteArrayList{hex("44"), hex("bb"), sectorList(11)};
+            << 0x413 << k300 << true << QByteArrayList{hex("44"), hex("bb"), sectorList(11)} << 0x08000000u;
         QTest::newRow("0x450, 300 KiB: sectors 0 to 3") << 0x450 << k300 << false
-                                                       << QByteArrayList{hex("44"), hex("bb"), sectorList(4)};
+                                                       << QByteArrayList{hex("44"), hex("bb"), sectorList(4)} << 0x08000000u;
         // The extra sector stops at the part's last one.
-        QTest::newRow("0x413, 1023 KiB: sectors 0 to 11")
+        QTest::newRow("0x413, image in the last sector: sector 11 alone")
             << 0x413 << Parts{{0x080FF800, HexFixtures::pattern(1024, 9)}} << false
-            << QByteArrayList{hex("44"), hex("bb"), sectorList(12)};
-        QTest::newRow("0x450, 2047 KiB: sectors 0 to 15")
+            << QByteArrayList{hex("44"), hex("bb"), sectorList(1, 11)} << 0x080E0000u;
+        QTest::newRow("0x450, image in the last sector: sector 15 alone")
             << 0x450 << Parts{{0x081FF800, HexFixtures::pattern(1024, 9)}} << false
-            << QByteArrayList{hex("44"), hex("bb"), sectorList(16)};
+            << QByteArrayList{hex("44"), hex("bb"), sectorList(1, 15)} << 0x081E0000u;
+        // Only what the image covers is erased: a resident loader below stays.
+        QTest::newRow("0x413, image at 0x08004000: sectors 1 and 2, sector 0 kept")
+            << 0x413 << Parts{{0x08004000, HexFixtures::pattern(5000, 13)}} << false
+            << QByteArrayList{hex("44"), hex("bb"), sectorList(2, 1)} << 0x08004000u;
+        QTest::newRow("0x410, image at 0x08002000: pages 8 to 10, pages 0 to 7 kept")
+            << 0x410 << Parts{{0x08002000, HexFixtures::pattern(2500, 14)}} << false
+            << QByteArrayList{hex("43"), hex("bc"), pageList(3, 8)} << 0x08002000u;
+        QTest::newRow("0x410, exactly 128 KiB: all 128 pages, no extra past the part")
+            << 0x410 << Parts{{0x08000000, HexFixtures::pattern(128 * 1024, 15)}} << false
+            << QByteArrayList{hex("43"), hex("bc"), pageList(128)} << 0x08000000u;
     }
 
     void framesOnTheWire()
@@ -140,6 +159,7 @@ private slots:
         QFETCH(Parts, parts);
         QFETCH(bool, eraseAll);
         QFETCH(QByteArrayList, frames);
+        QFETCH(quint32, keptBelow);
 
         FlashRig rig(quint16(product), FlashRig::SerialLink);
         QVERIFY2(rig.ready(), qPrintable(rig.setupError()));
@@ -150,23 +170,29 @@ private slots:
         QVERIFY(containsRun(rig.sent, frames));
         for (const Part &p : parts)
             QVERIFY(rig.emulator.flashAt(p.first, p.second.size()) == p.second);
+        const int kept = int(keptBelow - 0x08000000);
+        QVERIFY(rig.emulator.flashAt(0x08000000, kept) == QByteArray(kept, char(0x5A)));
+        for (const BootloaderEmulator::WriteRecord &w : rig.emulator.writes())
+            QVERIFY2(w.address >= keptBelow, qPrintable(QString::number(w.address, 16)));
     }
 
     void blockPlanAndProgress_data()
     {
         QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<Parts>("image"); // what the flash must hold afterwards
+        QTest::addColumn<bool>("moreCommands"); // the bootloader lists 13 commands
         QTest::addColumn<QStringList>("plan");
         QTest::addColumn<QList<int>>("progress");
 
         const QByteArray a = HexFixtures::pattern(1000, 10), b = HexFixtures::pattern(512, 11);
-        QTest::newRow("1000-byte segment") << HexFixtures::hexText({{0x08000000, a}})
+        QTest::newRow("1000-byte segment") << HexFixtures::hexText({{0x08000000, a}}) << Parts{{0x08000000, a}} << false
                                            << QStringList{"08000000+256", "08000100+256", "08000200+256", "08000300+232"}
                                            << QList<int>{25, 51, 76, 100};
-        QTest::newRow("512-byte segment") << HexFixtures::hexText({{0x08000000, b}})
+        QTest::newRow("512-byte segment") << HexFixtures::hexText({{0x08000000, b}}) << Parts{{0x08000000, b}} << false
                                           << QStringList{"08000000+256", "08000100+256"} << QList<int>{50, 100};
         // The second window starts its own blocks although the first ended mid-block.
         QTest::newRow("1000- and 512-byte segments in two windows")
-            << HexFixtures::hexText({{0x08000000, a}, {0x08010000, b}})
+            << HexFixtures::hexText({{0x08000000, a}, {0x08010000, b}}) << Parts{{0x08000000, a}, {0x08010000, b}} << false
             << QStringList{"08000000+256", "08000100+256", "08000200+256", "08000300+232", "08010000+256", "08010100+256"}
             << QList<int>{16, 33, 50, 66, 83, 100};
         QByteArray withEmpty = HexFixtures::hexText({{0x08000000, a.left(16)}});
@@ -174,25 +200,55 @@ private slots:
         withEmpty += HexFixtures::extendedAddress(0x0801).toLatin1() + "\n";
         withEmpty += HexFixtures::hexText({{0x08020000, b.left(16)}});
         QTest::newRow("a window without bytes is skipped")
-            << withEmpty << QStringList{"08000000+16", "08020000+16"} << QList<int>{50, 100};
+            << withEmpty << Parts{{0x08000000, a.left(16)}, {0x08020000, b.left(16)}} << false
+            << QStringList{"08000000+16", "08020000+16"} << QList<int>{50, 100};
+        // Two files joined: the second opens the same window again. One
+        // segment, so the second part is not overwritten with 0xFF fill.
+        const QByteArray first = HexFixtures::pattern(1024, 12), second = HexFixtures::pattern(1024, 13);
+        QTest::newRow("two HEX files joined into one window")
+            << HexFixtures::hexText({{0x08000000, first}}) + HexFixtures::hexText({{0x08000400, second}})
+            << Parts{{0x08000000, first}, {0x08000400, second}} << false
+            << QStringList{"08000000+256", "08000100+256", "08000200+256", "08000300+256", "08000400+256",
+                           "08000500+256", "08000600+256", "08000700+256"}
+            << QList<int>{12, 25, 37, 50, 62, 75, 87, 100};
+        QTest::newRow("Get lists 13 commands") << HexFixtures::hexText({{0x08000000, b}}) << Parts{{0x08000000, b}} << true
+                                               << QStringList{"08000000+256", "08000100+256"} << QList<int>{50, 100};
     }
 
     void blockPlanAndProgress()
     {
         QFETCH(QByteArray, text);
+        QFETCH(Parts, image);
+        QFETCH(bool, moreCommands);
         QFETCH(QStringList, plan);
         QFETCH(QList<int>, progress);
 
         FlashRig rig(0x413, FlashRig::SerialLink);
         QVERIFY2(rig.ready(), qPrintable(rig.setupError()));
+        rig.emulator.setMoreCommands(moreCommands);
+        rig.emulator.fillFlash(char(0x5A));
         QVERIFY2(rig.flash(writeImage(QStringLiteral("plan.hex"), text)), qPrintable(rig.events.join(' ')));
         QCOMPARE(rig.writePlan(), plan);
+        for (const Part &p : image)
+            QVERIFY(rig.emulator.flashAt(p.first, p.second.size()) == p.second);
+        // Progress is bytes written over bytes to write, each block counted once.
         QCOMPARE(rig.progress.toList(), progress);
         QCOMPARE(rig.flasher.progressBar(), 100);
+        quint32 planned = 0;
+        for (const QString &block : plan)
+            planned += block.section(QLatin1Char('+'), 1).toUInt();
+        QCOMPARE(rig.flasher.bytesToWrite(), planned);
         QCOMPARE(countOf(rig.events, "success"), 1);
         QCOMPARE(countOf(rig.events, "finish"), 1);
         QVERIFY(rig.events.indexOf("success") < rig.events.indexOf("finish"));
         QCOMPARE(rig.flasher.bootState(), quint8(updatefw::Done));
+        // The read-back, on by default, comes after the last write and before success.
+        QCOMPARE(countOf(rig.events, "verifying"), 1);
+        QVERIFY(rig.events.indexOf("verifying") < rig.events.indexOf("success"));
+        QCOMPARE(rig.emulator.commandsSeen(0x11), plan.size());
+        QCOMPARE(rig.verifyProgress.last(), 100);
+        QCOMPARE(rig.flasher.verifyProgress(), 100);
+        QVERIFY(!rig.emulator.goReceived());
         // No zero-length frame ever leaves: a length byte of 0xFF would mean 256.
         for (const QByteArray &frame : rig.sent)
             QVERIFY(!frame.isEmpty());
@@ -222,11 +278,18 @@ private slots:
         QTest::newRow("data before any window land below the flash")
             << 0x410 << "hex" << HexFixtures::record(0, 0, hex("01020304")).toLatin1() + "\n" + eof
             << "below the flash" << true;
-        QTest::newRow("0x413, 1024 KiB") << 0x413 << "hex" << sparse(0x080FFC00) << "1024 KiB" << false;
-        QTest::newRow("0x419, 1024 KiB") << 0x419 << "hex" << sparse(0x080FFC00) << "1024 KiB" << false;
-        QTest::newRow("0x450, 2048 KiB") << 0x450 << "hex" << sparse(0x081FFC00) << "2048 KiB" << false;
-        QTest::newRow("0x410, 256 pages") << 0x410 << "hex" << sparse(0x0803F800) << "256 pages" << false;
-        QTest::newRow("0x414, 256 pages") << 0x414 << "hex" << sparse(0x0807F800) << "256 pages" << false;
+        // Every product's flash bounds the image before anything is erased.
+        QTest::newRow("0x413, past 1024 KiB") << 0x413 << "hex" << sparse(0x08100000) << "holds 1024 KiB" << false;
+        QTest::newRow("0x419, past 1024 KiB") << 0x419 << "hex" << sparse(0x08100000) << "holds 1024 KiB" << false;
+        QTest::newRow("0x450, past 2048 KiB") << 0x450 << "hex" << sparse(0x08200000) << "holds 2048 KiB" << false;
+        QTest::newRow("0x410, 129 KiB") << 0x410 << "hex" << sparse(0x08020000) << "holds 128 KiB" << false;
+        QTest::newRow("0x410, 255 KiB") << 0x410 << "hex" << sparse(0x0803F800) << "holds 128 KiB" << false;
+        QTest::newRow("0x414, past 512 KiB") << 0x414 << "hex" << sparse(0x08080000) << "holds 512 KiB" << false;
+        QTest::newRow("0x414, 256 pages")
+            << 0x414 << "hex"
+            << HexFixtures::hexText({{0x08000000, HexFixtures::pattern(16, 3)}, {0x0807F800, HexFixtures::pattern(1024, 2)}})
+            << "256 pages" << false;
+        QTest::newRow("unknown product 0x412") << 0x412 << "hex" << sparse(0x08000000) << "product 0x412" << false;
     }
 
     void refusedBeforeAnythingIsErased()
@@ -276,63 +339,137 @@ private slots:
         QCOMPARE(rig.sent.size(), sentBefore);
     }
 
-    void stallsWithoutResending_data()
+    void nackIsRetriedThenFails_data()
     {
         QTest::addColumn<int>("product");
         QTest::addColumn<int>("stage");
         QTest::addColumn<int>("skip");
-        QTest::addColumn<int>("state");
+        QTest::addColumn<int>("times");     // NACKs given, -1 for ever
+        QTest::addColumn<QString>("failure"); // empty: the retries carry the flash through
         QTest::addColumn<int>("writes");
 
-        QTest::newRow("unknown product 0x412 stays in Get ID")
-            << 0x412 << int(BootloaderEmulator::NoFault) << 0 << int(updatefw::GetId) << 0;
-        QTest::newRow("NACK to Get") << 0x410 << int(BootloaderEmulator::NackGet) << 0 << int(updatefw::Get) << 0;
-        QTest::newRow("NACK to Get ID") << 0x410 << int(BootloaderEmulator::NackGetId) << 0 << int(updatefw::GetId) << 0;
-        QTest::newRow("NACK to Erase") << 0x410 << int(BootloaderEmulator::NackErase) << 0 << int(updatefw::Erase) << 0;
+        using E = BootloaderEmulator;
+        QTest::newRow("NACK to Get") << 0x410 << int(E::NackGet) << 0 << -1 << "the Get command" << 0;
+        QTest::newRow("NACK to Get ID") << 0x410 << int(E::NackGetId) << 0 << -1 << "the Get ID command" << 0;
+        QTest::newRow("NACK to Erase") << 0x410 << int(E::NackErase) << 0 << -1 << "the erase from 0x08000000" << 0;
         QTest::newRow("NACK to the page list")
-            << 0x410 << int(BootloaderEmulator::NackEraseList) << 0 << int(updatefw::Erase) << 0;
+            << 0x410 << int(E::NackEraseList) << 0 << -1 << "the erase from 0x08000000" << 0;
         QTest::newRow("NACK to Extended Erase")
-            << 0x413 << int(BootloaderEmulator::NackErase) << 0 << int(updatefw::ExtendedErase) << 0;
+            << 0x413 << int(E::NackErase) << 0 << -1 << "the erase from 0x08000000" << 0;
         QTest::newRow("NACK to the sector list")
-            << 0x413 << int(BootloaderEmulator::NackEraseList) << 0 << int(updatefw::ExtendedErase) << 0;
+            << 0x413 << int(E::NackEraseList) << 0 << -1 << "the erase from 0x08000000" << 0;
         QTest::newRow("NACK to the second Write Memory")
-            << 0x410 << int(BootloaderEmulator::NackWriteCommand) << 1 << int(updatefw::Write) << 1;
+            << 0x410 << int(E::NackWriteCommand) << 1 << -1 << "the write at 0x08000100" << 1;
         QTest::newRow("NACK to the third address")
-            << 0x410 << int(BootloaderEmulator::NackWriteAddress) << 2 << int(updatefw::Write) << 2;
+            << 0x410 << int(E::NackWriteAddress) << 2 << -1 << "the write at 0x08000200" << 2;
         QTest::newRow("NACK to the third data frame")
-            << 0x410 << int(BootloaderEmulator::NackWriteData) << 2 << int(updatefw::Write) << 2;
+            << 0x410 << int(E::NackWriteData) << 2 << -1 << "the write at 0x08000200" << 2;
+        QTest::newRow("NACK to Read Memory") << 0x413 << int(E::NackRead) << 1 << -1 << "read back 0x08000100" << 4;
+        QTest::newRow("three NACKs to a data frame are retried")
+            << 0x410 << int(E::NackWriteData) << 1 << 3 << "" << 4;
+        QTest::newRow("one NACK to the erase list is retried") << 0x413 << int(E::NackEraseList) << 0 << 1 << "" << 4;
+        QTest::newRow("one NACK to Get is retried") << 0x413 << int(E::NackGet) << 0 << 1 << "" << 4;
     }
 
-    void stallsWithoutResending()
+    void nackIsRetriedThenFails()
     {
         QFETCH(int, product);
         QFETCH(int, stage);
         QFETCH(int, skip);
-        QFETCH(int, state);
+        QFETCH(int, times);
+        QFETCH(QString, failure);
         QFETCH(int, writes);
 
         FlashRig rig(quint16(product), FlashRig::SerialLink);
         QVERIFY2(rig.ready(), qPrintable(rig.setupError()));
-        rig.emulator.setNack(BootloaderEmulator::Stage(stage), skip);
-        const QString image = writeImage(QStringLiteral("stall.hex"),
-                                         HexFixtures::hexText({{0x08000000, HexFixtures::pattern(1000, 12)}}));
-        QVERIFY(!rig.flash(image, 300));
-        const int sent = rig.sent.size();
-        FlashRig::spin(300);
-        QCOMPARE(rig.sent.size(), sent); // nothing is sent again
-        QCOMPARE(rig.flasher.bootState(), quint8(state));
+        rig.emulator.setNack(BootloaderEmulator::Stage(stage), skip, times);
+        const QByteArray image = HexFixtures::pattern(1000, 12);
+        const QString path = writeImage(QStringLiteral("nack.hex"), HexFixtures::hexText({{0x08000000, image}}));
+        const bool finished = rig.flash(path, 20000);
+        if (failure.isEmpty()) {
+            QVERIFY2(finished, qPrintable(rig.events.join(' ')));
+            QVERIFY(rig.emulator.flashAt(0x08000000, image.size()) == image);
+            QCOMPARE(rig.emulator.writes().size(), writes);
+            QVERIFY(rig.failure().isEmpty());
+            return;
+        }
+        QVERIFY(!finished);
+        const QStringList failures = rig.events.filter(QStringLiteral("failed:"));
+        QCOMPARE(failures.size(), 1);
+        QVERIFY2(rig.failure().contains(failure), qPrintable(rig.failure()));
+        QVERIFY2(rig.failure().contains(QStringLiteral("after %1 tries").arg(updatefw::kMaxRetries + 1)),
+                 qPrintable(rig.failure()));
+        QCOMPARE(rig.flasher.lastFailure(), rig.failure());
+        QCOMPARE(rig.flasher.bootState(), quint8(updatefw::Idle));
         QCOMPARE(rig.emulator.writes().size(), writes);
         QCOMPARE(countOf(rig.events, "finish"), 0);
         QCOMPARE(countOf(rig.events, "success"), 0);
-        if (product == 0x412)
-            QCOMPARE(rig.flasher.productId(), quint16(0x412));
+        QVERIFY(rig.events.filter(QStringLiteral("refused:")).isEmpty());
 
         // Whatever arrives later (the session's stream after the screen gave
         // up) neither wakes the flasher nor piles up in it.
+        const int sent = rig.sent.size();
         for (int i = 0; i < 100; ++i)
-            rig.flasher.DataReady(QByteArray(1000, char(0xFD)));
+            rig.flasher.DataReady(QByteArray(1000, char(0x79)));
         QCOMPARE(rig.sent.size(), sent);
         QVERIFY(rig.flasher.pendingReplyBytes() <= 16);
+    }
+
+    // A bootloader that stops answering (the cable pulled mid-flash) and one
+    // whose flash does not keep a byte: both end in sig_flashFailed.
+    void stallAndVerifyFailure_data()
+    {
+        QTest::addColumn<int>("silentAfter"); // blocks written before the bootloader goes quiet, -1 never
+        QTest::addColumn<qint64>("flip");     // flash address whose byte flips after writing, -1 none
+        QTest::addColumn<bool>("verify");
+        QTest::addColumn<QString>("failure"); // empty: success
+        QTest::newRow("unplugged after two blocks") << 2 << qint64(-1) << true
+                                                    << "stopped answering while writing at 0x08000200";
+        QTest::newRow("unplugged right after synchronising") << 0 << qint64(-1) << true << "stopped answering to Get";
+        QTest::newRow("a flipped byte fails the verify at its address")
+            << -1 << qint64(0x08000123) << true << "verify failed: the flash at 0x08000123";
+        QTest::newRow("without verify the flipped byte goes unseen") << -1 << qint64(0x08000123) << false << "";
+    }
+
+    void stallAndVerifyFailure()
+    {
+        QFETCH(int, silentAfter);
+        QFETCH(qint64, flip);
+        QFETCH(bool, verify);
+        QFETCH(QString, failure);
+
+        FlashRig rig(0x413, FlashRig::SerialLink);
+        QVERIFY2(rig.ready(), qPrintable(rig.setupError()));
+        rig.flasher.setNoProgressTimeout(1500);
+        rig.flasher.setVerifyAfterWrite(verify);
+        rig.emulator.setFlipAfterWrite(flip);
+        // "Before the erase" means as soon as the synchronisation is answered.
+        if (silentAfter == 0)
+            connect(&rig.flasher, &updatefw::error_info_command, &rig, [&] { rig.emulator.setSilentAfterWrites(0); });
+        else
+            rig.emulator.setSilentAfterWrites(silentAfter);
+        const QByteArray image = HexFixtures::pattern(1000, 16);
+        const bool finished =
+            rig.flash(writeImage(QStringLiteral("stall.hex"), HexFixtures::hexText({{0x08000000, image}})), 20000);
+        if (failure.isEmpty()) {
+            QVERIFY2(finished, qPrintable(rig.events.join(' ')));
+            QCOMPARE(countOf(rig.events, "verifying"), 0);
+            QCOMPARE(rig.emulator.commandsSeen(0x11), 0);
+            return;
+        }
+        QVERIFY(!finished);
+        QVERIFY2(rig.failure().contains(failure), qPrintable(rig.events.join(' ')));
+        QCOMPARE(countOf(rig.events, "success"), 0);
+        QCOMPARE(rig.flasher.bootState(), quint8(updatefw::Idle));
+        if (flip >= 0) {
+            QCOMPARE(countOf(rig.events, "verifying"), 1);
+            QVERIFY(rig.verifyProgress.last() < 100);
+        }
+        // The watch is gone with the flash: nothing more is reported.
+        QVERIFY(!rig.flasher.isWatching());
+        const int events = rig.events.size();
+        rig.flasher.DataReady(hex("79"));
+        QCOMPARE(rig.events.size(), events);
     }
 
     // With attempts every period, a second 0x7F can leave before the first
@@ -437,6 +574,9 @@ private slots:
         QVERIFY(rig.emulator.flashAt(0x08000000, image.size()) == image);
         for (int p : rig.progress)
             QVERIFY(p > 0 && p <= 100);
+        // Bytes written over bytes to write: the bar ends full, not half way.
+        QCOMPARE(rig.progress.last(), 100);
+        QCOMPARE(rig.flasher.bytesToWrite(), quint32(image.size()));
     }
 
     void browseFileByExtension_data()

@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSet>
 #include <QTest>
 #include <QTimer>
 
@@ -86,6 +87,15 @@ public:
         pv.param_type = 9;
         mavlink::setText(pv.param_id, QByteArray(id));
         send(pv.packed());
+    }
+
+    // The rest of a list answer: every index in order except those given
+    // (sent before), value 0. A read is complete only with every index.
+    void listRest(const QSet<int> &except = {})
+    {
+        for (int i = 0; i < ParameterTable::kCount; ++i)
+            if (!except.contains(i))
+                paramValue(i, 0.0f);
     }
 
     void moduleInfo(const mavlink::ModuleInfo &info) { send(info.toAuthKey().packed()); }
@@ -213,7 +223,7 @@ inline float paramSetValue(const SentFrame &f)
 inline bool connectAndLoad(messagesManager &session, GimbalPeer &peer)
 {
     peer.heartbeat();
-    peer.paramValue(ParameterTable::kCount - 1, 0.0f, ParameterTable::kCount);
+    peer.listRest();
     const bool drained = peer.drain();
     peer.clearSent();
     return drained && session.isSystemConnected() && session.paramsReadyToSet();

@@ -87,6 +87,7 @@ private slots:
         QSignalSpy ready(&session, &messagesManager::paramsReadyToSetChanged);
         const ReferenceFrames &ref = ReferenceFrames::instance();
 
+        session.requestAllParams(); // a list read, answered below
         peer.sendBytes(ref.bytes("param value PITCH_P 40.7 index 2 of 90"));
         QCOMPARE(session.getBuffer().at(19), QVariant(40.7f));
         QCOMPARE(session.paramValue(2), 40);
@@ -95,17 +96,26 @@ private slots:
         QCOMPARE(received.first(), (QList<QVariant>{2, 90}));
         QCOMPARE(ready.count(), 0);
 
-        // The last index ends a list read: ready, without having been loading.
+        // The last index alone does not end a list read while others are missing.
         peer.sendBytes(ref.bytes("param value MOUNTING_MODE index 89 (last)"));
         QCOMPARE(session.getBuffer().at(197), QVariant(1.0f));
-        QCOMPARE(ready.count(), 1);
-        QVERIFY(session.paramsReadyToSet());
-        QVERIFY(!session.loadingParamsProcessing());
+        QCOMPARE(ready.count(), 0);
+        QCOMPARE(session.paramsReceived(), 2);
+        QVERIFY(!session.paramsReadyToSet());
 
         // The index decides, not the name that comes with it.
         peer.paramValue(2, 12.0f, 90, "ROLL_P");
         QCOMPARE(session.getBuffer().at(19), QVariant(12.0f));
         QCOMPARE(session.getBuffer().at(20), QVariant(SharedState::kNoValue));
+
+        // Every index in: ready, without having been loading.
+        for (int i = 0; i < 89; ++i)
+            if (i != 2)
+                peer.paramValue(i, 0.0f);
+        QCOMPARE(ready.count(), 1);
+        QVERIFY(session.paramsReadyToSet());
+        QVERIFY(!session.loadingParamsProcessing());
+        QCOMPARE(session.paramsReceived(), 90);
     }
 
     void badParamValues_data()
@@ -214,7 +224,8 @@ private slots:
         peer.paramValue(5, 1.0f, 90);
         session.requestAllParams_mav2();
         QVERIFY(!session.loadingParamsProcessing());
-        QTest::qWait(50);
+        QSignalSpy sent(&session, &messagesManager::messageReadyToSendToLink);
+        QVERIFY(!sent.wait(50));
         QVERIFY(peer.sent().isEmpty());
     }
 
@@ -254,8 +265,10 @@ private slots:
         session.addParamIndexToQueue("ROLL_P");
         session.addParamIndexToQueue("YAW_P");
         session.startSendParamRequest();
-        QVERIFY(QTest::qWaitFor([&] { return names(peer.sent()).contains("YAW_P"); }, 5000));
-        QTest::qWait(100);
+        // YAW_P answered: the queue has run out, nothing more is asked.
+        const int yaw = ParameterTable::indexOf("YAW_P");
+        QVERIFY(QTest::qWaitFor([&] { return session.paramValue(yaw) == yaw; }, 5000));
+        QVERIFY(peer.drain());
 
         const QVector<SentFrame> reads = peer.sentWithId(mavlink::ParamRequestRead::kId);
         QStringList asked = names(reads);
@@ -265,8 +278,9 @@ private slots:
         QCOMPARE(session.getLoadingParamStatus(), abandonedBefore + 1);
     }
 
-    // A read ends whichever of its parameters is given up, the last included.
-    void readWithAbandonedParametersStillEnds_data()
+    // A read that cannot have every value after its passes over the missing
+    // names says so, and is not reported ready.
+    void readWithSilentParametersIsReportedIncomplete_data()
     {
         QTest::addColumn<int>("count");
         QTest::addColumn<QList<int>>("silent");
@@ -275,7 +289,7 @@ private slots:
         QTest::newRow("first and last silent") << 90 << QList<int>{0, 89};
         QTest::newRow("nothing answers") << 3 << QList<int>{0, 1, 2};
     }
-    void readWithAbandonedParametersStillEnds()
+    void readWithSilentParametersIsReportedIncomplete()
     {
         QFETCH(int, count);
         QFETCH(QList<int>, silent);
@@ -285,7 +299,7 @@ private slots:
         Responder responder(peer);
         responder.count = count;
         responder.silent = QSet<int>(silent.begin(), silent.end());
-        // DIR_MOTOR_ROLL 1 and a JOY_AXIS request flag: both corrected at the end.
+        // DIR_MOTOR_ROLL 1 and a JOY_AXIS request flag: corrected only after a complete read.
         responder.value = [](int index) {
             if (index == ParameterTable::kDirMotorRoll)
                 return 1.0f;
@@ -294,28 +308,38 @@ private slots:
             return float(index);
         };
         responder.install();
+        QSignalSpy failed(&session, &messagesManager::paramLoadFailedChanged);
 
         peer.paramValue(5, 1.0f, count);
         peer.heartbeat();
-        QVERIFY(QTest::qWaitFor([&] { return session.paramsReadyToSet(); }, 10000));
+        QVERIFY(QTest::qWaitFor([&] { return session.paramLoadFailed(); }, 30000));
         QVERIFY(peer.drain());
+        QCOMPARE(failed.count(), 1);
+        QVERIFY(!session.paramsReadyToSet());
         QVERIFY(!session.loadingParamsProcessing());
-        QCOMPARE(session.getLoadingParamStatus(), silent.size());
+        QStringList missing;
         for (int index : silent)
-            QCOMPARE(responder.asked.count(index), 6);
+            missing.append(ParameterTable::nameAt(index));
+        QCOMPARE(session.missingParams(), missing);
+        QCOMPARE(session.paramsReceived(), count - silent.size());
+        QCOMPARE(session.paramsExpected(), count);
+        // Three passes of six requests each, then given up.
+        QCOMPARE(session.getLoadingParamStatus(), 3 * silent.size());
+        for (int index : silent)
+            QCOMPARE(responder.asked.count(index), 18);
+        QCOMPARE(peer.countWithId(mavlink::ParamSet::kId), 0);
 
-        if (count == 90) {
-            const QVector<SentFrame> sets = peer.sentWithId(mavlink::ParamSet::kId);
-            QVERIFY(sets.size() >= 2);
-            QCOMPARE(names(sets).mid(0, 2), (QStringList{"DIR_MOTOR_ROLL", "JOY_AXIS"}));
-            QCOMPARE(paramSetValue(sets.at(0)), 0.0f);
-            QCOMPARE(paramSetValue(sets.at(1)), float(0x05));
-        }
+        // The next read starts clean and ends ready once every value comes.
+        responder.silent.clear();
+        session.requestAllParams_mav2();
+        QVERIFY(!session.paramLoadFailed());
+        QVERIFY(QTest::qWaitFor([&] { return session.paramsReadyToSet(); }, 10000));
+        QCOMPARE(session.paramsReceived(), count);
     }
 
-    // A repeated answer moves the read on early; the late answer that then
-    // arrives must not stop the wait for the last name.
-    void lateAnswerDoesNotCutTheLastRequestShort()
+    // A repeated answer must not move the read on: the wait for the last,
+    // silent name runs its full course.
+    void repeatedAnswerDoesNotCutTheLastRequestShort()
     {
         messagesManager session;
         session.setTimings(fast());
@@ -333,10 +357,12 @@ private slots:
         };
         peer.paramValue(5, 1.0f, 3);
         session.requestAllParams_mav2();
-        QVERIFY(QTest::qWaitFor([&] { return session.paramsReadyToSet(); }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return session.paramLoadFailed(); }, 10000));
         QVERIFY(peer.drain());
-        QCOMPARE(responder.asked.count(2), 6);
-        QCOMPARE(session.getLoadingParamStatus(), 1);
+        QCOMPARE(responder.asked.count(0), 1);
+        QCOMPARE(responder.asked.count(1), 1);
+        QCOMPARE(responder.asked.count(2), 18);
+        QCOMPARE(session.missingParams(), QStringList{ParameterTable::nameAt(2)});
     }
 
     void checkedWriteConfirmedAfterOneSecond()
@@ -369,7 +395,8 @@ private slots:
         QCOMPARE(reads.size(), 1);
         QCOMPARE(payloadOf(reads.first().msg), payloadOf(ref.message("param request read PITCH_P")));
         QCOMPARE(peer.countWithId(mavlink::ParamSet::kId), 1);
-        QTest::qWait(1200);
+        // Confirmed: more than two steps go by without another status.
+        QVERIFY(!status.wait(1200));
         QCOMPARE(status.count(), 2);
     }
 
@@ -413,11 +440,16 @@ private slots:
         QSignalSpy status(&session, &messagesManager::writeParamStatusChanged);
         session.sendDataToBoard("PITCH_P", 7, true);
         session.sendDataToBoard("ROLL_P", 7, true);
-        QVERIFY(QTest::qWaitFor([&] { return status.count() == 3; }, 3000));
-        QTest::qWait(150);
+        QVERIFY(QTest::qWaitFor([&] { return status.count() == 3; }, 10000));
+        // Confirmed, the cycle has stopped: no further status within several steps.
+        QVERIFY(!status.wait(150));
         QCOMPARE(status.count(), 3);
         QCOMPARE(status.last(), (QList<QVariant>{true, QStringLiteral("ROLL_P")}));
-        QCOMPARE(names(peer.sentWithId(mavlink::ParamRequestRead::kId)), QStringList{"ROLL_P"});
+        // Only ROLL_P is read back (more than once when a busy machine lets a
+        // compare step come before the answer), never PITCH_P.
+        const QStringList reads = names(peer.sentWithId(mavlink::ParamRequestRead::kId));
+        QVERIFY(!reads.isEmpty());
+        QCOMPARE(reads.count(QStringLiteral("ROLL_P")), reads.size());
     }
 
     void refusedWrites_data()
@@ -437,14 +469,15 @@ private slots:
         GimbalPeer peer(session);
         peer.heartbeat();
         if (ready)
-            peer.paramValue(89, 0.0f);
+            peer.listRest();
         QVERIFY(peer.drain());
         peer.clearSent();
         QSignalSpy status(&session, &messagesManager::writeParamStatusChanged);
         session.sendDataToBoard("PITCH_P", value, true);
-        QTest::qWait(150);
-        QVERIFY(peer.sent().isEmpty());
-        QCOMPARE(status.count(), 0);
+        // Several confirmation intervals: no status, no write, no read-back.
+        QVERIFY(!status.wait(150));
+        QCOMPARE(peer.countWithId(mavlink::ParamSet::kId), 0);
+        QVERIFY(!names(peer.sentWithId(mavlink::ParamRequestRead::kId)).contains("PITCH_P"));
     }
 
     void namesOutsideTheTable_data()

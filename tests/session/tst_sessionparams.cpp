@@ -152,7 +152,7 @@ private slots:
         QVERIFY(peer.drain());
         session.setControlTypeSelected(0x10F);
         session.applyControlTypes(); // connected but not ready: refused, not remembered
-        peer.paramValue(89, 0.0f);
+        peer.listRest();
         QVERIFY(session.paramsReadyToSet());
         peer.clearSent();
 
@@ -208,7 +208,7 @@ private slots:
         peer.paramValue(ParameterTable::kDirMotorRoll, autoPower);
         peer.paramValue(ParameterTable::kJoyAxis, float(joyAxis));
         QVERIFY(writes(peer).isEmpty()); // not ready yet
-        peer.paramValue(89, 0.0f);
+        peer.listRest({ParameterTable::kDirMotorRoll, ParameterTable::kJoyAxis});
         QVERIFY(session.paramsReadyToSet());
         QCOMPARE(writes(peer), expected);
     }
@@ -258,7 +258,8 @@ private slots:
                                         "isTiltPhaseError",    "isRollPhaseError",   "isPanPhaseError",
                                         "isTiltAngleError",    "isRollAngleError",   "isPanAngleError",
                                         "isMotorHasError",     "satelliteNumber",    "gpsFixed",
-                                        "moduleUpdateProgress"};
+                                        "moduleUpdateProgress", "paramsReceived",     "paramsExpected",
+                                        "paramLoadFailed",      "missingParams"};
         int writable = 0;
         for (int i = mo->propertyOffset(); i < mo->propertyCount(); ++i) {
             const QMetaProperty p = mo->property(i);

@@ -262,12 +262,17 @@ void TestToolAgainstSim::firmwareUpgradeAndReconnect()
     QTRY_VERIFY_WITH_TIMEOUT(sim.serial()->bootloader().writes().size() * 256 >= image.size(), 5000);
     QCOMPARE(sim.serial()->bootloader().flashAt(BootloaderEmulator::kFlashBase, image.size()), image);
 
-    // Leaving the page: restart, normal parity, a new session attempt.
-    connected.clear();
+    // Leaving the page: restart, normal parity, a new session attempt. The
+    // flash may end before the session's 3 s watch notices the silence, so
+    // what counts is a heartbeat of the restarted gimbal, not a new
+    // connection signal.
     serial.reset_after_upgrade();
     serial.change_parity_4_normal();
     session.requestHeartbeatStream();
-    QTRY_VERIFY_WITH_TIMEOUT(!connected.isEmpty() && connected.last().at(0).toBool(), 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(sim.gimbal()->bootCount(), 2, 15000);
+    QSignalSpy heartbeat(&session, &messagesManager::heartbeatChanged);
+    QTRY_VERIFY_WITH_TIMEOUT(!heartbeat.isEmpty() && heartbeat.last().at(0).toBool(), 15000);
+    QVERIFY(session.isSystemConnected());
     QVERIFY(!sim.serial()->inBootloader());
     QCOMPARE(sim.gimbal()->bootCount(), 2);
     QCOMPARE(sim.log().lines().filter("event bootloader entered").size(), 1);

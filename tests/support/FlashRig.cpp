@@ -31,6 +31,10 @@ FlashRig::FlashRig(quint16 productId, Transport transport, int syncIntervalMs, b
     connect(&flasher, &updatefw::erase_memory_changed, this, [this] { events << QStringLiteral("erased"); });
     connect(&flasher, &updatefw::sig_firmwareRefused, this,
             [this](const QString &reason) { events << QStringLiteral("refused:") + reason; });
+    connect(&flasher, &updatefw::sig_flashFailed, this,
+            [this](const QString &reason) { events << QStringLiteral("failed:") + reason; });
+    connect(&flasher, &updatefw::verifying, this, [this] { events << QStringLiteral("verifying"); });
+    connect(&flasher, &updatefw::verifyProgressChanged, this, [this](int p) { verifyProgress.append(p); });
 
     if (transport == Direct)
         return;
@@ -69,7 +73,8 @@ bool FlashRig::waitForEnd(int timeoutMs)
 {
     auto ended = [this] {
         for (const QString &e : events)
-            if (e == QLatin1String("finish") || e.startsWith(QLatin1String("refused:")))
+            if (e == QLatin1String("finish") || e.startsWith(QLatin1String("refused:"))
+                || e.startsWith(QLatin1String("failed:")))
                 return true;
         return false;
     };
@@ -80,10 +85,12 @@ bool FlashRig::waitForEnd(int timeoutMs)
         connect(&timeout, &QTimer::timeout, &loop, &QEventLoop::quit);
         auto c1 = connect(&flasher, &updatefw::finishUpgrading, &loop, &QEventLoop::quit, Qt::QueuedConnection);
         auto c2 = connect(&flasher, &updatefw::sig_firmwareRefused, &loop, &QEventLoop::quit, Qt::QueuedConnection);
+        auto c3 = connect(&flasher, &updatefw::sig_flashFailed, &loop, &QEventLoop::quit, Qt::QueuedConnection);
         timeout.start(timeoutMs);
         loop.exec();
         disconnect(c1);
         disconnect(c2);
+        disconnect(c3);
     }
     return events.contains(QStringLiteral("finish"));
 }
@@ -94,6 +101,14 @@ bool FlashRig::flash(const QString &path, int timeoutMs)
         return false;
     flasher.nextbutton();
     return waitForEnd(timeoutMs);
+}
+
+QString FlashRig::failure() const
+{
+    for (const QString &e : events)
+        if (e.startsWith(QLatin1String("failed:")))
+            return e.mid(7);
+    return QString();
 }
 
 QString FlashRig::slavePath() const

@@ -39,13 +39,18 @@ public:
     // What the flasher emitted, one entry per emission, and what it reported.
     QByteArrayList sent;
     QVector<int> progress;
-    QStringList events; // "success", "finish", "refused:<reason>", "error_sending_init", ...
+    QVector<int> verifyProgress;
+    // "success", "finish", "refused:<reason>", "failed:<reason>", "verifying", "error_sending_init", ...
+    QStringList events;
 
     // Selects the file and starts a flash; runs the event loop until the flash
     // finishes, is refused, or timeoutMs pass. True when finishUpgrading came.
     bool flash(const QString &path, int timeoutMs = 60000);
-    // Runs the event loop until finishUpgrading or a refusal, at most timeoutMs.
+    // Runs the event loop until finishUpgrading, a refusal or a failure, at
+    // most timeoutMs. True when finishUpgrading came.
     bool waitForEnd(int timeoutMs);
+    // The reason of the first sig_flashFailed, empty when none came.
+    QString failure() const;
     // Runs the event loop for ms.
     static void spin(int ms);
 

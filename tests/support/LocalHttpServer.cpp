@@ -11,9 +11,9 @@ LocalHttpServer::LocalHttpServer(QObject *parent)
 
 LocalHttpServer::~LocalHttpServer() = default;
 
-bool LocalHttpServer::listen()
+bool LocalHttpServer::listen(quint16 port)
 {
-    return m_server.listen(QHostAddress::LocalHost, 0);
+    return m_server.listen(QHostAddress::LocalHost, port);
 }
 
 quint16 LocalHttpServer::port() const

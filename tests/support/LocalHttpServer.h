@@ -40,7 +40,8 @@ public:
     explicit LocalHttpServer(QObject *parent = nullptr);
     ~LocalHttpServer() override;
 
-    bool listen();
+    // Any free port unless one is given (for addresses fixed before the server starts).
+    bool listen(quint16 port = 0);
     quint16 port() const;
     // "http://127.0.0.1:<port>" without a trailing slash.
     QString baseUrl() const;

@@ -55,17 +55,109 @@ static void tuningShots(UiDriver &ui, const std::function<void(const QString &)>
     ui.window()->resize(1000, 750);
 }
 
+#include "firmware/updatefw.h"
+#include "support/HexFixtures.h"
+#include "support/TestEnv.h"
+
+#include <QQuickItem>
+#include <QSize>
+#include <QStandardPaths>
+
+// ---- Upgrade screens: the manual page mid-flash, the release list and the
+// application-update dialog, each at the window's two sizes. ----
+namespace UpgradeShots {
+
+int take(UiDriver &ui, GimbalSimulator &sim, updatefw *flasher, const std::function<void(const QString &)> &shot)
+{
+    const QSize sizes[] = {QSize(1000, 750), QSize(720, 540)};
+    auto atBothSizes = [&](const QString &name) {
+        for (const QSize &s : sizes) {
+            ui.window()->resize(s);
+            shot(QStringLiteral("%1-%2x%3").arg(name).arg(s.width()).arg(s.height()));
+        }
+        ui.window()->resize(sizes[0]);
+    };
+    // The reset lines, which a pty does not carry: the rig resets the gimbal into its bootloader.
+    QObject::connect(flasher, &updatefw::updateFW_ready, sim.serial(), [&sim] {
+        if (sim.serial()->inBootloader())
+            sim.serial()->bootloader().reset();
+        else
+            sim.serial()->enterBootloader();
+    });
+    const GimbalModel &m = sim.gimbal()->model();
+    const QString repo = QStandardPaths::standardLocations(QStandardPaths::AppLocalDataLocation).value(0)
+                         + "/user_firmware/WrenU-Firmware/";
+    const QString hex = TestEnv::tempRoot() + "/shots-firmware.hex";
+    HexFixtures::srecCatHex({{0x08000000, HexFixtures::pattern(200 * 1024, 3)}}, hex, nullptr);
+    const QStringList releases = {QString("v%1.%2.%3_Official_2024-01-10").arg(m.firmwareX).arg(m.firmwareY).arg(m.firmwareZ),
+                                  QString("v%1.%2.0_Beta_2024-03-02").arg(m.firmwareX).arg(m.firmwareY + 2),
+                                  QString("v%1.%2.0_Official_2023-06-20").arg(m.firmwareX).arg(m.firmwareY - 1)};
+    for (const QString &r : releases) {
+        QDir().mkpath(repo + r);
+        QFile::copy(hex, repo + r + "/fw.hex");
+    }
+
+    ui.click("menuUpgrade");
+    UiDriver::waitFor([&] { return ui.item("pageLoader") && ui.item("pageLoader")->scale() == 1.0; }, 3000);
+    ui.eval("usr_dialog_update_app._show_app('New version app OstraDesktop', '', layoutInfor._dialog_infor_height,"
+            " layoutInfor._dialog_infor_width * 1.3, 'app_update', '', '')");
+    UiDriver::waitFor([&] { return ui.eval("usr_dialog_update_app.panel.scale").toDouble() == 1.0; }, 3000);
+    // No appcast server here: let the dialog's own check pass, then show a download under way.
+    UiDriver::waitFor([] { return false; }, 1500);
+    ui.eval("usr_dialog_update_app._headline = 'New Version Available!';"
+            "usr_dialog_update_app._installed = '1.4.9.6'; usr_dialog_update_app._latest = '1.4.9.7';"
+            "usr_dialog_update_app._changelog = '- Faster parameter loading\n- Verify after writing firmware\n- Fixes';"
+            "usr_dialog_update_app._upgrade_enabled = true; usr_dialog_update_app._progress_shown = true;"
+            "usr_dialog_update_app._panel_shown = true; usr_dialog_update_app._percent = 42;"
+            "usr_dialog_update_app._size_text = 'Downloading updates (8 MB of 19 MB)';"
+            "usr_dialog_update_app._time_text = 'Time remaining: 20 seconds '");
+    atBothSizes("5-app-update-dialog");
+    ui.eval("usr_dialog_update_app.close()");
+    UiDriver::waitFor([&] { return !ui.eval("usr_dialog_update_app.visible").toBool(); }, 3000);
+
+    ui.eval("mainDashboard.pageLoader.item.openAuto()");
+    UiDriver::waitFor([&] { return ui.item("autoRow_2") != nullptr; }, 3000);
+    atBothSizes("6-upgrade-auto-list");
+
+    ui.eval("mainDashboard.pageLoader.item.backToEntry(); mainDashboard.pageLoader.item.openManual()");
+    UiDriver::waitFor([&] { return ui.item("screenUpgradeManual") != nullptr; }, 3000);
+    ui.eval(QStringLiteral("mainDashboard.pageLoader.item.subLoader.item.fileAccepted('%1', '')")
+                .arg(QUrl::fromLocalFile(hex).toString()));
+    ui.eval("usr_dialog_confirm_upgrade.close()");
+    UiDriver::waitFor([&] { return !ui.eval("usr_dialog_confirm_upgrade.visible").toBool(); }, 3000);
+    ui.eval("mainDashboard.pageLoader.item.subLoader.item.upgrade()");
+    UiDriver::waitFor([&] { return flasher->progressBar() >= 30; }, 30000);
+    // Hold the flash where it is while the pictures are taken.
+    sim.serial()->setBootloaderNack(7);
+    ui.window()->resize(sizes[0]);
+    shot("7-upgrade-manual-mid-flash-1000x750");
+    ui.window()->resize(sizes[1]);
+    shot("7-upgrade-manual-mid-flash-720x540");
+    ui.window()->resize(sizes[0]);
+    return 0;
+}
+
+} // namespace UpgradeShots
+
 int main(int argc, char *argv[])
 {
     const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::currentPath() + "/screenshots";
     QDir().mkpath(out);
     int saved = 0;
     std::unique_ptr<GimbalSimulator> sim;
+    updatefw *flasher = nullptr;
     StartupHooks hooks;
     hooks.beforeExec = [&](QQmlApplicationEngine &engine, const QList<QObject *> &backend) {
-        for (QObject *o : backend)
-            if (auto *p = qobject_cast<v_serialport *>(o))
+        for (QObject *o : backend) {
+            if (auto *p = qobject_cast<v_serialport *>(o)) {
                 p->setAutoConnectInterval(2500);
+                p->setLineSequenceStep(1);
+            }
+            if (auto *f = qobject_cast<updatefw *>(o)) {
+                flasher = f;
+                f->setSyncInterval(150);
+            }
+        }
         SimConfig config;
         config.serial = true;
         config.registerExtraPort = true;
@@ -98,6 +190,9 @@ int main(int argc, char *argv[])
             ui.eval("systemStatusDialog._can_open = true; systemStatusDialog.open()");
             shot("4-motor-status-dialog");
             ui.eval("systemStatusDialog.close()");
+            UiDriver::waitFor([&] { return !ui.eval("systemStatusDialog.visible").toBool(); }, 3000);
+            if (flasher)
+                UpgradeShots::take(ui, *sim, flasher, [&](const QString &name) { shot(qPrintable(name)); });
             tuningShots(ui, [&](const QString &name) { shot(qPrintable(name)); });
             ui.window()->close();
         });
@@ -105,5 +200,6 @@ int main(int argc, char *argv[])
     const int code = runOstraDesktop(argc, argv, hooks);
     if (sim)
         sim->stop();
-    return code == 0 && saved >= 4 ? 0 : 1;
+    // The first four plus what each screen section saved.
+    return code == 0 && saved >= 10 ? 0 : 1;
 }

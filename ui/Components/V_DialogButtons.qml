@@ -5,6 +5,10 @@ Row {
     id: root
     property var labels: []
     property bool buttonsEnabled: true
+    // Names the buttons <namePrefix>Button_<label>, so tests tell dialogs apart.
+    property string namePrefix: "dialog"
+    // Labels whose buttons stay disabled.
+    property var disabledLabels: []
     signal chosen(string label)
     anchors.bottom: parent.bottom
     anchors.horizontalCenter: parent.horizontalCenter
@@ -12,11 +16,11 @@ Row {
     Repeater {
         model: root.labels
         V_Button_Normal {
-            objectName: "dialogButton_" + modelData
+            objectName: root.namePrefix + "Button_" + modelData
             width: layoutInfor._width_unit_lv1 * 2.5
             height: layoutInfor._height_unit_lv1 * 1.1
             _header: modelData
-            enabled: root.buttonsEnabled
+            enabled: root.buttonsEnabled && root.disabledLabels.indexOf(modelData) < 0
             on_Click: root.chosen(modelData)
         }
     }

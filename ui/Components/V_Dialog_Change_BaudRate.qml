@@ -8,7 +8,7 @@ V_Dialog_Reboot {
     _steps: ["reboot_baudrate", "reboot_baudrate_wait", "reconnect_comport"]
     _done_text: "Change baudrate is Done !"
     states: [State { name: "reboot_baudrate" }, State { name: "reboot_baudrate_wait" },
-             State { name: "reconnect_comport" }, State { name: "done" }]
+             State { name: "reconnect_comport" }, State { name: "done" }, State { name: "failed" }]
 
     function _show(title, content, height, width, type, portName, baudRate) {
         _port_name = portName === undefined ? "" : portName

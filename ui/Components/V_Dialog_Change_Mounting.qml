@@ -13,27 +13,10 @@ V_Dialog_Reboot {
         _compid = compid === undefined ? 0 : compid
         _begin(title, content, height, width, type)
     }
-    // Success needs the gimbal back under the chosen component: a heartbeat
-    // from it after the reboot's silence.
-    property bool _silence_seen: false
-    property int _silence_ms: 1500
-    _wait_confirm: true
-    _failed_text: "System reboot failed !\n No heartbeat from component " + _compid + ". Check the component id and try again ..."
-    onRebootRequested: {
-        _silence_seen = false
-        silence.restart()
-        messagesManager.sendRebootGimbal()
-    }
-    Timer { id: silence; interval: root._silence_ms; onTriggered: root._silence_seen = true }
-    Connections {
-        target: messagesManager
-        function onHeartbeatComponent(componentId) {
-            if (root.state !== root._steps[1] && root.state !== root._steps[2])
-                return
-            if (root._silence_seen && componentId === Number(root._compid))
-                root.confirm()
-            else if (!root._silence_seen)
-                silence.restart()
-        }
-    }
+    // Back only once the gimbal answers under the component it was given.
+    _heartbeat_component: Number(_compid) > 0 ? Number(_compid) : -1
+    _failed_text: _heartbeat_component > 0
+                  ? "System reboot failed !\n No heartbeat from component " + _heartbeat_component + ". Check the component id and try again ..."
+                  : "The gimbal did not answer after the restart. Check its cable and power, then reconnect."
+    onRebootRequested: messagesManager.sendRebootGimbal()
 }

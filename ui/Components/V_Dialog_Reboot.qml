@@ -12,27 +12,17 @@ V_Dialog_Base {
     // The state names of each step: ask, wait, reconnect.
     property var _steps: ["", "", ""]
     property string _done_text: ""
-    // When set, done needs confirm() before the last step ends; otherwise
-    // the dialog ends in "failed" with _failed_text.
-    property bool _wait_confirm: false
-    property bool _confirmed: false
-    property string _failed_text: ""
+    property string _failed_text: "The gimbal did not answer after the restart. Check its cable and power, then reconnect."
+    property int _heartbeat_wait_ms: 20000
+    // Only a heartbeat from this component counts (-1: any gimbal heartbeat).
+    property int _heartbeat_component: -1
     signal rebootRequested()
-
-    function confirm() {
-        if (!_wait_confirm || _confirmed || (state !== _steps[1] && state !== _steps[2]))
-            return
-        _confirmed = true
-        state = _steps[2]
-        _advance()
-    }
 
     function _begin(title, content, height, width, type) {
         _title = title; _content = content; _height = height; _width = width; _type = type
         _step_text = content
         _buttons_enabled = true
         _labels = ["CANCEL", "OK"]
-        _confirmed = false
         state = _steps[0]
         open()
     }
@@ -45,21 +35,15 @@ V_Dialog_Base {
             rebootRequested()
             stepTimer.restart()
         } else if (state === _steps[1]) {
+            // Reconnect: ask for the heartbeat and wait for one, within a bound.
             state = _steps[2]
-            stepTimer.restart()
+            messagesManager.requestHeartbeatStream()
+            heartbeatWatch.timeout = _heartbeat_wait_ms
+            heartbeatWatch.start()
         } else if (state === _steps[2]) {
-            stepTimer.stop()
-            if (_wait_confirm && !_confirmed) {
-                state = "failed"
-                _step_text = _failed_text
-                _labels = ["CANCEL"]
-                _buttons_enabled = true
-                return
-            }
             state = "done"
             _data.setLocal(_data_index._index_connect_serial, true)
             messagesManager.setValue_buffer(true, _data_index._index_connect_serial)
-            messagesManager.requestHeartbeatStream()
             messagesManager.setIsSystemConnected(false)
             messagesManager.setIsSystemConnected(true)
             messagesManager.initDataStreamRequest()
@@ -69,9 +53,22 @@ V_Dialog_Base {
         }
     }
 
-    onClosed: { stepTimer.stop(); state = "" }
+    onClosed: { stepTimer.stop(); heartbeatWatch.stop(); state = "" }
 
     Timer { id: stepTimer; interval: root._step_interval; onTriggered: root._advance() }
+    V_HeartbeatWatch {
+        id: heartbeatWatch
+        componentId: root._heartbeat_component
+        onArrived: if (root.state === root._steps[2]) root._advance()
+        onMissed: {
+            if (root.state !== root._steps[2])
+                return
+            root.state = "failed"
+            root._step_text = root._failed_text
+            root._labels = ["CANCEL"]
+            root._buttons_enabled = true
+        }
+    }
 
     V_DialogText { anchors.fill: parent; anchors.bottomMargin: parent.height * 0.35; text: root._step_text }
     V_DialogButtons {

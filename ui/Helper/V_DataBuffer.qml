@@ -68,6 +68,8 @@ QtObject {
     property int _selected_port_index: -1
     property bool _timelapse_running: false
     property bool _cloud_login: false
+    // The profiles page shows the cloud view rather than the local one.
+    property bool _profiles_cloud_view: false
     property bool _is_found_device: false
     property string _device_id: ""
     property string _connect_port: ""

@@ -24,8 +24,9 @@ Item {
             id: messagesManager
             property bool enableMotorStatus: true
             signal isSystemConnectedChanged(bool connected)
-            signal isMavlinkV1ProtocolChanged(bool v1)
+            signal heartbeatChanged(bool status)
             signal heartbeatComponent(int componentId)
+            signal isMavlinkV1ProtocolChanged(bool v1)
             function setValue_buffer(v, i) { test.calls.push("setValue_buffer(" + v + "," + i + ")") }
             function requestHeartbeatStream() { test.calls.push("requestHeartbeatStream") }
             function setIsSystemConnected(v) { test.calls.push("setIsSystemConnected(" + v + ")") }
@@ -63,8 +64,8 @@ Item {
         }
 
         Component { id: reconnect; V_Dialog_ReConnect {} }
-        Component { id: baudRate; V_Dialog_Change_BaudRate { _step_interval: 20 } }
-        Component { id: mounting; V_Dialog_Change_Mounting { _step_interval: 300; _silence_ms: 20 } }
+        Component { id: baudRate; V_Dialog_Change_BaudRate { _step_interval: 20; _heartbeat_wait_ms: 300 } }
+        Component { id: mounting; V_Dialog_Change_Mounting { _step_interval: 20; _heartbeat_wait_ms: 300 } }
         Component { id: confirm; V_Dialog_Confirm {} }
         Component { id: motorStatus; SystemStatusDialog {} }
 
@@ -152,29 +153,26 @@ Item {
             return [{ tag: "baud rate", component: baudRate, reboot: "reset_after_upgrade", done: "Change baudrate is Done !",
                       states: ["reboot_baudrate", "reboot_baudrate_wait", "reconnect_comport", "done"] },
                     { tag: "mounting", component: mounting, reboot: "sendRebootGimbal", done: "System reboot succes !",
-                      states: ["reboot_compid", "reboot_compid_process", "reconnect_compid", "done"], beat: 171 }]
+                      states: ["reboot_compid", "reboot_compid_process", "reconnect_compid", "done"] }]
         }
         function test_reboot_dialogs(row) {
             var d = createTemporaryObject(row.component, stage)
             var seen = []
             d.stateChanged.connect(function () { if (d.state !== "") seen.push(d.state) })
-            if (row.beat)
-                d._show("MOUNT", "Restart the gimbal?", 200, 300, "type", row.beat)
-            else
-                d._show("BAUD", "Restart the gimbal?", 200, 300, "type", "pts/1", 115200)
+            d._show("BAUD", "Restart the gimbal?", 200, 300, "type", "pts/1", 115200)
             compare(d.state, row.states[0])
             compare(mainWindow.open, 1, "the dashboard is disabled")
             press(d, "OK")
             compare(d._step_text, "Watting system reboot ...")
             verify(!findChild(d, "dialogButton_OK").enabled)
-            if (row.beat) {
-                // The gimbal comes back under the component after its silence.
-                tryCompare(d, "_silence_seen", true, 1000)
-                messagesManager.heartbeatComponent(row.beat)
-            }
-            tryCompare(d, "state", "done", 2000)
+            // Reconnected only once the gimbal's heartbeat is back.
+            tryCompare(d, "state", row.states[2], 2000)
+            compare(calls, [row.reboot, "requestHeartbeatStream"])
+            verify(d._step_text !== row.done)
+            messagesManager.heartbeatChanged(true)
+            compare(d.state, "done")
             compare(seen, row.states)
-            compare(calls, [row.reboot, "setValue_buffer(true,143)", "requestHeartbeatStream",
+            compare(calls, [row.reboot, "requestHeartbeatStream", "setValue_buffer(true,143)",
                             "setIsSystemConnected(false)", "setIsSystemConnected(true)", "initDataStreamRequest"])
             compare(_data.at(143), true)
             compare(d._step_text, row.done)
@@ -184,20 +182,40 @@ Item {
             compare(mainWindow.open, 0, "closing re-enables the dashboard")
         }
 
-        // The mounting restart reports success only after a heartbeat from the
-        // chosen component once the gimbal went quiet for its reboot.
+        function test_reboot_without_heartbeat_fails_data() { return test_reboot_dialogs_data() }
+        function test_reboot_without_heartbeat_fails(row) {
+            var d = createTemporaryObject(row.component, stage)
+            d._show("BAUD", "Restart the gimbal?", 200, 300, "type", "pts/1", 115200)
+            press(d, "OK")
+            // A heartbeat lost on the way down does not count.
+            messagesManager.heartbeatChanged(false)
+            tryCompare(d, "state", "failed", 3000)
+            verify(d._step_text.indexOf("did not answer") >= 0)
+            compare(calls, [row.reboot, "requestHeartbeatStream"], "nothing is declared connected")
+            compare(_data.at(143) === true, false)
+            verify(findChild(d, "dialogButton_CANCEL").enabled)
+            verify(!findChild(d, "dialogButton_ACCEPT"))
+            press(d, "CANCEL")
+            verify(!d.isOpen)
+            compare(mainWindow.open, 0)
+        }
+
+        // Given a component id, the mounting restart is back only when that
+        // component's heartbeat arrives after the reboot.
         function test_mounting_needs_the_new_component_data() {
             return [{ tag: "heartbeat from another component", beats: [154], state: "failed" },
+                    { tag: "any heartbeat is not enough", beats: [], any: true, state: "failed" },
                     { tag: "no heartbeat", beats: [], state: "failed" },
                     { tag: "the chosen component", beats: [154, 171], state: "done" }]
         }
         function test_mounting_needs_the_new_component(row) {
-            var d = createTemporaryObject(mounting, stage, { _step_interval: 100 })
+            var d = createTemporaryObject(mounting, stage, { _step_interval: 50 })
             d._show("MOUNT", "Restart the gimbal?", 200, 300, "type", 171)
-            messagesManager.heartbeatComponent(171) // before the reboot: does not count
             press(d, "OK")
-            messagesManager.heartbeatComponent(171) // still before the silence
-            tryCompare(d, "_silence_seen", true, 1000)
+            messagesManager.heartbeatComponent(171) // before the reboot: does not count
+            tryCompare(d, "state", "reconnect_compid", 2000)
+            if (row.any)
+                messagesManager.heartbeatChanged(true)
             for (var i = 0; i < row.beats.length; ++i)
                 messagesManager.heartbeatComponent(row.beats[i])
             tryCompare(d, "state", row.state, 2000)

@@ -48,8 +48,14 @@ Item {
                 inputHelper.restore_rc_mode()
             if (prev === layoutInfor._page_settings)
                 inputHelper.save_rc_mode_4_timelapse_record()
-            if (prev === layoutInfor._page_upgrade)
+            if (prev === layoutInfor._page_upgrade) {
                 serialConnection.change_parity_4_normal()
+                // The upgrade screens stop the tool's heartbeat; whatever happened
+                // there, the other pages need it again.
+                messagesManager.requestSendHeartbeat(true)
+                if (!messagesManager.isSystemConnected)
+                    messagesManager.requestHeartbeatStream()
+            }
             if (page === layoutInfor._page_upgrade)
                 serialConnection.change_parity_4_upgrade()
         }
@@ -219,9 +225,7 @@ Item {
         y: root._h / 9 * 8.25 - height - root._h * 0.005
         height: root._h / 5
         width: height * 0.4
-        on_Click: usr_dialog_change.show_dialog("Predefined profiles",
-            "Predefined camera profiles are not available in this version of OstraDesktop.",
-            layoutInfor._dialog_calib_height * 1.5, layoutInfor._dialog_calib_width * 1.5, "")
+        on_Click: cameraSelectingDialog.show_dialog()
     }
     Connections {
         target: usr_conv_helper

@@ -1,4 +1,46 @@
 import QtQuick 2.15
 import "../../Components"
 
-V_PagePlaceholder { _title: "PROFILES" }
+// The profiles page: the local view, and the cloud view behind its tab.
+Item {
+    id: root
+    objectName: "screenProfiles"
+    readonly property bool _cloud: _data._profiles_cloud_view
+    readonly property real _head_h: Math.max(14, layoutInfor._height_unit_lv1 * 0.8)
+
+    Text {
+        objectName: "pageTitle"
+        anchors.left: parent.left
+        height: root._head_h
+        verticalAlignment: Text.AlignVCenter
+        text: "PROFILES"
+        color: layoutInfor._text_cyan
+        font.pixelSize: Math.max(8, layoutInfor._height_unit_lv1 * 0.6)
+        font.bold: true
+    }
+    Row {
+        anchors.right: parent.right
+        height: root._head_h
+        spacing: 2
+        V_TabSwitch {
+            objectName: "profilesTabLocal"
+            width: layoutInfor._width_unit_lv1 * 2.6; height: parent.height
+            _header: "LOCAL"; active: !root._cloud
+            on_Click: _data._profiles_cloud_view = false
+        }
+        V_TabSwitch {
+            objectName: "profilesTabCloud"
+            width: layoutInfor._width_unit_lv1 * 2.6; height: parent.height
+            _header: "CLOUD"; active: root._cloud
+            on_Click: _data._profiles_cloud_view = true
+        }
+    }
+    Loader {
+        id: viewLoader
+        objectName: "profilesViewLoader"
+        y: root._head_h * 1.25
+        width: parent.width
+        height: parent.height - y
+        source: root._cloud ? "qrc:/Screen/General/Screen_Profiles_Cloud.qml" : "qrc:/Screen/General/Screen_Profiles_Local.qml"
+    }
+}

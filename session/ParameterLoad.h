@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QObject>
+#include <QTimer>
+#include <QVector>
+
+// What one full read of the gimbal's parameters has received and what it
+// still lacks. A list answer or a name-by-name pass fills it; the indexes
+// still missing after either are asked for by name again, in a bounded number
+// of passes, and the read is complete only when every index has answered.
+// Nothing is asked while the gimbal is not connected (the load is paused).
+class ParameterLoad : public QObject
+{
+    Q_OBJECT
+public:
+    explicit ParameterLoad(QObject *parent = nullptr);
+
+    // Silence after which a list answer is taken as ended (the request interval).
+    void setListQuietMs(int ms) { m_quiet.setInterval(ms); }
+    // Name-by-name passes over what is missing before the read is given up.
+    void setMaxPasses(int passes) { m_maxPasses = passes; }
+
+    // A list request went out; `knownCount` (0 when unknown) until values say otherwise.
+    void beginList(int knownCount);
+    // A name-by-name read of indexes 0 .. count - 1 starts.
+    void beginByName(int count);
+    void stop();
+
+    // Every accepted value.
+    void received(int index, int count);
+    // The name-by-name reader has nothing queued and nothing outstanding.
+    void readerRanOut();
+    // The gimbal is connected (the load may ask) or not (it waits).
+    void setActive(bool active);
+
+    bool isRunning() const { return m_phase != Phase::Idle; }
+    bool isListing() const { return m_phase == Phase::Listing; }
+    int receivedCount() const;
+    int expectedCount() const { return m_expected; }
+    QVector<int> missing() const;
+
+signals:
+    // Queue these names and read them (a pass of the reader).
+    void askByName(const QVector<int> &indexes);
+    void progressChanged(int received, int expected);
+    void completed();
+    void failed(const QVector<int> &missing);
+
+private:
+    enum class Phase { Idle, Listing, Asking };
+    void listEnded();
+    void nextPass();
+    bool allReceived() const;
+    void complete();
+    void fail();
+
+    Phase m_phase = Phase::Idle;
+    bool m_active = false;
+    bool m_listEndPending = false;
+    bool m_countFixed = false;
+    int m_expected = 0;
+    int m_passes = 0;
+    int m_maxPasses = 3;
+    QVector<bool> m_have;
+    QTimer m_quiet;
+};

@@ -1,0 +1,245 @@
+// A full parameter read over a link that loses answers: the name-by-name
+// read moves on only on the answer to its request, what a list lost is asked
+// for by name, a read cut by a lost connection carries on, and nothing is
+// written to a gimbal the session has not learned yet.
+#include "GimbalPeer.h"
+
+#include <QSignalSpy>
+#include <QtTest>
+
+namespace {
+
+messagesManager::Timings fast()
+{
+    messagesManager::Timings t;
+    t.heartbeatMs = 60000;
+    t.connectionTimeoutMs = 60000;
+    t.heartbeatStreamMs = 60000;
+    t.paramRequestMs = 150;
+    t.writeCheckMs = 30;
+    return t;
+}
+
+float valueOf(int index)
+{
+    return float(index * 2 + 1);
+}
+
+// Target system of the addressed messages the session sends; -1 for others.
+int targetOf(const mavlink_message_t &m)
+{
+    switch (m.msgid) {
+    case mavlink::ParamSet::kId:
+        return mavlink::ParamSet::unpack(m).target_system;
+    case mavlink::ParamRequestRead::kId:
+        return mavlink::ParamRequestRead::unpack(m).target_system;
+    case mavlink::ParamRequestList::kId:
+        return mavlink::ParamRequestList::unpack(m).target_system;
+    case mavlink::CommandLong::kId:
+        return mavlink::CommandLong::unpack(m).target_system;
+    case mavlink::RequestDataStream::kId:
+        return mavlink::RequestDataStream::unpack(m).target_system;
+    default:
+        return -1;
+    }
+}
+
+bool holdsPeerValues(const messagesManager &session, int count = 90)
+{
+    for (int i = 0; i < count; ++i)
+        if (session.paramValue(i) != int(valueOf(i)))
+            return false;
+    return true;
+}
+
+} // namespace
+
+class ParamLoadTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init() { resetSharedState(); }
+
+    // Each request's first answer is lost, and a stray value of another index
+    // (a list answer, a write's echo) arrives instead: the read must ask
+    // again rather than take the stray value as its answer.
+    void nameReadMovesOnOnlyOnItsAnswer()
+    {
+        messagesManager session;
+        session.setTimings(fast());
+        GimbalPeer peer(session);
+        QVector<int> asked;
+        peer.onFrame = [&](const mavlink_message_t &m) {
+            if (m.msgid != mavlink::ParamRequestRead::kId)
+                return;
+            const int index = mavlink::ParamRequestRead::unpack(m).param_index;
+            const bool first = !asked.contains(index);
+            asked.append(index);
+            const int stray = (index + 45) % 90;
+            peer.later([&peer, index, stray, first] {
+                peer.paramValue(stray, valueOf(stray));
+                if (!first || index % 3 != 0)
+                    peer.paramValue(index, valueOf(index));
+            });
+        };
+        peer.paramValue(5, 0.0f); // a count known from before
+        peer.heartbeat();
+        QVERIFY(session.loadingParamsProcessing());
+        QVERIFY(QTest::qWaitFor([&] { return session.paramsReadyToSet(); }, 30000));
+        QVERIFY(holdsPeerValues(session));
+        QCOMPARE(session.paramsReceived(), 90);
+        QVERIFY(!session.paramLoadFailed());
+        // Every third index was asked twice, in place, before the next one;
+        // the stray values fill the upper half, which is then not asked at all.
+        for (int i = 0; i < 90; ++i)
+            QCOMPARE(asked.count(i), i >= 45 ? 0 : i % 3 == 0 ? 2 : 1);
+        for (int i = 0; i + 1 < asked.size(); ++i)
+            QVERIFY2(asked.at(i + 1) == asked.at(i) || asked.at(i + 1) == asked.at(i) + 1,
+                     qPrintable(QStringLiteral("%1 then %2").arg(asked.at(i)).arg(asked.at(i + 1))));
+    }
+
+    void listThatLostValuesAsksForThemByName_data()
+    {
+        QTest::addColumn<QList<int>>("lost");
+        QTest::newRow("one in the middle") << QList<int>{40};
+        QTest::newRow("the last index") << QList<int>{89};
+        QTest::newRow("first, middle and last") << QList<int>{0, 45, 89};
+        QTest::newRow("a fifth") << QList<int>{1, 6, 11, 16, 21, 26, 31, 36, 41, 46, 51, 56, 61, 66, 71, 76, 81, 86};
+    }
+    void listThatLostValuesAsksForThemByName()
+    {
+        QFETCH(QList<int>, lost);
+        messagesManager session;
+        session.setTimings(fast());
+        GimbalPeer peer(session);
+        QVector<int> asked;
+        peer.onFrame = [&](const mavlink_message_t &m) {
+            if (m.msgid == mavlink::ParamRequestList::kId) {
+                peer.later([&peer, lost] {
+                    for (int i = 0; i < 90; ++i)
+                        if (!lost.contains(i))
+                            peer.paramValue(i, valueOf(i));
+                });
+            } else if (m.msgid == mavlink::ParamRequestRead::kId) {
+                const int index = mavlink::ParamRequestRead::unpack(m).param_index;
+                asked.append(index);
+                peer.later([&peer, index] { peer.paramValue(index, valueOf(index)); });
+            }
+        };
+        QSignalSpy progress(&session, &messagesManager::paramsReceivedChanged);
+        peer.heartbeat(); // first connection: the list
+        QVERIFY(QTest::qWaitFor([&] { return session.paramsReadyToSet(); }, 10000));
+        QVERIFY(holdsPeerValues(session));
+        QCOMPARE(asked, QVector<int>(lost.begin(), lost.end()));
+        QCOMPARE(session.paramsReceived(), 90);
+        QCOMPARE(progress.last().first().toInt(), 90);
+        QCOMPARE(peer.countWithId(mavlink::ParamRequestList::kId), 1);
+    }
+
+    // The gimbal drops away in the middle of a read and comes back: the read
+    // carries on where it stood instead of starting over or running on blind.
+    void readCutByALostConnectionCarriesOn()
+    {
+        messagesManager session;
+        session.setTimings(fast());
+        GimbalPeer peer(session);
+        QVector<int> asked;
+        bool answering = true;
+        bool cut = false;
+        peer.onFrame = [&](const mavlink_message_t &m) {
+            if (m.msgid != mavlink::ParamRequestRead::kId)
+                return;
+            const int index = mavlink::ParamRequestRead::unpack(m).param_index;
+            asked.append(index);
+            if (index == 30 && !cut) {
+                answering = false; // the gimbal goes quiet from here
+                cut = true;
+            }
+            if (answering)
+                peer.later([&peer, index] { peer.paramValue(index, valueOf(index)); });
+        };
+        peer.paramValue(5, 0.0f);
+        peer.heartbeat();
+        QVERIFY(QTest::qWaitFor([&] { return asked.contains(30); }, 10000));
+        session.connectionCheckerTimer_Timeout(); // declared lost
+        QVERIFY(!session.isSystemConnected());
+        QVERIFY(peer.drain());
+        const int askedWhileAway = asked.size();
+        // Well past several request intervals nothing more is asked.
+        QSignalSpy sent(&session, &messagesManager::messageReadyToSendToLink);
+        QVERIFY(!sent.wait(600));
+        QCOMPARE(asked.size(), askedWhileAway);
+
+        answering = true;
+        peer.heartbeat();
+        QVERIFY(session.isSystemConnected());
+        QVERIFY(QTest::qWaitFor([&] { return session.paramsReadyToSet(); }, 10000));
+        QVERIFY(holdsPeerValues(session));
+        for (int i = 0; i < 30; ++i)
+            QCOMPARE(asked.count(i), 1);
+        QVERIFY(asked.count(30) >= 2);
+    }
+
+    // Over Wi-Fi the list goes out before any heartbeat and may be answered in
+    // full before the gimbal is known: the end-of-load corrections wait for
+    // its heartbeat and then go to it, never to system 0.
+    void loadBeforeAnyHeartbeatWritesNothingToSystemZero()
+    {
+        messagesManager session;
+        session.setTimings(fast());
+        GimbalPeer peer(session, 10, 154);
+        QHash<int, float> held; // what the gimbal holds after the writes
+        peer.onFrame = [&](const mavlink_message_t &m) {
+            if (m.msgid == mavlink::ParamSet::kId) {
+                const auto set = mavlink::ParamSet::unpack(m);
+                held.insert(ParameterTable::indexOf(QString::fromUtf8(mavlink::text(set.param_id))), set.param_value);
+            } else if (m.msgid == mavlink::ParamRequestRead::kId) {
+                const int index = mavlink::ParamRequestRead::unpack(m).param_index;
+                const float value = held.value(index, 0.0f);
+                peer.later([&peer, index, value] { peer.paramValue(index, value); });
+            }
+        };
+        session.requestUDPNetwork();
+        QVERIFY(peer.waitForCount(mavlink::ParamRequestList::kId, 1));
+        // DIR_MOTOR_ROLL 1 and a JOY_AXIS request flag: both need a correction.
+        for (int i = 0; i < 90; ++i) {
+            float v = 0.0f;
+            if (i == ParameterTable::kDirMotorRoll)
+                v = 1.0f;
+            else if (i == ParameterTable::kJoyAxis)
+                v = float(0x85);
+            peer.paramValue(i, v);
+        }
+        QVERIFY(session.paramsReadyToSet());
+        QVERIFY(peer.drain());
+        // A checked write's read-back would follow within its interval.
+        QSignalSpy status(&session, &messagesManager::writeParamStatusChanged);
+        QVERIFY(!status.wait(200));
+        QCOMPARE(peer.countWithId(mavlink::ParamSet::kId), 0);
+        for (const SentFrame &f : peer.sent())
+            if (f.msg.msgid != mavlink::ParamRequestList::kId)
+                QVERIFY2(targetOf(f.msg) != 0, qPrintable(QString::number(f.msg.msgid)));
+
+        peer.clearSent();
+        peer.heartbeat();
+        const QVector<SentFrame> sets = peer.sentWithId(mavlink::ParamSet::kId);
+        QCOMPARE(sets.size(), 2);
+        QCOMPARE(paramSetId(sets.at(0)), QStringLiteral("DIR_MOTOR_ROLL"));
+        QCOMPARE(paramSetValue(sets.at(0)), 0.0f);
+        QCOMPARE(paramSetId(sets.at(1)), QStringLiteral("JOY_AXIS"));
+        QCOMPARE(paramSetValue(sets.at(1)), float(0x05));
+        for (const SentFrame &f : sets) {
+            const auto set = mavlink::ParamSet::unpack(f.msg);
+            QCOMPARE(int(set.target_system), 10);
+            QCOMPARE(int(set.target_component), 154);
+        }
+        // The read-back of the latest correction is confirmed as usual.
+        QVERIFY(QTest::qWaitFor([&] { return status.count() >= 3; }, 5000));
+        QCOMPARE(status.last(), (QList<QVariant>{true, QStringLiteral("JOY_AXIS")}));
+        for (const SentFrame &f : peer.sent())
+            QVERIFY2(targetOf(f.msg) != 0, qPrintable(QString::number(f.msg.msgid)));
+    }
+};
+
+QTEST_MAIN(ParamLoadTest)
+#include "tst_paramload.moc"

@@ -1,0 +1,157 @@
+import QtQuick 2.15
+import QtTest 1.2
+import "qrc:/Helper/ProfileRules.js" as Rules
+
+TestCase {
+    name: "ProfileRules"
+
+    function test_firmware_match_data() {
+        return [
+            { tag: "one of three matches", paths: ["a/P-1.2.3.xml", "b/P-1.2.4.xml", "c/P-2.0.0.xml"],
+              versions: ["1.2.3", "1.2.4", "2.0.0"], gimbal: "1.2.4", kept: ["b/P-1.2.4.xml"], current: "b/P-1.2.4.xml" },
+            { tag: "two match, walked from the end", paths: ["a/x.xml", "b/y.xml", "c/z.xml"],
+              versions: ["1.0.0", "3.1.0", "1.0.0"], gimbal: "1.0.0", kept: ["c/z.xml", "a/x.xml"], current: "a/x.xml" },
+            { tag: "none", paths: ["a/x.xml"], versions: ["1.0.0"], gimbal: "1.0.1", kept: [], current: "" },
+            { tag: "no packages", paths: [], versions: [], gimbal: "1.0.0", kept: [], current: "" },
+        ]
+    }
+    function test_firmware_match(d) {
+        var m = Rules.matchingDefaults(d.paths, d.versions, d.gimbal)
+        compare(m.addresses, d.kept)
+        compare(m.current, d.current)
+    }
+
+    function test_firmware_version_data() {
+        return [
+            { tag: "plain", x: 1, y: 2, z: 3, v: "1.2.3" },
+            { tag: "stability bits dropped", x: 7, y: 8, z: 67, v: "7.8.3" },
+            { tag: "floats from the buffer", x: 2.0, y: 1.0, z: 128 + 5, v: "2.1.5" },
+        ]
+    }
+    function test_firmware_version(d) { compare(Rules.firmwareVersion(d.x, d.y, d.z), d.v) }
+
+    function test_local_list_data() {
+        return [
+            { tag: "defaults then users, folders kept", defaults: ["D1.xml", "Same.xml"], address: "/fw/1/P.xml",
+              users: ["Same.xml", "U.xml"],
+              want: [["D1.xml", "/fw/1/P.xml", true], ["Same.xml", "/fw/1/P.xml", true],
+                     ["Same.xml", "", false], ["U.xml", "", false]] },
+            { tag: "no matching package gives no defaults", defaults: ["cwd.xml"], address: "", users: ["U.xml"],
+              want: [["U.xml", "", false]] },
+            { tag: "only defaults", defaults: ["D.xml"], address: "/p/x.xml", users: [], want: [["D.xml", "/p/x.xml", true]] },
+        ]
+    }
+    function test_local_list(d) {
+        var list = Rules.buildLocalList(d.defaults, d.address, d.users)
+        compare(list.length, d.want.length)
+        for (var i = 0; i < list.length; ++i) {
+            compare(list[i].name, d.want[i][0], "name " + i)
+            compare(list[i].folder, d.want[i][1], "folder " + i)
+            compare(list[i].isDefault, d.want[i][2], "default " + i)
+            compare(list[i].cloud, 0)
+        }
+    }
+
+    function test_cloud_list() {
+        var list = Rules.buildCloudList(["c.xml", ""], ["l.xml", "c.xml"])
+        compare(list.map(function (e) { return e.name + ":" + e.cloud }), ["c.xml:1", "l.xml:0", "c.xml:0"])
+    }
+
+    function test_file_name_data() {
+        return [
+            { tag: "six fields", n: "A", c: "Cam", l: "Lens", m: 58, lo: "00AB 12", hi: " CD34", v: "1.2.3",
+              want: "A---Cam---Lens---58---00AB12CD34---1.2.3" },
+            { tag: "model code as float", n: "My set", c: "C 1", l: "35mm", m: 4.0, lo: "1", hi: "2", v: "7.8.3",
+              want: "My set---C 1---35mm---4---12---7.8.3" },
+        ]
+    }
+    function test_file_name(d) {
+        compare(Rules.profileFileName(d.n, d.c, d.l, d.m, d.lo, d.hi, d.v), d.want)
+        var f = Rules.details(d.want + ".xml")
+        compare(f.camera, d.c)
+        compare(f.lens, d.l)
+        compare(Rules.displayName(d.want + ".xml"), d.n)
+        compare(f.firmware, d.v)
+    }
+
+    function test_display_name_data() {
+        return [
+            { tag: "six fields", f: "A---B---C---4---U---1.2.3.xml", n: "A", fw: "1.2.3" },
+            { tag: "plain file", f: "profile3.xml", n: "profile3.xml", fw: "" },
+            { tag: "short", f: "X---Cam.xml", n: "X", fw: "" },
+        ]
+    }
+    function test_display_name(d) {
+        compare(Rules.displayName(d.f), d.n)
+        compare(Rules.details(d.f).firmware, d.fw)
+    }
+
+    function test_field_accepts_data() {
+        return [
+            { tag: "plain", t: "Cam 1", ok: true },
+            { tag: "empty", t: "", ok: true },
+            { tag: "slash", t: "a/b", ok: false },
+            { tag: "separator", t: "a---b", ok: false },
+            { tag: "two dashes", t: "a--b", ok: true },
+            { tag: "backslash allowed", t: "a\\b", ok: true },
+        ]
+    }
+    function test_field_accepts(d) { compare(Rules.fieldAccepts(d.t), d.ok) }
+
+    function test_save_enabled_data() {
+        return [
+            { tag: "all three", n: "A", c: "C", l: "L", ok: true },
+            { tag: "no lens", n: "A", c: "C", l: "", ok: false },
+            { tag: "no name", n: "", c: "C", l: "L", ok: false },
+        ]
+    }
+    function test_save_enabled(d) { compare(Rules.saveEnabled(d.n, d.c, d.l), d.ok) }
+
+    function test_local_buttons_data() {
+        var user = { name: "U.xml", cloud: 0, folder: "", isDefault: false }
+        var def = { name: "U.xml", cloud: 0, folder: "/fw/P.xml", isDefault: true }
+        return [
+            { tag: "connected, user entry", c: true, e: user, want: [true, true, true, true, true, true, true] },
+            { tag: "connected, default entry", c: true, e: def, want: [true, true, true, true, false, true, false] },
+            { tag: "connected, nothing selected", c: true, e: null, want: [true, true, true, false, false, true, false] },
+            { tag: "disconnected, user entry: delete still acts", c: false, e: user, want: [false, false, false, false, true, false, false] },
+            { tag: "disconnected, default entry", c: false, e: def, want: [false, false, false, false, false, false, false] },
+        ]
+    }
+    function test_local_buttons(d) {
+        var b = Rules.localButtons(d.c, d.e)
+        compare([b.refresh, b.importFile, b.exportFile, b.load, b.remove, b.create, b.overwrite], d.want)
+    }
+
+    function test_transfer_data() {
+        return [
+            { tag: "local, new on cloud", e: { name: "a.xml", cloud: 0 }, label: "UPLOAD", over: false },
+            { tag: "local, on cloud too", e: { name: "b.xml", cloud: 0 }, label: "UPLOAD", over: true },
+            { tag: "cloud, new here", e: { name: "b.xml", cloud: 1 }, label: "DOWNLOAD", over: false },
+            { tag: "cloud, here too", e: { name: "a.xml", cloud: 1 }, label: "DOWNLOAD", over: true },
+        ]
+    }
+    function test_transfer(d) {
+        var t = Rules.transfer(d.e, ["b.xml"], ["a.xml"])
+        compare(t.label, d.label)
+        compare(t.overwrite, d.over)
+        verify(t.enabled)
+        verify(!Rules.transfer(null, [], []).enabled)
+    }
+
+    function test_predefined() {
+        var names = ["wu_Alpha7_24mm.xml", "wu_Alpha7_50mm.xml", "wu_R5_35mm.xml"]
+        compare(Rules.cameras(names), ["Alpha7", "R5"])
+        compare(Rules.lenses(names, "Alpha7"), ["24mm", "50mm"])
+        compare(Rules.lenses(names, "R5"), ["35mm"])
+        compare(Rules.predefinedFor(names, "Alpha7", "50mm"), "wu_Alpha7_50mm.xml")
+        compare(Rules.predefinedFor(names, "R5", "50mm"), "")
+    }
+
+    function test_load_bound() {
+        // A 47-pair profile takes about 5 s; the bound leaves room for a busy gimbal.
+        verify(Rules.loadBoundMs(47) > 4700 * 2)
+        verify(Rules.loadBoundMs(47) < 30000)
+        compare(Rules.loadBoundMs(0), 10000)
+    }
+}

@@ -1,0 +1,516 @@
+// The profile screens through the real application, in-process and
+// offscreen, against the virtual gimbal on a pseudo-terminal and a local
+// profile service: saving, the change preview and loading, an unreadable
+// profile, import, delete, export, the cloud view and the predefined
+// profiles of the Wren U, driven by mouse and keys.
+#include "app/Startup.h"
+#include "firmware/FirmwareList.h"
+#include "links/v_serialport.h"
+#include "session/messagesManager.h"
+#include "session/ParameterTable.h"
+#include "sim/GimbalSimulator.h"
+#include "support/LocalHttpServer.h"
+#include "support/StoreTestEnv.h"
+#include "support/TestEnv.h"
+#include "support/UiDriver.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QQmlApplicationEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QRegularExpression>
+#include <QSettings>
+#include <QUrl>
+#include <QTimer>
+#include <QtTest>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <memory>
+
+using namespace StoreTestEnv;
+
+namespace {
+
+struct Run
+{
+    QQmlApplicationEngine *engine = nullptr;
+    messagesManager *session = nullptr;
+    FirmwareList *firmware = nullptr;
+    GimbalSimulator *sim = nullptr;
+    LocalHttpServer *server = nullptr;
+    bool closeRequested = false;
+};
+
+Run run;
+
+QString userFolder() { return appDataFolder() + QStringLiteral("/user_profiles/"); }
+
+// A free loopback port, chosen before the application reads its settings.
+quint16 freePort()
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    quint16 port = 0;
+    if (fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0
+        && ::getsockname(fd, reinterpret_cast<sockaddr *>(&a), &len) == 0)
+        port = ntohs(a.sin_port);
+    if (fd >= 0)
+        ::close(fd);
+    return port;
+}
+
+QByteArray profileWith(const QByteArray &source, const QByteArray &name, const QByteArray &value)
+{
+    QByteArray out = source;
+    const QRegularExpression re(QStringLiteral("Index=\"%1\" Value=\"[-0-9]+\"").arg(QString::fromLatin1(name)));
+    return QString::fromUtf8(out).replace(re, QStringLiteral("Index=\"%1\" Value=\"%2\"").arg(QString::fromLatin1(name), QString::fromLatin1(value))).toUtf8();
+}
+
+QByteArray profileOf(const QList<QPair<QByteArray, QByteArray>> &rows)
+{
+    QByteArray doc = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<OstraProfiles>\n";
+    for (const auto &r : rows)
+        doc += "    <Params Index=\"" + r.first + "\" Value=\"" + r.second + "\"/>\n";
+    return doc + "</OstraProfiles>\n";
+}
+
+float gimbalValue(const char *name)
+{
+    return run.sim->gimbal()->parameters().value(ParameterTable::indexOf(QLatin1String(name)));
+}
+
+} // namespace
+
+class UiProfiles : public QObject
+{
+    Q_OBJECT
+    std::unique_ptr<UiDriver> ui;
+    QString savedName; // the profile NEW wrote
+
+    bool waitShown(const QString &name, int ms = 5000)
+    {
+        return UiDriver::waitFor([&] { return ui->isShown(name); }, ms);
+    }
+    // A dialog has scaled in fully, so its controls sit where they will be clicked.
+    bool waitOpen(const QString &dialog, int ms = 5000)
+    {
+        return UiDriver::waitFor([&] { return ui->eval(dialog + ".isOpen").toBool() && ui->eval(dialog + ".panel.scale").toDouble() == 1.0; }, ms);
+    }
+    bool waitClosed(const QString &dialog, int ms = 5000)
+    {
+        return UiDriver::waitFor([&] { return !ui->eval(dialog + ".visible").toBool(); }, ms);
+    }
+    bool enabled(const QString &name) { return ui->item(name) && ui->item(name)->isEnabled(); }
+    // Index of the local entry with this file name, default or not.
+    int localEntry(const QString &file, bool isDefault)
+    {
+        for (int i = 0; ui->item(QStringLiteral("profileEntry_%1").arg(i)); ++i) {
+            QQuickItem *e = ui->item(QStringLiteral("profileEntry_%1").arg(i));
+            if (e->property("entryName").toString() == file && e->property("entryDefault").toBool() == isDefault)
+                return i;
+        }
+        return -1;
+    }
+    bool selectLocal(const QString &file, bool isDefault = false)
+    {
+        if (!UiDriver::waitFor([&] { return localEntry(file, isDefault) >= 0; }, 5000))
+            return false;
+        return ui->click(QStringLiteral("profileEntry_%1").arg(localEntry(file, isDefault)));
+    }
+    void type(const QString &text)
+    {
+        for (const QChar c : text)
+            QTest::keyClick(ui->window(), c.toLatin1());
+    }
+    // The firmware catalogue folder of the connected model, as the local view asks for it.
+    QString packageFolder()
+    {
+        const QVariantList b = run.session->getBuffer();
+        run.firmware->getSerialNumber(b.value(137).toInt());
+        run.firmware->getSerialBaseMode(b.value(196).toInt());
+        run.firmware->load_xml_local(b.value(140).toInt());
+        return run.firmware->catalogueRoot() + run.firmware->repository() + "/";
+    }
+
+private slots:
+    void initTestCase()
+    {
+        ui = std::make_unique<UiDriver>(*run.engine);
+        QVERIFY(ui->isValid());
+        QVERIFY(run.session && run.sim && run.server && run.firmware);
+        QVERIFY2(UiDriver::waitFor([&] { return !ui->eval("mainWindow.is_flashing").toBool(); }, 30000), "no gimbal found");
+        QVERIFY(waitShown("screenDeviceSelect"));
+        QVERIFY(UiDriver::waitFor([&] { return ui->read("deviceModelName", "text").toString() == "WREN U"; }, 5000));
+        QVERIFY(ui->click("deviceConnectButton"));
+        QVERIFY(UiDriver::waitFor([&] { return ui->eval("mainDashboard.scale").toDouble() == 1.0; }, 5000));
+        QVERIFY2(UiDriver::waitFor([&] { return ui->eval("mainDashboard.progressBar.done").toBool(); }, 20000),
+                 "parameters never finished");
+        QVERIFY(UiDriver::waitFor([&] { return !ui->eval("mainDashboard.pageLoader.item === null").toBool(); }, 3000));
+
+        // A firmware package for this gimbal's firmware holding a default
+        // profile whose name a user profile shares, and one for another firmware.
+        const QVariantList b = run.session->getBuffer();
+        const QString fw = QStringLiteral("%1.%2.%3").arg(b.value(134).toInt()).arg(b.value(135).toInt()).arg(b.value(136).toInt() & 63);
+        const QString repo = packageFolder();
+        QVERIFY(writeFile(repo + "v1_2020/ProfileWrenU-" + fw.toUtf8() + ".xml", profileOf({{"PITCH_P", "41"}})));
+        QVERIFY(writeFile(repo + "v1_2020/Shared.xml", profileOf({{"PITCH_P", "42"}})));
+        QVERIFY(writeFile(repo + "v0_2019/ProfileWrenU-0.0.1.xml", profileOf({{"PITCH_P", "1"}})));
+        QVERIFY(writeFile(repo + "v0_2019/Old.xml", profileOf({{"PITCH_P", "1"}})));
+        QVERIFY(writeFile(userFolder() + "Shared.xml", profileOf({{"YAW_P", "7"}})));
+    }
+
+    void localViewListsDefaultsThenOwn()
+    {
+        QVERIFY(ui->click("menuProfiles"));
+        QVERIFY(waitShown("screenProfilesLocal"));
+        // The page scales in; clicks land where the controls will stay.
+        QVERIFY(UiDriver::waitFor([&] { return ui->eval("mainDashboard.pageLoader.scale").toDouble() == 1.0; }, 3000));
+        QCOMPARE(ui->read("pageTitle", "text").toString(), QStringLiteral("PROFILES"));
+        QVERIFY(UiDriver::waitFor([&] { return ui->read("profileCount", "text").toString() == "3"; }, 5000));
+        QCOMPARE(ui->read("profileEntry_0", "entryDefault").toBool(), true);
+        QVERIFY(localEntry("Shared.xml", true) >= 0 && localEntry("Shared.xml", false) >= 0);
+        QVERIFY(localEntry("Shared.xml", true) < localEntry("Shared.xml", false));
+        QCOMPARE(localEntry("Old.xml", true), -1); // another firmware's package
+    }
+
+    void newProfileWritesTheSixFieldFile()
+    {
+        QVERIFY(ui->click("profileButton_NEW"));
+        QVERIFY(waitOpen("profileSaveDialog"));
+        QVERIFY(!enabled("profileSaveButton_SAVE"));
+        QVERIFY(ui->click("profileNameField"));
+        type("A/---");
+        // "/" refused, and the dash that would make "---".
+        QCOMPARE(ui->read("profileNameField", "text").toString(), QStringLiteral("A--"));
+        QTest::keyClick(ui->window(), Qt::Key_Backspace);
+        QTest::keyClick(ui->window(), Qt::Key_Backspace);
+        QTest::keyClick(ui->window(), Qt::Key_Tab);
+        type("Cam");
+        QTest::keyClick(ui->window(), Qt::Key_Tab);
+        type("Lens");
+        QVERIFY(enabled("profileSaveButton_SAVE"));
+        QVERIFY(ui->click("profileSaveButton_SAVE"));
+        QVERIFY(waitClosed("profileSaveDialog"));
+
+        const QVariantList b = run.session->getBuffer();
+        QString udid = b.value(138).toString() + b.value(139).toString();
+        udid.remove(' ');
+        QVERIFY(!udid.isEmpty());
+        savedName = QStringLiteral("A---Cam---Lens---%1---%2---%3.%4.%5.xml")
+                        .arg(b.value(140).toInt()).arg(udid).arg(b.value(134).toInt()).arg(b.value(135).toInt())
+                        .arg(b.value(136).toInt() & 63);
+        QVERIFY2(QFile::exists(userFolder() + savedName), qPrintable(filesBelow(userFolder()).join(", ")));
+        const QByteArray saved = readFile(userFolder() + savedName);
+        QCOMPARE(saved.count("<Params "), 47);
+        QVERIFY(saved.contains(QStringLiteral("Index=\"PITCH_P\" Value=\"%1\"").arg(int(gimbalValue("PITCH_P"))).toUtf8()));
+        QVERIFY(selectLocal(savedName));
+        QCOMPARE(ui->read("profileCamera", "text").toString(), QStringLiteral("Camera: Cam"));
+        QCOMPARE(ui->read("profileLens", "text").toString(), QStringLiteral("Lens: Lens"));
+        QVERIFY(ui->read("profileFirmware", "text").toString().startsWith("Firmware: v"));
+    }
+
+    void loadOfTheSameValuesHasNothingToChange()
+    {
+        QVERIFY(selectLocal(savedName));
+        QVERIFY(ui->click("profileButton_LOAD"));
+        QVERIFY(waitOpen("profileLoadDialog"));
+        QCOMPARE(ui->eval("profileLoadDialog.stage").toString(), QStringLiteral("nothing"));
+        QVERIFY(ui->read("profileLoadText", "text").toString().startsWith("Nothing to change"));
+        const int before = run.sim->log().lines().size();
+        QVERIFY(ui->click("profileLoadButton_OK"));
+        QVERIFY(waitClosed("profileLoadDialog"));
+        for (const QString &line : run.sim->log().lines().mid(before))
+            QVERIFY2(!line.contains("PARAM_SET"), qPrintable(line));
+    }
+
+    void loadShowsTheChangeAndAppliesItOnYes()
+    {
+        // The saved profile with PITCH_P 55, another gimbal's serial-number
+        // code and another COM2 baud rate.
+        const float serial = gimbalValue("SERIAL_NUMBER");
+        const float baud = gimbalValue("BAUDRATE_COM2");
+        QVERIFY(gimbalValue("PITCH_P") != 55.0f);
+        QByteArray p = profileWith(readFile(userFolder() + savedName), "PITCH_P", "55");
+        p = profileWith(p, "SERIAL_NUMBER", QByteArray::number(int(serial) + 3));
+        p = profileWith(p, "BAUDRATE_COM2", QByteArray::number(int(baud) + 1));
+        QVERIFY(writeFile(userFolder() + "P55---Cam---Lens---58---X---1.0.0.xml", p));
+        QVERIFY(ui->click("profileButton_REFRESH"));
+        QVERIFY(selectLocal("P55---Cam---Lens---58---X---1.0.0.xml"));
+        QVERIFY(ui->click("profileButton_LOAD"));
+        QVERIFY(waitOpen("profileLoadDialog"));
+        QCOMPARE(ui->eval("profileLoadDialog.stage").toString(), QStringLiteral("ask"));
+        QCOMPARE(ui->read("profileLoadText", "text").toString(), QStringLiteral("Do you want to load [P55] ?"));
+        QVERIFY(UiDriver::waitFor([&] { return ui->item("previewRow_PITCH_P") != nullptr; }, 3000));
+        QCOMPARE(ui->read("previewRow_PITCH_P", "rowText").toString(),
+                 QStringLiteral("PITCH_P %1 55").arg(int(gimbalValue("PITCH_P"))));
+        QVERIFY(ui->item("previewRow_SERIAL_NUMBER")); // shown as kept
+        QVERIFY(ui->item("previewRow_BAUDRATE_COM2"));
+        QCOMPARE(ui->eval("profileLoadDialog.preview.changes").toInt(), 2);
+
+        // YES, then NO to the baud rate: everything else loads.
+        QVERIFY(ui->click("profileLoadButton_YES"));
+        QCOMPARE(ui->eval("profileLoadDialog.stage").toString(), QStringLiteral("baudrate"));
+        // The new buttons are laid out before the click.
+        QVERIFY(UiDriver::waitFor([&] { return ui->item("profileLoadButton_NO") && ui->read("profileLoadButton_YES", "x").toDouble() > 0; }, 3000));
+        QVERIFY(ui->click("profileLoadButton_NO"));
+        QCOMPARE(ui->eval("profileLoadDialog.stage").toString(), QStringLiteral("loading"));
+        QCOMPARE(ui->read("profileLoadText", "text").toString(), QStringLiteral("Downloading..."));
+        QVERIFY(!enabled("profileLoadButton_YES"));
+        QVERIFY2(UiDriver::waitFor([&] { return gimbalValue("PITCH_P") == 55.0f; }, 15000), "PITCH_P never reached the gimbal");
+        QVERIFY2(waitClosed("profileLoadDialog", 20000), "the load dialog stayed open");
+        QCOMPARE(gimbalValue("SERIAL_NUMBER"), serial);
+        QCOMPARE(gimbalValue("BAUDRATE_COM2"), baud);
+        for (const QString &line : run.sim->log().lines()) {
+            QVERIFY2(!(line.contains("PARAM_SET") && (line.contains("SERIAL_NUMBER=") || line.contains("BAUDRATE_COM2="))),
+                     qPrintable(line));
+        }
+    }
+
+    void unreadableProfileFailsTheLoad()
+    {
+        QVERIFY(writeFile(userFolder() + "Broken.xml", QByteArray("\x00\xff not a profile", 16)));
+        QVERIFY(ui->click("profileButton_REFRESH"));
+        QVERIFY(selectLocal("Broken.xml"));
+        QVERIFY(ui->click("profileButton_LOAD"));
+        QVERIFY(waitOpen("profileLoadDialog"));
+        QVERIFY(UiDriver::waitFor([&] { return ui->read("profileLoadText", "text").toString() == "Load profile failed"; },
+                                  ui->eval("profileLoadDialog.boundTimer.interval").toInt() + 2000));
+        QVERIFY(ui->click("profileLoadButton_OK"));
+        QVERIFY(waitClosed("profileLoadDialog"));
+    }
+
+    void deleteActsOnOwnEntriesOnly()
+    {
+        const QString repo = packageFolder();
+        QVERIFY(selectLocal("Shared.xml", true));
+        QVERIFY(!enabled("profileButton_DELETE"));
+        QVERIFY(!enabled("profileButton_OVERWRITE"));
+        QVERIFY(enabled("profileButton_LOAD"));
+        // The default entry loads from its package folder, not from the user's.
+        QVERIFY(ui->click("profileButton_LOAD"));
+        QVERIFY(waitOpen("profileLoadDialog"));
+        QCOMPARE(ui->eval("profileLoadDialog.preview.rows[0].profile").toString(), QStringLiteral("42"));
+        QVERIFY(ui->click("profileLoadButton_CANCEL"));
+        QVERIFY(waitClosed("profileLoadDialog"));
+
+        QVERIFY(selectLocal("Shared.xml", false));
+        QVERIFY(enabled("profileButton_DELETE"));
+        QVERIFY(ui->click("profileButton_DELETE"));
+        QVERIFY(waitOpen("profileDeleteDialog"));
+        QCOMPARE(ui->eval("profileDeleteDialog._content").toString(), QStringLiteral("Do you want to delete [Shared.xml] ?"));
+        QVERIFY(ui->click("profileDeleteButton_YES"));
+        QVERIFY(waitClosed("profileDeleteDialog"));
+        QVERIFY(UiDriver::waitFor([&] { return !QFile::exists(userFolder() + "Shared.xml"); }, 3000));
+        QVERIFY(QFile::exists(repo + "v1_2020/Shared.xml"));
+        QVERIFY(UiDriver::waitFor([&] { return localEntry("Shared.xml", false) < 0; }, 3000));
+        QVERIFY(localEntry("Shared.xml", true) >= 0);
+    }
+
+    void exportWritesBothFilesOrSaysItFailed()
+    {
+        QVERIFY(enabled("profileButton_EXPORT"));
+        QVERIFY(ui->click("profileButton_EXPORT"));
+        QVERIFY(waitOpen("exportDialog"));
+        QVERIFY(ui->click("exportButton_EXPORT"));
+        QVERIFY(waitOpen("exportDoneDialog"));
+        QVERIFY(ui->read("exportDoneText", "text").toString().startsWith("COMPLETED"));
+        QVERIFY(QFile::exists(desktopFolder() + "/KorvelCustomerProfile.csv"));
+        const QStringList exported = QDir(desktopFolder() + "/KorvelProfile").entryList({"*.xml"}, QDir::Files);
+        QCOMPARE(exported.size(), 1);
+        QVERIFY2(exported.first().startsWith("WREN U---camera---len---58---"), qPrintable(exported.first()));
+        QCOMPARE(readFile(desktopFolder() + "/KorvelProfile/" + exported.first()).count("<Params "), 50);
+        QVERIFY(ui->click("exportDoneButton_OK"));
+        QVERIFY(waitClosed("exportDoneDialog"));
+
+        // The export folder's place is taken by a file.
+        removeTree(desktopFolder() + "/KorvelProfile");
+        QVERIFY(writeFile(desktopFolder() + "/KorvelProfile", "in the way"));
+        QVERIFY(ui->click("profileButton_EXPORT"));
+        QVERIFY(waitOpen("exportDialog"));
+        QVERIFY(ui->click("exportButton_EXPORT"));
+        QVERIFY(waitOpen("exportDoneDialog"));
+        QVERIFY(ui->read("exportDoneText", "text").toString().startsWith("EXPORT FAILED"));
+        QVERIFY(ui->click("exportDoneButton_OK"));
+        QVERIFY(waitClosed("exportDoneDialog"));
+        QFile::remove(desktopFolder() + "/KorvelProfile");
+    }
+
+    void importCopiesTheChosenFile()
+    {
+        QVERIFY(writeFile(TestEnv::tempRoot() + "/elsewhere/Imported.xml", profileOf({{"PITCH_P", "60"}})));
+        QVERIFY(enabled("profileButton_IMPORT"));
+        QVERIFY(ui->click("profileButton_IMPORT"));
+        QQuickItem *screen = ui->item("screenProfilesLocal");
+        QVERIFY(screen);
+        QObject *dialog = screen->findChild<QObject *>("profileImportDialog");
+        QVERIFY(dialog);
+        QCOMPARE(dialog->property("title").toString(), QStringLiteral("Please choose a file"));
+        QCOMPARE(dialog->property("nameFilters").toStringList(), (QStringList{"XML file (*.xml)", "All file (*)"}));
+        // The platform has no file dialog offscreen: the choice arrives as the dialog would hand it over.
+        QVERIFY(QMetaObject::invokeMethod(dialog, "close"));
+        const QString chosen = QUrl::fromLocalFile(TestEnv::tempRoot() + "/elsewhere/Imported.xml").toString();
+        QVERIFY(QMetaObject::invokeMethod(screen, "importChosen", Q_ARG(QVariant, chosen),
+                                          Q_ARG(QVariant, QUrl::fromLocalFile(TestEnv::tempRoot() + "/elsewhere").toString())));
+        QVERIFY(UiDriver::waitFor([&] { return QFile::exists(userFolder() + "Imported.xml"); }, 5000));
+        QCOMPARE(readFile(userFolder() + "Imported.xml"), readFile(TestEnv::tempRoot() + "/elsewhere/Imported.xml"));
+        QVERIFY(UiDriver::waitFor([&] { return localEntry("Imported.xml", false) >= 0; }, 3000));
+        // The folder is remembered for the next import.
+        QSettings ini(QSettings::IniFormat, QSettings::UserScope, "Korvel", "Ostra-Desktop");
+        QCOMPARE(ini.value("_urlImportProfile").toString(), QUrl::fromLocalFile(TestEnv::tempRoot() + "/elsewhere").toString());
+    }
+
+    void cloudLogInListAndUpload()
+    {
+        run.server->routeBody("/svc/testLI.asp", "<html>Login successful!</html>");
+        run.server->routeBody("/svc/TestUser.asp", "<html>UserProfilesResultcloud1.xml----</html>");
+        run.server->routeBody("/svc/testServerPost.asp", "<html>good</html>");
+        QVERIFY(ui->click("profilesTabCloud"));
+        QVERIFY(waitShown("screenProfilesCloud"));
+        QVERIFY(waitShown("cloudLoginPanel"));
+        QVERIFY(!enabled("cloudLoginButton"));
+        QVERIFY(ui->click("cloudEmailField"));
+        QTest::keyClick(ui->window(), Qt::Key_A, Qt::ControlModifier);
+        type("me+1@example.com");
+        QVERIFY(ui->click("cloudPasswordField"));
+        type("secret");
+        QVERIFY(enabled("cloudLoginButton"));
+        QVERIFY(ui->click("cloudLoginButton"));
+        QVERIFY2(waitShown("cloudListPanel", 10000), "never logged in");
+        QCOMPARE(LocalHttpServer::formFields(run.server->requestsFor("/svc/testLI.asp").value(0).body).value(0).second,
+                 QStringLiteral("me+1@example.com"));
+        QVERIFY(UiDriver::waitFor([&] { return ui->read("cloudEntry_0", "entryName").toString() == "cloud1.xml"; }, 5000));
+        QCOMPARE(ui->read("cloudEntry_0", "entryCloud").toInt(), 1);
+
+        int local = -1;
+        for (int i = 0; ui->item(QStringLiteral("cloudEntry_%1").arg(i)); ++i) {
+            if (ui->read(QStringLiteral("cloudEntry_%1").arg(i), "entryName").toString() == "Imported.xml")
+                local = i;
+        }
+        QVERIFY(local > 0);
+        QVERIFY(ui->click(QStringLiteral("cloudEntry_%1").arg(local)));
+        QCOMPARE(ui->read("cloudTransferButton", "_header").toString(), QStringLiteral("UPLOAD"));
+        QVERIFY(ui->click("cloudTransferButton"));
+        QVERIFY(UiDriver::waitFor([&] { return ui->read("cloudStatusLine", "text").toString() == "Upload successful..."; }, 10000));
+        const auto fields = LocalHttpServer::formFields(run.server->requestsFor("/svc/testServerPost.asp").value(0).body);
+        QCOMPARE(fields.value(1).second, QStringLiteral("Imported.xml"));
+        QVERIFY(fields.value(0).second.contains("PITCH_P"));
+        QVERIFY(ui->click("cloudEntry_0"));
+        QCOMPARE(ui->read("cloudTransferButton", "_header").toString(), QStringLiteral("DOWNLOAD"));
+        QVERIFY(ui->click("profilesTabLocal"));
+        QVERIFY(waitShown("screenProfilesLocal"));
+    }
+
+    void predefinedUpdateShowsALensAndLoadsIt()
+    {
+        const QByteArray base = run.server->baseUrl().toUtf8();
+        run.server->routeBody("/probe", "reachable");
+        run.server->routeBody("/api/repos/Korvel/WREN_U_Profiles/releases/latest",
+                              "{\"tag_name\":\"v1.0.0\",\"body\":\"notes\",\"assets\":["
+                              "{\"name\":\"wu_Alpha7_24mm.xml\",\"browser_download_url\":\"" + base + "/asset/1\"}]}",
+                              "application/json");
+        QVERIFY(gimbalValue("YAW_P") != 33.0f);
+        run.server->routeBody("/asset/1", profileOf({{"YAW_P", "33"}, {"SERIAL_NUMBER", "1"}}));
+        QVERIFY(ui->isShown("cameraButton"));
+        QVERIFY(ui->click("cameraButton"));
+        QVERIFY(waitOpen("cameraSelectingDialog"));
+        QVERIFY(ui->click("predefinedButton_UPDATE"));
+        QVERIFY2(UiDriver::waitFor([&] { return ui->read("predefinedLens_0", "lensText").toString() == "Lens: 24mm"; }, 15000),
+                 "no lens after UPDATE");
+        QCOMPARE(ui->read("predefinedCameraName", "text").toString(), QStringLiteral("Alpha7"));
+        QVERIFY(!enabled("predefinedButton_LOAD PROFILE"));
+        QVERIFY(ui->click("predefinedLens_0"));
+        QVERIFY(enabled("predefinedButton_LOAD PROFILE"));
+        QVERIFY(ui->click("predefinedButton_LOAD PROFILE"));
+        QVERIFY(waitOpen("profileLoadDialog"));
+        QCOMPARE(ui->eval("profileLoadDialog.preview.changes").toInt(), 1);
+        QVERIFY(ui->click("profileLoadButton_YES"));
+        QVERIFY2(UiDriver::waitFor([&] { return gimbalValue("YAW_P") == 33.0f; }, 15000), "YAW_P never reached the gimbal");
+        QVERIFY(waitClosed("profileLoadDialog", 20000));
+        QVERIFY(waitClosed("cameraSelectingDialog", 5000));
+        QVERIFY(gimbalValue("SERIAL_NUMBER") != 1.0f);
+    }
+
+    void cleanupTestCase()
+    {
+        run.closeRequested = true;
+        ui->window()->close();
+    }
+};
+
+int main(int argc, char *argv[])
+{
+    int failures = 0;
+    // The service settings point at a loopback server whose port is fixed now,
+    // before the application reads them.
+    const quint16 port = freePort();
+    const QString base = QStringLiteral("http://127.0.0.1:%1").arg(port);
+    {
+        const QString ini = qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/Korvel/Ostra-Desktop.ini");
+        QDir().mkpath(QFileInfo(ini).path());
+        QFile f(ini);
+        if (!f.open(QIODevice::WriteOnly)) {
+            std::fprintf(stderr, "FAIL: cannot write %s\n", qPrintable(ini));
+            return 1;
+        }
+        f.write(QStringLiteral("[Services]\nCloudProfileBase=%1/svc/\nReachabilityProbe=%1/probe\nReleasesApiBase=%1/api/repos/\n")
+                    .arg(base).toUtf8());
+    }
+
+    StartupHooks hooks;
+    std::unique_ptr<GimbalSimulator> sim;
+    std::unique_ptr<LocalHttpServer> server;
+    hooks.beforeExec = [&](QQmlApplicationEngine &engine, const QList<QObject *> &backend) {
+        run.engine = &engine;
+        for (QObject *o : backend) {
+            if (auto *s = qobject_cast<messagesManager *>(o))
+                run.session = s;
+            if (auto *p = qobject_cast<v_serialport *>(o))
+                p->setAutoConnectInterval(2500);
+            if (auto *f = qobject_cast<FirmwareList *>(o))
+                run.firmware = f;
+        }
+        server = std::make_unique<LocalHttpServer>();
+        if (!server->listen(port)) {
+            std::fprintf(stderr, "FAIL: local profile service on port %u\n", unsigned(port));
+            ++failures;
+        }
+        run.server = server.get();
+        SimConfig config;
+        config.serial = true;
+        config.registerExtraPort = true;
+        sim = std::make_unique<GimbalSimulator>();
+        QString error;
+        if (!sim->start(config, &error)) {
+            std::fprintf(stderr, "FAIL: virtual gimbal: %s\n", qPrintable(error));
+            ++failures;
+        }
+        run.sim = sim.get();
+        QTimer::singleShot(0, [&] {
+            failures += QTest::qExec(new UiProfiles, argc, argv);
+            if (!run.closeRequested)
+                QCoreApplication::exit(3);
+        });
+    };
+    const int code = runOstraDesktop(argc, argv, hooks);
+    if (sim)
+        sim->stop();
+    if (code != 0) {
+        std::fprintf(stderr, "FAIL: exit code %d\n", code);
+        ++failures;
+    }
+    return failures ? 1 : 0;
+}
+
+#include "tst_ui_profiles.moc"

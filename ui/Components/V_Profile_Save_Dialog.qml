@@ -1,0 +1,86 @@
+import QtQuick 2.15
+import "../Helper/ProfileRules.js" as Rules
+
+// New profile: name, camera and lens; the file name adds the gimbal's model
+// code, UDID and firmware version.
+V_Dialog_Base {
+    id: root
+    objectName: "profileSaveDialog"
+    _height: layoutInfor._dialog_newprofile_height
+    _width: layoutInfor._dialog_newprofile_width
+    property string _header: "SAVE NEW PROFILE"
+    readonly property bool _can_save: Rules.saveEnabled(nameField.text, cameraField.text, lensField.text)
+
+    function show_dialog(title, header) {
+        _title = title
+        _header = header
+        nameField.text = ""
+        cameraField.text = ""
+        lensField.text = ""
+        open()
+        nameField.forceActiveFocus()
+    }
+
+    function fileName() {
+        return Rules.profileFileName(nameField.text, cameraField.text, lensField.text, _data.at(140),
+                                     _data.at(138), _data.at(139),
+                                     Rules.firmwareVersion(_data.at(134), _data.at(135), _data.at(136)))
+    }
+
+    function _save() {
+        if (!_can_save)
+            return
+        if (messagesManager.isSystemConnected)
+            profileManager.addNewProfile(fileName())
+        close()
+    }
+
+    Column {
+        id: form
+        anchors.top: parent.top
+        width: parent.width
+        spacing: layoutInfor._height_unit_lv1 * 0.3
+        readonly property real labelW: width * 0.25
+        readonly property real fieldW: width * 0.7
+        readonly property real rowH: layoutInfor._height_unit_lv1
+        V_DialogText { width: parent.width; text: root._header; color: layoutInfor._text_cyan }
+        Row {
+            spacing: form.width * 0.05
+            V_DialogText { width: form.labelW; height: form.rowH; horizontalAlignment: Text.AlignRight; text: "Name" }
+            V_Profile_Textfield {
+                id: nameField; objectName: "profileNameField"
+                width: form.fieldW; height: form.rowH
+                _placeholderText: "Type your profile name here"
+                KeyNavigation.tab: cameraField
+            }
+        }
+        Row {
+            spacing: form.width * 0.05
+            V_DialogText { width: form.labelW; height: form.rowH; horizontalAlignment: Text.AlignRight; text: "Camera" }
+            V_Profile_Textfield {
+                id: cameraField; objectName: "profileCameraField"
+                width: form.fieldW; height: form.rowH
+                _placeholderText: "Type your camera here"
+                KeyNavigation.tab: lensField
+            }
+        }
+        Row {
+            spacing: form.width * 0.05
+            V_DialogText { width: form.labelW; height: form.rowH; horizontalAlignment: Text.AlignRight; text: "Lens" }
+            V_Profile_Textfield {
+                id: lensField; objectName: "profileLensField"
+                width: form.fieldW; height: form.rowH
+                _placeholderText: "Type your lens here"
+                KeyNavigation.tab: nameField
+                on_Accept: root._save()
+            }
+        }
+    }
+
+    V_DialogButtons {
+        namePrefix: "profileSave"
+        labels: ["CANCEL", "SAVE"]
+        disabledLabels: root._can_save ? [] : ["SAVE"]
+        onChosen: function (label) { if (label === "SAVE") root._save(); else root.close() }
+    }
+}

@@ -1,0 +1,160 @@
+.pragma library
+.import "FirmwareVersion.js" as Versions
+// Texts and decisions of the upgrade screens, apart from the screens so that
+// tests reach them: status lines of each state, the version of the connected
+// gimbal, catalogue rows and their actions, retries and watches.
+
+var unplugTitle = "UNPLUG RC"
+var unplugText = "Please unplug SBUS / SPEKTRUM / PPM cable before upgrading!"
+var finishErasing = "Finish erasing memory"
+
+// Status line of the manual screen by state; `zip` picks the package texts.
+function manualStatus(state, zip) {
+    switch (state) {
+    case "select_file": return "Browse to select hex or zip file"
+    case "file_selected": return "Press UPGRADE button to continue"
+    case "upgrading": return zip ? "Connecting to device ..." : "Connecting to device..."
+    case "flashing": return "Upgrading firmware..."
+    case "verifying": return "Verifying firmware..."
+    case "done":
+    case "reset": return "Restarting gimbal..."
+    case "reset_done":
+    case "serial_reconnect": return "Upgraded successfully"
+    case "no_serial_connect": return "Please connect to gimbal via serial port..."
+    case "no_heartbeat": return "Upgrade written, but the gimbal did not answer after the restart. Check its power and cable, then reconnect."
+    case "stalled": return "The gimbal's bootloader stopped answering. Unplug the RC cable and press UPGRADE to try again."
+    default: return ""
+    }
+}
+
+// Erase line of the manual screen when a flash starts.
+function eraseStartText(zip) { return zip ? " Erasing memory ..." : "Erasing memory..." }
+
+// The reason of a refusal or failure, as the status line says it.
+function refusedText(reason) { return "Cannot upgrade: " + (reason ? reason : "the file was refused") }
+function failedText(reason) { return "Upgrade failed: " + (reason ? reason : "the flash did not finish") }
+
+// The 10 s (after a failed sync) and 20 s (after the bootloader answered)
+// watches start the flash again while the erase has not finished.
+function watchRestarts(kind, eraseText, running) {
+    if (!running || eraseText === finishErasing)
+        return false
+    if (kind === "info")
+        return eraseText !== ""
+    return true
+}
+
+// The 60 s watch gives up when the flash has not got past 10 %.
+function upgradeWatchGivesUp(progress, running) { return running && progress <= 10 }
+
+// Module (camera) errors.
+function cameraErrorTitle() { return "ERROR UPGRADE CAMERA" }
+function cameraErrorText(code) {
+    var base = "ERROR UPGRADE CAMERA \r\n Please reopen application and try again upgrade !"
+    switch (Number(code)) {
+    case 1: return base + "\r\n(no readable camera firmware file is selected)"
+    case 2: return base + "\r\n(the camera module refused the transfer)"
+    case 3: return base + "\r\n(the camera module stopped answering)"
+    default: return base
+    }
+}
+
+// ---- the connected gimbal and the catalogue ----
+
+var stabilityWords = ["Official", "Alpha", "Beta", "Preview"]
+
+function stabilityIndex(word) {
+    var i = stabilityWords.indexOf(String(word))
+    return i
+}
+
+// "v" + x + "." + y + "." + z + " - " + suffix; z holds the stability in its top two bits.
+function gimbalVersion(x, y, zRaw) {
+    var z = Number(zRaw)
+    return { parts: [Number(x), Number(y), z & 63], stability: (z >> 6) & 3 }
+}
+function gimbalVersionText(x, y, zRaw) {
+    if ([x, y, zRaw].some(function (v) { return v === undefined || v === null || Number(v) === -256 || isNaN(Number(v)) }))
+        return "---"
+    var g = gimbalVersion(x, y, zRaw)
+    return "v" + g.parts.join(".") + " - " + stabilityWords[g.stability]
+}
+
+// A release folder name: "v1.2.3_Official_2021-05-10".
+function parseRelease(name) {
+    var text = String(name)
+    var first = text.indexOf("_")
+    var version = first < 0 ? text.substring(1) : text.substring(1, first)
+    var rest = first < 0 ? "" : text.substring(first + 1)
+    var second = rest.indexOf("_")
+    return { name: text, version: version,
+             stability: second < 0 ? rest : rest.substring(0, second),
+             date: second < 0 ? "" : rest.substring(second + 1) }
+}
+
+// What the row's button does to the connected gimbal: numbers decide, then stability.
+function actionFor(rowVersion, rowStability, gimbalParts, gimbalStability) {
+    var c = Versions.compare(gimbalParts, rowVersion)
+    if (c > 0)
+        return "DOWNGRADE"
+    if (c < 0)
+        return "UPGRADE"
+    var r = stabilityIndex(rowStability)
+    if (r > gimbalStability)
+        return "DOWNGRADE"
+    if (r < gimbalStability)
+        return "UPGRADE"
+    return "CURRENT"
+}
+
+// Rows of the automatic screen, newest first. Release notes come in the
+// order of the names; each image path is matched to its folder by name.
+function releaseRows(names, notes, paths, gimbalParts, gimbalStability) {
+    var rows = []
+    for (var i = 0; i < names.length; ++i) {
+        var r = parseRelease(names[i])
+        r.note = notes && i < notes.length ? notes[i] : ""
+        r.path = ""
+        for (var k = 0; paths && k < paths.length; ++k) {
+            if (String(paths[k]).indexOf("/" + names[i] + "/") >= 0) {
+                r.path = paths[k]
+                break
+            }
+        }
+        r.order = i
+        r.action = actionFor(r.version, r.stability, gimbalParts, gimbalStability)
+        rows.push(r)
+    }
+    rows.sort(function (a, b) {
+        var c = Versions.compare(b.version, a.version)
+        if (c !== 0)
+            return c
+        if (a.date !== b.date)
+            return a.date < b.date ? 1 : -1
+        return b.order - a.order
+    })
+    return rows
+}
+
+// ---- the flash dialog ----
+
+var retryLimit = 3
+
+// After a failed synchronisation: try again below the limit, else give up.
+function afterSyncFailure(retries) { return retries < retryLimit ? "flash_repeat" : "flash_false" }
+
+function flashStatus(state) {
+    switch (state) {
+    case "flash_init": return "Flash Init ..."
+    case "flash_start": return "Flash Start ..."
+    case "flash_erase": return "Errase firmware ..."
+    case "flash_erase_done": return "Flashing firmware ..."
+    case "flash_verify": return "Verifying firmware ..."
+    case "done":
+    case "reset": return "Restarting gimbal..."
+    case "reset_doing": return "Waiting ..."
+    case "reset_success": return "Flash successfully!"
+    case "reset_failed": return "Firmware written, but the gimbal did not answer after the restart."
+    default: return ""
+    }
+}
