@@ -181,6 +181,9 @@ void v_serialport::send_message_to_comportFW(const char *_buf, uint _len)
     if (!port->isOpen() || !upgradeMode || !_buf)
         return;
     port->write(_buf, qint64(_len));
+    // The bootloader waits for every frame: hand it over now rather than on
+    // the next pass of the event loop.
+    port->flush();
 }
 
 void v_serialport::waitLineStep()

@@ -1,6 +1,7 @@
 // The test HTTP server answers real QNetworkAccessManager requests: routes,
 // redirects, form bodies, and a reply cut short.
 #include "support/LocalHttpServer.h"
+#include "support/TestEnv.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -14,9 +15,8 @@ class LocalHttpServerTest : public QObject
     QByteArray fetch(QNetworkAccessManager &nam, QNetworkReply *reply, QNetworkReply::NetworkError *error = nullptr)
     {
         Q_UNUSED(nam);
-        QSignalSpy done(reply, &QNetworkReply::finished);
-        if (!reply->isFinished())
-            done.wait(5000);
+        if (!QTest::qWaitFor([reply] { return reply->isFinished(); }, TestEnv::kSettleMs))
+            qWarning("no reply within %d ms", TestEnv::kSettleMs);
         if (error)
             *error = reply->error();
         const QByteArray body = reply->readAll();

@@ -132,7 +132,8 @@ int main(int argc, char *argv[])
         }
         // Run the checks inside the live application, then quit with a code of our own.
         QTimer::singleShot(0, [&] {
-            checks = QTest::qExec(new StartupTest, argc, argv);
+            StartupTest test;
+            checks = QTest::qExec(&test, argc, argv);
             QCoreApplication::exit(37);
         });
     };

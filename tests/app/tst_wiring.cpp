@@ -71,9 +71,9 @@ private slots:
         rig.serial.set_portname(rig.pty.slavePath());
         rig.serial.openSerialPort(false);
         QByteArray serialBytes;
-        QTRY_VERIFY_WITH_TIMEOUT((serialBytes += rig.pty.read()).size() >= 8, 3000);
+        QTRY_VERIFY_WITH_TIMEOUT((serialBytes += rig.pty.read()).size() >= 8, TestEnv::kSettleMs);
         QVERIFY2(serialBytes.size() >= 8 && quint8(serialBytes.at(0)) == 0xFD, serialBytes.toHex().constData());
-        QTRY_VERIFY_WITH_TIMEOUT(rig.peer.hasPendingDatagrams(), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(rig.peer.hasPendingDatagrams(), TestEnv::kSettleMs);
         const QByteArray datagram = rig.peer.receiveDatagram().data();
         QCOMPARE(quint8(datagram.at(0)), quint8(0xFD));
         // The same frame went to both links.

@@ -133,7 +133,7 @@ private slots:
         QSignalSpy saved(&update, &AutoUpdate::sig_savefile_done);
         update.start_download();
         QTRY_COMPARE(server->requestsFor("/gone").size(), 1);
-        QTest::qWait(200);
+        QTRY_VERIFY_WITH_TIMEOUT(TestEnv::repliesSettled(&update), TestEnv::kSettleMs);
         QCOMPARE(saved.count(), 0);
         QCOMPARE(readFile(update.downloadFolder() + "f.hex"), QByteArray(":good\n"));
         QVERIFY(server->requestsFor("/e").isEmpty());
@@ -164,11 +164,11 @@ private slots:
         update.checkForRemoteUpdate(5);
         QTRY_COMPARE(checking.count(), 1);
         QCOMPARE(checking.at(0).at(0).toBool(), result);
-        QTest::qWait(50);
+        QTRY_VERIFY_WITH_TIMEOUT(TestEnv::repliesSettled(&update), TestEnv::kSettleMs);
         QCOMPARE(version.count(), 0);
         // Nothing to download.
         update.start_download();
-        QTest::qWait(50);
+        QTRY_VERIFY_WITH_TIMEOUT(TestEnv::repliesSettled(&update), TestEnv::kSettleMs);
         QCOMPARE(server->requests().size(), 2);
     }
 
@@ -183,7 +183,7 @@ private slots:
         QTRY_COMPARE(news.count(), 1);
         QCOMPARE(news.at(0).at(0).toString(), QStringLiteral("\n"));
         update.start_download();
-        QTest::qWait(50);
+        QTRY_VERIFY_WITH_TIMEOUT(TestEnv::repliesSettled(&update), TestEnv::kSettleMs);
         QCOMPARE(server->requests().size(), 2);
     }
 

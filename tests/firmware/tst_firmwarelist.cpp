@@ -254,7 +254,8 @@ private slots:
         QSignalSpy done(&list, &FirmwareList::sig_downloadDone);
         list.downloadTheLastFourFirmwareVersion(0x0A, true);
         QTRY_COMPARE(done.count(), 1);
-        QTest::qWait(100);
+        // The notes and archives of a release come on their own replies, after the chain's end.
+        QTRY_VERIFY_WITH_TIMEOUT(TestEnv::repliesSettled(&list), TestEnv::kSettleMs);
         QDirIterator it(QFileInfo(list.catalogueRoot()).absolutePath() + "/..", QDir::Files, QDirIterator::Subdirectories);
         while (it.hasNext()) {
             const QString f = it.next();
@@ -283,7 +284,7 @@ private slots:
         QSignalSpy done(&list, &FirmwareList::sig_downloadDone);
         list.downloadTheLastFourFirmwareVersion(0x0A, true);
         QTRY_COMPARE(server->requests().size(), 1);
-        QTest::qWait(200);
+        QTRY_VERIFY_WITH_TIMEOUT(TestEnv::repliesSettled(&list), TestEnv::kSettleMs);
         if (status == 200) {
             // Parsed as no release at all: the chain ends at once.
             QCOMPARE(start.count(), 1);
@@ -298,7 +299,7 @@ private slots:
     {
         FirmwareList list;
         list.downloadTheLastFourFirmwareVersion(0x0A, false);
-        QTest::qWait(50);
+        QTRY_VERIFY_WITH_TIMEOUT(TestEnv::repliesSettled(&list), TestEnv::kSettleMs);
         QVERIFY(server->requests().isEmpty());
 
         QSignalSpy folders(&list, &FirmwareList::sig_FirmwareListLoad);

@@ -31,6 +31,8 @@ namespace {
 
 constexpr quint8 kModuleSystem = 1;
 constexpr int kWait = 8000;
+// Longer than every other timer of the updater under test.
+constexpr int kOwnHeartbeatMs = 150;
 
 QByteArray randomBytes(int n, quint32 seed)
 {
@@ -97,8 +99,22 @@ struct Rig
         serial.openSerialPort(false);
         if (!serial.get_serial_status())
             return false;
-        // Whatever the module said before the test listens is not part of the test.
-        QTest::qWait(250);
+        // Whatever the module said before the test listens is not part of the
+        // test: a marker written now reaches the link after all of it.
+        QByteArray heard;
+        const auto listening = QObject::connect(&serial, &v_serialport::mavlink_data_ready,
+                                                [&heard](const QByteArray &data) { heard += data; });
+        mavlink::CommandAck marker;
+        marker.command = 246;
+        marker.result = 4;
+        const QByteArray markerBytes = frameOf(marker.packed(), 0, kModuleSystem);
+        sim.serial()->sendFrame(markerBytes);
+        const bool drained = QTest::qWaitFor([&] { return heard.contains(markerBytes); }, kWait);
+        QObject::disconnect(listening);
+        if (!drained)
+            return false;
+        // The updater's own heartbeat marks time for the checks that nothing was sent.
+        cam.setHeartbeatInterval(kOwnHeartbeatMs);
         clock.start();
         commManager().link_binary_update_fw(&serial, &cam);
         commManager().link_binary_messageManager(&session, &cam);
@@ -108,11 +124,15 @@ struct Rig
         return true;
     }
 
+    QByteArray frameOf(mavlink_message_t msg, quint8 compid, quint8 sysid)
+    {
+        injector.finalize(msg, sysid, compid, false);
+        return MavlinkFrame::toBytes(msg);
+    }
     void inject(mavlink_message_t msg, quint8 compid = updateCamera::moduleComponentId,
                 quint8 sysid = kModuleSystem)
     {
-        injector.finalize(msg, sysid, compid, false);
-        sim.serial()->sendFrame(MavlinkFrame::toBytes(msg));
+        sim.serial()->sendFrame(frameOf(msg, compid, sysid));
     }
     void injectHeartbeat(quint8 compid = updateCamera::moduleComponentId, quint8 sysid = kModuleSystem)
     {
@@ -165,6 +185,14 @@ struct Rig
         return QTest::qWaitFor([&] { return moduleMessages > before; }, kWait);
     }
 
+    // Lets the updater's timers run: returns once it has sent two more of its
+    // own heartbeats, by when each of its shorter timers has fired as well.
+    bool settle()
+    {
+        const int from = sent.size();
+        return QTest::qWaitFor([&] { return sentOf(mavlink::Heartbeat::kId, from).size() >= 2; }, kWait);
+    }
+
     QList<Sent> sentOf(quint32 msgid, int from = 0) const
     {
         QList<Sent> out;
@@ -190,14 +218,8 @@ struct Rig
     }
     int waitSent(int from, const std::function<bool(const mavlink_message_t &)> &match, int timeoutMs = kWait)
     {
-        QElapsedTimer t;
-        t.start();
-        int at = findSent(from, match);
-        while (at < 0 && t.elapsed() < timeoutMs) {
-            QTest::qWait(5);
-            at = findSent(from, match);
-        }
-        return at;
+        int at = -1;
+        return QTest::qWaitFor([&] { return (at = findSent(from, match)) >= 0; }, timeoutMs) ? at : -1;
     }
 };
 
@@ -417,7 +439,7 @@ private slots:
         QVERIFY(!rig.cam.isTransferRunning());
         QCOMPARE(errors.count(), 1);
         QCOMPARE(errors.first().first().toInt(), int(updateCamera::ErrorNoFile));
-        QTest::qWait(300);
+        QVERIFY(rig.settle());
         QVERIFY(rig.sentOf(mavlink::CommandLong::kId).isEmpty());
         QVERIFY(rig.sentOf(mavlink::FileTransferProtocol::kId).isEmpty());
     }
@@ -555,7 +577,7 @@ private slots:
         QVERIFY(!rig.cam.isTransferRunning());
         QCOMPARE(rig.cam.state(), quint8(updateCamera::StateIdle));
         const int afterAbort = rig.sent.size();
-        QTest::qWait(300);
+        QVERIFY(rig.settle());
         QVERIFY(rig.fileRequests(afterAbort).isEmpty());
         QCOMPARE(success.count(), 0);
         QCOMPARE(received.count(), 0);
@@ -590,7 +612,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(rig.cam.state(), quint8(updateCamera::StateBootloaderCheck), kWait);
         QVERIFY(!rig.cam.isHeartbeatSeen());
         const int acked = rig.sent.size();
-        QTest::qWait(400);
+        QVERIFY(rig.settle());
         QVERIFY(rig.sentOf(mavlink::SerialControl::kId, acked).isEmpty());
         QVERIFY(rig.sentOf(mavlink::CommandLong::kId, acked).isEmpty());
         rig.injectHeartbeat();
@@ -723,7 +745,7 @@ private slots:
         QVERIFY(!rig.cam.isTransferRunning());
         QCOMPARE(rig.cam.state(), quint8(updateCamera::StateIdle));
         const int mark = rig.sent.size();
-        QTest::qWait(300);
+        QVERIFY(rig.settle());
         QVERIFY(rig.fileRequests(mark).isEmpty());
         QCOMPARE(success.count(), 0);
     }
@@ -821,7 +843,8 @@ private slots:
 
         const int acked = rig.sent.size();
         rig.inject(hb.packed(), other, quint8(sysid));
-        QTest::qWait(300);
+        QVERIFY(rig.sync());
+        QVERIFY(rig.settle());
         QVERIFY(rig.sentOf(mavlink::SerialControl::kId, acked).isEmpty());
         rig.injectHeartbeat();
         QVERIFY(rig.waitSent(acked, [](const mavlink_message_t &m) { return isId(m, 126); }) >= 0);

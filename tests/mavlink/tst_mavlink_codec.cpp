@@ -242,12 +242,11 @@ private slots:
         MavlinkCodec codec;
         QCOMPARE(codec.queueInterval(), 10);
         FrameSink sink(codec);
-        QTest::qWait(20);
         const qint64 start = sink.clock.elapsed();
         for (int i = 0; i < 50; ++i)
             codec.pushMessageToQueue(built(codec, uint16_t(31000 + i)));
         QCOMPARE(codec.queueLength(), 50);
-        QTRY_COMPARE_WITH_TIMEOUT(sink.frames.size(), 50, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(sink.frames.size(), 50, 20000);
         const qint64 took = sink.times.last() - start;
         QVERIFY2(took >= 400 && took < 3000, qPrintable(QString("%1 ms").arg(took)));
         for (int i = 0; i < 50; ++i) {

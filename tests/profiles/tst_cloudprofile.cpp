@@ -205,7 +205,7 @@ private slots:
         QSignalSpy deleteDone(&client, &GimbalProfileStuff::deleteDone);
         client.userAllProfiles();
         QTRY_COMPARE(server->requestsFor("/svc/TestUser.asp").size(), 1);
-        QTest::qWait(300);
+        QTRY_VERIFY_WITH_TIMEOUT(TestEnv::repliesSettled(&client), TestEnv::kSettleMs);
         QCOMPARE(server->requestsFor("/svc/TestUser.asp").size(), 1);
         if (!names.isEmpty()) {
             QCOMPARE(client.fileList(), names);
@@ -237,7 +237,7 @@ private slots:
         // A file that cannot be read sends nothing.
         const int before = server->requests().size();
         client.userUploadFile("missing.xml");
-        QTest::qWait(100);
+        QTRY_VERIFY_WITH_TIMEOUT(TestEnv::repliesSettled(&client), TestEnv::kSettleMs);
         QCOMPARE(server->requests().size(), before);
     }
 
@@ -360,7 +360,7 @@ private slots:
         QSignalSpy upload(&client, &GimbalProfileStuff::uploadDone);
         client.userLogIn("a@b.c", "x");
         QTRY_COMPARE(server->requestsFor("/svc/testLI.asp").size(), 1);
-        QTest::qWait(300);
+        QTRY_VERIFY_WITH_TIMEOUT(TestEnv::repliesSettled(&client), TestEnv::kSettleMs);
         QCOMPARE(login.count(), 0);
         QCOMPARE(upload.count(), 0);
     }

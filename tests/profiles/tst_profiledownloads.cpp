@@ -133,7 +133,7 @@ private slots:
         DownloadManager downloads;
         QSignalSpy changed(&downloads, &DownloadManager::profile_list_changed);
         downloads.beginSync();
-        QTest::qWait(200);
+        QTRY_VERIFY_WITH_TIMEOUT(TestEnv::repliesSettled(&downloads), TestEnv::kSettleMs);
         QCOMPARE(changed.count(), 0);
         QVERIFY(server->requests().isEmpty());
         QVERIFY(!downloads.isSyncRunning());
@@ -208,7 +208,7 @@ private slots:
             QTRY_COMPARE(checking.count(), 2);
             QCOMPARE(checking.takeLast().at(0).toBool(), true);
         }
-        QTest::qWait(100);
+        QTRY_VERIFY_WITH_TIMEOUT(TestEnv::repliesSettled(&updater), TestEnv::kSettleMs);
         QCOMPARE(version.count(), 0);
     }
 
@@ -239,7 +239,7 @@ private slots:
         updater.checkForRemoteUpdate();
         QCOMPARE(noInternet.count(), 1);
         QCOMPARE(noInternet.at(0).at(0).toBool(), false);
-        QTest::qWait(100);
+        QTRY_VERIFY_WITH_TIMEOUT(TestEnv::repliesSettled(&updater), TestEnv::kSettleMs);
         QCOMPARE(checking.count(), 0);
         QVERIFY(server->requestsFor(kRelease).isEmpty());
     }

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QNetworkReply>
 #include <QSettings>
 
 namespace TestEnv {
@@ -23,6 +24,11 @@ void setApplicationIdentity()
     QCoreApplication::setOrganizationName(QStringLiteral("Korvel"));
     QCoreApplication::setApplicationName(QStringLiteral("Ostra-Desktop"));
     QCoreApplication::setApplicationVersion(QStringLiteral(OSTRA_VERSION));
+}
+
+bool repliesSettled(const QObject *owner)
+{
+    return owner && owner->findChildren<QNetworkReply *>().isEmpty();
 }
 
 } // namespace TestEnv

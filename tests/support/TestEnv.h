@@ -2,6 +2,8 @@
 
 #include <QString>
 
+class QObject;
+
 // Helpers every test may use. Tests run through tests/run_isolated.sh, which
 // gives each one its own HOME and XDG folders.
 namespace TestEnv {
@@ -13,5 +15,12 @@ QString tempRoot();
 // Gives the process the application identity the start-up function sets,
 // for tests that build backend objects without running the start-up.
 void setApplicationIdentity();
+
+// True once `owner` holds no network reply: every request it made has been
+// answered, handled and released. Tests wait on it before checking that
+// nothing (more) came of a request, instead of pausing for a while.
+bool repliesSettled(const QObject *owner);
+// Generous bound for waits on a condition, for a machine with every core busy.
+constexpr int kSettleMs = 20000;
 
 } // namespace TestEnv

@@ -69,8 +69,8 @@ private slots:
     {
         // The simulator's model is the Wren U: code 0x3A with serial code 140.
         QCOMPARE(run.sim->config().model.systemId, quint8(0x3A));
-        QVERIFY(UiDriver::waitFor([&] { return ui->isShown("screenDeviceSelect"); }, 3000));
-        QVERIFY(UiDriver::waitFor([&] { return ui->read("deviceModelName", "text").toString() == "WREN U"; }, 3000));
+        QVERIFY(UiDriver::waitFor([&] { return ui->isShown("screenDeviceSelect"); }, 15000));
+        QVERIFY(UiDriver::waitFor([&] { return ui->read("deviceModelName", "text").toString() == "WREN U"; }, 15000));
         QCOMPARE(ui->read("deviceConnectButton", "_header").toString(), QStringLiteral("CONNECT"));
         QCOMPARE(ui->read("connectionPrompt", "text").toString(), QStringLiteral("Found your device"));
         QVERIFY(ui->read("deviceDescription", "text").toString().contains("Universal payload gimbal"));
@@ -80,10 +80,10 @@ private slots:
     {
         QVERIFY(!ui->isShown("mainDashboard"));
         QVERIFY(ui->click("deviceConnectButton"));
-        QVERIFY(UiDriver::waitFor([&] { return ui->eval("mainDashboard.scale").toDouble() == 1.0; }, 3000));
+        QVERIFY(UiDriver::waitFor([&] { return ui->eval("mainDashboard.scale").toDouble() == 1.0; }, 15000));
         QVERIFY(ui->eval("mainWindow.is_show_main").toBool());
         // The start-up screens are gone for good.
-        QVERIFY(UiDriver::waitFor([&] { return ui->item("screenDeviceSelect") == nullptr; }, 2000));
+        QVERIFY(UiDriver::waitFor([&] { return ui->item("screenDeviceSelect") == nullptr; }, 15000));
         QVERIFY(ui->item("screenStartup") == nullptr);
         QVERIFY(ui->item("menuSettings")->property("checked").toBool());
         // Wren U: its background logo and camera button.
@@ -108,7 +108,7 @@ private slots:
     {
         // A gimbal starts in lock mode.
         QCOMPARE(run.sim->gimbal()->controlMode(), 1);
-        UiDriver::waitFor([&] { return ui->read("statusMode", "statusText").toString() == "LOCK"; }, 3000);
+        UiDriver::waitFor([&] { return ui->read("statusMode", "statusText").toString() == "LOCK"; }, 15000);
         QCOMPARE(ui->read("statusMode", "statusText").toString(), QStringLiteral("LOCK"));
         QVERIFY(!ui->isShown("statusDisconnected"));
         QVERIFY(ui->isShown("statusIndicators"));
@@ -126,9 +126,9 @@ private slots:
         const QList<QPair<QString, int>> modes = {{"Follow", 2}, {"Mapping", 3}, {"Lock", 1}};
         for (const auto &mode : modes) {
             QVERIFY(ui->click("mode" + mode.first));
-            QVERIFY2(UiDriver::waitFor([&] { return run.sim->gimbal()->controlMode() == mode.second; }, 3000), qPrintable(mode.first));
-            QVERIFY2(UiDriver::waitFor([&] { return run.session->getBuffer().value(1).toInt() == mode.second; }, 3000), qPrintable(mode.first));
-            QVERIFY(UiDriver::waitFor([&] { return ui->read("statusMode", "statusText").toString() == mode.first.toUpper(); }, 3000));
+            QVERIFY2(UiDriver::waitFor([&] { return run.sim->gimbal()->controlMode() == mode.second; }, 15000), qPrintable(mode.first));
+            QVERIFY2(UiDriver::waitFor([&] { return run.session->getBuffer().value(1).toInt() == mode.second; }, 15000), qPrintable(mode.first));
+            QVERIFY(UiDriver::waitFor([&] { return ui->read("statusMode", "statusText").toString() == mode.first.toUpper(); }, 15000));
         }
     }
 
@@ -141,9 +141,9 @@ private slots:
         QCOMPARE(ui->read("pageTitle", "text").toString(), QStringLiteral("UPGRADE"));
         QVERIFY(ui->click("menuConnection"));
         QVERIFY2(!run.serial->isUpgradeMode(), "leaving it switches back before the next page");
-        QVERIFY(UiDriver::waitFor([&] { return ui->read("pageTitle", "text").toString() == "CONNECT"; }, 2000));
+        QVERIFY(UiDriver::waitFor([&] { return ui->read("pageTitle", "text").toString() == "CONNECT"; }, 15000));
         // The connection page lists the gimbal's port, selected, and offers to disconnect.
-        QVERIFY(UiDriver::waitFor([&] { return ui->item("portItem_0") != nullptr; }, 3000));
+        QVERIFY(UiDriver::waitFor([&] { return ui->item("portItem_0") != nullptr; }, 15000));
         bool selected = false;
         for (int i = 0; ui->item(QStringLiteral("portItem_%1").arg(i)); ++i) {
             QQuickItem *port = ui->item(QStringLiteral("portItem_%1").arg(i));
@@ -160,32 +160,32 @@ private slots:
         QVERIFY(ui->eval("mainDashboard.enabled").toBool());
         ui->eval("usr_dialog_confirm._show('CONFIRM', 'Remove the profile?', layoutInfor._dialog_confirm_height, layoutInfor._dialog_confirm_width)");
         QVERIFY(!ui->eval("mainDashboard.enabled").toBool());
-        QVERIFY(UiDriver::waitFor([&] { return ui->eval("usr_dialog_confirm.panel.scale").toDouble() == 1.0; }, 2000));
+        QVERIFY(UiDriver::waitFor([&] { return ui->eval("usr_dialog_confirm.panel.scale").toDouble() == 1.0; }, 15000));
         QVERIFY(ui->click("dialogButton_NO"));
         QVERIFY(ui->eval("mainDashboard.enabled").toBool());
-        QVERIFY(UiDriver::waitFor([&] { return !ui->eval("usr_dialog_confirm.visible").toBool(); }, 2000));
+        QVERIFY(UiDriver::waitFor([&] { return !ui->eval("usr_dialog_confirm.visible").toBool(); }, 15000));
     }
 
     void gimbalErrorsOpenTheirDialogs()
     {
         // Roll encoder error (bit 2) and unsupported inverted mounting (bit 5).
         run.sim->gimbal()->setErrorFlags(0x0024);
-        QVERIFY2(UiDriver::waitFor([&] { return ui->eval("systemStatusDialog.isOpen").toBool(); }, 3000),
+        QVERIFY2(UiDriver::waitFor([&] { return ui->eval("systemStatusDialog.isOpen").toBool(); }, 15000),
                  "a motor error opens the motor status");
-        QVERIFY(UiDriver::waitFor([&] { return ui->eval("invertedErrorDialog.isOpen").toBool(); }, 3000));
+        QVERIFY(UiDriver::waitFor([&] { return ui->eval("invertedErrorDialog.isOpen").toBool(); }, 15000));
         QCOMPARE(ui->eval("invertedErrorDialog._title").toString(), QStringLiteral("UNSUPPORTED SETUP"));
         QVERIFY(ui->isShown("motorErrorButton"));
-        QVERIFY(UiDriver::waitFor([&] { return ui->read("status_ENCODER_ROLL", "text").toString() == "ERROR"; }, 2000));
+        QVERIFY(UiDriver::waitFor([&] { return ui->read("status_ENCODER_ROLL", "text").toString() == "ERROR"; }, 15000));
         QCOMPARE(ui->read("status_ENCODER_TILT", "text").toString(), QStringLiteral("OK"));
         QVERIFY(!ui->item("powerButton")->isEnabled());
         QVERIFY(!ui->eval("mainDashboard.enabled").toBool());
 
         run.sim->gimbal()->setErrorFlags(0);
         QVERIFY(UiDriver::waitFor([&] { return !ui->eval("systemStatusDialog.isOpen").toBool()
-                                               && !ui->eval("invertedErrorDialog.isOpen").toBool(); }, 3000));
+                                               && !ui->eval("invertedErrorDialog.isOpen").toBool(); }, 15000));
         QVERIFY(!ui->isShown("motorErrorButton"));
         QVERIFY(ui->eval("mainDashboard.enabled").toBool());
-        QVERIFY(UiDriver::waitFor([&] { return ui->item("powerButton")->isEnabled(); }, 2000));
+        QVERIFY(UiDriver::waitFor([&] { return ui->item("powerButton")->isEnabled(); }, 15000));
     }
 
     void silentGimbalShowsDisconnected()
@@ -236,7 +236,8 @@ int main(int argc, char *argv[])
         }
         run.sim = sim.get();
         QTimer::singleShot(0, [&] {
-            failures += QTest::qExec(new UiEndToEnd, argc, argv);
+            UiEndToEnd test;
+            failures += QTest::qExec(&test, argc, argv);
             if (!run.closeRequested)
                 QCoreApplication::exit(3);
         });

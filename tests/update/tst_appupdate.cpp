@@ -156,7 +156,7 @@ private slots:
 
         // Once an update is known, later checks reuse it without asking again.
         app.checkForUpdates(true);
-        QTest::qWait(100);
+        QTRY_VERIFY_WITH_TIMEOUT(TestEnv::repliesSettled(&app) && TestEnv::repliesSettled(UpdaterKit::getInstance()), TestEnv::kSettleMs);
         QCOMPARE(server->requestsFor(path).size(), 1);
         QCOMPARE(title.last().at(0).toString(), QStringLiteral("New Version Available!"));
     }
@@ -180,7 +180,7 @@ private slots:
         QSignalSpy title(&app, &appUpdate::app_title_label);
         app.checkForUpdates(false);
         QTRY_COMPARE(latest.count(), 1);
-        QTest::qWait(50);
+        QTRY_VERIFY_WITH_TIMEOUT(TestEnv::repliesSettled(&app) && TestEnv::repliesSettled(UpdaterKit::getInstance()), TestEnv::kSettleMs);
         QCOMPARE(show.count(), 0);
 
         app.checkForUpdates(true); // forced: reported even without an update
@@ -221,7 +221,7 @@ private slots:
         QSignalSpy show(&app, &appUpdate::showNormal);
         app.checkForUpdates(false);
         QTRY_COMPARE(server->requests().size(), 1);
-        QTest::qWait(100);
+        QTRY_VERIFY_WITH_TIMEOUT(TestEnv::repliesSettled(&app) && TestEnv::repliesSettled(UpdaterKit::getInstance()), TestEnv::kSettleMs);
         QCOMPARE(latest.count(), 0);
         QCOMPARE(show.count(), 0);
         QSignalSpy version(&app, &appUpdate::app_inforVersion);
@@ -321,7 +321,7 @@ private slots:
         connect(&app, &appUpdate::app_inforUpdatePercent, &app, &appUpdate::closeDownload);
         app.onDownloadButtonClicked();
         QTRY_VERIFY(percent.count() >= 1);
-        QTest::qWait(200);
+        QTRY_VERIFY_WITH_TIMEOUT(TestEnv::repliesSettled(&app) && TestEnv::repliesSettled(UpdaterKit::getInstance()), TestEnv::kSettleMs);
         QVERIFY(!QFile::exists(QDir::homePath() + "/Downloads/big.deb"));
         QVERIFY(recorder.opened.isEmpty());
     }

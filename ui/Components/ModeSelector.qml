@@ -29,6 +29,7 @@ Item {
     on_FlagChanged: _read()
 
     Timer {
+        objectName: "modeSendTimer"
         interval: 100
         repeat: true
         running: root.visible

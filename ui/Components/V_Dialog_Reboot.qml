@@ -55,7 +55,7 @@ V_Dialog_Base {
 
     onClosed: { stepTimer.stop(); heartbeatWatch.stop(); state = "" }
 
-    Timer { id: stepTimer; interval: root._step_interval; onTriggered: root._advance() }
+    Timer { id: stepTimer; objectName: "stepTimer"; interval: root._step_interval; onTriggered: root._advance() }
     V_HeartbeatWatch {
         id: heartbeatWatch
         componentId: root._heartbeat_component

@@ -167,6 +167,7 @@ Item {
 
     Timer {
         id: holdTimer
+        objectName: "holdTimer"
         interval: 50
         repeat: true
         onTriggered: root._stepOnce(root._hold_direction)

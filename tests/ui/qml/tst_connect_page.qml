@@ -69,7 +69,7 @@ Item {
 
         function makePage() {
             var p = createTemporaryObject(page, stage, { _connect_timeout: 200 })
-            tryCompare(_data, "_port_list", ["ttyUSB0", "pts/3"], 2000)
+            tryCompare(_data, "_port_list", ["ttyUSB0", "pts/3"], 10000)
             return p
         }
 
@@ -123,7 +123,7 @@ Item {
             pressPort(p, 1)
             mouseClick(findChild(p, "connectButton"))
             verify(p.connecting)
-            tryCompare(p, "_state", "none", 2000)
+            tryCompare(p, "_state", "none", 10000)
             verify(!p.connecting)
             verify(!mainWindow._connect_busy)
             compare(_data.at(143), false)

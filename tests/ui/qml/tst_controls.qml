@@ -50,6 +50,7 @@ Item {
         }
         Component { id: upDown; V_Button_UpDown { width: 400; height: 40; _valueInput: 9.9 } }
         Component { id: modeSelector; ModeSelector { width: 600; height: 120 } }
+        Component { id: tickSpy; SignalSpy { signalName: "triggered" } }
         Component { id: statusBar; V_StatusBar { width: 1000; height: 40 } }
 
         function init() {
@@ -103,8 +104,8 @@ Item {
             verify(!findChild(s, "statusIndicators").visible)
             // It blinks: the text disappears and comes back.
             var text = findChild(gone, "statusText")
-            tryCompare(text, "opacity", 0, 2000)
-            tryCompare(text, "opacity", 1, 2000)
+            tryCompare(text, "opacity", 0, 10000)
+            tryCompare(text, "opacity", 1, 10000)
         }
 
         function test_status_bar_connected_rules() {
@@ -159,8 +160,10 @@ Item {
             var low = findChild(m, "modeLevel0")
             low.activated(3)
             compare(m._selected, [3, 2, 3])
-            tryCompare(messagesManager, "modeChanges", [[3, 2, 3]], 1000)
-            wait(250)
+            tryCompare(messagesManager, "modeChanges", [[3, 2, 3]], 10000)
+            // Two more ticks of the sending timer pass without a second send.
+            var ticks = createTemporaryObject(tickSpy, stage, { target: findChild(m, "modeSendTimer") })
+            tryVerify(function () { return ticks.count >= 2 }, 10000)
             compare(messagesManager.modeChanges.length, 1, "sent once per change")
         }
 

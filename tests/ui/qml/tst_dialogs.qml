@@ -79,7 +79,7 @@ Item {
 
         // Buttons take clicks once the panel has scaled in.
         function press(d, label) {
-            tryCompare(d.panel, "scale", 1, 2000)
+            tryCompare(d.panel, "scale", 1, 10000)
             var b = findChild(d, "dialogButton_" + label)
             verify(b !== null, label)
             mouseClick(b)
@@ -137,7 +137,7 @@ Item {
             var d = createTemporaryObject(reconnect, stage, { _timeout_interval: 30 })
             d._set_state("checking")
             d._show("", "", 200, 300)
-            tryCompare(d, "_state", "ask_4_upgrade", 2000)
+            tryCompare(d, "_state", "ask_4_upgrade", 10000)
         }
 
         function test_reconnect_ok_opens_the_connection_page() {
@@ -166,7 +166,7 @@ Item {
             compare(d._step_text, "Watting system reboot ...")
             verify(!findChild(d, "dialogButton_OK").enabled)
             // Reconnected only once the gimbal's heartbeat is back.
-            tryCompare(d, "state", row.states[2], 2000)
+            tryCompare(d, "state", row.states[2], 10000)
             compare(calls, [row.reboot, "requestHeartbeatStream"])
             verify(d._step_text !== row.done)
             messagesManager.heartbeatChanged(true)
@@ -189,7 +189,7 @@ Item {
             press(d, "OK")
             // A heartbeat lost on the way down does not count.
             messagesManager.heartbeatChanged(false)
-            tryCompare(d, "state", "failed", 3000)
+            tryCompare(d, "state", "failed", 10000)
             verify(d._step_text.indexOf("did not answer") >= 0)
             compare(calls, [row.reboot, "requestHeartbeatStream"], "nothing is declared connected")
             compare(_data.at(143) === true, false)
@@ -232,7 +232,7 @@ Item {
             d._show("BAUD", "Restart the gimbal?", 200, 300, "type", "pts/1", 115200)
             press(d, "CANCEL")
             verify(!d.isOpen)
-            wait(60)
+            verify(!findChild(d, "stepTimer").running, "no later step is due")
             compare(calls, [])
         }
 

@@ -145,9 +145,7 @@ Item {
             var writes = messagesManager.writes()
             compare(writes.length, 2)
             compare(writes[1][2], Number(e.text), "the release writes the value shown")
-            var shown = e.text
-            wait(120)
-            compare(e.text, shown, "stepping stops on release")
+            verify(!findChild(e, "holdTimer").running, "stepping stops on release")
         }
 
         function test_nothing_sent_while_disconnected() {
