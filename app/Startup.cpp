@@ -9,6 +9,7 @@
 #include "firmware/updateCamera.h"
 #include "firmware/updatefw.h"
 #include "firmware/v_binary_file.h"
+#include "links/ReconnectPolicy.h"
 #include "links/tcpSocketConnection.h"
 #include "links/v_serialport.h"
 #include "playback/playback_file.h"
@@ -184,11 +185,16 @@ int runOstraDesktop(int argc, char *argv[], const StartupHooks &hooks)
     ctx->setContextProperty(QStringLiteral("parameterCatalogue"), new ParameterCatalogue(engine.get()));
     // The close sequence's delayed quit, on the wall clock.
     ctx->setContextProperty(QStringLiteral("deferredQuit"), new DeferredQuit(engine.get()));
+    // How a lost gimbal is found again; it works the two links, so it goes before them.
+    auto policy = std::make_unique<ReconnectPolicy>(backend.serial, backend.socket);
+    ctx->setContextProperty(QStringLiteral("reconnectPolicy"), policy.get());
 
     // A scene that fails to load is not fatal: wiring and the loop run regardless.
     engine->load(hooks.sceneUrl.isEmpty() ? QUrl(QStringLiteral("qrc:/main.qml")) : QUrl(hooks.sceneUrl));
 
     wireBackend(backend);
+    QObject::connect(backend.session, &messagesManager::isSystemConnectedChanged, policy.get(),
+                     &ReconnectPolicy::systemConnectedChanged);
     QObject::connect(app.get(), &QGuiApplication::applicationStateChanged, backend.socket,
                      &tcpSocketConnection::wakeupApp);
 
@@ -200,6 +206,7 @@ int runOstraDesktop(int argc, char *argv[], const StartupHooks &hooks)
     // The screens go first: bindings still alive while the backend objects are
     // deleted would read context objects that are already gone.
     engine.reset();
+    policy.reset();
     backend.destroyAll();
     app.reset();
     return code;

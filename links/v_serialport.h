@@ -24,6 +24,8 @@ public:
     void setLineSequenceStep(int ms) { m_lineStepMs = ms; }
     bool isAutoConnectRunning() const;
     bool isUpgradeMode() const { return upgradeMode; }
+    // Name of the device the port object holds (open or not).
+    QString currentPortName() const { return port->portName(); }
 
     // The native store the link keeps its records in ("Korvel"/"Ostra").
     static QString settingsOrganisation() { return QStringLiteral("Korvel"); }
@@ -72,6 +74,8 @@ public slots:
 
 private:
     bool openPort();
+    // After a mode switch: a reopen that failed leaves no working port, so say so.
+    void reopenForMode();
     void reportLost();
     void closeHungUpPort();
     void dropVanishedPort();

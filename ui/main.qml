@@ -35,7 +35,10 @@ Window {
         _window_width: mainWindow.width
         _window_height: mainWindow.height
     }
-    V_DataBuffer { id: _data }
+    V_DataBuffer {
+        id: _data
+        _live: !!messagesManager && messagesManager.isSystemConnected === true
+    }
     V_DataBuffer_Index { id: _data_index }
     V_Input_Helper { id: inputHelper }
     V_Speed_Control { id: _speed_control }
