@@ -149,23 +149,25 @@ int CliRunner::connect(bool needParameters, bool onlyOne)
             return fail(QStringLiteral("no gimbal answers on %1").arg(m_options.port), CliOptions::NoGimbal);
     } else {
         // The window's search: every candidate port in turn.
+        // One session at a time: the connection flag is the process's.
         QStringList answering;
         for (const QString &path : GimbalLink::candidatePorts()) {
             std::unique_ptr<GimbalLink> link = probe(path, kProbeMs);
             if (!link)
                 continue;
             answering << path;
-            if (!m_link)
+            if (!onlyOne) {
                 m_link = std::move(link);
-            else
-                link->close();
-            if (!onlyOne)
                 break;
+            }
+            link->close();
         }
-        if (!m_link)
+        if (onlyOne && answering.size() == 1)
+            m_link = probe(answering.first(), m_options.timeoutMs);
+        if (!m_link && answering.size() <= 1)
             return fail(QStringLiteral("no gimbal found on %1").arg(GimbalLink::candidatePorts().join(QStringLiteral(", "))),
                         CliOptions::NoGimbal);
-        if (onlyOne && answering.size() > 1)
+        if (answering.size() > 1)
             return fail(QStringLiteral("%1 gimbals answer (%2); name one with --port")
                             .arg(answering.size())
                             .arg(answering.join(QStringLiteral(", "))));

@@ -151,9 +151,12 @@ private slots:
         QVERIFY2(two.code == 1, qPrintable(describe(two)));
         QVERIFY(two.err.contains("2 gimbals answer"));
         QVERIFY(!a->serial()->inBootloader() && !b->serial()->inBootloader());
-        // Other commands take the first that answers.
+        // Other commands take the first that answers; ports lists both.
         const Result found = runCli({"params", "get", "PITCH_P"});
         QVERIFY2(found.code == 0, qPrintable(describe(found)));
+        const Result listed = runCli({"ports"});
+        QVERIFY2(listed.out.count("gimbal model") == 2, qPrintable(describe(listed)));
+        QVERIFY(listed.out.contains(a->serialPath().toLocal8Bit()) && listed.out.contains(b->serialPath().toLocal8Bit()));
     }
 
     void saveThenLoadIntoASecondGimbal()
