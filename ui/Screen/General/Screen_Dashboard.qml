@@ -266,6 +266,13 @@ Item {
                 _header: "MONITOR"; exclusiveGroup: menuGroup; enabled: root._menu_enabled
                 on_Click: root.toScreen(layoutInfor._page_monitor)
             }
+            // Record and replay: not among the six pages of the menu, reached from here.
+            V_Button {
+                id: btnRecord; objectName: "menuReplay"
+                width: controlArea.colW; height: controlArea.btnH
+                _header: "REPLAY"; exclusiveGroup: menuGroup; enabled: root._menu_enabled
+                on_Click: root.toScreen(layoutInfor._page_record)
+            }
         }
 
         Item {
@@ -304,6 +311,12 @@ Item {
                 width: controlArea.colW; height: controlArea.btnH
                 _header: "UPGRADE"; exclusiveGroup: menuGroup; enabled: root._menu_enabled
                 on_Click: root.toScreen(layoutInfor._page_upgrade)
+            }
+            V_Button {
+                id: btnTimelapse; objectName: "menuTimelapse"
+                width: controlArea.colW; height: controlArea.btnH
+                _header: "TIMELAPSE"; exclusiveGroup: menuGroup; enabled: root._menu_enabled
+                on_Click: root.toScreen(layoutInfor._page_timelapse)
             }
         }
     }
