@@ -134,7 +134,7 @@ private slots:
 
     void playbackTabPutsTheGimbalInTimelapseInput()
     {
-        QVERIFY(ui->click("menuReplay"));
+        QVERIFY(ui->click("menuMotion"));
         QVERIFY(pageShown("REPLAY"));
         QVERIFY(ui->click("recordTab_PLAYBACK"));
         QVERIFY2(UiDriver::waitFor([&] { return radioType() == 9; }, 5000), "RADIO_TYPE 9 not written");
@@ -220,7 +220,10 @@ private slots:
 
     void timelapseRunsToItsEnd()
     {
-        QVERIFY(ui->click("menuTimelapse"));
+        // The replay page leads on to the time-lapse page.
+        QVERIFY(ui->click("menuMotion"));
+        QVERIFY(pageShown("REPLAY"));
+        QVERIFY(ui->click("toTimelapse"));
         QVERIFY(pageShown("TIMELAPSE"));
         QVERIFY(UiDriver::waitFor([&] { return radioType() == 9; }, 5000));
         QVERIFY(UiDriver::waitFor([&] { return ui->read("timelapsePath", "stops").toList().size() == 2; }, 3000));

@@ -264,11 +264,12 @@ Item {
                 _header: "MONITOR"; exclusiveGroup: menuGroup; enabled: root._menu_enabled
                 on_Click: root.toScreen(layoutInfor._page_monitor)
             }
-            // Record and replay: not among the six pages of the menu, reached from here.
+            // Replay and time-lapse: not among the six pages of the menu; this
+            // opens the replay page, which leads on to the time-lapse page.
             V_Button {
-                id: btnRecord; objectName: "menuReplay"
+                id: btnMotion; objectName: "menuMotion"
                 width: controlArea.colW; height: controlArea.btnH
-                _header: "REPLAY"; exclusiveGroup: menuGroup; enabled: root._menu_enabled
+                _header: "MOTION"; exclusiveGroup: menuGroup; enabled: root._menu_enabled
                 on_Click: root.toScreen(layoutInfor._page_record)
             }
         }
@@ -309,12 +310,6 @@ Item {
                 width: controlArea.colW; height: controlArea.btnH
                 _header: "UPGRADE"; exclusiveGroup: menuGroup; enabled: root._menu_enabled
                 on_Click: root.toScreen(layoutInfor._page_upgrade)
-            }
-            V_Button {
-                id: btnTimelapse; objectName: "menuTimelapse"
-                width: controlArea.colW; height: controlArea.btnH
-                _header: "TIMELAPSE"; exclusiveGroup: menuGroup; enabled: root._menu_enabled
-                on_Click: root.toScreen(layoutInfor._page_timelapse)
             }
         }
     }

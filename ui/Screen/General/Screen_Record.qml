@@ -195,6 +195,18 @@ Item {
         font.pixelSize: Math.max(8, layoutInfor._height_unit_lv1 * 0.6)
     }
 
+    V_Button_Normal {
+        objectName: "toTimelapse"
+        anchors.right: parent.right
+        anchors.rightMargin: parent.width * 0.02
+        width: parent.width * 0.2
+        height: parent.height * 0.07
+        _header: "TIMELAPSE >"
+        _headerPixelSize: 0.4
+        enabled: !root.recording && !root.playing
+        on_Click: mainDashboard.toScreen(layoutInfor._page_timelapse)
+    }
+
     Row {
         id: tabs
         y: parent.height * 0.09

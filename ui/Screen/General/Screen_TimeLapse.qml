@@ -170,6 +170,17 @@ Item {
         font.pixelSize: Math.max(8, layoutInfor._height_unit_lv1 * 0.6)
     }
 
+    V_Button_Normal {
+        objectName: "toReplay"
+        anchors.right: parent.right
+        width: parent.width * 0.2
+        height: parent.height * 0.07
+        _header: "< REPLAY"
+        _headerPixelSize: 0.4
+        enabled: !root.running
+        on_Click: mainDashboard.toScreen(layoutInfor._page_record)
+    }
+
     Rectangle {
         id: panel
         y: parent.height * 0.1
