@@ -318,5 +318,6 @@ Item {
         objectName: "paramProgressBar"
         anchors.fill: statusBar
         following: root.visible
+        onRetry: root.updateParams()
     }
 }
