@@ -2,6 +2,8 @@
 
 #include "app/DeferredQuit.h"
 #include "app/RendererChoice.h"
+#include "app/CommandLine.h"
+#include "app/SignalCloser.h"
 #include "app/commManager.h"
 #include "firmware/AutoUpdate.h"
 #include "firmware/FirmwareList.h"
@@ -9,6 +11,7 @@
 #include "firmware/updateCamera.h"
 #include "firmware/updatefw.h"
 #include "firmware/v_binary_file.h"
+#include "links/ReconnectPolicy.h"
 #include "links/tcpSocketConnection.h"
 #include "links/v_serialport.h"
 #include "playback/playback_file.h"
@@ -29,6 +32,7 @@
 #include <QQmlContext>
 #include <QSettings>
 #include <QUrl>
+#include <QWindow>
 
 #include <cstdio>
 #include <memory>
@@ -160,6 +164,24 @@ void wireBackend(const Backend &b)
 
 int runOstraDesktop(int argc, char *argv[], const StartupHooks &hooks)
 {
+    QSettings::setDefaultFormat(QSettings::IniFormat);
+    QCoreApplication::setOrganizationName(QStringLiteral("Korvel"));
+    QCoreApplication::setApplicationName(QStringLiteral("Ostra-Desktop"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(OSTRA_VERSION));
+
+    // Before the application object: --help and --version need no display.
+    CommandLine options;
+    if (hooks.commandLine) {
+        QStringList arguments;
+        for (int i = 0; i < argc; ++i)
+            arguments.append(QString::fromLocal8Bit(argv[i]));
+        options = CommandLine::parse(arguments);
+        if (!options.run) {
+            std::fputs(options.text.toLocal8Bit().constData(), options.textIsError ? stderr : stdout);
+            return options.exitCode;
+        }
+    }
+
     QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false\n*.info=false\n*.warning=false\n*.critical=true"));
     std::fputs("Disabling QML logging in release build.\n", stderr);
 
@@ -168,11 +190,6 @@ int runOstraDesktop(int argc, char *argv[], const StartupHooks &hooks)
     RendererChoice::apply();
     auto engine = std::make_unique<QQmlApplicationEngine>();
     QQmlContext *ctx = engine->rootContext();
-
-    QSettings::setDefaultFormat(QSettings::IniFormat);
-    QCoreApplication::setOrganizationName(QStringLiteral("Korvel"));
-    QCoreApplication::setApplicationName(QStringLiteral("Ostra-Desktop"));
-    QCoreApplication::setApplicationVersion(QStringLiteral(OSTRA_VERSION));
 
     Backend backend;
     backend.trace = hooks.trace;
@@ -184,13 +201,38 @@ int runOstraDesktop(int argc, char *argv[], const StartupHooks &hooks)
     ctx->setContextProperty(QStringLiteral("parameterCatalogue"), new ParameterCatalogue(engine.get()));
     // The close sequence's delayed quit, on the wall clock.
     ctx->setContextProperty(QStringLiteral("deferredQuit"), new DeferredQuit(engine.get()));
+    // How a lost gimbal is found again; it works the two links, so it goes before them.
+    auto policy = std::make_unique<ReconnectPolicy>(backend.serial, backend.socket);
+    ctx->setContextProperty(QStringLiteral("reconnectPolicy"), policy.get());
 
     // A scene that fails to load is not fatal: wiring and the loop run regardless.
     engine->load(hooks.sceneUrl.isEmpty() ? QUrl(QStringLiteral("qrc:/main.qml")) : QUrl(hooks.sceneUrl));
 
     wireBackend(backend);
+    QObject::connect(backend.session, &messagesManager::isSystemConnectedChanged, policy.get(),
+                     &ReconnectPolicy::systemConnectedChanged);
     QObject::connect(app.get(), &QGuiApplication::applicationStateChanged, backend.socket,
                      &tcpSocketConnection::wakeupApp);
+
+    if (!options.port.isEmpty())
+        backend.serial->setPreferredPort(options.port);
+    if (!options.udpHost.isEmpty())
+        backend.socket->tryUDP_Connect(options.udpHost, QString::number(options.udpPort));
+
+    // A stop from outside closes like the window's close button: streams
+    // stopped, settings saved, then the delayed quit.
+    SignalCloser closer;
+    QObject::connect(&closer, &SignalCloser::closeRequested, app.get(), [&engine] {
+        bool closing = false;
+        for (QObject *root : engine->rootObjects()) {
+            if (auto *window = qobject_cast<QWindow *>(root)) {
+                window->close();
+                closing = true;
+            }
+        }
+        if (!closing)
+            QCoreApplication::quit();
+    });
 
     if (hooks.beforeExec)
         hooks.beforeExec(*engine, backend.ordered);
@@ -200,6 +242,7 @@ int runOstraDesktop(int argc, char *argv[], const StartupHooks &hooks)
     // The screens go first: bindings still alive while the backend objects are
     // deleted would read context objects that are already gone.
     engine.reset();
+    policy.reset();
     backend.destroyAll();
     app.reset();
     return code;

@@ -75,6 +75,7 @@ void AutoUpdate::onReleaseReply(QNetworkReply *reply)
 
 void AutoUpdate::start_download()
 {
+    bool requested = false;
     for (const QVariant &a : m_latestRelease.value(QStringLiteral("assets")).toList()) {
         const QVariantMap asset = a.toMap();
         const QString name = asset.value(QStringLiteral("name")).toString();
@@ -84,7 +85,10 @@ void AutoUpdate::start_download()
         m_saveName = name;
         m_nam->get(QNetworkRequest(QUrl(asset.value(QStringLiteral("browser_download_url")).toString())));
         connect(m_nam, &QNetworkAccessManager::finished, this, &AutoUpdate::slotDownloadFinished, Qt::UniqueConnection);
+        requested = true;
     }
+    if (!requested)
+        emit sig_download_failed(QStringLiteral("The latest release holds no firmware image."));
 }
 
 void AutoUpdate::slotDownloadFinished(QNetworkReply *reply)
@@ -98,7 +102,10 @@ void AutoUpdate::slotDownloadFinished(QNetworkReply *reply)
         return;
     }
     // A refused or broken download must not replace an image stored earlier.
-    if (reply->error() == QNetworkReply::NoError) {
+    QString failure;
+    if (reply->error() != QNetworkReply::NoError) {
+        failure = reply->errorString();
+    } else {
         QDir().mkpath(m_downloadFolder);
         QString folder = m_downloadFolder;
         if (!folder.endsWith(QLatin1Char('/')))
@@ -109,11 +116,17 @@ void AutoUpdate::slotDownloadFinished(QNetworkReply *reply)
             if (file.commit()) {
                 emit sig_savefile_done();
                 emit sig_firmware_path(file.fileName());
+            } else {
+                failure = file.errorString();
             }
+        } else {
+            failure = file.errorString();
         }
     }
     disconnect(m_nam, nullptr, this, nullptr);
     reply->deleteLater();
+    if (!failure.isEmpty())
+        emit sig_download_failed(failure);
 }
 
 void AutoUpdate::slotDownloadProgress(qlonglong receivedBytes, qlonglong totalBytes)

@@ -43,6 +43,9 @@ signals:
     void sig_downloadFileProgressChanged(int value);
     void sig_savefile_done();
     void sig_firmware_path(QString path);
+    // A download that ends without a stored image (no image in the release,
+    // a network error, a file that cannot be written).
+    void sig_download_failed(QString reason);
 
 private:
     void onReleaseReply(QNetworkReply *reply);

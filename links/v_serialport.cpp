@@ -116,7 +116,20 @@ void v_serialport::openSerialPort(bool _force_reset)
 bool v_serialport::openPort()
 {
     m_hangUpPending = false;
-    return port->open(QIODevice::ReadWrite);
+    if (!port->open(QIODevice::ReadWrite))
+        return false;
+    // Whatever the device buffered while nobody had it open is old: frames from
+    // a gimbal that may have gone silent since would pass for a live one.
+    port->clear(QSerialPort::AllDirections);
+    return true;
+}
+
+void v_serialport::reopenForMode()
+{
+    if (openPort())
+        return;
+    SharedState::systemConnectedFlag() = false;
+    emit isSocketConnectedChanged(false);
 }
 
 void v_serialport::openSerialPort_autoconnect()
@@ -141,20 +154,23 @@ void v_serialport::change_parity_4_upgrade()
     // A pseudo-terminal refuses parity on an open port, so set it while closed.
     port->setBaudRate(QSerialPort::Baud115200, QSerialPort::AllDirections);
     port->setParity(QSerialPort::EvenParity);
-    openPort();
     upgradeMode = true;
+    reopenForMode();
 }
 
 void v_serialport::change_parity_4_normal()
 {
-    if (!port->isOpen())
-        return;
-    port->close();
+    // Also on a closed port: after a failed upgrade-mode reopen, the next open
+    // must be a normal one again, and the session's bytes must go out.
+    const bool wasOpen = port->isOpen();
+    if (wasOpen)
+        port->close();
     if (normalBaudRate != 0)
         port->setBaudRate(normalBaudRate, QSerialPort::AllDirections);
     port->setParity(QSerialPort::NoParity);
-    openPort();
     upgradeMode = false;
+    if (wasOpen)
+        reopenForMode();
 }
 
 void v_serialport::changeBaudrateForMavlinkV1(bool value)
@@ -181,6 +197,9 @@ void v_serialport::send_message_to_comportFW(const char *_buf, uint _len)
     if (!port->isOpen() || !upgradeMode || !_buf)
         return;
     port->write(_buf, qint64(_len));
+    // The bootloader waits for every frame: hand it over now rather than on
+    // the next pass of the event loop.
+    port->flush();
 }
 
 void v_serialport::waitLineStep()
@@ -263,6 +282,11 @@ void v_serialport::handleError(QSerialPort::SerialPortError error)
 #endif
 }
 
+void v_serialport::setPreferredPort(const QString &path)
+{
+    m_preferredPort = portNameFromPath(path);
+}
+
 QStringList v_serialport::extraPortNames(const QStringList &alreadyListed)
 {
     QScopedPointer<QSettings> store(openStore());
@@ -293,6 +317,10 @@ void v_serialport::update_portname()
         const int at = portList.indexOf(savedPortName);
         if (at > 0)
             portList.move(at, 0);
+    }
+    if (!m_preferredPort.isEmpty() && QFileInfo::exists(pathFromPortName(m_preferredPort))) {
+        portList.removeAll(m_preferredPort);
+        portList.prepend(m_preferredPort);
     }
 
     QVariantList names;

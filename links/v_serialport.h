@@ -20,10 +20,14 @@ public:
     // Time each port gets during the auto-connect scan (8000 ms).
     void setAutoConnectInterval(int ms);
     int autoConnectInterval() const { return m_autoConnectIntervalMs; }
+    // A device the search tries first, also one the system does not list.
+    void setPreferredPort(const QString &path);
     // Length of one wait of the bootloader-entry line sequence (500 ms, five waits).
     void setLineSequenceStep(int ms) { m_lineStepMs = ms; }
     bool isAutoConnectRunning() const;
     bool isUpgradeMode() const { return upgradeMode; }
+    // Name of the device the port object holds (open or not).
+    QString currentPortName() const { return port->portName(); }
 
     // The native store the link keeps its records in ("Korvel"/"Ostra").
     static QString settingsOrganisation() { return QStringLiteral("Korvel"); }
@@ -72,6 +76,8 @@ public slots:
 
 private:
     bool openPort();
+    // After a mode switch: a reopen that failed leaves no working port, so say so.
+    void reopenForMode();
     void reportLost();
     void closeHungUpPort();
     void dropVanishedPort();
@@ -84,6 +90,7 @@ private:
     // ports from the settings (pseudo-terminals and the like) have no record.
     QStringList portList;
     QString savedPortName;
+    QString m_preferredPort; // from the command line: scanned first, listed or not
     bool resetGimbalOnUpgrade = true;
     qint32 normalBaudRate = 0;
     qint32 autoConnectIndex = 0;

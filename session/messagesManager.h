@@ -301,6 +301,8 @@ signals:
 
     // ---- Life cycle ----
     void heartbeatChanged(bool status);
+    // Every gimbal heartbeat, with the component it came from.
+    void heartbeatComponent(int componentId);
     void isSystemConnectedChanged(bool value);
     void connection_broken();
 

@@ -83,6 +83,7 @@ void messagesManager::handleHeartbeat(const mavlink_message_t &msg)
 
     if (beat.mavlink_version == kLiveMavlinkVersion) {
         emit heartbeatChanged(true);
+        emit heartbeatComponent(int(msg.compid));
         setValue_buffer(true, kHeartbeatSlot);
         m_connectionChecker.start(m_timings.connectionTimeoutMs);
     }

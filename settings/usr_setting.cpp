@@ -36,6 +36,7 @@ void usr_setting::save_setting_XML(QVariantList data)
 {
     StorePath::ensureFolder(m_folder);
     AtomicFileWriter out(filePath());
+    bool written = false;
     if (out.open()) {
         QXmlStreamWriter xml(out.device());
         xml.setAutoFormatting(true);
@@ -49,10 +50,13 @@ void usr_setting::save_setting_XML(QVariantList data)
         if (xml.hasError())
             out.cancel();
         else
-            out.commit();
+            written = out.commit();
     }
-    // The screen takes its switches' states on this signal, written or not.
-    emit sig_setting_save_done();
+    // The screen takes its switches' states only when they were stored.
+    if (written)
+        emit sig_setting_save_done();
+    else
+        emit sig_setting_save_failed(QStringLiteral("The setting could not be written to %1.").arg(filePath()));
 }
 
 void usr_setting::load_setting_XML()

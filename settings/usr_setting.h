@@ -20,6 +20,8 @@ public:
 signals:
     void sig_setting_result(QVariantList value);
     void sig_setting_save_done();
+    // Nothing was written; the stored values are unchanged.
+    void sig_setting_save_failed(QString reason);
 
 private:
     QString m_folder;

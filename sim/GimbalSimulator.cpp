@@ -2,6 +2,7 @@
 
 #include "sim/ExtraPortRegistry.h"
 
+#include <QFileInfo>
 #include <QTimer>
 
 GimbalSimulator::GimbalSimulator(QObject *parent)
@@ -81,8 +82,17 @@ bool GimbalSimulator::start(const SimConfig &config, QString *error)
             m_log.note(QStringLiteral("bootloader left: %1").arg(reason));
             m_gimbal->releaseFromBootloader();
         });
+        if (!config.serialLink.isEmpty()) {
+            // Replace a link left by an earlier run, never anything else.
+            const QFileInfo old(config.serialLink);
+            if (old.isSymLink())
+                QFile::remove(config.serialLink);
+            if (!QFile::link(m_serial->devicePath(), config.serialLink))
+                return fail(QStringLiteral("cannot link %1 to the pseudo-terminal").arg(config.serialLink));
+            m_linked = true;
+        }
         if (config.registerExtraPort) {
-            if (!ExtraPortRegistry::add(m_serial->devicePath()))
+            if (!ExtraPortRegistry::add(serialPath()))
                 return fail(QStringLiteral("cannot write the tool's ExtraPorts setting"));
             m_registered = true;
         }
@@ -121,11 +131,21 @@ bool GimbalSimulator::start(const SimConfig &config, QString *error)
     return true;
 }
 
+QString GimbalSimulator::serialPath() const
+{
+    if (!m_serial)
+        return QString();
+    return m_linked ? m_config.serialLink : m_serial->devicePath();
+}
+
 void GimbalSimulator::stop()
 {
     if (m_registered && m_serial)
-        ExtraPortRegistry::remove(m_serial->devicePath());
+        ExtraPortRegistry::remove(serialPath());
     m_registered = false;
+    if (m_linked && m_serial && QFileInfo(m_config.serialLink).symLinkTarget() == m_serial->devicePath())
+        QFile::remove(m_config.serialLink);
+    m_linked = false;
     m_serial.reset();
     m_udp.reset();
     m_tcp.reset();

@@ -36,7 +36,8 @@ public:
     TcpTransport *tcp() { return m_tcp.get(); }
     FaultInjector &faults() { return m_faults; }
     ReceiveLog &log() { return m_log; }
-    QString serialPath() const { return m_serial ? m_serial->devicePath() : QString(); }
+    // The device a client opens: the fixed link when one was asked for.
+    QString serialPath() const;
 
     void setFaultPlan(const FaultPlan &plan);
     void setSilent(bool silent);
@@ -63,4 +64,5 @@ private:
     GimbalChannel m_gimbalOut;
     GimbalChannel m_cameraOut;
     bool m_registered = false;
+    bool m_linked = false;
 };

@@ -64,8 +64,12 @@ void SerialTransport::sendFrame(const QByteArray &frame)
 
 void SerialTransport::enterBootloader()
 {
-    if (m_inBootloader)
+    if (m_inBootloader) {
+        // A reset while in the bootloader starts it afresh: it waits for
+        // synchronisation again (flash is kept).
+        m_bootloader.reset();
         return;
+    }
     m_inBootloader = true;
     m_bootloader.reset();
     m_resetWatch = GimbalChannel();

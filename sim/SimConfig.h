@@ -16,6 +16,9 @@ struct SimConfig
 
     bool serial = false;
     bool registerExtraPort = false;
+    // A fixed path (symbolic link) for the pseudo-terminal, so that a gimbal
+    // started again shows up on the same device, as a USB adapter would.
+    QString serialLink;
     int bootloaderQuietMs = 200;
     bool startInBootloader = false;
 

@@ -61,6 +61,8 @@ QString SimOptions::usage()
         "Transports (at least one):\n"
         "  --serial                 serve on a new pseudo-terminal (its path is printed)\n"
         "  --register-extra-port    add the pseudo-terminal to the tool's extra serial ports\n"
+        "  --link PATH              also reach the pseudo-terminal as PATH (a symbolic link kept\n"
+        "                           across runs, like a USB adapter's fixed name)\n"
         "                           (removed again on exit)\n"
         "  --udp [ADDR:]PORT        datagram service (default address 127.0.0.2); answers the last sender\n"
         "  --udp-peer ADDR:PORT     send datagrams to this peer instead\n"
@@ -146,6 +148,10 @@ bool SimOptions::parse(const QStringList &args, SimConfig *config, QString *erro
             return true;
         } else if (a == QLatin1String("--serial")) {
             c.serial = true;
+        } else if (a == QLatin1String("--link")) {
+            if (!value(&v) || v.isEmpty())
+                return fail(QStringLiteral("--link needs a path"));
+            c.serialLink = v;
         } else if (a == QLatin1String("--register-extra-port")) {
             c.registerExtraPort = true;
         } else if (a == QLatin1String("--udp")) {
@@ -298,6 +304,8 @@ bool SimOptions::parse(const QStringList &args, SimConfig *config, QString *erro
         c.model.productId = quint16(o.product);
     if (o.v1)
         c.model.version1 = true;
+    if (!c.serialLink.isEmpty() && !c.serial)
+        return fail(QStringLiteral("--link needs --serial"));
     if (c.registerExtraPort && !c.serial)
         return fail(QStringLiteral("--register-extra-port needs --serial"));
     if (!c.serial && !c.udp && !c.tcp)

@@ -35,7 +35,10 @@ Window {
         _window_width: mainWindow.width
         _window_height: mainWindow.height
     }
-    V_DataBuffer { id: _data }
+    V_DataBuffer {
+        id: _data
+        _live: !!messagesManager && messagesManager.isSystemConnected === true
+    }
     V_DataBuffer_Index { id: _data_index }
     V_Input_Helper { id: inputHelper }
     V_Speed_Control { id: _speed_control }
@@ -76,6 +79,7 @@ Window {
         x = p.x
         y = p.y
         profileManager.loadProfileList()
+        firmwareAutoCheck.load()
         _data.createNullBuffer()
         messagesManager.requestHeartbeatStream()
     }
@@ -163,6 +167,12 @@ Window {
     V_Dialog_Change_BaudRate { id: usr_dialog_changbaudrate; objectName: "usr_dialog_changbaudrate" }
     V_Dialog_Change_Mounting { id: usr_dialog_changmounting; objectName: "usr_dialog_changmounting" }
     V_Dialog_ReConnect { id: usr_dialog_reconnect; objectName: "usr_dialog_reconnect" }
+    V_Dialog_Check_Latest_Firmware {
+        id: usr_dialog_check_latest_firmware
+        onUpgradeRequested: mainDashboard.active_upgrade_page()
+    }
+    V_Dialog_ModeSettings { id: usr_dialog_modesettings }
+    V_Firmware_AutoCheck { id: firmwareAutoCheck; dialog: usr_dialog_check_latest_firmware }
     V_Dialog_Update_App { id: usr_dialog_update_app; objectName: "usr_dialog_update_app" }
     V_Dialog_Firmware_Flash { id: usr_dialog_firmware_flash; objectName: "usr_dialog_firmware_flash" }
     V_Dialog_Firmware_Release { id: usr_dialog_firmware_release; objectName: "usr_dialog_firmware_release" }

@@ -54,6 +54,7 @@ const QStringList kContextNames = {
     QStringLiteral("qt_debug"),
     QStringLiteral("serviceConfig"),
     QStringLiteral("parameterCatalogue"),
+    QStringLiteral("reconnectPolicy"),
 };
 
 struct Observed

@@ -131,8 +131,11 @@ private slots:
         update.checkForRemoteUpdate(10);
         QTRY_COMPARE(news.count(), 1);
         QSignalSpy saved(&update, &AutoUpdate::sig_savefile_done);
+        QSignalSpy failed(&update, &AutoUpdate::sig_download_failed);
         update.start_download();
         QTRY_COMPARE(server->requestsFor("/gone").size(), 1);
+        // The screen hears that the download ended without an image.
+        QTRY_COMPARE(failed.count(), 1);
         QTRY_VERIFY_WITH_TIMEOUT(TestEnv::repliesSettled(&update), TestEnv::kSettleMs);
         QCOMPARE(saved.count(), 0);
         QCOMPARE(readFile(update.downloadFolder() + "f.hex"), QByteArray(":good\n"));
@@ -166,8 +169,10 @@ private slots:
         QCOMPARE(checking.at(0).at(0).toBool(), result);
         QTRY_VERIFY_WITH_TIMEOUT(TestEnv::repliesSettled(&update), TestEnv::kSettleMs);
         QCOMPARE(version.count(), 0);
-        // Nothing to download.
+        // Nothing to download, and the screen is told so at once.
+        QSignalSpy failed(&update, &AutoUpdate::sig_download_failed);
         update.start_download();
+        QCOMPARE(failed.count(), 1);
         QTRY_VERIFY_WITH_TIMEOUT(TestEnv::repliesSettled(&update), TestEnv::kSettleMs);
         QCOMPARE(server->requests().size(), 2);
     }

@@ -11,10 +11,14 @@
 #include <QSerialPortInfo>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <memory>
+#include <fcntl.h>
+#include <sys/ioctl.h>
 #include <termios.h>
+#include <unistd.h>
 #include <thread>
 
 namespace {
@@ -110,6 +114,19 @@ speed_t outputSpeed(const PseudoTerminal &pty)
     termios t {};
     ::tcgetattr(pty.masterFd(), &t); // a master reports its slave's settings
     return ::cfgetospeed(&t);
+}
+
+// Bytes waiting in the device for whoever opens it next.
+int queuedInDevice(const QString &path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0)
+        return -1;
+    int n = 0;
+    if (::ioctl(fd, FIONREAD, &n) != 0)
+        n = -1;
+    ::close(fd);
+    return n;
 }
 
 QSerialPort *portOf(v_serialport &link)
@@ -384,6 +401,72 @@ private slots:
         send(session, mavlink, "END|");
         QTRY_VERIFY(far.received.endsWith("END|"));
         QCOMPARE(far.received, QByteArray("HB4|F3|END|"));
+    }
+
+    void oldBytesAreDiscardedOnOpen_data()
+    {
+        QTest::addColumn<bool>("manual");
+        QTest::newRow("connect page") << true;
+        QTest::newRow("auto-connect step") << false;
+    }
+    void oldBytesAreDiscardedOnOpen()
+    {
+        // Frames a gimbal sent while nobody had the device open, before it went silent.
+        QFETCH(bool, manual);
+        FarSide far;
+        const QByteArray old = kGimbalHeartbeat.repeated(8);
+        QVERIFY(far.pty.write(old));
+        // The kernel hands master writes to the device a moment later: wait until they are queued there.
+        QTRY_VERIFY(queuedInDevice(far.pty.slavePath()) >= old.size());
+        v_serialport link;
+        QByteArray got;
+        connect(&link, &v_serialport::mavlink_data_ready, [&](const QByteArray &d) { got += d; });
+        link.set_portname(far.pty.slavePath());
+        if (manual)
+            link.openSerialPort(false);
+        else
+            link.openSerialPort_autoconnect();
+        QVERIFY(link.get_serial_status());
+        QVERIFY(far.pty.write("NEW|"));
+        QTRY_VERIFY(got.contains("NEW|"));
+        QCOMPARE(got, QByteArray("NEW|"));
+    }
+
+    void failedModeReopenIsReportedAndRecovered()
+    {
+        // The device goes away for the moment of the upgrade page's reopen.
+        QTemporaryDir dir(qEnvironmentVariable("OSTRA_TEST_TMP", QDir::tempPath()) + "/linkXXXXXX");
+        const QString path = dir.filePath("ttyGIMBAL");
+        FarSide far;
+        QVERIFY(QFile::link(far.pty.slavePath(), path));
+        v_serialport link;
+        Emitter session;
+        connect(&session, &Emitter::messageReadyToSendToLink, &link, &v_serialport::send_message_to_comport);
+        QSignalSpy down(&link, &v_serialport::isSocketConnectedChanged);
+        link.set_portname(path);
+        link.openSerialPort(false);
+        QVERIFY(link.get_serial_status());
+        SharedState::systemConnectedFlag() = true;
+
+        QVERIFY(QFile::remove(path));
+        link.change_parity_4_upgrade();
+        QVERIFY(!link.get_serial_status());
+        QCOMPARE(down.count(), 1);
+        QCOMPARE(down.at(0).at(0).toBool(), false);
+        QVERIFY2(!SharedState::systemConnectedFlag(), "a port that did not reopen carries no gimbal");
+
+        // Leaving the page on the closed port still returns to normal mode.
+        QVERIFY(QFile::link(far.pty.slavePath(), path));
+        link.change_parity_4_normal();
+        QVERIFY(!link.isUpgradeMode());
+        QCOMPARE(portOf(link)->parity(), QSerialPort::NoParity);
+        QVERIFY(!link.get_serial_status());
+        // And the next open is an ordinary one: the session's bytes go out.
+        link.openSerialPort(false);
+        QVERIFY(link.get_serial_status());
+        far.received.clear();
+        send(session, &Emitter::messageReadyToSendToLink, "HB|");
+        QTRY_COMPARE(far.received, QByteArray("HB|"));
     }
 
     void rateSurvivesUpgradeRoundTrip_data()

@@ -111,15 +111,19 @@ private slots:
         QVERIFY(QFileInfo(appDataFolder() + "/user_setting").isDir());
     }
 
-    void unwritableFolderStillReportsDone()
+    // Nothing written is reported as a failure, not as done.
+    void unwritableFolderReportsTheFailure()
     {
         QVERIFY(writeFile(appDataFolder() + "/user_setting", "a regular file"));
         usr_setting settings;
         QSignalSpy done(&settings, &usr_setting::sig_setting_save_done);
+        QSignalSpy failed(&settings, &usr_setting::sig_setting_save_failed);
         QSignalSpy result(&settings, &usr_setting::sig_setting_result);
         settings.save_setting_XML({true, true});
         settings.load_setting_XML();
-        QCOMPARE(done.count(), 1);
+        QCOMPARE(done.count(), 0);
+        QCOMPARE(failed.count(), 1);
+        QVERIFY(!failed.at(0).at(0).toString().isEmpty());
         QCOMPARE(result.count(), 0);
         QCOMPARE(readFile(appDataFolder() + "/user_setting"), QByteArray("a regular file"));
     }

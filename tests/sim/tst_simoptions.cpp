@@ -34,6 +34,7 @@ void TestSimOptions::accepted_data()
     QTest::newRow("model and overrides") << QStringList{"--serial", "--model", "skua", "--serial-code", "1", "--firmware", "7.10.2-beta"} << "identity";
     QTest::newRow("version 1") << QStringList{"--serial", "--mavlink1"} << "v1";
     QTest::newRow("faults") << QStringList{"--serial", "--drop", "0.25", "--unanswered", "PITCH_P,7", "--bootloader-nack", "writedata"} << "faults";
+    QTest::newRow("fixed device link") << QStringList{"--serial", "--link", "/tmp/ttyGIMBAL"} << "link";
     QTest::newRow("failing procedures") << QStringList{"--serial", "--fail-imu-calibration", "--fail-auto-tune"} << "failing";
 }
 
@@ -69,6 +70,8 @@ void TestSimOptions::accepted()
         QCOMPARE(c.faults.unansweredParams, (QSet<int>{2, 7}));
         QCOMPARE(c.faults.bootloaderNackStage, int(BootloaderEmulator::NackWriteData));
         QVERIFY(!c.faults.failImuCalibration && !c.faults.failAutoTune);
+    } else if (check == "link") {
+        QCOMPARE(c.serialLink, QString("/tmp/ttyGIMBAL"));
     } else if (check == "failing") {
         QVERIFY(c.faults.failImuCalibration && c.faults.failAutoTune);
         QVERIFY(!c.faults.refuseWrites);
@@ -79,6 +82,7 @@ void TestSimOptions::refused_data()
 {
     QTest::addColumn<QStringList>("args");
     QTest::newRow("no transport") << QStringList{};
+    QTest::newRow("link without serial") << QStringList{"--udp", "14564", "--link", "/tmp/ttyGIMBAL"};
     QTest::newRow("register without serial") << QStringList{"--udp", "14564", "--register-extra-port"};
     QTest::newRow("unknown model") << QStringList{"--serial", "--model", "condor"};
     QTest::newRow("port out of range") << QStringList{"--tcp", "70000"};

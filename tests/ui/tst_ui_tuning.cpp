@@ -9,6 +9,7 @@
 #include "settings/ServiceConfig.h"
 #include "sim/GimbalSimulator.h"
 #include "support/UiDriver.h"
+#include "SettingsPageDriver.h"
 
 #include <QCoreApplication>
 #include <QQmlApplicationEngine>
@@ -55,99 +56,30 @@ class UiTuning : public QObject
 {
     Q_OBJECT
     std::unique_ptr<UiDriver> ui;
+    std::unique_ptr<SettingsPageDriver> page;
 
-    static QQuickItem *findBelow(QQuickItem *root, const QString &name)
-    {
-        for (QQuickItem *c : root->childItems()) {
-            if (c->objectName() == name)
-                return c;
-            if (QQuickItem *f = findBelow(c, name))
-                return f;
-        }
-        return nullptr;
-    }
-    QQuickItem *child(const QString &parent, const QString &name) const
-    {
-        QQuickItem *p = ui->item(parent);
-        return p ? findBelow(p, name) : nullptr;
-    }
-    void typeText(const char *text)
-    {
-        for (const char *c = text; *c; ++c)
-            QTest::keyClick(ui->window(), *c);
-    }
-    QPoint centreOf(QQuickItem *item) const
-    {
-        return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
-    }
-    bool clickItem(QQuickItem *item)
-    {
-        if (!item || !item->isVisible())
-            return false;
-        QTest::mouseClick(ui->window(), Qt::LeftButton, Qt::NoModifier, centreOf(item));
-        return true;
-    }
-    // A click on an empty spot of the settings page (below its last row).
-    void clickEmptyPageSpot()
-    {
-        QQuickItem *page = ui->item("screenSettings");
-        const QPointF p = page->mapToScene(QPointF(page->width() * 0.98, page->height() * 0.98));
-        QTest::mouseClick(ui->window(), Qt::LeftButton, Qt::NoModifier, p.toPoint());
-    }
-    bool dialogText(const char *dialog, const char *textItem, const QString &text, int ms)
-    {
-        return UiDriver::waitFor([&] {
-            QQuickItem *t = child(QString::fromLatin1(dialog), QString::fromLatin1(textItem));
-            return t && t->property("text").toString() == text;
-        }, ms);
-    }
-    bool clickDialogButton(const char *dialog, const QString &label)
-    {
-        QQuickItem *b = nullptr;
-        UiDriver::waitFor([&] {
-            b = child(QString::fromLatin1(dialog), "dialogButton_" + label);
-            return b && b->isVisible() && b->isEnabled()
-                   && ui->eval(QStringLiteral("%1.panel.scale").arg(dialog)).toDouble() == 1.0;
-        }, 5000);
-        // New labels rebuild the row; place the buttons before aiming at one.
-        if (b && b->parentItem())
-            QMetaObject::invokeMethod(b->parentItem(), "forceLayout");
-        return clickItem(b);
-    }
-    // Closed and scaled out: its backdrop no longer takes the clicks.
-    bool dialogGone(const char *dialog)
-    {
-        return UiDriver::waitFor([&] { return !ui->eval(QStringLiteral("%1.visible").arg(dialog)).toBool(); }, 3000);
-    }
-    bool openSettingsEntry(const QString &header, const char *pageName)
-    {
-        if (!ui->click("settingsMenu_" + header))
-            return false;
-        return UiDriver::waitFor([&] { return ui->isShown(QString::fromLatin1(pageName)); }, 3000);
-    }
+    QQuickItem *child(const QString &parent, const QString &name) const { return page->child(parent, name); }
+    QPoint centreOf(QQuickItem *item) const { return page->centreOf(item); }
+    bool clickItem(QQuickItem *item) { return page->clickItem(item); }
+    void typeText(const char *text) { page->typeText(text); }
+    void clickEmptyPageSpot() { page->clickEmptyPageSpot(); }
+    bool dialogText(const char *d, const char *t, const QString &text, int ms) { return page->dialogText(d, t, text, ms); }
+    bool clickDialogButton(const char *d, const QString &label) { return page->clickDialogButton(d, label); }
+    bool dialogGone(const char *d) { return page->dialogGone(d); }
+    bool openSettingsEntry(const QString &h, const char *p) { return page->openSettingsEntry(h, p); }
 
 private slots:
     void initTestCase()
     {
         ui = std::make_unique<UiDriver>(*run.engine);
+        page = std::make_unique<SettingsPageDriver>(*ui);
         QVERIFY(ui->isValid());
         QVERIFY(run.session && run.serial && run.sim);
     }
 
     void connectsAndOpensTheSettingsPage()
     {
-        QVERIFY2(UiDriver::waitFor([&] { return !ui->eval("mainWindow.is_flashing").toBool(); }, 30000),
-                 "the splash never finished");
-        // The device screen scales in over 300 ms: click once it is whole.
-        QVERIFY(UiDriver::waitFor([&] {
-            QQuickItem *screen = ui->item("screenDeviceSelect");
-            return screen && screen->scale() == 1.0 && ui->isShown("deviceConnectButton")
-                   && !ui->read("deviceModelName", "text").toString().isEmpty();
-        }, 5000));
-        QVERIFY(ui->click("deviceConnectButton"));
-        QVERIFY(UiDriver::waitFor([&] { return ui->eval("mainDashboard.scale").toDouble() == 1.0; }, 5000));
-        QVERIFY2(UiDriver::waitFor([&] { return ui->eval("mainDashboard.progressBar.done").toBool(); }, 30000),
-                 "parameters never finished");
+        QVERIFY2(page->connectToDashboard(), "never reached the dashboard with all parameters");
         // STIFFNESS is chosen shortly after the page opens.
         QVERIFY(UiDriver::waitFor([&] { return ui->isShown("settingsStiffness"); }, 3000));
         QVERIFY(ui->read("settingsMenu_STIFFNESS", "checked").toBool());

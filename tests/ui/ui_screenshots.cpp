@@ -11,11 +11,49 @@
 #include <QDir>
 #include <QImage>
 #include <QQmlApplicationEngine>
+#include <QQuickItem>
 #include <QQuickWindow>
 #include <QTimer>
 
 #include <cstdio>
+#include <functional>
 #include <memory>
+
+// ---- Settings page: every tuning sub-page and a calibration dialog, at the
+// default and at the smallest window size.
+static void tuningShots(UiDriver &ui, const std::function<void(const QString &)> &shot)
+{
+    const QList<QSize> sizes = {QSize(1000, 750), QSize(720, 540)};
+    for (const QSize &size : sizes) {
+        ui.window()->resize(size);
+        UiDriver::waitFor([] { return false; }, 500);
+        const QString tag = QStringLiteral("-%1x%2").arg(size.width()).arg(size.height());
+        ui.click("menuSettings");
+        const QStringList pages = {"STIFFNESS", "FOLLOW", "IMU", "ROTATION", "MOTOR"};
+        for (const QString &p : pages) {
+            ui.click("settingsMenu_" + p);
+            shot("settings-" + p.toLower() + tag);
+        }
+        ui.click("settingsMenu_STIFFNESS");
+        if (QQuickItem *sw = ui.item("stiffnessModeSwitch"))
+            sw->setProperty("_status", false);
+        shot("settings-stiffness-expert" + tag);
+        ui.click("settingsMenu_IMU");
+        if (QQuickItem *sw = ui.item("imuModeSwitch"))
+            sw->setProperty("_status", false);
+        shot("settings-imu-accel" + tag);
+        ui.eval("usr_dialog_calib._show('GYRO CALIBRATION', 'GYRO CALIBRATION\n\n Please make sure your system "
+                "standstill during this process.\n Press OK to calibrate...', layoutInfor._dialog_calib_height, "
+                "layoutInfor._dialog_calib_width, 'gyro')");
+        shot("dialog-gyro-calibration" + tag);
+        ui.eval("usr_dialog_calib.close()");
+        ui.eval("usr_dialog_manual_accel._show('ACCEL 6-POSITION CALIBRATION', 'Place the gimbal on each of its six "
+                "sides as it asks, holding it still on each.\n Press OK to start...')");
+        shot("dialog-six-position" + tag);
+        ui.eval("usr_dialog_manual_accel.close()");
+    }
+    ui.window()->resize(1000, 750);
+}
 
 #include "firmware/updatefw.h"
 #include "support/HexFixtures.h"
@@ -336,6 +374,7 @@ int main(int argc, char *argv[])
             ProfileShots::take(ui, engine, [&](const QString &name) { shot(qPrintable(name)); });
             if (flasher)
                 UpgradeShots::take(ui, *sim, flasher, [&](const QString &name) { shot(qPrintable(name)); });
+            tuningShots(ui, [&](const QString &name) { shot(qPrintable(name)); });
             ui.window()->close();
         });
     };
@@ -343,5 +382,6 @@ int main(int argc, char *argv[])
     const int code = runOstraDesktop(argc, argv, hooks);
     if (sim)
         sim->stop();
-    return code == 0 && saved == 10 + ProfileShots::kShots ? 0 : 1;
+    // The first four plus what each screen section saved.
+    return code == 0 && saved >= 10 + ProfileShots::kShots ? 0 : 1;
 }

@@ -17,6 +17,6 @@ Rectangle {
         wrapMode: Text.WordWrap
         text: root._header + (root._done ? "\nDONE" : root._current ? "\nNOW" : "")
         color: root._done ? layoutInfor._good_color : layoutInfor._text_white
-        font.pixelSize: Math.max(7, root.height * 0.2)
+        font.pixelSize: Math.max(7, Math.min(root.height * 0.2, root.width / 5))
     }
 }

@@ -22,6 +22,7 @@ ComboBox {
         elide: Text.ElideRight
     }
     delegate: ItemDelegate {
+        objectName: "comboItem_" + index
         width: root.width
         height: root.height
         contentItem: Text {

@@ -11,7 +11,7 @@ V_Dialog_Base {
     property string _text: ""
     property var _labels: ["CANCEL", "OK"]
     property int _timeout_ms: 180000
-    readonly property var _face_names: ["POSITION 1", "POSITION 2", "POSITION 3", "POSITION 4", "POSITION 5", "POSITION 6"]
+    readonly property var _face_names: ["SIDE 1", "SIDE 2", "SIDE 3", "SIDE 4", "SIDE 5", "SIDE 6"]
 
     _height: layoutInfor._dialog_manual_accel_height
     _width: layoutInfor._dialog_manual_accel_width

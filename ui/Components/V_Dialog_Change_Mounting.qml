@@ -13,5 +13,10 @@ V_Dialog_Reboot {
         _compid = compid === undefined ? 0 : compid
         _begin(title, content, height, width, type)
     }
+    // Back only once the gimbal answers under the component it was given.
+    _heartbeat_component: Number(_compid) > 0 ? Number(_compid) : -1
+    _failed_text: _heartbeat_component > 0
+                  ? "System reboot failed !\n No heartbeat from component " + _heartbeat_component + ". Check the component id and try again ..."
+                  : "The gimbal did not answer after the restart. Check its cable and power, then reconnect."
     onRebootRequested: messagesManager.sendRebootGimbal()
 }

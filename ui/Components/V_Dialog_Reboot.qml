@@ -14,6 +14,8 @@ V_Dialog_Base {
     property string _done_text: ""
     property string _failed_text: "The gimbal did not answer after the restart. Check its cable and power, then reconnect."
     property int _heartbeat_wait_ms: 20000
+    // Only a heartbeat from this component counts (-1: any gimbal heartbeat).
+    property int _heartbeat_component: -1
     signal rebootRequested()
 
     function _begin(title, content, height, width, type) {
@@ -56,6 +58,7 @@ V_Dialog_Base {
     Timer { id: stepTimer; objectName: "stepTimer"; interval: root._step_interval; onTriggered: root._advance() }
     V_HeartbeatWatch {
         id: heartbeatWatch
+        componentId: root._heartbeat_component
         onArrived: if (root.state === root._steps[2]) root._advance()
         onMissed: {
             if (root.state !== root._steps[2])

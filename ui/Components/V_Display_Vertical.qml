@@ -73,7 +73,8 @@ Item {
         height: root._headerInclude ? parent.height * 0.4 : 0
         text: root._header
         color: layoutInfor._text_white
-        font.pixelSize: Math.max(6, root.height * root._text_size * 0.8)
+        // Fits the width too: tall, narrow editors keep their header whole.
+        font.pixelSize: Math.max(6, Math.min(root.height * root._text_size * 0.8, root.width / Math.max(4, text.length * 0.62)))
         verticalAlignment: Text.AlignVCenter
     }
 
@@ -95,7 +96,7 @@ Item {
             horizontalAlignment: TextInput.AlignHCenter
             verticalAlignment: TextInput.AlignVCenter
             color: root._alert ? layoutInfor._error_color : layoutInfor._text_white
-            font.pixelSize: Math.max(6, root.height * root._text_size)
+            font.pixelSize: Math.max(6, Math.min(root.height * root._text_size, box.width / 3.6))
             readOnly: !root._allowInput
             selectByMouse: true
             clip: true

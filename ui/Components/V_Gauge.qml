@@ -15,7 +15,10 @@ Item {
     property bool _show_limit: false
     property real _limit_up: -45
     property real _limit_down: 45
-    readonly property real _angle: isNaN(Number(_value)) ? 0 : Number(_value)
+    // -256 is the buffer's "no value": no angle is shown then.
+    readonly property bool _known: _value !== undefined && _value !== null && typeof _value !== "boolean"
+                                   && !isNaN(Number(_value)) && Number(_value) !== -256
+    readonly property real _angle: _known ? Number(_value) : 0
     readonly property bool _out_of_range: _show_limit && (_angle <= _limit_up || _angle >= _limit_down)
     readonly property string _needle: _type === 1 ? layoutInfor._image_needle_tilt
                                     : _type === 3 ? layoutInfor._image_needle_roll : layoutInfor._image_needle_pan
@@ -60,13 +63,14 @@ Item {
         sourceSize: Qt.size(width * 2, height * 2)
         source: root._needle
         rotation: root._direction * root._angle
+        visible: root._known
         smooth: true
     }
     Text {
         objectName: "gaugeValue"
         anchors.centerIn: parent
         anchors.verticalCenterOffset: root.height * 0.16
-        text: (root._direction * root._angle).toFixed(1)
+        text: root._known ? (root._direction * root._angle).toFixed(1) : "---"
         color: root._out_of_range ? layoutInfor._error_color : layoutInfor._text_cyan
         font.pixelSize: Math.max(6, root.height * 0.07)
     }

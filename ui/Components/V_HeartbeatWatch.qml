@@ -5,6 +5,8 @@ import QtQuick 2.15
 Item {
     id: root
     property int timeout: 20000
+    // When set, only a heartbeat from this component counts.
+    property int componentId: -1
     readonly property bool waiting: timer.running
     signal arrived()
     signal missed()
@@ -16,7 +18,13 @@ Item {
     Connections {
         target: messagesManager
         function onHeartbeatChanged(status) {
-            if (status && timer.running) {
+            if (status && timer.running && root.componentId < 0) {
+                timer.stop()
+                root.arrived()
+            }
+        }
+        function onHeartbeatComponent(componentId) {
+            if (timer.running && root.componentId >= 0 && componentId === root.componentId) {
                 timer.stop()
                 root.arrived()
             }

@@ -11,7 +11,8 @@ Column {
     property int _digits: 3
     // Values larger than this are taken as glitches and ignored.
     property real _ignore_above: 20
-    spacing: 4
+    property real _font_size: Math.max(8, layoutInfor._height_unit_lv1 * 0.35)
+    spacing: _font_size * 0.3
 
     on_ValueChanged: {
         if (Math.abs(_value) > _ignore_above)
@@ -23,7 +24,7 @@ Column {
             delta_min = v
     }
 
-    Text { text: root._title; color: layoutInfor._text_cyan; font.pixelSize: Math.max(8, layoutInfor._height_unit_lv1 * 0.35) }
+    Text { text: root._title; color: layoutInfor._text_cyan; font.pixelSize: root._font_size }
     Repeater {
         model: [{ t: "Max", k: "max" }, { t: "", k: "now" }, { t: "Min", k: "min" }]
         Text {
@@ -31,7 +32,7 @@ Column {
             text: (modelData.t ? modelData.t + ": " : "")
                   + (modelData.k === "max" ? root.delta_max : modelData.k === "min" ? root.delta_min : root._value).toFixed(root._digits)
             color: modelData.k === "now" ? layoutInfor._text_white : layoutInfor._text_gray
-            font.pixelSize: Math.max(8, layoutInfor._height_unit_lv1 * 0.35)
+            font.pixelSize: root._font_size
             MouseArea {
                 anchors.fill: parent
                 enabled: modelData.k !== "now"

@@ -96,7 +96,8 @@ Rectangle {
             width: height
             sourceSize: Qt.size(width * 2, height * 2)
             source: "qrc:/icons/serial.svg"
-            opacity: _data.at(_data_index._index_connect_serial) === true ? 1 : 0.3
+            // Lit while the gimbal talks over serial, not merely because it once did.
+            opacity: root._connected && _data.at(_data_index._index_connect_serial) === true ? 1 : 0.3
         }
         Image {
             objectName: "batteryIcon"

@@ -17,7 +17,9 @@ function known(value) {
 function parts(version) {
     if (version === undefined || version === null)
         return []
-    var list = Array.isArray(version) ? version : String(version).replace(/^[vV]/, "").split(".")
+    // Lists from the backend (string lists) are array-like, not always arrays.
+    var list = typeof version === "object" && version.length !== undefined
+               ? Array.prototype.slice.call(version) : String(version).replace(/^[vV]/, "").split(".")
     var out = []
     for (var i = 0; i < list.length; ++i) {
         var n = parseInt(String(list[i]).trim(), 10)

@@ -1,5 +1,5 @@
 .pragma library
-.import "VersionCompare.js" as Version
+.import "FirmwareVersion.js" as Version
 // What the tuning and calibration screens show and offer, and the values
 // they write, as plain functions of the value buffer's numbers. Parameters
 // are named by their value-buffer slot; the screens look the name up.
@@ -21,18 +21,13 @@ function menuEntries(isMavlinkV1) {
     return all.filter(function (e) { return e.shown })
 }
 
-// The firmware text x.y.z; the top two bits of z mark the release kind.
-function firmwareText(x, y, z) {
-    return Number(x) + "." + Number(y) + "." + (Number(z) & 63)
-}
-
 var autoTuneModels = [0x22, 0x44, 0x08, 0x3A, 0x0B, 0x8A, 0xAA, 0xBA, 0xCA, 0x9B, 0xAE]
 
 function autoTuneOffered(model, fwX, fwY, fwZ, baseMode, serial, debug) {
     if (debug)
         return true
     return autoTuneModels.indexOf(Number(model)) >= 0
-            && Version.atLeast(firmwareText(fwX, fwY, fwZ), "7.7.3")
+            && Version.compare(Version.gimbalParts(fwX, fwY, fwZ), "7.7.3") >= 0
             && Number(baseMode) === 0 && Number(serial) === 140
 }
 

@@ -1,5 +1,6 @@
 import QtQuick 2.15
 import "ModelCatalogue.js" as Catalogue
+import "LiveValues.js" as Live
 
 // The user interface's copy of the session's value buffer, the parameter
 // names written back per slot, shared screen state and the command functions.
@@ -56,6 +57,10 @@ QtObject {
             return { min: e.min, max: e.max }
         return { min: fallbackMin, max: fallbackMax }
     }
+
+    // A gimbal is connected: its live values are shown, else they read as no value.
+    property bool _live: false
+    on_LiveChanged: if (!_live) refresh(_databuffer)
 
     property bool _is_debug: typeof qt_debug !== "undefined" ? qt_debug : false
     readonly property string _sysModel: String(at(140))
@@ -126,6 +131,7 @@ QtObject {
     function refresh(list) {
         if (!list)
             return 0
+        list = Live.shown(list, _live)
         var slots = _slots
         var mirror = _mirror
         var keys = _keys

@@ -27,7 +27,7 @@ Item {
             id: messagesManager
             signal isMavlinkV1ProtocolChanged(bool v1)
             signal init_load_status_done()
-            signal isSystemConnectedChanged(bool connected)
+            property bool isSystemConnected: false
             function resetDebugValue() { test.record("resetDebugValue") }
             function requestSendHeartbeat(v) { test.record("requestSendHeartbeat(" + v + ")") }
             function getComportConnect(p) { test.record("getComportConnect(" + p + ")") }
@@ -43,6 +43,11 @@ Item {
             function change_parity_4_normal() { test.record("change_parity_4_normal") }
             function closeSerialPort() { test.record("closeSerialPort") }
             function set_is_reset_gimbal_upgrade(v) {}
+        }
+        QtObject {
+            id: reconnectPolicy
+            function connectSerial(p, reset) { test.record("connectSerial(" + p + "," + reset + ")") }
+            function disconnectSerial() { test.record("disconnectSerial") }
         }
         QtObject {
             id: socketConnection
@@ -64,6 +69,7 @@ Item {
 
         function init() {
             calls = []
+            messagesManager.isSystemConnected = false
             _data.createNullBuffer()
         }
 
@@ -92,10 +98,9 @@ Item {
             compare(p._state, "serial_connect")
             verify(mainWindow._connect_busy)
             compare(calls, ["resetDebugValue", "requestSendHeartbeat(true)", "tryUDP_Connect(192.168.1.9,14550)",
-                            "set_portname(pts/3)", "getComportConnect(pts/3)", "openSerialPort(false)",
-                            "change_parity_4_normal"])
+                            "getComportConnect(pts/3)", "connectSerial(pts/3,false)"])
             calls = []
-            messagesManager.isSystemConnectedChanged(true)
+            messagesManager.isSystemConnected = true
             compare(p._state, "none")
             verify(!mainWindow._connect_busy)
             compare(_data.at(143), true)
@@ -105,6 +110,7 @@ Item {
 
         function test_serial_over_wifi_disconnects_wifi_first() {
             var p = makePage()
+            messagesManager.isSystemConnected = true
             _data.setLocal(144, true)
             pressPort(p, 0)
             calls = []
@@ -112,10 +118,36 @@ Item {
             compare(p._state, "wifi_disconnect_for_serial_connect")
             compare(calls.slice(3), ["tryConnect(false)"])
             calls = []
-            messagesManager.isSystemConnectedChanged(false)
+            messagesManager.isSystemConnected = false
             compare(p._state, "serial_connect")
-            compare(calls, ["setValue_buffer(false,144)", "set_portname(ttyUSB0)", "getComportConnect(ttyUSB0)",
-                            "openSerialPort(false)", "change_parity_4_normal"])
+            compare(calls, ["setValue_buffer(false,144)", "getComportConnect(ttyUSB0)", "connectSerial(ttyUSB0,false)"])
+        }
+
+        function test_lost_gimbal_offers_connect() {
+            // The serial flag stays from the last connection, but nobody answers now.
+            var p = makePage()
+            messagesManager.isSystemConnected = true
+            _data.setLocal(143, true)
+            pressPort(p, 1)
+            var button = findChild(p, "connectButton")
+            compare(button._header, "DISCONNECT")
+            messagesManager.isSystemConnected = false
+            compare(button._header, "CONNECT")
+            calls = []
+            mouseClick(button)
+            compare(p._state, "serial_connect")
+            compare(calls.slice(3), ["getComportConnect(pts/3)", "connectSerial(pts/3,false)"])
+        }
+
+        function test_disconnect_goes_through_the_policy() {
+            var p = makePage()
+            messagesManager.isSystemConnected = true
+            _data.setLocal(143, true)
+            pressPort(p, 1)
+            calls = []
+            mouseClick(findChild(p, "connectButton"))
+            compare(p._state, "serial_disconnect")
+            compare(calls, ["resetDebugValue", "requestSendHeartbeat(false)", "disconnect", "disconnectSerial"])
         }
 
         function test_silent_port_is_given_up() {

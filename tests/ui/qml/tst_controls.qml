@@ -19,7 +19,7 @@ Item {
         when: windowShown
 
         V_LayoutInfor { id: layoutInfor; _window_width: 1000; _window_height: 750 }
-        V_DataBuffer { id: _data }
+        V_DataBuffer { id: _data; _live: messagesManager.isSystemConnected }
         V_DataBuffer_Index { id: _data_index }
         QtObject {
             id: messagesManager
@@ -123,6 +123,30 @@ Item {
             verify(findChild(s, "indicatorTilt")._status)
             messagesManager.isInvertedMode = true
             compare(findChild(s, "statusState").statusText, "INVERTED")
+            messagesManager.isInvertedMode = false
+        }
+
+        function test_status_bar_while_the_gimbal_is_lost() {
+            var s = createTemporaryObject(statusBar, stage)
+            messagesManager.isSystemConnected = true
+            var values = { 1: 1, 128: 16400, 141: 6, 143: true, 129: true }
+            _data.refresh(_buffer(values))
+            compare(findChild(s, "statusMode").statusText, "LOCK")
+            compare(findChild(s, "serialIcon").opacity, 1)
+            // Lost: the session's list still holds the last values.
+            messagesManager.isSystemConnected = false
+            _data.refresh(_buffer(values))
+            compare(findChild(s, "statusMode").statusText, "---")
+            compare(findChild(s, "statusBattery").statusText, "-.---" + " V  ")
+            compare(findChild(s, "statusRc").statusText, "...")
+            compare(findChild(s, "serialIcon").opacity, 0.3)
+            verify(findChild(s, "statusDisconnected").visible)
+            verify(!findChild(s, "statusIndicators").visible)
+            // Data again: shown again.
+            messagesManager.isSystemConnected = true
+            _data.refresh(_buffer(values))
+            compare(findChild(s, "statusMode").statusText, "LOCK")
+            compare(findChild(s, "statusRc").statusText, "PPM")
         }
 
         function test_mode_selector_options_follow_firmware_data() {
@@ -187,6 +211,7 @@ Item {
         }
 
         function test_refresh_notifies_only_changed_slots() {
+            messagesManager.isSystemConnected = true
             var seen = 0
             var probe = Qt.createQmlObject('import QtQuick 2.15; QtObject { property var v: _data.at(128) }', stage)
             probe.vChanged.connect(function () { seen++ })

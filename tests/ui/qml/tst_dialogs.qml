@@ -25,6 +25,7 @@ Item {
             property bool enableMotorStatus: true
             signal isSystemConnectedChanged(bool connected)
             signal heartbeatChanged(bool status)
+            signal heartbeatComponent(int componentId)
             signal isMavlinkV1ProtocolChanged(bool v1)
             function setValue_buffer(v, i) { test.calls.push("setValue_buffer(" + v + "," + i + ")") }
             function requestHeartbeatStream() { test.calls.push("requestHeartbeatStream") }
@@ -197,6 +198,33 @@ Item {
             press(d, "CANCEL")
             verify(!d.isOpen)
             compare(mainWindow.open, 0)
+        }
+
+        // Given a component id, the mounting restart is back only when that
+        // component's heartbeat arrives after the reboot.
+        function test_mounting_needs_the_new_component_data() {
+            return [{ tag: "heartbeat from another component", beats: [154], state: "failed" },
+                    { tag: "any heartbeat is not enough", beats: [], any: true, state: "failed" },
+                    { tag: "no heartbeat", beats: [], state: "failed" },
+                    { tag: "the chosen component", beats: [154, 171], state: "done" }]
+        }
+        function test_mounting_needs_the_new_component(row) {
+            var d = createTemporaryObject(mounting, stage, { _step_interval: 50 })
+            d._show("MOUNT", "Restart the gimbal?", 200, 300, "type", 171)
+            press(d, "OK")
+            messagesManager.heartbeatComponent(171) // before the reboot: does not count
+            tryCompare(d, "state", "reconnect_compid", 2000)
+            if (row.any)
+                messagesManager.heartbeatChanged(true)
+            for (var i = 0; i < row.beats.length; ++i)
+                messagesManager.heartbeatComponent(row.beats[i])
+            tryCompare(d, "state", row.state, 2000)
+            if (row.state === "failed") {
+                verify(d._step_text.indexOf("No heartbeat from component 171") >= 0)
+                verify(!findChild(d, "dialogButton_ACCEPT"))
+            } else {
+                compare(d._step_text, "System reboot succes !")
+            }
         }
 
         function test_reboot_cancel_does_nothing() {

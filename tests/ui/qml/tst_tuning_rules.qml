@@ -1,7 +1,7 @@
 import QtQuick 2.15
 import QtTest 1.2
 import "qrc:/Helper/TuningRules.js" as Rules
-import "qrc:/Helper/VersionCompare.js" as Version
+import "qrc:/Helper/FirmwareVersion.js" as Version
 import "qrc:/Helper/CalibrationFlow.js" as Flow
 
 TestCase {

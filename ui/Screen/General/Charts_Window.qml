@@ -2,23 +2,34 @@ import QtQuick 2.15
 import QtQuick.Window 2.15
 
 // The separate charts window; closing it with the window's own button
-// clears the request so that it can be opened again.
+// clears the request so that it can be opened again. Its content is made on
+// the first opening and kept, so the chosen frequency stays for the run; it
+// draws only while the window is shown.
 Window {
     id: root
     objectName: "chartsWindow"
     title: "RealTime Charts"
     color: layoutInfor._background
     visible: false
+    property bool _opened_once: false
+    readonly property alias content: content
     // Follows the request; closing with the window's own button clears it,
     // so the window can be asked for again.
     Connections {
         target: _data
-        function on_ShowChartsFullScreenChanged() { root.visible = _data._showChartsFullScreen }
+        function on_ShowChartsFullScreenChanged() {
+            if (_data._showChartsFullScreen)
+                root._opened_once = true
+            root.visible = _data._showChartsFullScreen
+        }
     }
     onClosing: _data._showChartsFullScreen = false
     Loader {
+        id: content
+        objectName: "chartsContent"
         anchors.fill: parent
-        active: root.visible
+        active: root._opened_once
         source: "qrc:/Screen/General/Screen_RealTimeCharts.qml"
+        onLoaded: item.drawing = Qt.binding(function () { return root.visible })
     }
 }

@@ -10,8 +10,10 @@ Item {
     property bool connecting: false
     property int _connect_timeout: 5000
     readonly property bool _wifi_selected: !linkSwitch._status
-    readonly property bool _serial_connected: _data.at(_data_index._index_connect_serial) === true
-    readonly property bool _wifi_connected: _data.at(_data_index._index_connect_wifi) === true
+    // A link counts as up while the gimbal answers on it; a lost gimbal offers CONNECT.
+    readonly property bool _gimbal_connected: !!messagesManager && messagesManager.isSystemConnected === true
+    readonly property bool _serial_connected: _gimbal_connected && _data.at(_data_index._index_connect_serial) === true
+    readonly property bool _wifi_connected: _gimbal_connected && _data.at(_data_index._index_connect_wifi) === true
     readonly property bool _selected_connected: _wifi_selected ? _wifi_connected : _serial_connected
     property string _selected_port: ""
 
@@ -36,14 +38,13 @@ Item {
         _state = state
         if (state === "serial_connect") {
             mainWindow._connect_busy = true
-            serialConnection.set_portname(_selected_port)
             messagesManager.getComportConnect(_selected_port)
-            serialConnection.openSerialPort(resetCheck.checked)
-            serialConnection.change_parity_4_normal()
+            // Always a fresh open in normal mode, whatever an earlier failure left.
+            reconnectPolicy.connectSerial(_selected_port, resetCheck.checked)
             _data._selected_port_index = _data._port_list.indexOf(_selected_port)
             connectTimeout.restart()
         } else if (state === "serial_disconnect") {
-            serialConnection.closeSerialPort()
+            reconnectPolicy.disconnectSerial()
         } else if (state === "wifi_connect") {
             mainWindow._connect_busy = true
             socketConnection.tryConnect(true)
@@ -98,7 +99,9 @@ Item {
     }
     Connections {
         target: messagesManager
-        function onIsSystemConnectedChanged(connected) {
+        function onIsSystemConnectedChanged() {
+            // The property is set before the signal; reading it serves both forms.
+            var connected = messagesManager.isSystemConnected === true
             if (root._state === "none")
                 return
             if (connected) {

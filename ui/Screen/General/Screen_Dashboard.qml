@@ -141,9 +141,7 @@ Item {
                 _header: "Settings"
                 _headerPixelSize: 0.5
                 _is_include_frame: false
-                on_Click: usr_dialog_change.show_dialog("MODE SETTINGS",
-                    "Mode settings are not available in this version of OstraDesktop.",
-                    layoutInfor._dialog_password_height, layoutInfor._dialog_password_width, "")
+                on_Click: usr_dialog_modesettings.show_dialog("MODE SETTINGS")
             }
         }
 
@@ -320,5 +318,6 @@ Item {
         objectName: "paramProgressBar"
         anchors.fill: statusBar
         following: root.visible
+        onRetry: root.updateParams()
     }
 }

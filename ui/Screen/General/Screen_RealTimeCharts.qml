@@ -1,4 +1,98 @@
 import QtQuick 2.15
+import QtQuick.Controls 2.15
 import "../../Components"
 
-V_PagePlaceholder { _title: "RealTime Charts" }
+// The charts window's content: the raw-IMU update frequency and one sweep
+// chart per axis with its largest, current and smallest deviation. The charts
+// draw while `drawing` is on (the window is shown), all from one clock.
+Item {
+    id: root
+    objectName: "realTimeCharts"
+    property bool drawing: false
+    property int update_freq: 10
+    readonly property int tickInterval: Math.round(1000 / update_freq)
+    readonly property real _rowH: height / 4
+    readonly property var _axes: [{ t: "DELTA TILT", slot: 3, name: "Tilt", color: "lime" },
+                                  { t: "DELTA ROLL", slot: 6, name: "Roll", color: "yellow" },
+                                  { t: "DELTA PAN", slot: 9, name: "Pan", color: "cyan" }]
+
+    function setFrequency(f) {
+        var v = Math.max(1, Math.min(50, Math.round(Number(f))))
+        update_freq = v
+        messagesManager.requestRAWIMUStream(Math.round(1000 / v))
+    }
+
+    // Advances every chart.
+    function tick() {
+        for (var i = 0; i < charts.count; ++i)
+            charts.itemAt(i).chart.tick()
+    }
+
+    Timer {
+        id: clock
+        objectName: "chartsClock"
+        interval: root.tickInterval
+        repeat: true
+        running: root.drawing
+        onTriggered: root.tick()
+    }
+
+    Row {
+        id: header
+        x: root.width * 0.03
+        height: root._rowH * 0.6
+        spacing: root.width * 0.02
+        Text {
+            anchors.verticalCenter: parent.verticalCenter
+            text: "UPDATE FREQUENCY (1Hz - 50Hz)"
+            color: layoutInfor._text_white
+            font.pixelSize: Math.max(8, root._rowH * 0.14)
+        }
+        P_Spinbox {
+            id: freq
+            objectName: "updateFrequency"
+            anchors.verticalCenter: parent.verticalCenter
+            height: root._rowH * 0.32
+            width: height * 3.6
+            from: 1
+            to: 50
+            _value: root.update_freq
+            onValueModified: root.setFrequency(value)
+        }
+    }
+
+    Repeater {
+        id: charts
+        model: root._axes
+        Item {
+            id: row
+            objectName: "chartRow" + modelData.name
+            readonly property alias chart: sweep
+            readonly property alias scale: axis
+            y: root._rowH * (0.6 + index * 1.1)
+            width: root.width
+            height: root._rowH
+            V_RealtimeChart_Axis {
+                id: axis
+                objectName: "axis" + modelData.name
+                x: root.width * 0.03
+                width: root.width * 0.14
+                anchors.verticalCenter: parent.verticalCenter
+                _title: modelData.t
+                _value: isNaN(Number(_data.at(modelData.slot))) ? 0 : Number(_data.at(modelData.slot))
+                _font_size: Math.max(8, root._rowH * 0.12)
+            }
+            V_RealtimeChart {
+                id: sweep
+                objectName: "chart" + modelData.name
+                x: root.width * 0.18
+                width: root.width * 0.8
+                height: row.height
+                running: root.drawing
+                series: [{ value: function () { return _data.at(modelData.slot) }, zero: Math.round(row.height / 2),
+                           gain: (row.height - 50) / 2, color: modelData.color }]
+                Rectangle { anchors.fill: parent; color: "transparent"; border.color: layoutInfor._status_color; opacity: 0.5 }
+            }
+        }
+    }
+}

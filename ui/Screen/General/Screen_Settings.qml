@@ -56,7 +56,7 @@ Item {
                 width: root._menuW * 0.95
                 height: root._menuH
                 _header: modelData.header
-                _headerPixelSize: 0.36
+                _headerPixelSize: 0.28
                 _source: modelData.page
                 _loader: subLoader
                 exclusiveGroup: settingsGroup

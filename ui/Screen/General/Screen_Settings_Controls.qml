@@ -1,4 +1,92 @@
 import QtQuick 2.15
+import QtQuick.Controls 2.15
 import "../../Components"
+import "../../Helper/ControlsRules.js" as Rules
 
-V_PagePlaceholder { objectName: "settingsControls"; _title: "CONTROLS" }
+// CONTROLS: the remote-control input of the gimbal. Opening selects the
+// entry of the gimbal's input type; choosing another one asks first.
+Item {
+    id: root
+    objectName: "settingsControls"
+    readonly property bool _connected: messagesManager.isSystemConnected
+    readonly property var _entries: Rules.shownEntries()
+    readonly property alias loader: controlsLoader
+    readonly property real _menuH: height * 0.11
+    property bool _unmatched: false
+
+    function itemFor(header) {
+        for (var i = 0; i < menuRepeater.count; ++i)
+            if (menuRepeater.itemAt(i)._header === header)
+                return menuRepeater.itemAt(i)
+        return null
+    }
+
+    function choose(header) {
+        var e = Rules.entry(header)
+        var item = itemFor(header)
+        _unmatched = false
+        if (Rules.needsQuestion(header, _data.at(141), _connected)) {
+            usr_dialog_confirm_rc._show("CONTROLS", Rules.question(header), layoutInfor._dialog_confirm_height,
+                                        layoutInfor._dialog_confirm_width, controlsLoader, e.page, item)
+            return
+        }
+        if (_connected)
+            messagesManager.rc_type_change_set(true)
+        controlsLoader.source = e.page
+    }
+
+    Component.onCompleted: {
+        messagesManager.rc_type_change_set(true)
+        var header = Rules.entryForType(_data.at(141))
+        if (header !== "") {
+            itemFor(header).checked = true
+            controlsLoader.source = Rules.entry(header).page
+        } else {
+            _unmatched = true
+            typeRefresh.refresh()
+        }
+    }
+
+    // Only the refresh: no default type is written from here.
+    V_RcDefaultType { id: typeRefresh; _entry: ""; visible: false }
+
+    ButtonGroup { id: controlsGroup }
+    Row {
+        id: menu
+        anchors.horizontalCenter: parent.horizontalCenter
+        spacing: root.width * 0.01
+        Repeater {
+            id: menuRepeater
+            model: root._entries
+            V_MenuItem {
+                objectName: "controlsMenu_" + modelData.header
+                width: root.width * 0.15; height: root._menuH
+                _header: modelData.header; _headerPixelSize: 0.32
+                exclusiveGroup: controlsGroup; _useLoader: false
+                on_Click: root.choose(modelData.header)
+            }
+        }
+    }
+
+    Text {
+        objectName: "controlsUnmatched"
+        visible: root._unmatched && controlsLoader.source.toString() === ""
+        anchors.centerIn: parent
+        width: parent.width * 0.8
+        horizontalAlignment: Text.AlignHCenter
+        wrapMode: Text.WordWrap
+        text: "The gimbal uses an input this page does not offer. Choose one to switch to it."
+        color: layoutInfor._text_gray
+        font.pixelSize: Math.max(8, layoutInfor._height_unit_lv1 * 0.35)
+    }
+
+    Loader {
+        id: controlsLoader
+        objectName: "controlsLoader"
+        anchors.top: menu.bottom
+        anchors.topMargin: root._menuH * 0.3
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+    }
+}

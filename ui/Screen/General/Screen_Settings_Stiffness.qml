@@ -80,12 +80,14 @@ Item {
             V_Display_Horizontal {
                 objectName: "gyroFilter"
                 width: root._hw; height: root._hh
+                _text_size: 0.5
                 _header: "GYRO FILTER"; _index: 22; _valueInt: _data.at(22)
                 _limit_min: _data.editorLimits(_index, 0, 65535).min; _limit_max: _data.editorLimits(_index, 0, 65535).max
             }
             V_Display_Horizontal {
                 objectName: "outputFilter"
                 width: root._hw; height: root._hh
+                _text_size: 0.5
                 _header: "OUTPUT FILTER"; _index: 23; _valueInt: _data.at(23)
                 _limit_min: _data.editorLimits(_index, 0, 65535).min; _limit_max: _data.editorLimits(_index, 0, 65535).max
             }
@@ -177,8 +179,8 @@ Item {
             spacing: root.width * 0.04
             V_SlotSwitch {
                 objectName: "aggressiveSwitch"
-                width: root.width * 0.5; height: root._hh
-                _leftContent: "AGGRESSIVE ON"; _rightContent: "AGGRESSIVE OFF"; _text_size: 0.34
+                width: root.width * 0.62; height: root._hh
+                _leftContent: "AGGRESSIVE ON"; _rightContent: "AGGRESSIVE OFF"; _text_size: 0.3
                 _slot: 37; _left_value: 1
                 on_Usr_switched: function (status) {
                     if (!root._connected)

@@ -1,0 +1,445 @@
+// The monitor, the charts window, the information page, the mode-settings
+// dialog and the latest-firmware check, through the real application
+// (in-process, offscreen) against the virtual gimbal on a pseudo-terminal and
+// a local release server. The stored "[Auto check]" preference is checked on a
+// second start: this program runs itself again with the same home folder.
+#include "app/Startup.h"
+#include "links/v_serialport.h"
+#include "session/messagesManager.h"
+#include "settings/ServiceConfig.h"
+#include "sim/GimbalSimulator.h"
+#include "support/LocalHttpServer.h"
+#include "support/UiDriver.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QQmlApplicationEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTimer>
+#include <QtTest>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+namespace {
+
+struct Run
+{
+    QQmlApplicationEngine *engine = nullptr;
+    messagesManager *session = nullptr;
+    v_serialport *serial = nullptr;
+    GimbalSimulator *sim = nullptr;
+    LocalHttpServer *server = nullptr;
+    bool closeRequested = false;
+    QStringList shutdownScriptErrors;
+    bool watchShutdown = false;
+};
+
+Run run;
+
+// JOY_AXIS on the gimbal before the tool connects: pan abs (bit 6), pan
+// drift (bit 4) and roll reverse (bit 2) set, home return (bit 3) clear.
+constexpr int kJoyAxisIndex = 63;
+constexpr int kJoyAxisStart = 0x40 | 0x10 | 0x04;
+
+QQuickItem *findIn(QQuickItem *root, const QString &name)
+{
+    if (!root)
+        return nullptr;
+    if (root->objectName() == name)
+        return root;
+    for (QQuickItem *child : root->childItems())
+        if (QQuickItem *found = findIn(child, name))
+            return found;
+    return nullptr;
+}
+
+void clickIn(QQuickWindow *w, QQuickItem *item)
+{
+    const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+    QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+}
+
+void setService(const QString &key, const QString &value)
+{
+    QSettings settings;
+    settings.beginGroup(ServiceConfig::group());
+    settings.setValue(key, value);
+    settings.endGroup();
+    settings.sync();
+}
+
+QString settingFile()
+{
+    return QStandardPaths::standardLocations(QStandardPaths::AppDataLocation).value(0) + "/user_setting/setting.xml";
+}
+
+void recordShutdownErrors(QtMsgType type, const QMessageLogContext &, const QString &message)
+{
+    if (run.watchShutdown && (message.contains("TypeError") || message.contains("ReferenceError")))
+        run.shutdownScriptErrors << message;
+    if (type == QtCriticalMsg || type == QtFatalMsg)
+        std::fprintf(stderr, "%s\n", qPrintable(message));
+}
+
+// A release newer than the simulated gimbal's 7.8.1, with its image.
+const QByteArray kImage = ":020000040800F2\n:10000000000102030405060708090A0B0C0D0E0F78\n:00000001FF\n";
+
+void serveNewerRelease(LocalHttpServer &server)
+{
+    const QJsonObject release{
+        {"tag_name", "v7.10.0"},
+        {"body", "Smoother pan.\r\nFaster start."},
+        {"assets", QJsonArray{QJsonObject{{"name", "WrenU_7.10.0.hex"},
+                                          {"browser_download_url", server.baseUrl() + "/download/WrenU_7.10.0.hex"}}}}};
+    server.routeBody("/repos/Korvel/WrenU-Firmware/releases/latest", QJsonDocument(release).toJson(), "application/json");
+    server.routeBody("/download/WrenU_7.10.0.hex", kImage);
+    server.routeBody("/", "<html>reachable</html>", "text/html");
+}
+
+} // namespace
+
+// Start, connect and load the parameters as a user does.
+class Connecting : public QObject
+{
+    Q_OBJECT
+protected:
+    std::unique_ptr<UiDriver> ui;
+
+    void connectToTheGimbal()
+    {
+        ui = std::make_unique<UiDriver>(*run.engine);
+        QVERIFY(ui->isValid());
+        QVERIFY2(UiDriver::waitFor([&] { return !ui->eval("mainWindow.is_flashing").toBool(); }, 30000), "no gimbal found");
+        QVERIFY(UiDriver::waitFor([&] { return ui->isShown("deviceConnectButton")
+                                               && ui->read("screenDeviceSelect", "scale").toDouble() == 1.0
+                                               && ui->read("deviceConnectButton", "enabled").toBool(); }, 5000));
+        QVERIFY(ui->click("deviceConnectButton"));
+        QVERIFY(UiDriver::waitFor([&] { return ui->eval("mainDashboard.scale").toDouble() == 1.0; }, 5000));
+        QVERIFY2(UiDriver::waitFor([&] { return ui->eval("mainDashboard.progressBar.done").toBool(); }, 20000),
+                 "parameters never finished");
+    }
+
+    QString dialogTitle(const QString &dialog) { return ui->eval(dialog + "._title").toString(); }
+    // A button of one dialog (several dialogs have an "EXIT").
+    bool clickDialogButton(const QString &dialog, const QString &label)
+    {
+        QQuickItem *button = findIn(ui->item(dialog), "dialogButton_" + label);
+        if (!button)
+            return false;
+        clickIn(ui->window(), button);
+        return true;
+    }
+};
+
+class UiMonitor : public Connecting
+{
+    Q_OBJECT
+private slots:
+    void initTestCase() { connectToTheGimbal(); }
+
+    void monitorFollowsTheDeltas()
+    {
+        QVERIFY(ui->click("menuMonitor"));
+        QVERIFY(UiDriver::waitFor([&] { return ui->item("monitorChart") != nullptr; }, 3000));
+        QQuickItem *chart = ui->item("monitorChart");
+        // The pen moves with the buffer refreshes once the zero lines are drawn.
+        QVERIFY(UiDriver::waitFor([&] { return chart->property("ticks").toInt() >= 10; }, 5000));
+        // Each readout shows its axis' deviation with three decimals.
+        const QList<QPair<QString, int>> axes = {{"deltaTilt", 3}, {"deltaRoll", 6}, {"deltaPan", 9}};
+        for (const auto &axis : axes) {
+            QString last;
+            const bool follows = UiDriver::waitFor([&] {
+                last = ui->read(axis.first, "text").toString();
+                return last == QString::number(run.session->getBuffer().value(axis.second).toDouble(), 'f', 3);
+            }, 3000);
+            QVERIFY2(follows, qPrintable(axis.first + ": " + last));
+        }
+        // The plotted point is the clamped deviation, 40 pixels per unit above or below its zero line.
+        const int zero = qRound(ui->eval("layoutInfor._height_unit_lv1").toDouble());
+        QVERIFY(UiDriver::waitFor([&] {
+            QVariant y;
+            QMetaObject::invokeMethod(chart, "plotY", Q_RETURN_ARG(QVariant, y), Q_ARG(QVariant, 0));
+            const double d = qBound(-1.0, run.session->getBuffer().value(3).toDouble(), 1.0);
+            return y.toInt() == zero - qRound(d * 40);
+        }, 3000));
+
+        // The diagnostic sub-page shows the encoders.
+        QQuickItem *track = findIn(ui->item("monitorSwitch"), "switchTrack");
+        QVERIFY(track);
+        clickIn(ui->window(), track);
+        QVERIFY(UiDriver::waitFor([&] { return ui->item("encoderTILT") != nullptr; }, 3000));
+        QVERIFY(UiDriver::waitFor([&] { return ui->read("monitorSubPage", "scale").toDouble() == 1.0; }, 3000));
+        QVERIFY(UiDriver::waitFor([&] {
+            return ui->read("encoderTILT", "text").toString()
+                   == QString::number(run.session->getBuffer().value(4).toDouble(), 'f', 2);
+        }, 3000));
+        QVERIFY(ui->item("monitorChart") == nullptr);
+        clickIn(ui->window(), findIn(ui->item("monitorSwitch"), "switchTrack"));
+        QVERIFY(UiDriver::waitFor([&] { return ui->item("monitorChart") != nullptr; }, 3000));
+        QVERIFY(UiDriver::waitFor([&] { return ui->read("monitorSubPage", "scale").toDouble() == 1.0; }, 3000));
+    }
+
+    void chartsWindowSetsTheRawImuRate()
+    {
+        auto *charts = ui->window()->findChild<QQuickWindow *>("chartsWindow");
+        QVERIFY(charts);
+        QVERIFY(!charts->isVisible());
+        QVERIFY(UiDriver::waitFor([&] { return ui->isShown("chartsFullScreen"); }, 3000));
+        // Once the sub-page has scaled in, as a user sees it.
+        QVERIFY(UiDriver::waitFor([&] { return ui->read("monitorSubPage", "scale").toDouble() == 1.0; }, 3000));
+        QVERIFY(ui->click("chartsFullScreen"));
+        QVERIFY2(UiDriver::waitFor([&] { return charts->isVisible(); }, 3000),
+                 qPrintable(ui->eval("_data._showChartsFullScreen").toString()));
+        QVERIFY(UiDriver::waitFor([&] { return findIn(charts->contentItem(), "updateFrequency") != nullptr; }, 3000));
+
+        // Type 25 into the frequency box and confirm it.
+        QQuickItem *spin = findIn(charts->contentItem(), "updateFrequency");
+        QCOMPARE(spin->property("value").toInt(), 10);
+        run.sim->log().clear();
+        clickIn(charts, spin);
+        QTest::keyClick(charts, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(charts, Qt::Key_2);
+        QTest::keyClick(charts, Qt::Key_5);
+        QTest::keyClick(charts, Qt::Key_Return);
+        QVERIFY2(UiDriver::waitFor([&] { return run.sim->gimbal()->streamInterval(27) == 40; }, 3000),
+                 qPrintable(QString::number(run.sim->gimbal()->streamInterval(27))));
+        QVERIFY(run.sim->log().lines().filter("REQUEST_DATA_STREAM").filter("stream=27 interval=40").size() == 1);
+        QQuickItem *screen = findIn(charts->contentItem(), "realTimeCharts");
+        QVERIFY(screen);
+        QCOMPARE(screen->property("tickInterval").toInt(), 40);
+        QQuickItem *tiltChart = findIn(charts->contentItem(), "chartTilt");
+        QVERIFY(UiDriver::waitFor([&] { return tiltChart->property("ticks").toInt() >= 5; }, 3000));
+
+        // Closed by the window system, then opened again from the monitor.
+        charts->close();
+        QVERIFY(UiDriver::waitFor([&] { return !charts->isVisible(); }, 3000));
+        QVERIFY(!ui->eval("_data._showChartsFullScreen").toBool());
+        // Nothing is drawn while hidden.
+        QVERIFY(!screen->property("drawing").toBool());
+        QVERIFY(!tiltChart->property("running").toBool());
+        const int ticks = tiltChart->property("ticks").toInt();
+        QVERIFY(ui->click("chartsFullScreen"));
+        QVERIFY(UiDriver::waitFor([&] { return charts->isVisible(); }, 3000));
+        QCOMPARE(spin->property("value").toInt(), 25);
+        QVERIFY(UiDriver::waitFor([&] { return tiltChart->property("ticks").toInt() > ticks + 3; }, 3000));
+        charts->close();
+        QVERIFY(UiDriver::waitFor([&] { return !charts->isVisible(); }, 3000));
+    }
+
+    void informationPageShowsTheGimbal()
+    {
+        QVERIFY(ui->click("menuInfo"));
+        QVERIFY(UiDriver::waitFor([&] { return ui->item("infoFirmware") != nullptr; }, 3000));
+        const GimbalModel &model = run.sim->config().model;
+        QVERIFY(UiDriver::waitFor([&] { return ui->read("infoFirmware", "text").toString() == model.firmwareText(); }, 5000));
+        QCOMPARE(ui->read("infoFirmware", "text").toString(), QStringLiteral("7.8.1 - Official"));
+        QCOMPARE(ui->read("infoModel", "text").toString(), QStringLiteral("WREN U"));
+        QCOMPARE(ui->read("infoVersion", "text").toString(), QStringLiteral("Version 1.4.9.6"));
+        const QString low = QStringLiteral("%1 - %2 - %3 -").arg(model.uniqueId[0]).arg(model.uniqueId[1]).arg(model.uniqueId[2]);
+        const QString high = QStringLiteral("%1 - %2 - %3").arg(model.uniqueId[3]).arg(model.uniqueId[4]).arg(model.uniqueId[5]);
+        QVERIFY(UiDriver::waitFor([&] { return ui->read("infoUdidLow", "text").toString() == low; }, 5000));
+        QCOMPARE(ui->read("infoUdidHigh", "text").toString(), high);
+    }
+
+    void checkReleaseWithoutInternet()
+    {
+        // A probe address where nothing listens.
+        QTcpServer closed;
+        QVERIFY(closed.listen(QHostAddress::LocalHost));
+        const quint16 port = closed.serverPort();
+        closed.close();
+        setService("ReachabilityProbe", QStringLiteral("http://127.0.0.1:%1/").arg(port));
+        QVERIFY(UiDriver::waitFor([&] { return ui->item("checkReleaseButton")->isEnabled()
+                                               && ui->item("autoCheckSwitch")->isEnabled(); }, 3000));
+        QVERIFY(ui->click("checkReleaseButton"));
+        QCOMPARE(dialogTitle("usr_dialog_check_latest_firmware"), QStringLiteral("Checking for latest firmware."));
+        QVERIFY(UiDriver::waitFor([&] {
+            return ui->read("latestFirmwareText", "text").toString().startsWith("No internet connection.");
+        }, 15000));
+        QCOMPARE(ui->read("latestFirmwareText", "text").toString(),
+                 QStringLiteral("No internet connection.\nDouble check the Internet connection then try again."));
+        QVERIFY(UiDriver::waitFor([&] { return ui->eval("usr_dialog_check_latest_firmware.panel.scale").toDouble() == 1.0; }, 2000));
+        QVERIFY(clickDialogButton("latestFirmwareDialog", "EXIT"));
+        QVERIFY(UiDriver::waitFor([&] { return !ui->eval("usr_dialog_check_latest_firmware.visible").toBool(); }, 2000));
+    }
+
+    void autoCheckIsStored()
+    {
+        QVERIFY(!QFile::exists(settingFile()));
+        QVERIFY(ui->click("autoCheckSwitch"));
+        QVERIFY(UiDriver::waitFor([&] { return ui->eval("layoutInfor._firm_update_auto_check").toBool(); }, 2000));
+        QFile file(settingFile());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray xml = file.readAll();
+        QVERIFY2(xml.contains("Auto_checking=\"true\"") && xml.contains("Auto_downloading=\"false\""), xml.constData());
+        // CHECK RELEASE is for a manual check only.
+        QVERIFY(!ui->item("checkReleaseButton")->isEnabled());
+    }
+
+    void homeReturnChangesOnlyItsBit()
+    {
+        auto joy = [] { return int(run.sim->gimbal()->parameters().value(kJoyAxisIndex)); };
+        QCOMPARE(joy(), kJoyAxisStart);
+        QVERIFY(UiDriver::waitFor([&] { return ui->eval("_data.at(152)").toInt() == kJoyAxisStart; }, 5000));
+        QVERIFY(ui->click("modeSettings"));
+        QVERIFY(UiDriver::waitFor([&] { return ui->eval("usr_dialog_modesettings.panel.scale").toDouble() == 1.0; }, 2000));
+        QCOMPARE(dialogTitle("usr_dialog_modesettings"), QStringLiteral("MODE SETTINGS"));
+        QVERIFY(!ui->read("homeReturnSwitch", "_status").toBool());
+        QVERIFY(ui->read("panAxisSwitch", "_status").toBool());
+        QVERIFY(ui->click("homeReturnSwitch"));
+        QVERIFY2(UiDriver::waitFor([&] { return joy() == (kJoyAxisStart | 0x08); }, 5000), qPrintable(QString::number(joy(), 16)));
+        // The read-back brings the gimbal's value to the switch.
+        QVERIFY(UiDriver::waitFor([&] { return ui->read("homeReturnSwitch", "_status").toBool(); }, 5000));
+        QVERIFY(ui->click("homeReturnSwitch"));
+        QVERIFY(UiDriver::waitFor([&] { return joy() == kJoyAxisStart; }, 5000));
+        QVERIFY(clickDialogButton("modeSettingsDialog", "CLOSE"));
+        QVERIFY(UiDriver::waitFor([&] { return !ui->eval("usr_dialog_modesettings.visible").toBool(); }, 2000));
+    }
+
+    void closeTheWindow()
+    {
+        // Close on the connection page, whose bindings read the session.
+        QVERIFY(ui->click("menuConnection"));
+        QVERIFY(UiDriver::waitFor([&] { return ui->read("pageTitle", "text").toString() == "CONNECT"; }, 3000));
+        run.closeRequested = true;
+        ui->window()->close();
+    }
+};
+
+// The second start: the stored preference checks once after the parameters
+// loaded, against a release server with a newer release.
+class UiSecondStart : public Connecting
+{
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(QFile::exists(settingFile()));
+        connectToTheGimbal();
+    }
+
+    void automaticCheckOffersTheNewerFirmware()
+    {
+        QVERIFY(UiDriver::waitFor([&] { return ui->eval("usr_dialog_check_latest_firmware.isOpen").toBool(); }, 10000));
+        QVERIFY2(UiDriver::waitFor([&] { return dialogTitle("usr_dialog_check_latest_firmware") == "Your firmware was out of date."; }, 15000),
+                 qPrintable(ui->read("latestFirmwareText", "text").toString()));
+        QCOMPARE(ui->read("latestFirmwareText", "text").toString(),
+                 QStringLiteral("Latest firmware: 7.10.0\n\n Smoother pan.\nFaster start.\n\n\nDo you want to download latest firmware ?"));
+        QCOMPARE(run.server->requestsFor("/repos/Korvel/WrenU-Firmware/releases/latest").size(), 1);
+        QVERIFY(clickDialogButton("latestFirmwareDialog", "DOWNLOAD"));
+        QVERIFY(UiDriver::waitFor([&] { return dialogTitle("usr_dialog_check_latest_firmware") == "Latest firmware downloaded."; }, 10000));
+        const QString stored = QStandardPaths::standardLocations(QStandardPaths::AppLocalDataLocation).value(0)
+                               + "/DownloadedFirmware/WrenU_7.10.0.hex";
+        QFile image(stored);
+        QVERIFY2(image.open(QIODevice::ReadOnly), qPrintable(stored));
+        QCOMPARE(image.readAll(), kImage);
+        QCOMPARE(ui->eval("layoutInfor._firmware_path").toString(), stored);
+        QVERIFY(clickDialogButton("latestFirmwareDialog", "UPGRADE"));
+        // The upgrade screens take the downloaded file (and clear the request).
+        QVERIFY(UiDriver::waitFor([&] { return ui->item("menuUpgrade")->property("checked").toBool(); }, 2000));
+        QCOMPARE(ui->eval("mainDashboard._current_page").toString(), ui->eval("layoutInfor._page_upgrade").toString());
+    }
+
+    void onlyOncePerRun()
+    {
+        // The end of another parameter load runs the same check: it does nothing now.
+        QVERIFY(ui->eval("layoutInfor._check_update").toBool());
+        QVERIFY(!ui->eval("firmwareAutoCheck.checkNow()").toBool());
+        QVERIFY(!ui->eval("usr_dialog_check_latest_firmware.isOpen").toBool());
+        QCOMPARE(run.server->requestsFor("/repos/Korvel/WrenU-Firmware/releases/latest").size(), 1);
+        run.closeRequested = true;
+        ui->window()->close();
+    }
+};
+
+int main(int argc, char *argv[])
+{
+    const bool second = argc > 1 && QByteArray(argv[argc - 1]) == "--second-start";
+    if (second)
+        --argc;
+    int failures = 0;
+    StartupHooks hooks;
+    std::unique_ptr<GimbalSimulator> sim;
+    std::unique_ptr<LocalHttpServer> server;
+    hooks.beforeExec = [&](QQmlApplicationEngine &engine, const QList<QObject *> &backend) {
+        run.engine = &engine;
+        for (QObject *o : backend) {
+            if (auto *s = qobject_cast<messagesManager *>(o))
+                run.session = s;
+            if (auto *p = qobject_cast<v_serialport *>(o))
+                run.serial = p;
+        }
+        if (run.serial)
+            run.serial->setAutoConnectInterval(2500);
+        server = std::make_unique<LocalHttpServer>();
+        if (!server->listen()) {
+            std::fprintf(stderr, "FAIL: no local server\n");
+            ++failures;
+        }
+        serveNewerRelease(*server);
+        run.server = server.get();
+        setService("ReleasesApiBase", server->baseUrl() + "/repos/");
+        setService("RepositoryOwner", "Korvel/");
+        setService("ReachabilityProbe", server->baseUrl() + "/");
+
+        SimConfig config;
+        config.serial = true;
+        config.registerExtraPort = true;
+        sim = std::make_unique<GimbalSimulator>();
+        QString error;
+        if (!sim->start(config, &error)) {
+            std::fprintf(stderr, "FAIL: virtual gimbal: %s\n", qPrintable(error));
+            ++failures;
+        }
+        sim->gimbal()->parameters().setValue(kJoyAxisIndex, kJoyAxisStart);
+        run.sim = sim.get();
+        QTimer::singleShot(0, [&] {
+            if (second)
+                failures += QTest::qExec(new UiSecondStart, argc, argv);
+            else
+                failures += QTest::qExec(new UiMonitor, argc, argv);
+            // Script errors while the window goes away (the quit follows the close).
+            qInstallMessageHandler(recordShutdownErrors);
+            QLoggingCategory::setFilterRules(QStringLiteral("*.warning=true"));
+            run.watchShutdown = true;
+            if (!run.closeRequested)
+                QCoreApplication::exit(3);
+        });
+    };
+
+    const int code = runOstraDesktop(argc, argv, hooks);
+    run.watchShutdown = false;
+    qInstallMessageHandler(nullptr);
+    if (sim)
+        sim->stop();
+    if (code != 0) {
+        std::fprintf(stderr, "FAIL: exit code %d\n", code);
+        ++failures;
+    }
+    for (const QString &e : run.shutdownScriptErrors) {
+        std::fprintf(stderr, "FAIL: at shutdown: %s\n", qPrintable(e));
+        ++failures;
+    }
+    if (!second && failures == 0) {
+        // The next start, same home folder, with the preference stored by this one.
+        const QByteArray command = "'" + QByteArray(argv[0]) + "' --second-start";
+        std::fflush(stdout);
+        if (std::system(command.constData()) != 0) {
+            std::fprintf(stderr, "FAIL: the second start\n");
+            ++failures;
+        }
+    }
+    std::printf("%s: %s\n", failures ? "FAIL" : "PASS", second ? "second start" : "monitor, charts, information, mode settings");
+    return failures ? 1 : 0;
+}
+
+#include "tst_ui_monitor.moc"

@@ -1,0 +1,89 @@
+import QtQuick 2.15
+import "../../Components"
+
+// Deviation of each axis as a value and on one sweep chart that advances one
+// pixel with every buffer refresh while the gimbal is connected.
+Item {
+    id: root
+    objectName: "monitorCharts"
+    readonly property real _u: layoutInfor._height_unit_lv1
+    readonly property bool _connected: !!messagesManager && messagesManager.isSystemConnected === true
+    readonly property var _axes: [
+        { t: "DELTA TILT", slot: 3, line: 1, color: "lime", name: "Tilt" },
+        { t: "DELTA ROLL", slot: 6, line: 3, color: "yellow", name: "Roll" },
+        { t: "DELTA PAN", slot: 9, line: 5, color: "cyan", name: "Pan" }
+    ]
+    readonly property alias chart: chart
+
+    // The zero lines appear half a second after the page opens.
+    property bool _armed: false
+    Timer { interval: 500; running: true; onTriggered: root._armed = true }
+
+    Repeater {
+        model: root._axes
+        Item {
+            objectName: "delta" + modelData.name
+            readonly property var _raw: _data.at(modelData.slot)
+            readonly property real _v: isNaN(Number(_raw)) ? 0 : Number(_raw)
+            readonly property bool atLimit: Math.abs(_v) >= 1
+            readonly property string text: _v.toFixed(3)
+            x: 0
+            y: root._u * (modelData.line - 0.75)
+            width: root.width * 0.19
+            height: root._u * 1.5
+            Text {
+                anchors.top: parent.top
+                text: modelData.t
+                color: layoutInfor._text_white
+                font.pixelSize: Math.max(7, root._u * 0.36)
+            }
+            Rectangle {
+                anchors.bottom: parent.bottom
+                width: parent.width
+                height: parent.height * 0.52
+                color: layoutInfor._combobox_color
+                border.color: layoutInfor._status_color
+                Text {
+                    objectName: "deltaValue"
+                    anchors.centerIn: parent
+                    text: parent.parent.text
+                    color: parent.parent.atLimit ? layoutInfor._error_color : layoutInfor._text_white
+                    font.pixelSize: Math.max(7, root._u * 0.42)
+                }
+            }
+        }
+    }
+
+    V_RealtimeChart {
+        id: chart
+        objectName: "monitorChart"
+        x: root.width * 0.2
+        width: root.width * 0.8
+        height: root.height
+        running: root._armed
+        series: root._axes.map(function (a) {
+            return { value: function () { return _data.at(a.slot) }, zero: root._u * a.line, gain: 40, color: a.color }
+        })
+        Rectangle { anchors.fill: parent; color: "transparent"; border.color: layoutInfor._status_color; opacity: 0.5 }
+    }
+    Connections {
+        target: _data
+        function onRefreshed() { if (root._connected) chart.tick() }
+    }
+
+    Image {
+        objectName: "chartsFullScreen"
+        anchors.right: chart.right
+        anchors.bottom: chart.top
+        anchors.bottomMargin: root._u * 0.15
+        height: root._u * 0.7
+        width: height
+        sourceSize: Qt.size(width * 2, height * 2)
+        source: "qrc:/icons/fullscreen.svg"
+        opacity: root._connected ? 1 : 0.4
+        MouseArea {
+            anchors.fill: parent
+            onClicked: if (root._connected) _data._showChartsFullScreen = true
+        }
+    }
+}
