@@ -73,10 +73,12 @@ private slots:
 
     void searchSaysWhyTheDeviceWouldNotOpen()
     {
-        QVERIFY2(UiDriver::waitFor([&] { return ui->isShown("searchOpenFailure"); }, 20000),
-                 "no reason shown during the search");
-        const QString text = ui->read("searchOpenFailure", "text").toString();
-        QVERIFY2(text.contains(busyText()), qPrintable(text));
+        // Other devices of this machine may add reasons of their own.
+        QVERIFY2(UiDriver::waitFor([&] {
+                     return ui->isShown("searchOpenFailure")
+                         && ui->read("searchOpenFailure", "text").toString().contains(busyText());
+                 }, 20000),
+                 qPrintable(ui->read("searchOpenFailure", "text").toString()));
     }
 
     void deviceScreenKeepsTheReason()
