@@ -77,13 +77,8 @@ int take(UiDriver &ui, GimbalSimulator &sim, updatefw *flasher, const std::funct
         }
         ui.window()->resize(sizes[0]);
     };
-    // The reset lines, which a pty does not carry: the rig resets the gimbal into its bootloader.
-    QObject::connect(flasher, &updatefw::updateFW_ready, sim.serial(), [&sim] {
-        if (sim.serial()->inBootloader())
-            sim.serial()->bootloader().reset();
-        else
-            sim.serial()->enterBootloader();
-    });
+    // No stand-in for the reset lines: the gimbal enters its bootloader on the
+    // flasher's first synchronisation byte.
     const GimbalModel &m = sim.gimbal()->model();
     const QString repo = QStandardPaths::standardLocations(QStandardPaths::AppLocalDataLocation).value(0)
                          + "/user_firmware/WrenU-Firmware/";
