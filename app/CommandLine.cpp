@@ -30,7 +30,11 @@ bool splitUdp(const QString &text, QString *host, quint16 *port)
         h = h.mid(1, h.size() - 2);
     bool ok = false;
     const uint p = text.mid(colon + 1).toUInt(&ok);
-    if (!ok || p == 0 || p > 65535 || QHostAddress(h).isNull())
+    const QHostAddress address(h);
+    if (!ok || p == 0 || p > 65535 || address.isNull())
+        return false;
+    // The resolver's short forms ("10.1" for 10.0.0.1) are typing errors here.
+    if (address.protocol() == QAbstractSocket::IPv4Protocol && h.count(QLatin1Char('.')) != 3)
         return false;
     *host = h;
     *port = quint16(p);
@@ -53,13 +57,31 @@ CommandLine CommandLine::parse(const QStringList &arguments)
     const QCommandLineOption udp(QStringLiteral("udp"),
                                  QStringLiteral("Connect to the gimbal's Wi-Fi address (for example 192.168.4.1:14550)."),
                                  QStringLiteral("host:port"));
+    const QCommandLineOption log(QStringLiteral("log"),
+                                 QStringLiteral("Write the log to this file instead of the one in the state folder."),
+                                 QStringLiteral("file"));
     parser.addOption(port);
     parser.addOption(udp);
+    parser.addOption(log);
+    // Qt's own options, which the application object takes later; they are
+    // written with one dash ("-platform offscreen").
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    for (const char *name : {"platform", "display", "geometry", "style", "stylesheet", "plugin", "platformtheme",
+                             "qwindowgeometry", "qwindowtitle", "qwindowicon", "session", "qmljsdebugger"}) {
+        QCommandLineOption qt(QString::fromLatin1(name), QString(), QStringLiteral("value"));
+        qt.setFlags(QCommandLineOption::HiddenFromHelp);
+        parser.addOption(qt);
+    }
+    for (const char *name : {"reverse", "nograb", "dograb", "sync"}) {
+        QCommandLineOption qt(QString::fromLatin1(name));
+        qt.setFlags(QCommandLineOption::HiddenFromHelp);
+        parser.addOption(qt);
+    }
 
     if (!parser.parse(arguments))
         return refused(parser.errorText() + QStringLiteral("\nTry --help."));
     CommandLine c;
-    if (parser.isSet(help)) {
+    if (parser.isSet(help) || parser.isSet(QStringLiteral("help-all"))) {
         c.run = false;
         // The help text names the program from the application's arguments;
         // before the real application exists a bare one stands in.
@@ -91,5 +113,10 @@ CommandLine CommandLine::parse(const QStringList &arguments)
     if (parser.isSet(udp) && !splitUdp(parser.value(udp), &c.udpHost, &c.udpPort))
         return refused(QStringLiteral("\"%1\" is not a Wi-Fi address: give HOST:PORT, for example 192.168.4.1:14550")
                            .arg(parser.value(udp)));
+    if (parser.isSet(log)) {
+        c.logFile = parser.value(log);
+        if (c.logFile.isEmpty())
+            return refused(QStringLiteral("--log needs a file name\nTry --help."));
+    }
     return c;
 }

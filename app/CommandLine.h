@@ -3,8 +3,8 @@
 #include <QString>
 #include <QStringList>
 
-// The program's command line: --help, --version, --port PATH and --udp
-// HOST:PORT. Parsing only; the start-up applies the result.
+// The program's command line: --help, --version, --port PATH, --udp
+// HOST:PORT and --log FILE. Parsing only; the start-up applies the result.
 class CommandLine
 {
 public:
@@ -18,6 +18,7 @@ public:
     QString port;    // a serial device path, empty when not given
     QString udpHost; // the gimbal's Wi-Fi address, empty when not given
     quint16 udpPort = 0;
+    QString logFile; // the log file instead of the one in the state folder, empty when not given
 
     // `arguments` as in QCoreApplication::arguments(), program name first.
     // The application name and version must be set before.

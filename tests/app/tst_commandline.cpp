@@ -55,6 +55,14 @@ private slots:
         QTest::newRow("udp port out of range") << QStringList{"--udp", "10.0.0.2:70000"} << 2 << ""
                                                << "is not a Wi-Fi address";
         QTest::newRow("unknown option") << QStringList{"--frobnicate"} << 2 << "" << "Unknown option 'frobnicate'";
+        QTest::newRow("udp short address") << QStringList{"--udp", "10.1:14550"} << 2 << ""
+                                           << "is not a Wi-Fi address";
+        QTest::newRow("log without a name") << QStringList{"--log="} << 2 << "" << "--log needs a file name";
+        QTest::newRow("help lists the log") << QStringList{"--help"} << 0 << "--log <file>" << "";
+        QTest::newRow("help-all") << QStringList{"--help-all"} << 0 << "--port <path>" << "";
+        // Qt's own options are the application object's, not refused.
+        QTest::newRow("qt option first") << QStringList{"-platform", "offscreen", "--version"} << 0
+                                         << "Ostra-Desktop 1.4.9.6\n" << "";
     }
     void optionsThatLeave()
     {
@@ -70,7 +78,7 @@ private slots:
         QCOMPARE(program.exitCode(), exitCode);
         const QString stdOut = QString::fromLocal8Bit(program.readAllStandardOutput());
         const QString stdErr = QString::fromLocal8Bit(program.readAllStandardError());
-        if (arguments.first() == QLatin1String("--version"))
+        if (arguments.last() == QLatin1String("--version"))
             QCOMPARE(stdOut, out);
         else if (!out.isEmpty())
             QVERIFY2(stdOut.contains(out), qPrintable(stdOut));
@@ -88,6 +96,7 @@ private slots:
         QTest::newRow("nothing") << QStringList{} << "" << 0;
         QTest::newRow("udp v4") << QStringList{"--udp", "192.168.4.1:14550"} << "192.168.4.1" << 14550;
         QTest::newRow("udp v6") << QStringList{"--udp", "[::1]:9000"} << "::1" << 9000;
+        QTest::newRow("log file") << QStringList{"--log", "/tmp/x.log"} << "" << 0;
     }
     void acceptedValues()
     {
@@ -102,9 +111,18 @@ private slots:
     }
 
     // A device the system does not list: the pseudo-terminal of the virtual
-    // gimbal. The program connects to it, and SIGTERM closes it cleanly.
-    void portThatExistsConnectsAndSigtermCloses()
+    // gimbal. The program connects to it, and each closing signal runs the
+    // window's close sequence: the telemetry streams are stopped, exit code 0.
+    void portThatExistsConnectsAndSignalCloses_data()
     {
+        QTest::addColumn<int>("signalNumber");
+        QTest::newRow("SIGTERM") << int(SIGTERM);
+        QTest::newRow("SIGINT") << int(SIGINT);
+        QTest::newRow("SIGHUP") << int(SIGHUP);
+    }
+    void portThatExistsConnectsAndSignalCloses()
+    {
+        QFETCH(int, signalNumber);
         GimbalSimulator sim;
         SimConfig config;
         config.serial = true;
@@ -122,12 +140,21 @@ private slots:
 
         QElapsedTimer sinceSignal;
         sinceSignal.start();
-        ::kill(pid_t(program.processId()), SIGTERM);
+        ::kill(pid_t(program.processId()), signalNumber);
+        // The streams it asked for are stopped on the way out.
+        QTRY_VERIFY_WITH_TIMEOUT(sim.log().lines().join('\n').contains(QLatin1String("stream=158 interval=100 start=0")),
+                                 TestEnv::kSettleMs);
         QTRY_VERIFY_WITH_TIMEOUT(program.state() == QProcess::NotRunning, TestEnv::kSettleMs);
         const qint64 took = sinceSignal.elapsed();
-        qInfo("closed %lld ms after SIGTERM", static_cast<long long>(took));
+        qInfo("closed %lld ms after signal %d", static_cast<long long>(took), signalNumber);
         QCOMPARE(program.exitStatus(), QProcess::NormalExit);
         QCOMPARE(program.exitCode(), 0);
+        // Each telemetry stream was stopped; the heartbeat runs on.
+        const QString log = sim.log().lines().join('\n');
+        QVERIFY2(log.contains(QLatin1String("stream=27 interval=100 start=1")), qPrintable(log));
+        QVERIFY2(log.contains(QLatin1String("stream=27 interval=100 start=0")), qPrintable(log));
+        QVERIFY2(log.contains(QLatin1String("stream=158 interval=100 start=0")), qPrintable(log));
+        QVERIFY(!log.contains(QLatin1String("stream=0 interval=1000 start=0")));
         sim.stop();
     }
 };

@@ -530,13 +530,38 @@ private slots:
         QCOMPARE(session.getBuffer().at(182), QVariant(QStringLiteral("ROLLMOD")));
     }
 
-    void stopStatusStreamRequestSendsNothing()
+    void stopStatusStreamRequestStopsTheRequestedStreams()
     {
         messagesManager session;
+        messagesManager::Timings timings = fast();
+        timings.connectionTimeoutMs = 5000;
+        session.setTimings(timings);
         GimbalPeer peer(session);
+        // Before any stream was asked for there is nothing to stop.
         session.stopStatusStreamRequest();
         QVERIFY(TestEnv::waitTicks(10, 6)); // six send-queue periods
         QVERIFY(peer.sent().isEmpty());
+
+        session.requestHeartbeatStream();
+        peer.sendBytes(ReferenceFrames::instance().bytes("gimbal heartbeat v2"));
+        QVERIFY(peer.waitForCount(mavlink::ParamRequestList::kId, 1));
+        QVERIFY(peer.drain());
+        const StreamRequest started = streamOf(peer.sentWithId(mavlink::RequestDataStream::kId).last().msg);
+        peer.clearSent();
+
+        // One stop per telemetry stream, addressed to the gimbal; its heartbeat keeps running.
+        session.stopStatusStreamRequest();
+        QVERIFY(peer.waitForCount(mavlink::RequestDataStream::kId, 6));
+        const int expectedIds[] = {27, 30, 1, 65, 254, 158};
+        const QVector<SentFrame> stops = peer.sentWithId(mavlink::RequestDataStream::kId);
+        QCOMPARE(stops.size(), 6);
+        for (int i = 0; i < 6; ++i) {
+            const StreamRequest r = streamOf(stops.at(i).msg);
+            QCOMPARE(r.id, expectedIds[i]);
+            QCOMPARE(r.startStop, 0);
+            QCOMPARE(r.targetSystem, started.targetSystem);
+            QCOMPARE(r.targetComponent, started.targetComponent);
+        }
     }
 };
 
