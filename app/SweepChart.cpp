@@ -5,6 +5,8 @@
 #include <QSGRectangleNode>
 #include <QtQml>
 
+#include <cmath>
+
 SweepChart::SweepChart(QQuickItem *parent) : QQuickItem(parent)
 {
     setFlag(ItemHasContents);
@@ -17,8 +19,10 @@ void SweepChart::registerType()
 
 void SweepChart::segment(qreal x, qreal y0, qreal y1, const QColor &color)
 {
-    const qreal top = qMin(y0, y1);
-    m_pending.append({QRectF(x, top, 1, qAbs(y1 - y0) + 1), color});
+    // Whole pixels: a fractional edge would be blended into a faint line.
+    const qreal top = std::floor(qMin(y0, y1));
+    const qreal bottom = std::floor(qMax(y0, y1)) + 1;
+    m_pending.append({QRectF(std::floor(x), top, 1, bottom - top), color});
     ++m_segments;
     emit segmentsChanged();
     update();
@@ -37,7 +41,10 @@ void SweepChart::clear()
 
 QSGNode *SweepChart::updatePaintNode(QSGNode *old, UpdatePaintNodeData *)
 {
-    QSGNode *root = old ? old : new QSGNode;
+    // A transform node (identity) as the parent: the software renderer places
+    // a node added later by its parent's recorded state, which it keeps for
+    // transform nodes but not for plain ones.
+    QSGNode *root = old ? old : new QSGTransformNode;
     if (m_clear) {
         m_clear = false;
         while (QSGNode *child = root->firstChild()) {
