@@ -2,6 +2,8 @@
 
 #include "app/DeferredQuit.h"
 #include "app/RendererChoice.h"
+#include "app/CommandLine.h"
+#include "app/SignalCloser.h"
 #include "app/SweepChart.h"
 #include "app/commManager.h"
 #include "firmware/AutoUpdate.h"
@@ -31,6 +33,7 @@
 #include <QQmlContext>
 #include <QSettings>
 #include <QUrl>
+#include <QWindow>
 
 #include <cstdio>
 #include <memory>
@@ -162,6 +165,24 @@ void wireBackend(const Backend &b)
 
 int runOstraDesktop(int argc, char *argv[], const StartupHooks &hooks)
 {
+    QSettings::setDefaultFormat(QSettings::IniFormat);
+    QCoreApplication::setOrganizationName(QStringLiteral("Korvel"));
+    QCoreApplication::setApplicationName(QStringLiteral("Ostra-Desktop"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(OSTRA_VERSION));
+
+    // Before the application object: --help and --version need no display.
+    CommandLine options;
+    if (hooks.commandLine) {
+        QStringList arguments;
+        for (int i = 0; i < argc; ++i)
+            arguments.append(QString::fromLocal8Bit(argv[i]));
+        options = CommandLine::parse(arguments);
+        if (!options.run) {
+            std::fputs(options.text.toLocal8Bit().constData(), options.textIsError ? stderr : stdout);
+            return options.exitCode;
+        }
+    }
+
     QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false\n*.info=false\n*.warning=false\n*.critical=true"));
     std::fputs("Disabling QML logging in release build.\n", stderr);
 
@@ -171,11 +192,6 @@ int runOstraDesktop(int argc, char *argv[], const StartupHooks &hooks)
     SweepChart::registerType();
     auto engine = std::make_unique<QQmlApplicationEngine>();
     QQmlContext *ctx = engine->rootContext();
-
-    QSettings::setDefaultFormat(QSettings::IniFormat);
-    QCoreApplication::setOrganizationName(QStringLiteral("Korvel"));
-    QCoreApplication::setApplicationName(QStringLiteral("Ostra-Desktop"));
-    QCoreApplication::setApplicationVersion(QStringLiteral(OSTRA_VERSION));
 
     Backend backend;
     backend.trace = hooks.trace;
@@ -199,6 +215,26 @@ int runOstraDesktop(int argc, char *argv[], const StartupHooks &hooks)
                      &ReconnectPolicy::systemConnectedChanged);
     QObject::connect(app.get(), &QGuiApplication::applicationStateChanged, backend.socket,
                      &tcpSocketConnection::wakeupApp);
+
+    if (!options.port.isEmpty())
+        backend.serial->setPreferredPort(options.port);
+    if (!options.udpHost.isEmpty())
+        backend.socket->tryUDP_Connect(options.udpHost, QString::number(options.udpPort));
+
+    // A stop from outside closes like the window's close button: streams
+    // stopped, settings saved, then the delayed quit.
+    SignalCloser closer;
+    QObject::connect(&closer, &SignalCloser::closeRequested, app.get(), [&engine] {
+        bool closing = false;
+        for (QObject *root : engine->rootObjects()) {
+            if (auto *window = qobject_cast<QWindow *>(root)) {
+                window->close();
+                closing = true;
+            }
+        }
+        if (!closing)
+            QCoreApplication::quit();
+    });
 
     if (hooks.beforeExec)
         hooks.beforeExec(*engine, backend.ordered);

@@ -16,6 +16,9 @@ struct StartupHooks
     QStringList *trace = nullptr;
     // Scene to load instead of the compiled-in main scene.
     QString sceneUrl;
+    // Reads the program's options from argv (the program itself; tests pass
+    // arguments of their own).
+    bool commandLine = false;
 };
 
 // The application's entry point: builds, publishes and wires the backend,

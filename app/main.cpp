@@ -2,5 +2,7 @@
 
 int main(int argc, char *argv[])
 {
-    return runOstraDesktop(argc, argv);
+    StartupHooks hooks;
+    hooks.commandLine = true;
+    return runOstraDesktop(argc, argv, hooks);
 }

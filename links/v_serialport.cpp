@@ -282,6 +282,11 @@ void v_serialport::handleError(QSerialPort::SerialPortError error)
 #endif
 }
 
+void v_serialport::setPreferredPort(const QString &path)
+{
+    m_preferredPort = portNameFromPath(path);
+}
+
 QStringList v_serialport::extraPortNames(const QStringList &alreadyListed)
 {
     QScopedPointer<QSettings> store(openStore());
@@ -312,6 +317,10 @@ void v_serialport::update_portname()
         const int at = portList.indexOf(savedPortName);
         if (at > 0)
             portList.move(at, 0);
+    }
+    if (!m_preferredPort.isEmpty() && QFileInfo::exists(pathFromPortName(m_preferredPort))) {
+        portList.removeAll(m_preferredPort);
+        portList.prepend(m_preferredPort);
     }
 
     QVariantList names;

@@ -20,6 +20,8 @@ public:
     // Time each port gets during the auto-connect scan (8000 ms).
     void setAutoConnectInterval(int ms);
     int autoConnectInterval() const { return m_autoConnectIntervalMs; }
+    // A device the search tries first, also one the system does not list.
+    void setPreferredPort(const QString &path);
     // Length of one wait of the bootloader-entry line sequence (500 ms, five waits).
     void setLineSequenceStep(int ms) { m_lineStepMs = ms; }
     bool isAutoConnectRunning() const;
@@ -88,6 +90,7 @@ private:
     // ports from the settings (pseudo-terminals and the like) have no record.
     QStringList portList;
     QString savedPortName;
+    QString m_preferredPort; // from the command line: scanned first, listed or not
     bool resetGimbalOnUpgrade = true;
     qint32 normalBaudRate = 0;
     qint32 autoConnectIndex = 0;

@@ -41,7 +41,12 @@ bool myXML::writeProfile(const QString &folder, const QString &name, bool export
     // The ".xml" test is case-sensitive and looks anywhere in the name.
     const QString fileName = name.contains(QLatin1String(".xml")) ? name : name + QStringLiteral(".xml");
 
-    AtomicFileWriter out(StorePath::join(folder, fileName));
+    return writeProfileFile(StorePath::join(folder, fileName), exportRows);
+}
+
+bool myXML::writeProfileFile(const QString &path, bool exportRows)
+{
+    AtomicFileWriter out(path);
     if (!out.open())
         return false;
     QXmlStreamWriter xml(out.device());

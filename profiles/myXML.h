@@ -41,6 +41,9 @@ public:
     // Every whole Index/Value pair of a profile file, name first, in file
     // order; false when the file cannot be opened.
     static bool readPairs(const QString &path, QVariantList *pairs);
+    // Writes the value buffer's parameters as a profile file at `path`
+    // (with the export's extra rows when `exportRows`); false when it cannot.
+    static bool writeProfileFile(const QString &path, bool exportRows);
 
     QString userProfileFolder() const { return m_userFolder; }
     QString wrenFolder() const { return m_wrenFolder; }

@@ -190,7 +190,13 @@ void messagesManager::startStatusStreamRequest()
 
 void messagesManager::stopStatusStreamRequest()
 {
-    // The gimbal keeps streaming; closing the window needs nothing sent.
+    // Leaving, the telemetry the tool asked for stops, or the controller keeps
+    // filling the link for nobody. The heartbeat stays: other ground stations
+    // and the next start of the tool look for it.
+    for (const auto &stream : m_streamList) {
+        if (stream.first != 0)
+            requestDataStream(stream.first, stream.second, 0);
+    }
 }
 
 void messagesManager::requestUDPNetwork()

@@ -68,46 +68,44 @@ public:
 
     // The next frame with this id emitted since mark(), waiting for the queue.
     // Returns false when none came within the (generous) bound.
-    bool waitFor(uint32_t msgid, EmittedFrame *out, int boundMs = 3000)
+    bool waitFor(uint32_t msgid, EmittedFrame *out, int boundMs = TestEnv::kSettleMs)
     {
         return waitForAny({msgid}, out, boundMs);
     }
 
     // The next frame with any of these ids.
-    bool waitForAny(std::initializer_list<uint32_t> msgids, EmittedFrame *out, int boundMs = 3000)
+    bool waitForAny(std::initializer_list<uint32_t> msgids, EmittedFrame *out, int boundMs = TestEnv::kSettleMs)
     {
-        QElapsedTimer clock;
-        clock.start();
-        for (;;) {
-            for (int i = m_cursor; i < sent.size(); ++i) {
-                if (std::find(msgids.begin(), msgids.end(), sent[i].msg.msgid) != msgids.end()) {
-                    *out = sent[i];
-                    m_cursor = i + 1;
-                    return true;
+        const QVector<uint32_t> ids(msgids);
+        return QTest::qWaitFor(
+            [&] {
+                for (int i = m_cursor; i < sent.size(); ++i) {
+                    if (ids.contains(sent[i].msg.msgid)) {
+                        *out = sent[i];
+                        m_cursor = i + 1;
+                        return true;
+                    }
                 }
-            }
-            if (clock.elapsed() > boundMs)
                 return false;
-            QTest::qWait(5);
-        }
+            },
+            boundMs);
     }
 
-    // Every frame with this id emitted since mark(), after the queue had time
-    // to carry `expected` of them (returns early once that many arrived).
-    QList<EmittedFrame> collect(uint32_t msgid, int expected, int boundMs = 3000)
+    // Every frame with this id emitted since mark(), once the queue has carried
+    // `expected` of them (or the bound passed: then fewer).
+    QList<EmittedFrame> collect(uint32_t msgid, int expected, int boundMs = TestEnv::kSettleMs)
     {
-        QElapsedTimer clock;
-        clock.start();
         QList<EmittedFrame> found;
-        for (;;) {
+        auto gather = [&] {
             found.clear();
             for (int i = m_cursor; i < sent.size(); ++i)
                 if (sent[i].msg.msgid == msgid)
                     found.append(sent[i]);
-            if (found.size() >= expected || clock.elapsed() > boundMs)
-                return found;
-            QTest::qWait(5);
-        }
+            return found.size() >= expected;
+        };
+        if (!QTest::qWaitFor(gather, boundMs))
+            gather(); // fewer than expected: the caller's count reports it
+        return found;
     }
 
     // Makes the next message the session builds carry sequence number `seq`:

@@ -427,7 +427,7 @@ void tst_commands::autoTunePausesIdentityPolling()
     const int start = h.sent.size();
     h.session->send_unique_device_id_request();
     QTRY_COMPARE_WITH_TIMEOUT(uniqueIdRequests(start), 2, 3000); // one cycle: id and first module query
-    QTest::qWait(400); // ten poll intervals
+    QVERIFY(TestEnv::waitTicks(40, 10)); // ten poll intervals
     QCOMPARE(uniqueIdRequests(start), 2);
 
     mavlink::CommandAck ok;

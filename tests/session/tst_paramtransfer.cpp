@@ -495,7 +495,11 @@ private slots:
         QFETCH(QString, onWire);
         QFETCH(bool, confirmed);
         messagesManager session;
-        session.setTimings(fast());
+        messagesManager::Timings timings = fast();
+        // Room for the read-back's answer on a busy machine: a late answer
+        // would be a second write the count below takes for a fault.
+        timings.writeCheckMs = 400;
+        session.setTimings(timings);
         GimbalPeer peer(session);
         QVERIFY(connectAndLoad(session, peer));
         peer.onFrame = [&](const mavlink_message_t &m) {
@@ -506,7 +510,11 @@ private slots:
         };
         QSignalSpy status(&session, &messagesManager::writeParamStatusChanged);
         session.sendDataToBoard(name, -3, true);
-        QTest::qWait(200);
+        if (confirmed)
+            QTRY_COMPARE_WITH_TIMEOUT(status.count(), 2, TestEnv::kSettleMs);
+        else
+            QVERIFY(TestEnv::waitTicks(timings.writeCheckMs, 3)); // past a read-back and a compare
+        QVERIFY(peer.drain());
 
         const QVector<SentFrame> sets = peer.sentWithId(mavlink::ParamSet::kId);
         QCOMPARE(sets.size(), 1);
@@ -600,8 +608,9 @@ private slots:
             session.updateSocketConnectionStatus(false);
         QSignalSpy complete(&session, &messagesManager::loadProfileComplete);
         session.processLoadDataToBoard(profile);
-        QVERIFY(complete.wait(2000));
-        QTest::qWait(100);
+        QVERIFY(complete.wait(TestEnv::kSettleMs));
+        QVERIFY(TestEnv::waitTicks(timings.profilePairMs, 20)); // twenty pair periods: no second end
+        QVERIFY(peer.drain());
         QCOMPARE(complete.count(), 1);
         QCOMPARE(names(peer.sentWithId(mavlink::ParamSet::kId)), written);
         QCOMPARE(peer.countWithId(mavlink::ParamRequestList::kId), connected ? 1 : 0);

@@ -76,7 +76,8 @@ private slots:
         const ReferenceFrames &ref = ReferenceFrames::instance();
         peer.sendBytes(ref.bytes("gimbal heartbeat v2"));
         QVERIFY(peer.waitForCount(mavlink::ParamRequestList::kId, 1));
-        QTest::qWait(200); // four repeat periods: nothing more may follow
+        QVERIFY(peer.drain());
+        QVERIFY(TestEnv::waitTicks(50, 4)); // four repeat periods: nothing more may follow
 
         const QVector<SentFrame> streams = peer.sentWithId(mavlink::RequestDataStream::kId);
         const int expectedIds[] = {0, 27, 30, 1, 65, 254, 158};
@@ -110,7 +111,8 @@ private slots:
         peer.heartbeat();
         session.requestHeartbeatStream(); // re-arms detection, no longer asks for the stream
         peer.heartbeat();
-        QTest::qWait(200);
+        QVERIFY(peer.drain());
+        QVERIFY(TestEnv::waitTicks(50, 4));
         QCOMPARE(peer.countWithId(mavlink::RequestDataStream::kId), 7);
         QCOMPARE(peer.countWithId(mavlink::ParamRequestList::kId), 0);
         QCOMPARE(session.isSystemConnected(), true);
@@ -120,22 +122,25 @@ private slots:
     {
         messagesManager session; // real 1000 ms heartbeat
         GimbalPeer peer(session);
-        QElapsedTimer clock;
-        clock.start();
         session.requestHeartbeatStream();
         // Starting again and again must neither add senders nor postpone the beat.
-        while (clock.elapsed() < 3400) {
+        QTimer again;
+        QObject::connect(&again, &QTimer::timeout, [&session] {
             session.requestSendHeartbeat(true);
             session.requestHeartbeatStream();
-            QTest::qWait(250);
-        }
+        });
+        again.start(250);
+        // Counted on a witness timer rather than the wall clock, so a starved
+        // event loop cannot make too few beats look like a postponed one.
+        QVERIFY(TestEnv::waitTicks(850, 4));
+        again.stop();
         const QVector<SentFrame> beats = peer.sentWithId(mavlink::Heartbeat::kId);
         QVERIFY2(beats.size() >= 2 && beats.size() <= 4, qPrintable(QString::number(beats.size())));
         QCOMPARE(payloadOf(beats.first().msg), payloadOf(ReferenceFrames::instance().message("tool heartbeat v2")));
 
         session.requestSendHeartbeat(false);
         peer.clearSent();
-        QTest::qWait(1300);
+        QVERIFY(TestEnv::waitTicks(650, 2)); // one and a third beat periods
         QCOMPARE(peer.countWithId(mavlink::Heartbeat::kId), 0);
     }
 
@@ -147,7 +152,7 @@ private slots:
         QSignalSpy connected(&session, &messagesManager::isSystemConnectedChanged);
         QSignalSpy alive(&session, &messagesManager::heartbeatChanged);
         autopilot.heartbeat();
-        QTest::qWait(100);
+        QVERIFY(TestEnv::waitTicks(50, 2)); // two stream-request periods
         QCOMPARE(connected.count(), 0);
         QCOMPARE(alive.count(), 0);
         QCOMPARE(session.getBuffer().at(140), QVariant(SharedState::kNoValue));
@@ -207,18 +212,19 @@ private slots:
         peer.heartbeat(2);
         QCOMPARE(alive.count(), 1);
         QCOMPARE(session.getBuffer().at(142), QVariant(true));
-        for (int i = 0; i < 12; ++i) {
-            peer.heartbeat(3);
-            QTest::qWait(50);
-        }
+        // Heartbeats every 50 ms for three timeouts: the link ends once.
+        int version = 3;
+        QTimer beat;
+        QObject::connect(&beat, &QTimer::timeout, [&peer, &version] { peer.heartbeat(uint8_t(version)); });
+        beat.start(50);
+        QVERIFY(TestEnv::waitTicks(200, 3));
         QCOMPARE(broken.count(), 1);
 
         // Version-2 heartbeats at the same pace keep it.
+        version = 2;
         peer.heartbeat(2);
-        for (int i = 0; i < 12; ++i) {
-            peer.heartbeat(2);
-            QTest::qWait(50);
-        }
+        QVERIFY(TestEnv::waitTicks(200, 3));
+        beat.stop();
         QCOMPARE(broken.count(), 1);
         QCOMPARE(session.getBuffer().at(142), QVariant(true));
     }
@@ -240,7 +246,8 @@ private slots:
         peer.heartbeat();
         QVERIFY(session.isSystemConnected());
         QVERIFY(SharedState::systemConnectedFlag());
-        QTest::qWait(700);
+        QVERIFY(broken.wait(TestEnv::kSettleMs));
+        QVERIFY(TestEnv::waitTicks(200, 2)); // two more timeouts: no second report
         QCOMPARE(broken.count(), 1);
         QCOMPARE(alive.count(), 2);
         QCOMPARE(alive.at(1).first().toBool(), false);
@@ -271,7 +278,7 @@ private slots:
         QVERIFY(broken.wait(6000));
         const qint64 ms = clock.elapsed();
         QVERIFY2(ms >= 2700 && ms < 4500, qPrintable(QString::number(ms)));
-        QTest::qWait(500);
+        QVERIFY(TestEnv::waitTicks(500, 1));
         QCOMPARE(broken.count(), 1);
     }
 
@@ -414,10 +421,11 @@ private slots:
 
         // At most one further cycle, then silence.
         const int atAnswer = peer.countWithId(mavlink::CommandLong::kId);
-        QTest::qWait(450);
+        QVERIFY(TestEnv::waitTicks(150, 3)); // three poll periods
+        QVERIFY(peer.drain());
         const int settled = peer.countWithId(mavlink::CommandLong::kId);
         QVERIFY2(settled - atAnswer <= 12, qPrintable(QString::number(settled - atAnswer)));
-        QTest::qWait(450);
+        QVERIFY(TestEnv::waitTicks(150, 3));
         QCOMPARE(peer.countWithId(mavlink::CommandLong::kId), settled);
     }
 
@@ -428,7 +436,9 @@ private slots:
         GimbalPeer peer(session);
         session.send_unique_device_id_request();
         session.stop_is_uuid_got();
-        QTest::qWait(500);
+        QVERIFY(peer.waitForCount(mavlink::CommandLong::kId, 6));
+        QVERIFY(peer.drain());
+        QVERIFY(TestEnv::waitTicks(150, 3)); // three poll periods
         QCOMPARE(peer.countWithId(mavlink::CommandLong::kId), 6);
     }
 
@@ -520,13 +530,38 @@ private slots:
         QCOMPARE(session.getBuffer().at(182), QVariant(QStringLiteral("ROLLMOD")));
     }
 
-    void stopStatusStreamRequestSendsNothing()
+    void stopStatusStreamRequestStopsTheRequestedStreams()
     {
         messagesManager session;
+        messagesManager::Timings timings = fast();
+        timings.connectionTimeoutMs = 5000;
+        session.setTimings(timings);
         GimbalPeer peer(session);
+        // Before any stream was asked for there is nothing to stop.
         session.stopStatusStreamRequest();
-        QTest::qWait(60);
+        QVERIFY(TestEnv::waitTicks(10, 6)); // six send-queue periods
         QVERIFY(peer.sent().isEmpty());
+
+        session.requestHeartbeatStream();
+        peer.sendBytes(ReferenceFrames::instance().bytes("gimbal heartbeat v2"));
+        QVERIFY(peer.waitForCount(mavlink::ParamRequestList::kId, 1));
+        QVERIFY(peer.drain());
+        const StreamRequest started = streamOf(peer.sentWithId(mavlink::RequestDataStream::kId).last().msg);
+        peer.clearSent();
+
+        // One stop per telemetry stream, addressed to the gimbal; its heartbeat keeps running.
+        session.stopStatusStreamRequest();
+        QVERIFY(peer.waitForCount(mavlink::RequestDataStream::kId, 6));
+        const int expectedIds[] = {27, 30, 1, 65, 254, 158};
+        const QVector<SentFrame> stops = peer.sentWithId(mavlink::RequestDataStream::kId);
+        QCOMPARE(stops.size(), 6);
+        for (int i = 0; i < 6; ++i) {
+            const StreamRequest r = streamOf(stops.at(i).msg);
+            QCOMPARE(r.id, expectedIds[i]);
+            QCOMPARE(r.startStop, 0);
+            QCOMPARE(r.targetSystem, started.targetSystem);
+            QCOMPARE(r.targetComponent, started.targetComponent);
+        }
     }
 };
 

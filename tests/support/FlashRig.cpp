@@ -5,6 +5,7 @@
 #include "sim/PseudoTerminal.h"
 
 #include <QEventLoop>
+#include <QSerialPort>
 #include <QTimer>
 #include <QUrl>
 
@@ -50,7 +51,12 @@ FlashRig::FlashRig(quint16 productId, Transport transport, int syncIntervalMs, b
     m_comm.link_serial_update_fw(m_serial.get(), &flasher);
     m_serial->openSerialPort(false);
     if (!m_serial->get_serial_status()) {
-        m_setupError = QStringLiteral("cannot open ") + m_pty->slavePath();
+        // Seen once with every core busy: say what the system answers to a second try.
+        QSerialPort probe(m_pty->slavePath());
+        const bool second = probe.open(QIODevice::ReadWrite);
+        m_setupError = QStringLiteral("cannot open %1 (a second open %2: %3)")
+                           .arg(m_pty->slavePath(), second ? QStringLiteral("succeeds") : QStringLiteral("fails"),
+                                probe.errorString());
         return;
     }
     if (!upgradeMode)

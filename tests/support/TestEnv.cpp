@@ -4,6 +4,8 @@
 #include <QDir>
 #include <QNetworkReply>
 #include <QSettings>
+#include <QTest>
+#include <QTimer>
 
 namespace TestEnv {
 
@@ -29,6 +31,16 @@ void setApplicationIdentity()
 bool repliesSettled(const QObject *owner)
 {
     return owner && owner->findChildren<QNetworkReply *>().isEmpty();
+}
+
+bool waitTicks(int intervalMs, int ticks, int timeoutMs)
+{
+    int fired = 0;
+    QTimer witness;
+    witness.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&witness, &QTimer::timeout, [&fired] { ++fired; });
+    witness.start(intervalMs);
+    return QTest::qWaitFor([&] { return fired >= ticks; }, timeoutMs);
 }
 
 } // namespace TestEnv

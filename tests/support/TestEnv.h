@@ -23,4 +23,11 @@ bool repliesSettled(const QObject *owner);
 // Generous bound for waits on a condition, for a machine with every core busy.
 constexpr int kSettleMs = 20000;
 
+// Runs the event loop until a timer of `intervalMs` has fired `ticks` times.
+// For checks that something does NOT happen: a timer of the code under test
+// with the same interval has had as many chances to fire, however busy the
+// machine is (a fixed pause may end before a starved loop ran any timer).
+// False if the witness did not get there within `timeoutMs`.
+bool waitTicks(int intervalMs, int ticks, int timeoutMs = kSettleMs);
+
 } // namespace TestEnv

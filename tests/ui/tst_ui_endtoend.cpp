@@ -96,9 +96,10 @@ private slots:
         QQuickItem *bar = ui->item("paramProgressBar");
         QVERIFY(bar);
         QVERIFY2(UiDriver::waitFor([&] { return bar->property("done").toBool(); }, 20000), "parameters never finished");
-        const int count = bar->property("_count").toInt();
+        // Every value counted, not the last index seen.
+        const int count = bar->property("_expected").toInt();
         QVERIFY(count >= 2);
-        QCOMPARE(bar->property("_received").toInt(), count - 1);
+        QCOMPARE(bar->property("_received").toInt(), count);
         QCOMPARE(bar->property("progress").toDouble(), 1.0);
         QVERIFY(!bar->isVisible());
         QVERIFY(run.session->paramsReadyToSet());

@@ -15,6 +15,7 @@
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QTimer>
 #include <QtTest>
@@ -311,6 +312,28 @@ private slots:
         QVERIFY(UiDriver::waitFor([&] { return run.sim->gimbal()->motorsOn(); }, 5000));
         QVERIFY(UiDriver::waitFor([&] { return !run.sim->gimbal()->runningStreams().isEmpty(); }, 10000));
         QVERIFY(UiDriver::waitFor([&] { return run.session->isSystemConnected(); }, 10000));
+    }
+
+    // Behind the pass phrase; done only once the gimbal reported it started.
+    void motorCalibrationBehindThePassPhrase()
+    {
+        QSettings().setValue(ServiceConfig::group() + "/AdvancedPassPhrase", "opal sesame");
+        QVERIFY(openSettingsEntry("MOTOR", "settingsMotor"));
+        QVERIFY(ui->click("calibMotorButton"));
+        QVERIFY(UiDriver::waitFor([&] { return ui->eval("usr_dialog_password.panel.scale").toDouble() == 1.0; }, 3000));
+        QCOMPARE(ui->eval("usr_dialog_password._title").toString(), QStringLiteral("ENABLE CALIB MOTOR"));
+        QVERIFY(UiDriver::waitFor([&] { return ui->item("passPhraseInput")->hasActiveFocus(); }, 2000));
+        typeText("opal sesame");
+        QTest::keyClick(ui->window(), Qt::Key_Return);
+        QVERIFY(dialogGone("usr_dialog_password"));
+        QVERIFY(dialogText("usr_dialog_motor_calib", "motorCalibText", "Do you want to do motor calibration?\nPress OK to accept...", 3000));
+        QVERIFY(clickDialogButton("usr_dialog_motor_calib", "OK"));
+        QVERIFY2(dialogText("usr_dialog_motor_calib", "motorCalibText", "Motor calibration is Done !", 20000),
+                 qPrintable(ui->eval("usr_dialog_motor_calib._text").toString()));
+        QVERIFY(!run.sim->log().lines().filter(QRegularExpression("COMMAND_LONG.*command=179 params=0,0,0,0,0,0,1 ")).isEmpty());
+        QCOMPARE(run.sim->gimbal()->statusFlags() & 0x20, 0); // no longer busy
+        QVERIFY(clickDialogButton("usr_dialog_motor_calib", "EXIT"));
+        QVERIFY(dialogGone("usr_dialog_motor_calib"));
     }
 
     // The last case: the gimbal goes away during a calibration.

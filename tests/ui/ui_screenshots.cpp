@@ -52,6 +52,22 @@ static void tuningShots(UiDriver &ui, const std::function<void(const QString &)>
                 "sides as it asks, holding it still on each.\n Press OK to start...')");
         shot("dialog-six-position" + tag);
         ui.eval("usr_dialog_manual_accel.close()");
+        UiDriver::waitFor([&] { return !ui.eval("usr_dialog_manual_accel.visible").toBool(); }, 3000);
+        // CONTROLS: the receiver, LB2 and MAVLink screens, loaded straight
+        // into the page (no type question on the way).
+        ui.click("settingsMenu_CONTROLS");
+        const QStringList screens = {"Sbus", "LB2", "Mavlink"};
+        for (const QString &c : screens) {
+            if (QQuickItem *loader = ui.item("controlsLoader"))
+                loader->setProperty("source", QStringLiteral("qrc:/Screen/General/Screen_Settings_Controls_%1.qml").arg(c));
+            if (c == "Sbus")
+                ui.click("rcFunction_TILT");
+            shot("controls-" + c.toLower() + tag);
+        }
+        for (const QString &m : {QStringLiteral("MSG_RATE"), QStringLiteral("BAUDRATE"), QStringLiteral("MOUNTING")}) {
+            ui.click("mavlinkMenu_" + m);
+            shot("controls-mavlink-" + m.toLower() + tag);
+        }
     }
     ui.window()->resize(1000, 750);
 }

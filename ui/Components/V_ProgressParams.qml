@@ -1,48 +1,95 @@
 import QtQuick 2.15
+import "../Helper/ParamProgress.js" as Progress
 
-// Covers the status bar while the parameters load.
+// Covers the status bar while the parameters load: the share of values the
+// session has received, and, when a read ended without every value, which
+// ones are missing, with a way to read again or to put the notice away.
 Rectangle {
     id: root
-    property int _received: 0
-    property int _count: 0
     property bool done: false
     property bool following: true
-    readonly property real progress: _count > 0 ? Math.min(1, (_received + 1) / _count) : 0
+    property bool dismissed: false
+    readonly property bool _connected: !!messagesManager && messagesManager.isSystemConnected === true
+    readonly property int _received: !!messagesManager ? messagesManager.paramsReceived : 0
+    readonly property int _expected: !!messagesManager ? messagesManager.paramsExpected : 0
+    readonly property bool failed: !!messagesManager && messagesManager.paramLoadFailed === true && !dismissed
+    readonly property real progress: Progress.fraction(_received, _expected)
+    signal retry()
+
     color: "black"
-    visible: !done && (!!messagesManager && messagesManager.isSystemConnected === true)
+    visible: _connected && (failed || !done)
 
     function restart() {
         done = false
-        _received = 0
-        _count = 0
+        dismissed = false
     }
 
+    // Reads the session's properties rather than the signal arguments: the
+    // figures arrive one signal each, in either order.
+    function _check() {
+        if (following && Progress.isComplete(messagesManager.paramsReceived, messagesManager.paramsExpected))
+            done = true
+    }
     Connections {
         target: messagesManager
-        function onParamReceive(idx, length) {
-            if (!root.following || root.done)
-                return
-            root._received = idx
-            root._count = length
-            if (idx === length - 1)
+        function onParamsReceivedChanged() { root._check() }
+        function onParamsExpectedChanged() { root._check() }
+        function onLoadingParamsProcessingChanged() {
+            if (messagesManager.loadingParamsProcessing)
+                root.restart()
+            else
                 root.done = true
         }
-        function onLoadingParamsProcessingChanged(status) {
-            if (!status)
-                root.done = true
+        function onParamLoadFailedChanged() {
+            if (messagesManager.paramLoadFailed)
+                root.dismissed = false
         }
     }
 
     Text {
+        id: message
+        objectName: "paramProgressText"
         anchors.left: parent.left
         anchors.leftMargin: parent.height * 0.5
+        anchors.right: root.failed ? actions.left : parent.right
+        anchors.rightMargin: parent.height * 0.5
         anchors.verticalCenter: parent.verticalCenter
-        text: "Loading params..."
-        color: layoutInfor._text_white
+        text: root.failed ? Progress.failureText(messagesManager.missingParams, 3) : "Loading params..."
+        color: root.failed ? layoutInfor._error_color : layoutInfor._text_white
+        elide: Text.ElideRight
         font.pixelSize: Math.max(6, parent.height * 0.45)
+    }
+    Row {
+        id: actions
+        visible: root.failed
+        anchors.right: parent.right
+        anchors.rightMargin: parent.height * 0.3
+        anchors.verticalCenter: parent.verticalCenter
+        height: parent.height * 0.8
+        spacing: parent.height * 0.3
+        V_Button_Normal {
+            objectName: "paramRetryButton"
+            height: parent.height
+            width: height * 3.2
+            _header: "RETRY"
+            _headerPixelSize: 0.5
+            on_Click: {
+                root.restart()
+                root.retry()
+            }
+        }
+        V_Button_Normal {
+            objectName: "paramDismissButton"
+            height: parent.height
+            width: height * 3.2
+            _header: "CLOSE"
+            _headerPixelSize: 0.5
+            on_Click: root.dismissed = true
+        }
     }
     Rectangle {
         objectName: "progressLine"
+        visible: !root.failed
         anchors.bottom: parent.bottom
         height: Math.max(2, parent.height * 0.12)
         width: parent.width * root.progress

@@ -72,6 +72,8 @@ QtObject {
     property var _port_list: []
     property int _selected_port_index: -1
     property bool _timelapse_running: false
+    // The time-lapse curves as fractions of the drawing area, kept while the run lasts.
+    property var _timelapse_stops: []
     property bool _cloud_login: false
     // The profiles page shows the cloud view rather than the local one.
     property bool _profiles_cloud_view: false

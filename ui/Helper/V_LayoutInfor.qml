@@ -68,7 +68,7 @@ QtObject {
     readonly property string _page_profiles: "qrc:/Screen/General/Screen_Profiles_Test.qml"
     readonly property string _page_info: "qrc:/Screen/General/Screen_Info.qml"
     readonly property string _page_upgrade: "qrc:/Screen/General/Screen_Upgrade.qml"
-    readonly property string _page_timelapse: "qrc:/Screen/General/Screen_Timelapse.qml"
+    readonly property string _page_timelapse: "qrc:/Screen/General/Screen_TimeLapse.qml"
     readonly property string _page_record: "qrc:/Screen/General/Screen_Record.qml"
     readonly property string _page_settings_stiffness: "qrc:/Screen/General/Screen_Settings_Stiffness.qml"
     readonly property string _page_settings_follow: "qrc:/Screen/General/Screen_Settings_Follow.qml"

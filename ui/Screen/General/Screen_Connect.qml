@@ -124,12 +124,8 @@ Item {
         function onInit_load_status_done() {
             _data.refresh(messagesManager.getBuffer())
             _data.update_system_control_reg()
-            var record = serialConnection.load_rc_params()
-            if (record && String(record[0]) === "true") {
-                serialConnection.confirm_rc_params(record)
-                inputHelper.set_rc_data(record)
-                inputHelper.restore_rc_mode()
-            }
+            // A stored remote-control record is put back by inputHelper after
+            // each connection's parameter load, whichever page is shown.
         }
     }
 

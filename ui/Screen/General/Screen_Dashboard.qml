@@ -264,6 +264,14 @@ Item {
                 _header: "MONITOR"; exclusiveGroup: menuGroup; enabled: root._menu_enabled
                 on_Click: root.toScreen(layoutInfor._page_monitor)
             }
+            // Replay and time-lapse: not among the six pages of the menu; this
+            // opens the replay page, which leads on to the time-lapse page.
+            V_Button {
+                id: btnMotion; objectName: "menuMotion"
+                width: controlArea.colW; height: controlArea.btnH
+                _header: "MOTION"; exclusiveGroup: menuGroup; enabled: root._menu_enabled
+                on_Click: root.toScreen(layoutInfor._page_record)
+            }
         }
 
         Item {
@@ -318,5 +326,6 @@ Item {
         objectName: "paramProgressBar"
         anchors.fill: statusBar
         following: root.visible
+        onRetry: root.updateParams()
     }
 }

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include <memory>
+
+class messagesManager;
+class tcpSocketConnection;
+class v_serialport;
+
+// One gimbal for the console program: the session and the serial or Wi-Fi
+// link wired as the application wires them, and bounded waits on the
+// session's own signals (connection, parameter read, checked writes).
+class GimbalLink : public QObject
+{
+    Q_OBJECT
+public:
+    explicit GimbalLink(QObject *parent = nullptr);
+    ~GimbalLink() override;
+
+    // The serial devices the window's search tries: the system's ports and
+    // the extra ports of the settings.
+    static QStringList candidatePorts();
+
+    bool openSerial(const QString &path);
+    bool openUdp(const QString &host, quint16 port);
+    void close();
+
+    // Waits for the gimbal's first heartbeat; false after `ms`.
+    bool waitConnected(int ms);
+    // Waits until the whole parameter set has been read; false after `ms` or
+    // when the read gave up.
+    bool waitParameters(int ms);
+
+    messagesManager *session() const { return m_session.get(); }
+    v_serialport *serial() const { return m_serial.get(); }
+    QString where() const { return m_where; }
+
+    // Runs the event loop until `done` holds or `ms` pass.
+    static bool waitFor(const std::function<bool()> &done, int ms);
+
+private:
+    std::unique_ptr<messagesManager> m_session;
+    std::unique_ptr<v_serialport> m_serial;
+    std::unique_ptr<tcpSocketConnection> m_socket;
+    QString m_where;
+};

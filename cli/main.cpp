@@ -1,0 +1,28 @@
+#include "cli/CliOptions.h"
+#include "cli/CliRunner.h"
+
+#include <QCoreApplication>
+#include <QLoggingCategory>
+#include <QTextStream>
+
+#include <cstdio>
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    app.setOrganizationName(QStringLiteral("Korvel"));
+    app.setApplicationName(QStringLiteral("Ostra-Desktop"));
+    // The library's warnings would mix with the output scripts read.
+    QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false\n*.info=false\n*.warning=false"));
+
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    CliOptions options;
+    QString error;
+    if (!CliOptions::parse(app.arguments().mid(1), &options, &error)) {
+        err << "ostra-cli: " << error << "\n";
+        return CliOptions::Usage;
+    }
+    CliRunner runner(options, out, err);
+    return runner.run();
+}

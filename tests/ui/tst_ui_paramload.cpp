@@ -1,0 +1,141 @@
+// The real application against a virtual gimbal that never answers two of its
+// parameters: the progress bar stops short of full, the status area names
+// the two in words, and RETRY, once the gimbal answers again, reads every
+// value and puts the notice away.
+#include "app/Startup.h"
+#include "links/v_serialport.h"
+#include "session/messagesManager.h"
+#include "sim/GimbalSimulator.h"
+#include "sim/ParameterSet.h"
+#include "support/UiDriver.h"
+
+#include <QCoreApplication>
+#include <QQmlApplicationEngine>
+#include <QQuickItem>
+#include <QTimer>
+#include <QtTest>
+
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+struct Run
+{
+    QQmlApplicationEngine *engine = nullptr;
+    messagesManager *session = nullptr;
+    v_serialport *serial = nullptr;
+    GimbalSimulator *sim = nullptr;
+};
+
+Run run;
+
+const QStringList kSilent = {QStringLiteral("ROLL_I"), QStringLiteral("YAW_D")};
+
+} // namespace
+
+class UiParamLoad : public QObject
+{
+    Q_OBJECT
+    std::unique_ptr<UiDriver> ui;
+
+    QQuickItem *bar() const { return ui->item(QStringLiteral("paramProgressBar")); }
+
+private slots:
+    void initTestCase()
+    {
+        ui = std::make_unique<UiDriver>(*run.engine);
+        QVERIFY(ui->isValid());
+        QVERIFY(run.session && run.serial && run.sim);
+        for (const QString &name : kSilent)
+            QVERIFY2(run.sim->faults().plan().unansweredParams.contains(ParameterSet::indexOf(name)), qPrintable(name));
+    }
+
+    void connects()
+    {
+        QVERIFY2(UiDriver::waitFor([&] { return !ui->eval("mainWindow.is_flashing").toBool(); }, 60000), "the splash never finished");
+        QVERIFY2(UiDriver::waitFor([&] { return ui->isShown("screenDeviceSelect"); }, 30000), "no device screen");
+        QVERIFY(UiDriver::waitFor([&] { return ui->read("deviceModelName", "text").toString() == "WREN U"; }, 30000));
+        QCOMPARE(ui->read("deviceConnectButton", "_header").toString(), QStringLiteral("CONNECT"));
+        QVERIFY(ui->click("deviceConnectButton"));
+        QVERIFY(UiDriver::waitFor([&] { return ui->eval("mainDashboard.scale").toDouble() == 1.0; }, 30000));
+    }
+
+    void failedLoadNamesTheMissingValues()
+    {
+        QVERIFY(bar());
+        QVERIFY2(UiDriver::waitFor([&] { return run.session->paramLoadFailed(); }, 120000), "the load never gave up");
+        QCOMPARE(run.session->paramsExpected(), ParameterSet::Count);
+        QCOMPARE(run.session->paramsReceived(), ParameterSet::Count - kSilent.size());
+        QVERIFY(!run.session->paramsReadyToSet());
+
+        QVERIFY(UiDriver::waitFor([&] { return bar()->isVisible(); }, 15000));
+        const QString text = ui->read("paramProgressText", "text").toString();
+        QCOMPARE(text, QStringLiteral("2 parameters could not be read: ROLL_I, YAW_D"));
+        QVERIFY(ui->isShown("paramRetryButton"));
+        QVERIFY(ui->isShown("paramDismissButton"));
+        // The bar shows the share received, short of full.
+        QCOMPARE(bar()->property("progress").toDouble(), double(ParameterSet::Count - kSilent.size()) / ParameterSet::Count);
+    }
+
+    void retryReadsEveryValueOnceTheGimbalAnswers()
+    {
+        FaultPlan plan = run.sim->faults().plan();
+        plan.unansweredParams.clear();
+        run.sim->setFaultPlan(plan);
+
+        QVERIFY(ui->click("paramRetryButton"));
+        QVERIFY2(UiDriver::waitFor([&] { return run.session->paramsReadyToSet() && !run.session->paramLoadFailed(); }, 60000),
+                 "the second read never completed");
+        QVERIFY(UiDriver::waitFor([&] { return !bar()->isVisible(); }, 15000));
+        QCOMPARE(run.session->paramsReceived(), ParameterSet::Count);
+        QVERIFY(run.session->missingParams().isEmpty());
+        // The two values the gimbal held back are the gimbal's own now.
+        const ParameterSet &held = run.sim->gimbal()->parameters();
+        for (const QString &name : kSilent)
+            QCOMPARE(run.session->paramValue(ParameterSet::indexOf(name)), int(held.value(ParameterSet::indexOf(name))));
+    }
+};
+
+int main(int argc, char *argv[])
+{
+    int failures = 0;
+    StartupHooks hooks;
+    std::unique_ptr<GimbalSimulator> sim;
+    hooks.beforeExec = [&](QQmlApplicationEngine &engine, const QList<QObject *> &backend) {
+        run.engine = &engine;
+        for (QObject *o : backend) {
+            if (auto *s = qobject_cast<messagesManager *>(o))
+                run.session = s;
+            if (auto *p = qobject_cast<v_serialport *>(o))
+                run.serial = p;
+        }
+        if (run.serial)
+            run.serial->setAutoConnectInterval(2500);
+        SimConfig config;
+        config.serial = true;
+        config.registerExtraPort = true;
+        for (const QString &name : kSilent)
+            config.faults.unansweredParams.insert(ParameterSet::indexOf(name));
+        sim = std::make_unique<GimbalSimulator>();
+        QString error;
+        if (!sim->start(config, &error)) {
+            std::fprintf(stderr, "FAIL: virtual gimbal: %s\n", qPrintable(error));
+            ++failures;
+        }
+        run.sim = sim.get();
+        QTimer::singleShot(0, [&] {
+            UiParamLoad test;
+            failures += QTest::qExec(&test, argc, argv);
+            QCoreApplication::exit(0);
+        });
+    };
+    const int code = runOstraDesktop(argc, argv, hooks);
+    if (sim)
+        sim->stop();
+    if (code != 0)
+        ++failures;
+    return failures ? 1 : 0;
+}
+
+#include "tst_ui_paramload.moc"

@@ -1,0 +1,125 @@
+import QtQuick 2.15
+import "../../Helper/TimeLapseMath.js" as TL
+
+// The time-lapse drawing area: the grid and its labels, the tilt (gray) and
+// pan (green) curves through their points, the red time line, the selection
+// band and, while a run goes, the white marker on the tilt sample played.
+// Positions are in the surface: x from 0 to w, y from 0 (top) to h, between
+// the vertical margins.
+Item {
+    id: root
+    // Each stop holds one tilt and one pan point at the same x.
+    property var stops: []
+    property int checked: -1
+    property bool running: false
+    property real timeX: 0
+    property int markerIndex: -1
+    readonly property real margin: TL.pathOffset
+    readonly property real w: Math.max(1, width)
+    readonly property real h: Math.max(1, height - 2 * margin)
+    readonly property int count: Math.max(1, Math.round(w))
+    property var tiltSamples: []
+    property var panSamples: []
+
+    signal addRequested(real x)
+    signal pointPressed(int stop, int curve)
+    signal pointMoved(int stop, int curve, real x, real y)
+    signal pointReleased()
+
+    function resample() {
+        tiltSamples = TL.sampleCurve(stops.map(function (s) { return { x: s.x, y: s.tilt } }), w, h, count)
+        panSamples = TL.sampleCurve(stops.map(function (s) { return { x: s.x, y: s.pan } }), w, h, count)
+        canvas.requestPaint()
+    }
+    onStopsChanged: resample()
+    onTimeXChanged: canvas.requestPaint()
+    onMarkerIndexChanged: canvas.requestPaint()
+    onCheckedChanged: canvas.requestPaint()
+    onRunningChanged: canvas.requestPaint()
+
+    // One full drawing pass onto a 2D context (also used by the benchmark).
+    function paintOn(ctx) {
+        ctx.reset()
+        ctx.fillStyle = "#0a0a0a"
+        ctx.fillRect(0, 0, width, height)
+        ctx.strokeStyle = "#335555"
+        ctx.lineWidth = 1
+        for (var i = 0; i < 5; ++i) {
+            var ly = margin + h * i / 4
+            ctx.beginPath(); ctx.moveTo(0, ly); ctx.lineTo(width, ly); ctx.stroke()
+        }
+        ctx.fillStyle = "white"
+        ctx.font = Math.max(8, Math.round(margin * 0.6)) + "px sans-serif"
+        ctx.fillText("+0x +180", 4, margin - 4)
+        ctx.fillText("0", 4, margin + h / 2 - 4)
+        ctx.fillText("-0x -180", 4, margin + h + margin * 0.8)
+        function curve(samples, colour) {
+            if (samples.length < 2)
+                return
+            ctx.strokeStyle = colour
+            ctx.lineWidth = 2
+            ctx.beginPath()
+            for (var k = 0; k < samples.length; ++k) {
+                var x = w * k / (samples.length - 1)
+                if (k === 0) ctx.moveTo(x, margin + samples[k]); else ctx.lineTo(x, margin + samples[k])
+            }
+            ctx.stroke()
+        }
+        curve(tiltSamples, "gray")
+        curve(panSamples, "#00ff00")
+        if (!running && checked >= 0 && checked < stops.length) {
+            ctx.fillStyle = Qt.rgba(0, 1, 1, 0.15)
+            ctx.fillRect(stops[checked].x - TL.bandWidth / 2, 0, TL.bandWidth, height)
+        }
+        ctx.strokeStyle = "red"
+        ctx.lineWidth = 2
+        ctx.beginPath(); ctx.moveTo(timeX, 0); ctx.lineTo(timeX, height); ctx.stroke()
+        if (running && markerIndex >= 0 && markerIndex < tiltSamples.length) {
+            ctx.fillStyle = "white"
+            var mx = w * markerIndex / Math.max(1, tiltSamples.length - 1)
+            ctx.beginPath(); ctx.arc(mx, margin + tiltSamples[markerIndex], 6, 0, 2 * Math.PI); ctx.fill()
+        }
+    }
+
+    Canvas {
+        id: canvas
+        objectName: "timelapseCanvas"
+        anchors.fill: parent
+        onPaint: root.paintOn(getContext("2d"))
+    }
+
+    MouseArea {
+        objectName: "timelapseArea"
+        anchors.fill: parent
+        acceptedButtons: Qt.RightButton
+        enabled: !root.running
+        onPressed: function (mouse) { root.addRequested(Math.min(root.w, Math.max(0, mouse.x))) }
+    }
+
+    Item {
+        id: surface
+        y: root.margin
+        width: root.w
+        height: root.h
+        Repeater {
+            model: root.stops.length * 2
+            V_Curve_Point {
+                readonly property int stop: index % root.stops.length
+                readonly property int curve: index < root.stops.length ? 1 : 2
+                readonly property var s: root.stops[stop]
+                objectName: (curve === 1 ? "tiltPoint_" : "panPoint_") + stop
+                // Where the two curves cross, the tilt point is the one taken.
+                z: curve === 1 ? 2 : 1
+                cx: s ? s.x : 0
+                cy: s ? (curve === 1 ? s.tilt : s.pan) : 0
+                limit: !!s && s.limit
+                checked: stop === root.checked
+                pointColor: curve === 1 ? "gray" : "#00ff00"
+                movable: !root.running
+                onPressedPoint: root.pointPressed(stop, curve)
+                onMovedTo: function (x, y) { root.pointMoved(stop, curve, x, y) }
+                onReleased: root.pointReleased()
+            }
+        }
+    }
+}
