@@ -160,6 +160,8 @@ private slots:
         QSignalSpy done(&list, &FirmwareList::sig_downloadDone);
         list.downloadTheLastFourFirmwareVersion(0x3A, true);
         QTRY_COMPARE_WITH_TIMEOUT(done.count(), 1, 10000);
+        // The chain follows the images; profiles and packages may still be on the way.
+        QTRY_VERIFY_WITH_TIMEOUT(TestEnv::repliesSettled(&list), TestEnv::kSettleMs);
 
         const auto query = server->requestsFor("/repos/Korvel/WrenU-Firmware/releases").value(0);
         QCOMPARE(query.headers.value("content-type"), QByteArray("application/json"));

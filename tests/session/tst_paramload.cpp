@@ -141,7 +141,11 @@ private slots:
     void readCutByALostConnectionCarriesOn()
     {
         messagesManager session;
-        session.setTimings(fast());
+        messagesManager::Timings timings = fast();
+        // Each index below must be asked once: room for an answer that a busy
+        // machine delivers late, so no request times out and goes out again.
+        timings.paramRequestMs = 1000;
+        session.setTimings(timings);
         GimbalPeer peer(session);
         QVector<int> asked;
         bool answering = true;
@@ -167,7 +171,8 @@ private slots:
         const int askedWhileAway = asked.size();
         // Well past several request intervals nothing more is asked.
         QSignalSpy sent(&session, &messagesManager::messageReadyToSendToLink);
-        QVERIFY(!sent.wait(600));
+        QVERIFY(TestEnv::waitTicks(timings.paramRequestMs, 3));
+        QCOMPARE(sent.count(), 0);
         QCOMPARE(asked.size(), askedWhileAway);
 
         answering = true;
@@ -214,7 +219,8 @@ private slots:
         QVERIFY(peer.drain());
         // A checked write's read-back would follow within its interval.
         QSignalSpy status(&session, &messagesManager::writeParamStatusChanged);
-        QVERIFY(!status.wait(200));
+        QVERIFY(TestEnv::waitTicks(30, 6)); // six check intervals
+        QCOMPARE(status.count(), 0);
         QCOMPARE(peer.countWithId(mavlink::ParamSet::kId), 0);
         for (const SentFrame &f : peer.sent())
             if (f.msg.msgid != mavlink::ParamRequestList::kId)

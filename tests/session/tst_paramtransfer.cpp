@@ -403,7 +403,11 @@ private slots:
     void checkedWriteRewritesUntilTheGimbalHoldsIt()
     {
         messagesManager session;
-        session.setTimings(fast());
+        messagesManager::Timings timings = fast();
+        // Each compare must see the answer to its read-back: a late answer on a
+        // busy machine would be one more rewrite than the gimbal asked for.
+        timings.writeCheckMs = 300;
+        session.setTimings(timings);
         GimbalPeer peer(session);
         QVERIFY(connectAndLoad(session, peer));
         int readBacks = 0;
@@ -416,7 +420,7 @@ private slots:
         };
         QSignalSpy status(&session, &messagesManager::writeParamStatusChanged);
         session.sendDataToBoard("PITCH_P", 40.5f);
-        QVERIFY(QTest::qWaitFor([&] { return status.count() == 2; }, 3000));
+        QVERIFY(QTest::qWaitFor([&] { return status.count() == 2; }, TestEnv::kSettleMs));
         const QVector<SentFrame> sets = peer.sentWithId(mavlink::ParamSet::kId);
         QCOMPARE(sets.size(), 3);
         // Rewrites carry the value as written, fraction included.

@@ -71,12 +71,27 @@ QVariant UiDriver::eval(const QString &expression) const
 
 bool UiDriver::click(const QString &objectName)
 {
+    if (!item(objectName) || !m_window)
+        return false;
+    waitForFrame();
     QQuickItem *i = item(objectName);
-    if (!i || !m_window)
+    if (!i)
         return false;
     const QPointF centre = i->mapToScene(QPointF(i->width() / 2, i->height() / 2));
     QTest::mouseClick(m_window, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
     return true;
+}
+
+bool UiDriver::waitForFrame(int timeoutMs)
+{
+    if (!m_window || !m_window->isVisible())
+        return false;
+    bool drawn = false;
+    const QMetaObject::Connection c = QObject::connect(m_window, &QQuickWindow::frameSwapped, [&drawn] { drawn = true; });
+    m_window->update();
+    const bool ok = waitFor([&drawn] { return drawn; }, timeoutMs);
+    QObject::disconnect(c);
+    return ok;
 }
 
 bool UiDriver::waitFor(const std::function<bool()> &condition, int timeoutMs)

@@ -31,8 +31,15 @@ public:
     // Evaluates a JavaScript expression in the main scene's scope.
     QVariant eval(const QString &expression) const;
 
-    // A left click at the centre of an item, delivered to the window.
+    // A left click at the centre of an item, delivered to the window once a
+    // frame has laid the scene out (see waitForFrame).
     bool click(const QString &objectName);
+
+    // Runs the event loop until the window has drawn one more frame. Positioners
+    // and layouts place items at the polish before a frame, so an item that has
+    // just been shown may not be where it will be drawn yet; a click or a press
+    // sent before that lands on the old place. False when no frame came.
+    bool waitForFrame(int timeoutMs = 5000);
 
     // Runs the event loop until the condition holds or the time is up.
     static bool waitFor(const std::function<bool()> &condition, int timeoutMs);

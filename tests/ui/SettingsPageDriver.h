@@ -33,12 +33,7 @@ public:
         return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
     }
     // Lets positioners and loaders place what just changed: one rendered frame.
-    void settleFrame()
-    {
-        QSignalSpy frame(m_ui.window(), &QQuickWindow::frameSwapped);
-        m_ui.window()->update();
-        frame.wait(500);
-    }
+    void settleFrame() { m_ui.waitForFrame(); }
     bool clickItem(QQuickItem *item)
     {
         if (!item || !item->isVisible())

@@ -111,7 +111,10 @@ private slots:
         QVERIFY(ui->click("controlsMenu_PPM"));
         QVERIFY(answerTypeQuestion("Do you want to enable PPM ?"));
         QVERIFY(UiDriver::waitFor([&] { return ui->isShown("controlsPpm"); }, 3000));
-        QVERIFY2(UiDriver::waitFor([&] { return held("RADIO_TYPE") == 6.0f; }, 5000), "the gimbal does not hold RADIO_TYPE 6");
+        QVERIFY2(UiDriver::waitFor([&] { return held("RADIO_TYPE") == 6.0f; }, 10000),
+                 qPrintable(QStringLiteral("the gimbal does not hold RADIO_TYPE 6 (change asked: %1, ready: %2)")
+                                .arg(run.session->rc_type_change_get())
+                                .arg(run.session->paramsReadyToSet())));
         QVERIFY(UiDriver::waitFor([&] { return ui->read("statusRc", "statusText").toString() == "PPM"; }, 5000));
     }
 

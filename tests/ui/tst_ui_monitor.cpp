@@ -66,6 +66,10 @@ QQuickItem *findIn(QQuickItem *root, const QString &name)
 
 void clickIn(QQuickWindow *w, QQuickItem *item)
 {
+    // One frame first: positioners place a just-shown item at the polish before it.
+    QSignalSpy frame(w, &QQuickWindow::frameSwapped);
+    w->update();
+    frame.wait(5000);
     const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
     QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
 }
@@ -134,7 +138,14 @@ protected:
     // A button of one dialog (several dialogs have an "EXIT").
     bool clickDialogButton(const QString &dialog, const QString &label)
     {
-        QQuickItem *button = findIn(ui->item(dialog), "dialogButton_" + label);
+        QQuickItem *button = nullptr;
+        UiDriver::waitFor([&] {
+            QQuickItem *d = ui->item(dialog);
+            auto *panel = d ? d->property("panel").value<QQuickItem *>() : nullptr;
+            button = findIn(d, "dialogButton_" + label);
+            // Scaled in: a button of a dialog still growing is not where it will be.
+            return button && button->isVisible() && button->isEnabled() && panel && panel->scale() == 1.0;
+        }, 10000);
         if (!button)
             return false;
         clickIn(ui->window(), button);

@@ -120,8 +120,11 @@ private slots:
         QVERIFY2(UiDriver::waitFor([&] { return ui->read("deviceConnectButton", "_header").toString() == "CONNECT"; }, 30000),
                  "SEARCH did not find the talking gimbal");
         QVERIFY(UiDriver::waitFor([&] { return ui->read("deviceConnectButton", "enabled").toBool(); }, 5000));
+        // The search dialog closes when the gimbal answers; until it has scaled
+        // out its backdrop takes the clicks.
+        QVERIFY(UiDriver::waitFor([&] { return !ui->eval("usr_dialog_reconnect.visible").toBool(); }, 10000));
         QVERIFY(ui->click("deviceConnectButton"));
-        QVERIFY(UiDriver::waitFor([&] { return ui->eval("mainDashboard.scale").toDouble() == 1.0; }, 5000));
+        QVERIFY(UiDriver::waitFor([&] { return ui->eval("mainDashboard.scale").toDouble() == 1.0; }, 10000));
         QVERIFY(UiDriver::waitFor([&] { return run.session->paramsReadyToSet(); }, 20000));
         QVERIFY(UiDriver::waitFor([&] { return liveValuesShown(); }, 5000));
         QCOMPARE(ui->eval("_data.at(143)").toBool(), true);

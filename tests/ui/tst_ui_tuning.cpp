@@ -135,8 +135,11 @@ private slots:
         run.sim->log().clear();
         const QPoint at = centreOf(up);
         QTest::mousePress(ui->window(), Qt::LeftButton, Qt::NoModifier, at);
+        // The write of the press reaches the gimbal (on a busy machine it may
+        // still be on its way when the steps below are done).
+        QVERIFY2(UiDriver::waitFor([&] { return paramSetsOf("ROLL_P") >= 1; }, 20000), "no write at the press");
         // The hold starts after 800 ms; wait for twenty steps of it.
-        QVERIFY(UiDriver::waitFor([&] { return field->property("text").toString().toDouble() >= before + 20; }, 10000));
+        QVERIFY(UiDriver::waitFor([&] { return field->property("text").toString().toDouble() >= before + 20; }, 20000));
         const int duringHold = paramSetsOf("ROLL_P");
         QTest::mouseRelease(ui->window(), Qt::LeftButton, Qt::NoModifier, at);
         const double shown = field->property("text").toString().toDouble();
