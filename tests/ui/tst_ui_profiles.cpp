@@ -358,17 +358,42 @@ private slots:
         QVERIFY(dialog);
         QCOMPARE(dialog->property("title").toString(), QStringLiteral("Please choose a file"));
         QCOMPARE(dialog->property("nameFilters").toStringList(), (QStringList{"XML file (*.xml)", "All file (*)"}));
-        // The platform has no file dialog offscreen: the choice arrives as the dialog would hand it over.
-        QVERIFY(QMetaObject::invokeMethod(dialog, "close"));
-        const QString chosen = QUrl::fromLocalFile(TestEnv::tempRoot() + "/elsewhere/Imported.xml").toString();
-        QVERIFY(QMetaObject::invokeMethod(screen, "importChosen", Q_ARG(QVariant, chosen),
-                                          Q_ARG(QVariant, QUrl::fromLocalFile(TestEnv::tempRoot() + "/elsewhere").toString())));
+        // With a widget application the dialog is a real QFileDialog, shown
+        // offscreen too: go to the folder and choose the file by keys.
+        QFileDialog *files = nullptr;
+        QVERIFY2(UiDriver::waitFor([&] {
+                     for (QWidget *w : QApplication::topLevelWidgets()) {
+                         if (auto *d = qobject_cast<QFileDialog *>(w); d && d->isVisible())
+                             files = d;
+                     }
+                     return files != nullptr;
+                 }, 5000), "the import dialog never showed");
+        QCOMPARE(files->windowTitle(), QStringLiteral("Please choose a file"));
+        auto *nameEdit = files->findChild<QLineEdit *>("fileNameEdit");
+        QVERIFY(nameEdit);
+        QTest::keyClicks(nameEdit, TestEnv::tempRoot() + "/elsewhere");
+        QTest::keyClick(nameEdit, Qt::Key_Return);
+        QVERIFY(UiDriver::waitFor([&] { return files->directory().absolutePath() == TestEnv::tempRoot() + "/elsewhere"; }, 5000));
+        QVERIFY(files->isVisible());
+        nameEdit->clear();
+        QTest::keyClicks(nameEdit, "Imported.xml");
+        QTest::keyClick(nameEdit, Qt::Key_Return);
+        QVERIFY(UiDriver::waitFor([&] { return !files->isVisible(); }, 5000));
         QVERIFY(UiDriver::waitFor([&] { return QFile::exists(userFolder() + "Imported.xml"); }, 5000));
         QCOMPARE(readFile(userFolder() + "Imported.xml"), readFile(TestEnv::tempRoot() + "/elsewhere/Imported.xml"));
         QVERIFY(UiDriver::waitFor([&] { return localEntry("Imported.xml", false) >= 0; }, 3000));
         // The folder is remembered for the next import.
         QSettings ini(QSettings::IniFormat, QSettings::UserScope, "Korvel", "Ostra-Desktop");
         QCOMPARE(ini.value("_urlImportProfile").toString(), QUrl::fromLocalFile(TestEnv::tempRoot() + "/elsewhere").toString());
+
+        // The next import starts in that folder; Escape imports nothing.
+        QVERIFY(ui->click("profileButton_IMPORT"));
+        QVERIFY(UiDriver::waitFor([&] { return files->isVisible(); }, 5000));
+        QVERIFY(UiDriver::waitFor([&] { return files->directory().absolutePath() == TestEnv::tempRoot() + "/elsewhere"; }, 5000));
+        const QStringList before = QDir(userFolder()).entryList(QDir::Files);
+        QTest::keyClick(files, Qt::Key_Escape);
+        QVERIFY(UiDriver::waitFor([&] { return !files->isVisible(); }, 5000));
+        QCOMPARE(QDir(userFolder()).entryList(QDir::Files), before);
     }
 
     void cloudLogInListAndUpload()

@@ -80,6 +80,20 @@ static void tuningShots(UiDriver &ui, const std::function<void(const QString &)>
 #include <QSize>
 #include <QStandardPaths>
 
+#include "firmware/FirmwareList.h"
+#include "session/messagesManager.h"
+#include "settings/ServiceConfig.h"
+#include "support/LocalHttpServer.h"
+
+#include <QPainter>
+#include <QQmlContext>
+#include <QSettings>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 // ---- Upgrade screens: the manual page mid-flash, the release list and the
 // application-update dialog, each at the window's two sizes. ----
 namespace UpgradeShots {
@@ -247,6 +261,172 @@ void take(UiDriver &ui, const QString &out, int *saved)
 
 } // namespace MonitorShots
 
+// ---- Profile screens: the local view with defaults and own profiles, the
+// change preview of a profile with several changes, the cloud view before
+// and after logging in to a loopback profile service, and the predefined
+// profiles, each at the window's two sizes. ----
+namespace ProfileShots {
+
+const int kShots = 12;
+quint16 port = 0;
+std::unique_ptr<LocalHttpServer> server;
+
+QByteArray profileOf(const QList<QPair<QByteArray, QByteArray>> &rows)
+{
+    QByteArray doc = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<OstraProfiles>\n";
+    for (const auto &r : rows)
+        doc += "    <Params Index=\"" + r.first + "\" Value=\"" + r.second + "\"/>\n";
+    return doc + "</OstraProfiles>\n";
+}
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+// A plain picture standing in for a camera photo.
+void cameraPicture(const QString &path, const QColor &body)
+{
+    QImage img(240, 160, QImage::Format_ARGB32);
+    img.fill(Qt::transparent);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setBrush(body);
+    p.setPen(Qt::NoPen);
+    p.drawRoundedRect(20, 40, 200, 110, 14, 14);
+    p.drawRect(40, 25, 50, 20);
+    p.setBrush(QColor(30, 30, 30));
+    p.drawEllipse(QPoint(130, 95), 44, 44);
+    p.setBrush(QColor(80, 120, 160));
+    p.drawEllipse(QPoint(130, 95), 26, 26);
+    p.end();
+    img.save(path);
+}
+
+// Before the application reads its settings: the cloud service on loopback.
+void prepare()
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    if (fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0
+        && ::getsockname(fd, reinterpret_cast<sockaddr *>(&a), &len) == 0)
+        port = ntohs(a.sin_port);
+    if (fd >= 0)
+        ::close(fd);
+    QSettings ini(qEnvironmentVariable("XDG_CONFIG_HOME") + "/Korvel/Ostra-Desktop.ini", QSettings::IniFormat);
+    ini.setValue(ServiceConfig::group() + "/CloudProfileBase", QStringLiteral("http://127.0.0.1:%1/svc/").arg(port));
+}
+
+int take(UiDriver &ui, QQmlApplicationEngine &engine, const std::function<void(const QString &)> &shot)
+{
+    const QSize sizes[] = {QSize(1000, 750), QSize(720, 540)};
+    auto atBothSizes = [&](const QString &name) {
+        for (const QSize &s : sizes) {
+            ui.window()->resize(s);
+            shot(QStringLiteral("%1-%2x%3").arg(name).arg(s.width()).arg(s.height()));
+        }
+        ui.window()->resize(sizes[0]);
+    };
+    auto *session = qobject_cast<messagesManager *>(engine.rootContext()->contextProperty("messagesManager").value<QObject *>());
+    auto *firmware = qobject_cast<FirmwareList *>(engine.rootContext()->contextProperty("firmwareList").value<QObject *>());
+    if (!session || !firmware)
+        return 1;
+    server = std::make_unique<LocalHttpServer>();
+    if (!server->listen(port))
+        return 1;
+    const QString data = QStandardPaths::standardLocations(QStandardPaths::AppLocalDataLocation).value(0);
+
+    // A firmware package for this gimbal's firmware with two default profiles.
+    const QVariantList b = session->getBuffer();
+    firmware->getSerialNumber(b.value(137).toInt());
+    firmware->getSerialBaseMode(b.value(196).toInt());
+    firmware->load_xml_local(b.value(140).toInt());
+    const QString fw = QStringLiteral("%1.%2.%3").arg(b.value(134).toInt()).arg(b.value(135).toInt()).arg(b.value(136).toInt() & 63);
+    const QString package = firmware->catalogueRoot() + firmware->repository() + "/v" + fw + "_2024-01-10/";
+    writeFile(package + "ProfileWrenU-" + fw + ".xml", profileOf({{"PITCH_P", "41"}}));
+    writeFile(package + "Heavy camera---Default---Default---58---0---" + fw + ".xml", profileOf({{"PITCH_P", "60"}}));
+
+    // The user's own, one of them changing several parameters, a baud rate and
+    // the serial-number code (kept).
+    const QString user = data + "/user_profiles/";
+    const QString ownFw = "---58---3A1F00C2---" + fw + ".xml";
+    writeFile(user + "Studio---Alpha7 IV---FE 24-70mm F2.8 GM II" + ownFw,
+              profileOf({{"PITCH_P", "55"}, {"ROLL_P", "48"}, {"YAW_P", "62"}, {"PITCH_I", "12"}, {"YAW_D", "9"},
+                         {"GYRO_LPF", "3"}, {"PITCH_FOLLOW", "30"}, {"YAW_FOLLOW", "25"}, {"TRAVEL_MAX_PIT", "80"},
+                         {"RC_YAW_MODE", "1"}, {"BAUDRATE_COM2", "3"}, {"SERIAL_NUMBER", "7"}}));
+    writeFile(user + "Run and gun---GH6---12-35mm" + ownFw, profileOf({{"PITCH_P", "30"}}));
+    writeFile(user + "Long lens telephoto on a windy hilltop---R5---RF 100-500mm" + ownFw, profileOf({{"PITCH_P", "70"}}));
+    writeFile(user + "Imported.xml", profileOf({{"PITCH_P", "20"}}));
+
+    ui.click("menuProfiles");
+    UiDriver::waitFor([&] { return ui.item("screenProfilesLocal") && ui.eval("mainDashboard.pageLoader.scale").toDouble() == 1.0; }, 5000);
+    UiDriver::waitFor([&] { return ui.read("profileCount", "text").toString() == "6"; }, 5000);
+    int studio = -1;
+    for (int i = 0; ui.item(QStringLiteral("profileEntry_%1").arg(i)); ++i) {
+        if (ui.read(QStringLiteral("profileEntry_%1").arg(i), "entryName").toString().startsWith("Studio---"))
+            studio = i;
+    }
+    ui.click(QStringLiteral("profileEntry_%1").arg(studio));
+    atBothSizes("20-profiles-local");
+
+    ui.click("profileButton_LOAD");
+    UiDriver::waitFor([&] { return ui.eval("profileLoadDialog.isOpen").toBool() && ui.eval("profileLoadDialog.panel.scale").toDouble() == 1.0; }, 5000);
+    atBothSizes("21-profile-change-preview");
+    // The end of the list: the baud rate and the kept serial-number code.
+    auto toEnd = [&] {
+        if (QQuickItem *rows = ui.item("profilePreviewList"))
+            rows->setProperty("contentY", rows->property("contentHeight").toReal() - rows->height());
+    };
+    for (const QSize &s : sizes) {
+        ui.window()->resize(s);
+        UiDriver::waitFor([] { return false; }, 300);
+        toEnd();
+        shot(QStringLiteral("21-profile-change-preview-end-%1x%2").arg(s.width()).arg(s.height()));
+    }
+    ui.window()->resize(sizes[0]);
+    ui.click("profileLoadButton_CANCEL");
+    UiDriver::waitFor([&] { return !ui.eval("profileLoadDialog.visible").toBool(); }, 5000);
+
+    server->routeBody("/svc/testLI.asp", "<html>Login successful!</html>");
+    server->routeBody("/svc/TestUser.asp", "<html>UserProfilesResultStudio---Alpha7 IV---FE 24-70mm F2.8 GM II" + ownFw.toUtf8()
+                                                + "----Handheld walk---FX3---FE 16-35mm F4" + ownFw.toUtf8()
+                                                + "----Car mount---BMPCC 6K---Sigma 18-35mm" + ownFw.toUtf8() + "----</html>");
+    ui.click("profilesTabCloud");
+    UiDriver::waitFor([&] { return ui.isShown("cloudLoginPanel"); }, 5000);
+    if (QQuickItem *email = ui.item("cloudEmailField"))
+        email->setProperty("text", "operator@example.com");
+    if (QQuickItem *password = ui.item("cloudPasswordField"))
+        password->setProperty("text", "secret");
+    atBothSizes("22-profiles-cloud-login");
+    ui.click("cloudLoginButton");
+    UiDriver::waitFor([&] { return ui.isShown("cloudListPanel") && ui.read("cloudProfileCount", "text").toString() == "7"; }, 10000);
+    ui.click("cloudEntry_1");
+    atBothSizes("23-profiles-cloud");
+    ui.click("profilesTabLocal");
+    UiDriver::waitFor([&] { return ui.isShown("screenProfilesLocal"); }, 5000);
+
+    // Predefined profiles of the Wren U, as UPDATE would have fetched them.
+    const QString predefined = data + "/Wren_U_Profiles/";
+    for (const char *n : {"wu_Alpha7_24mm.xml", "wu_Alpha7_35mm.xml", "wu_Alpha7_85mm.xml", "wu_GH6_12-35mm.xml"})
+        writeFile(predefined + n, profileOf({{"PITCH_P", "50"}}));
+    cameraPicture(predefined + "Alpha7.png", QColor(70, 70, 76));
+    cameraPicture(predefined + "GH6.png", QColor(40, 40, 44));
+    ui.click("cameraButton");
+    UiDriver::waitFor([&] { return ui.eval("cameraSelectingDialog.isOpen").toBool() && ui.eval("cameraSelectingDialog.panel.scale").toDouble() == 1.0; }, 5000);
+    ui.click("predefinedLens_1");
+    atBothSizes("24-predefined-profiles");
+    ui.eval("cameraSelectingDialog.close()");
+    UiDriver::waitFor([&] { return !ui.eval("cameraSelectingDialog.visible").toBool(); }, 5000);
+    return 0;
+}
+
+} // namespace ProfileShots
+
 int main(int argc, char *argv[])
 {
     const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::currentPath() + "/screenshots";
@@ -299,6 +479,7 @@ int main(int argc, char *argv[])
             shot("4-motor-status-dialog");
             ui.eval("systemStatusDialog.close()");
             UiDriver::waitFor([&] { return !ui.eval("systemStatusDialog.visible").toBool(); }, 3000);
+            ProfileShots::take(ui, engine, [&](const QString &name) { shot(qPrintable(name)); });
             if (flasher)
                 UpgradeShots::take(ui, *sim, flasher, [&](const QString &name) { shot(qPrintable(name)); });
             tuningShots(ui, [&](const QString &name) { shot(qPrintable(name)); });
@@ -306,9 +487,10 @@ int main(int argc, char *argv[])
             ui.window()->close();
         });
     };
+    ProfileShots::prepare();
     const int code = runOstraDesktop(argc, argv, hooks);
     if (sim)
         sim->stop();
     // The first four plus what each screen section saved.
-    return code == 0 && saved >= 10 ? 0 : 1;
+    return code == 0 && saved >= 10 + ProfileShots::kShots ? 0 : 1;
 }

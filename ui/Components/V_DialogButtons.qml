@@ -9,6 +9,8 @@ Row {
     property string namePrefix: "dialog"
     // Labels whose buttons stay disabled.
     property var disabledLabels: []
+    // Wider for long labels.
+    property real buttonWidth: layoutInfor._width_unit_lv1 * 2.5
     signal chosen(string label)
     anchors.bottom: parent.bottom
     anchors.horizontalCenter: parent.horizontalCenter
@@ -17,7 +19,7 @@ Row {
         model: root.labels
         V_Button_Normal {
             objectName: root.namePrefix + "Button_" + modelData
-            width: layoutInfor._width_unit_lv1 * 2.5
+            width: root.buttonWidth
             height: layoutInfor._height_unit_lv1 * 1.1
             _header: modelData
             enabled: root.buttonsEnabled && root.disabledLabels.indexOf(modelData) < 0

@@ -72,7 +72,7 @@ V_Dialog_Base {
         horizontalAlignment: Text.AlignHCenter
         wrapMode: Text.WordWrap
         color: layoutInfor._text_gray
-        font.pixelSize: Math.max(8, layoutInfor.dialog_font_size * 0.6)
+        font.pixelSize: Math.max(9, layoutInfor.dialog_font_size * 0.75)
         text: "Press UPDATE to get all recommended settings. \nPlease make sure that you have \nconnected to the Internet."
     }
 
@@ -97,7 +97,8 @@ V_Dialog_Base {
                 text: root._cameras.length > 0 ? root._camera : "No camera yet"
                 color: layoutInfor._text_cyan
                 elide: Text.ElideRight
-                font.pixelSize: Math.max(8, layoutInfor.dialog_font_size * 0.7)
+                font.bold: true
+                font.pixelSize: Math.max(10, layoutInfor.dialog_font_size)
             }
             Image {
                 objectName: "predefinedCameraPicture"
@@ -137,7 +138,7 @@ V_Dialog_Base {
                 x: parent.width * 0.04
                 text: "Profile list"
                 color: layoutInfor._text_cyan
-                font.pixelSize: Math.max(8, layoutInfor.dialog_font_size * 0.6)
+                font.pixelSize: Math.max(9, layoutInfor.dialog_font_size * 0.8)
             }
             ListView {
                 id: lensList
@@ -186,6 +187,7 @@ V_Dialog_Base {
         id: buttons
         namePrefix: "predefined"
         labels: ["UPDATE", "LOAD PROFILE", "EXIT"]
+        buttonWidth: layoutInfor._width_unit_lv1 * 3.3
         buttonsEnabled: !root._busy
         disabledLabels: root._lens === "" ? ["LOAD PROFILE"] : []
         onChosen: function (label) {

@@ -17,8 +17,8 @@ V_Dialog_Base {
     signal completed()
 
     _title: "Load profile"
-    _height: layoutInfor._height_unit_lv1 * 8.6
-    _width: layoutInfor._width_unit_lv1 * 12.5
+    _height: layoutInfor._height_unit_lv1 * 10.5
+    _width: layoutInfor._width_unit_lv1 * 13
 
     function _begin(label, shown) {
         _label = label
@@ -96,11 +96,24 @@ V_Dialog_Base {
         text: root._content
     }
 
+    Text {
+        id: summary
+        objectName: "profileLoadSummary"
+        visible: root.stage === "ask"
+        anchors.top: question.bottom
+        width: parent.width
+        horizontalAlignment: Text.AlignHCenter
+        wrapMode: Text.WordWrap
+        text: Rules.previewSummary(root.preview.rows)
+        color: layoutInfor._text_gray
+        font.pixelSize: Math.max(9, layoutInfor.dialog_font_size * 0.8)
+    }
+
     // Name, the gimbal's value now, the profile's value.
     Item {
         id: table
         visible: root.stage === "ask"
-        anchors.top: question.bottom
+        anchors.top: summary.bottom
         anchors.topMargin: layoutInfor._height_unit_lv1 * 0.15
         anchors.bottom: buttons.top
         anchors.bottomMargin: layoutInfor._height_unit_lv1 * 0.25
@@ -127,7 +140,8 @@ V_Dialog_Base {
             id: rows
             objectName: "profilePreviewList"
             anchors.top: head.bottom
-            anchors.bottom: parent.bottom
+            // Whole rows only: a half-cut last row reads as a layout fault.
+            height: Math.max(table.rowH, Math.floor((table.height - head.height) / table.rowH) * table.rowH)
             width: parent.width
             clip: true
             model: root.preview.rows

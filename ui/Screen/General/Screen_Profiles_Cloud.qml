@@ -288,20 +288,25 @@ Item {
                     text: index === 0 ? "Model: " + (root._entry ? "H" + root._fields.model : "")
                         : index === 1 ? "Firmware: " + (root._fields.firmware !== "" ? "v" + root._fields.firmware : "")
                         : index === 2 ? "Camera: " + root._fields.camera : "Lens: " + root._fields.lens
+                    wrapMode: Text.WrapAtWordBoundaryOrAnywhere; maximumLineCount: 2
                     elide: Text.ElideRight; color: layoutInfor._text_white; font.pixelSize: root._font
                 }
             }
             Item { width: 1; height: root._row_h * 0.2 }
-            Repeater {
-                model: ["cloudTransferButton", "cloudDeleteButton", "cloudSyncButton"]
-                V_Button_Normal {
-                    objectName: modelData
-                    width: parent.width
-                    height: root._row_h * 1.15
-                    _header: index === 0 ? root._transfer.label : index === 1 ? "DELETE" : "SYNC profiles"
-                    _headerPixelSize: 0.42
-                    enabled: !root._pending && (index === 0 ? root._transfer.enabled : index === 1 ? root._entry !== null : true)
-                    on_Click: if (enabled) root.press(modelData)
+            Column {
+                width: parent.width
+                spacing: root._row_h * 0.3
+                Repeater {
+                    model: ["cloudTransferButton", "cloudDeleteButton", "cloudSyncButton"]
+                    V_Button_Normal {
+                        objectName: modelData
+                        width: parent.width
+                        height: root._row_h * 1.15
+                        _header: index === 0 ? root._transfer.label : index === 1 ? "DELETE" : "SYNC profiles"
+                        _headerPixelSize: 0.42
+                        enabled: !root._pending && (index === 0 ? root._transfer.enabled : index === 1 ? root._entry !== null : true)
+                        on_Click: if (enabled) root.press(modelData)
+                    }
                 }
             }
         }

@@ -159,6 +159,9 @@ Item {
                 objectName: modelData
                 width: parent.width
                 text: root._detail(index)
+                // Long camera and lens names take a second line before eliding.
+                wrapMode: Text.WrapAtWordBoundaryOrAnywhere
+                maximumLineCount: 2
                 elide: Text.ElideRight
                 color: layoutInfor._text_white
                 font.pixelSize: root._font
