@@ -72,6 +72,45 @@ static void tuningShots(UiDriver &ui, const std::function<void(const QString &)>
     ui.window()->resize(1000, 750);
 }
 
+// ---- Replay and time-lapse pages: a short recording in the list, curves
+// with points added and moved, and the settings dialog, at both sizes. ----
+static void motionShots(UiDriver &ui, const std::function<void(const QString &)> &shot)
+{
+    const QList<QSize> sizes = {QSize(1000, 750), QSize(720, 540)};
+    for (const QSize &size : sizes) {
+        ui.window()->resize(size);
+        UiDriver::waitFor([] { return false; }, 500);
+        const QString tag = QStringLiteral("-%1x%2").arg(size.width()).arg(size.height());
+        ui.click("menuMotion");
+        UiDriver::waitFor([&] { return ui.read("pageTitle", "text").toString() == "REPLAY"; }, 3000);
+        UiDriver::waitFor([] { return false; }, 600);
+        ui.click("recordButton");
+        ui.eval("messagesManager.send_control_command(10, 20, 0)");
+        UiDriver::waitFor([] { return false; }, 800);
+        ui.click("recordStopButton");
+        shot("motion-replay-recording" + tag);
+        ui.click("toTimelapse");
+        UiDriver::waitFor([&] { return ui.read("pageTitle", "text").toString() == "TIMELAPSE"; }, 3000);
+        UiDriver::waitFor([] { return false; }, 800);
+        // Two points added and moved, as a user's right-click and drag would.
+        ui.eval("(function () { var p = mainDashboard.pageLoader.item; "
+                "var path = null; function find(o) { if (o.objectName === 'timelapsePath') return o; "
+                "for (var i = 0; i < o.children.length; ++i) { var r = find(o.children[i]); if (r) return r } return null } "
+                "path = find(p); p.addAt(path.w * 0.3); p.addAt(path.w * 0.7); "
+                "p.move(1, 1, path.w * 0.3, path.h * 0.25); p.move(1, 2, path.w * 0.3, path.h * 0.65); "
+                "p.move(2, 1, path.w * 0.7, path.h * 0.6); p.move(2, 2, path.w * 0.7, path.h * 0.2); p.press(1) })()");
+        UiDriver::waitFor([&] { return !ui.eval("_speed_control.running").toBool(); }, 5000);
+        shot("motion-timelapse-curves" + tag);
+        ui.click("tlSettings");
+        shot("motion-timelapse-settings" + tag);
+        ui.click("settingsButton_OK");
+        UiDriver::waitFor([&] { return !ui.isShown("timelapseSettingsDialog"); }, 3000);
+        ui.click("menuSettings");
+        UiDriver::waitFor([] { return false; }, 500);
+    }
+    ui.window()->resize(1000, 750);
+}
+
 #include "firmware/updatefw.h"
 #include "support/HexFixtures.h"
 #include "support/TestEnv.h"
@@ -484,6 +523,7 @@ int main(int argc, char *argv[])
                 UpgradeShots::take(ui, *sim, flasher, [&](const QString &name) { shot(qPrintable(name)); });
             tuningShots(ui, [&](const QString &name) { shot(qPrintable(name)); });
             MonitorShots::take(ui, out, &saved);
+            motionShots(ui, [&](const QString &name) { shot(qPrintable(name)); });
             ui.window()->close();
         });
     };

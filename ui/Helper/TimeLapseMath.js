@@ -64,30 +64,38 @@ function _tangents(p) {
 function sampleCurve(points, w, h, count) {
     var p = _sorted(points)
     var n = count === undefined ? Math.max(1, Math.round(w)) : count
-    var out = new Array(n)
+    var out = []
+    var i
     if (p.length === 0) {
-        for (var z = 0; z < n; ++z)
-            out[z] = h / 2
+        for (i = 0; i < n; ++i)
+            out.push(h / 2)
         return out
     }
     var m = p.length > 1 ? _tangents(p) : [0]
+    var last = p.length - 1
+    var firstX = p[0].x, lastX = p[last].x, firstY = p[0].y, lastY = p[last].y
     var seg = 0
-    for (var i = 0; i < n; ++i) {
-        var x = n > 1 ? w * i / (n - 1) : 0
+    var x0 = p[0].x, y0 = p[0].y, x1 = last > 0 ? p[1].x : x0, y1 = last > 0 ? p[1].y : y0
+    var dx = x1 - x0, m0 = m[0] * dx, m1 = (last > 0 ? m[1] : 0) * dx
+    var step = n > 1 ? w / (n - 1) : 0
+    for (i = 0; i < n; ++i) {
+        var x = step * i
         var y
-        if (x <= p[0].x) {
-            y = p[0].y
-        } else if (x >= p[p.length - 1].x) {
-            y = p[p.length - 1].y
+        if (x <= firstX) {
+            y = firstY
+        } else if (x >= lastX) {
+            y = lastY
         } else {
-            while (seg < p.length - 2 && x > p[seg + 1].x)
-                ++seg
-            var x0 = p[seg].x, x1 = p[seg + 1].x, dx = x1 - x0
+            if (x > x1) {
+                while (seg < last - 1 && x > p[seg + 1].x)
+                    ++seg
+                x0 = p[seg].x; y0 = p[seg].y; x1 = p[seg + 1].x; y1 = p[seg + 1].y
+                dx = x1 - x0; m0 = m[seg] * dx; m1 = m[seg + 1] * dx
+            }
             var t = (x - x0) / dx, t2 = t * t, t3 = t2 * t
-            y = (2 * t3 - 3 * t2 + 1) * p[seg].y + (t3 - 2 * t2 + t) * dx * m[seg]
-                + (-2 * t3 + 3 * t2) * p[seg + 1].y + (t3 - t2) * dx * m[seg + 1]
+            y = (2 * t3 - 3 * t2 + 1) * y0 + (t3 - 2 * t2 + t) * m0 + (3 * t2 - 2 * t3) * y1 + (t3 - t2) * m1
         }
-        out[i] = Math.min(h, Math.max(0, y))
+        out.push(y < 0 ? 0 : (y > h ? h : y))
     }
     return out
 }

@@ -32,12 +32,11 @@ Item {
         canvas.requestPaint()
     }
     onStopsChanged: resample()
-    onTimeXChanged: canvas.requestPaint()
-    onMarkerIndexChanged: canvas.requestPaint()
-    onCheckedChanged: canvas.requestPaint()
-    onRunningChanged: canvas.requestPaint()
+    onWidthChanged: resample()
+    onHeightChanged: resample()
 
-    // One full drawing pass onto a 2D context (also used by the benchmark).
+    // The grid and the two curves: painted again only when the curves change;
+    // the time line, the band and the marker move above it without a repaint.
     function paintOn(ctx) {
         ctx.reset()
         ctx.fillStyle = "#0a0a0a"
@@ -67,18 +66,6 @@ Item {
         }
         curve(tiltSamples, "gray")
         curve(panSamples, "#00ff00")
-        if (!running && checked >= 0 && checked < stops.length) {
-            ctx.fillStyle = Qt.rgba(0, 1, 1, 0.15)
-            ctx.fillRect(stops[checked].x - TL.bandWidth / 2, 0, TL.bandWidth, height)
-        }
-        ctx.strokeStyle = "red"
-        ctx.lineWidth = 2
-        ctx.beginPath(); ctx.moveTo(timeX, 0); ctx.lineTo(timeX, height); ctx.stroke()
-        if (running && markerIndex >= 0 && markerIndex < tiltSamples.length) {
-            ctx.fillStyle = "white"
-            var mx = w * markerIndex / Math.max(1, tiltSamples.length - 1)
-            ctx.beginPath(); ctx.arc(mx, margin + tiltSamples[markerIndex], 6, 0, 2 * Math.PI); ctx.fill()
-        }
     }
 
     Canvas {
@@ -86,6 +73,33 @@ Item {
         objectName: "timelapseCanvas"
         anchors.fill: parent
         onPaint: root.paintOn(getContext("2d"))
+    }
+
+    Rectangle {
+        objectName: "selectionBand"
+        visible: !root.running && root.checked >= 0 && root.checked < root.stops.length
+        x: visible ? root.stops[root.checked].x - width / 2 : 0
+        width: TL.bandWidth
+        height: root.height
+        color: Qt.rgba(0, 1, 1, 0.15)
+    }
+    Rectangle {
+        objectName: "timeLine"
+        x: root.timeX - width / 2
+        width: 2
+        height: root.height
+        color: "red"
+    }
+    Rectangle {
+        objectName: "playMarker"
+        visible: root.running && root.markerIndex >= 0 && root.markerIndex < root.tiltSamples.length
+        width: 12
+        height: 12
+        radius: 6
+        color: "white"
+        x: root.w * root.markerIndex / Math.max(1, root.tiltSamples.length - 1) - width / 2
+        y: root.margin + (visible ? root.tiltSamples[root.markerIndex] : 0) - height / 2
+        z: 3
     }
 
     MouseArea {
