@@ -185,12 +185,19 @@ private slots:
         // A store started afresh lists it, and so does the page.
         playback_file fresh;
         QVERIFY(fresh.get_playback_filelist().contains("demo.xml"));
+        QString demoItem;
         QVERIFY(UiDriver::waitFor([&] {
             for (int i = 0; ui->item(QStringLiteral("playlistItem_%1").arg(i)); ++i)
                 if (ui->read(QStringLiteral("playlistItem_%1").arg(i), "text").toString() == "demo")
-                    return true;
-            return false;
+                    demoItem = QStringLiteral("playlistItem_%1").arg(i);
+            return !demoItem.isEmpty();
         }, 3000));
+        // Cleared, then chosen from the list: the file's 50 samples come back.
+        QVERIFY(ui->click("recordClearButton"));
+        QCOMPARE(page()->property("total").toInt(), 0);
+        QVERIFY(ui->click(demoItem));
+        QVERIFY(UiDriver::waitFor([&] { return page()->property("total").toInt() == 50; }, 3000));
+        QCOMPARE(ui->read("recordTotalLength", "text").toString(), QStringLiteral("Total length: 1 [s]"));
     }
 
     void playbackDrivesTheGimbal()
