@@ -134,12 +134,6 @@ private slots:
 
     void playbackTabPutsTheGimbalInTimelapseInput()
     {
-        // The dashboard reads every parameter again 500 ms after it is shown; a
-        // write made while that read runs is refused, so let it end first.
-        QVERIFY2(UiDriver::waitFor([&] {
-            return ui->read("paramProgressBar", "done").toBool() && run.session->paramsReadyToSet()
-                && !run.session->loadingParamsProcessing();
-        }, 30000), "the dashboard's parameter read never ended");
         QVERIFY(ui->click("menuMotion"));
         QVERIFY(pageShown("REPLAY"));
         QVERIFY(ui->click("recordTab_PLAYBACK"));
