@@ -6,6 +6,7 @@
 #include "app/RendererChoice.h"
 #include "app/CommandLine.h"
 #include "app/SignalCloser.h"
+#include "app/SweepChart.h"
 #include "app/commManager.h"
 #include "firmware/AutoUpdate.h"
 #include "firmware/FirmwareList.h"
@@ -227,6 +228,7 @@ int runOstraDesktop(int argc, char *argv[], const StartupHooks &hooks)
     Q_INIT_RESOURCE(ostra_ui);
     auto app = std::make_unique<QApplication>(argc, argv);
     RendererChoice::apply();
+    SweepChart::registerType();
     auto engine = std::make_unique<QQmlApplicationEngine>();
     QQmlContext *ctx = engine->rootContext();
 
