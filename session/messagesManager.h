@@ -383,6 +383,8 @@ private:
     void holdWrite(const QString &name, float value, bool check);
     void sendHeldWrites();
     bool gimbalKnown() const;
+    // Known gimbal and a parameter table to write against.
+    bool writesCanGoOut() const;
     // sendDataToBoard; false when nothing went out.
     bool writeParameter(const QString &pID, float pValue, bool check);
     void finishParamLoad();

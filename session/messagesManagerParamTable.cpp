@@ -68,7 +68,8 @@ void messagesManager::receiveParameter(int index, float value)
 
     if (index == ParameterTable::kJoyAxis) {
         m_joyAxisValue = whole;
-        if (whole >= kJoyAxisRequestFlag)
+        // During a read the end-of-load correction takes care of it, once.
+        if (whole >= kJoyAxisRequestFlag && m_paramsReadyToSet)
             writeParameter(ParameterTable::nameAt(index), float(whole & 0x7F), true);
     } else if (index == ParameterTable::kOvalOffset) {
         m_ovalOffset = static_cast<int16_t>(whole);

@@ -77,6 +77,8 @@ void messagesManager::finishParamLoad()
     setParamReadyToSet(true);
     announceProgress();
     applyEndOfLoadCorrections();
+    // The user's choices made during the read come last, over the read values.
+    sendHeldWrites();
 }
 
 void messagesManager::failParamLoad(const QVector<int> &missing)
@@ -90,6 +92,7 @@ void messagesManager::failParamLoad(const QVector<int> &missing)
     // lacks values is not ready.
     setParamLoadFailed(true, names);
     announceProgress();
+    sendHeldWrites();
 }
 
 void messagesManager::setParamLoadFailed(bool failed, const QStringList &missing)
@@ -231,8 +234,21 @@ void messagesManager::sendParamSet(const QString &name, float value)
     sendNow(msg);
 }
 
+bool messagesManager::writesCanGoOut() const
+{
+    if (!gimbalKnown())
+        return false;
+    if (m_paramsReadyToSet)
+        return true;
+    // A read that ended short still leaves a gimbal to talk to, but only one
+    // that is there now.
+    return m_paramLoadFailed && !m_load.isRunning() && m_isSystemConnected;
+}
+
 void messagesManager::sendHeldWrites()
 {
+    if (!writesCanGoOut())
+        return;
     const QVector<HeldWrite> held = std::exchange(m_heldWrites, {});
     for (const HeldWrite &write : held) {
         if (write.check)
@@ -244,12 +260,13 @@ void messagesManager::sendHeldWrites()
 
 bool messagesManager::writeParameter(const QString &pID, float pValue, bool check)
 {
-    if (!m_paramsReadyToSet || !std::isfinite(pValue))
+    if (!std::isfinite(pValue))
         return false;
     // Addressed to a gimbal not learned yet, a write (and its read-back) would
     // go to system 0, every component on the bus; it waits for the gimbal's
-    // first heartbeat instead.
-    if (!gimbalKnown()) {
+    // first heartbeat instead. During a full read it waits for the read to end,
+    // so the read cannot overwrite the value chosen meanwhile.
+    if (!writesCanGoOut()) {
         holdWrite(pID, pValue, check);
         return true;
     }

@@ -245,6 +245,88 @@ private slots:
         for (const SentFrame &f : peer.sent())
             QVERIFY2(targetOf(f.msg) != 0, qPrintable(QString::number(f.msg.msgid)));
     }
+
+    // A write made while a full re-read runs would be overwritten by the read
+    // or refused: it waits for the read to end and then goes out with the
+    // latest value chosen, writes in the order first made.
+    void writeDuringReReadGoesOutWhenItEnds_data()
+    {
+        QTest::addColumn<bool>("check");
+        QTest::newRow("checked") << true;
+        QTest::newRow("unchecked") << false;
+    }
+    void writeDuringReReadGoesOutWhenItEnds()
+    {
+        QFETCH(bool, check);
+        messagesManager session;
+        session.setTimings(fast());
+        GimbalPeer peer(session);
+        QHash<int, float> held; // what the gimbal holds
+        for (int i = 0; i < 90; ++i)
+            held.insert(i, valueOf(i));
+        const QString first = ParameterTable::nameAt(20);
+        const QString second = ParameterTable::nameAt(21);
+        bool rereading = false;
+        bool written = false;
+        peer.onFrame = [&](const mavlink_message_t &m) {
+            if (m.msgid == mavlink::ParamSet::kId) {
+                const auto set = mavlink::ParamSet::unpack(m);
+                held.insert(ParameterTable::indexOf(QString::fromUtf8(mavlink::text(set.param_id))), set.param_value);
+            } else if (m.msgid == mavlink::ParamRequestRead::kId) {
+                const int index = mavlink::ParamRequestRead::unpack(m).param_index;
+                if (rereading && index == 40 && !written) {
+                    written = true;
+                    session.sendDataToBoard(first, 300.0f, check);
+                    session.sendDataToBoard(second, 400.0f, check);
+                    session.sendDataToBoard(first, 301.0f, check); // changed its mind
+                }
+                const float value = held.value(index, 0.0f);
+                peer.later([&peer, index, value] { peer.paramValue(index, value); });
+            }
+        };
+        peer.paramValue(5, 0.0f);
+        peer.heartbeat();
+        QVERIFY(QTest::qWaitFor([&] { return session.paramsReadyToSet(); }, 30000));
+        QVERIFY(peer.drain());
+
+        peer.clearSent();
+        rereading = true;
+        int setsWhenReady = -1;
+        connect(&session, &messagesManager::paramsReadyToSetChanged, &session, [&](bool ready) {
+            if (ready && setsWhenReady < 0)
+                setsWhenReady = peer.countWithId(mavlink::ParamSet::kId);
+        });
+        QSignalSpy status(&session, &messagesManager::writeParamStatusChanged);
+        session.requestAllParams_mav2();
+        QVERIFY(!session.paramsReadyToSet());
+        QVERIFY(QTest::qWaitFor([&] { return session.paramsReadyToSet(); }, 30000));
+        QVERIFY(written);
+        QCOMPARE(setsWhenReady, 0); // nothing went out while the read ran
+
+        QVERIFY(peer.waitForCount(mavlink::ParamSet::kId, 2));
+        QVector<SentFrame> sets;
+        for (const SentFrame &f : peer.sentWithId(mavlink::ParamSet::kId))
+            if (paramSetId(f) == first || paramSetId(f) == second)
+                sets.append(f);
+        QVERIFY(sets.size() >= 2);
+        QCOMPARE(paramSetId(sets.at(0)), first);
+        QCOMPARE(paramSetValue(sets.at(0)), 301.0f);
+        QCOMPARE(paramSetId(sets.at(1)), second);
+        QCOMPARE(paramSetValue(sets.at(1)), 400.0f);
+        for (const SentFrame &f : sets) {
+            QVERIFY(paramSetValue(f) != 300.0f);
+            QVERIFY(mavlink::ParamSet::unpack(f.msg).target_system != 0);
+        }
+        QCOMPARE(held.value(20), 301.0f);
+        QCOMPARE(held.value(21), 400.0f);
+        if (check) {
+            // The read-back confirms the value as usual.
+            QVERIFY(QTest::qWaitFor([&] {
+                return status.count() > 0 && status.last() == (QList<QVariant>{true, second});
+            }, 10000));
+            QTRY_COMPARE_WITH_TIMEOUT(session.paramValue(21), 400, 10000);
+        }
+    }
 };
 
 QTEST_MAIN(ParamLoadTest)

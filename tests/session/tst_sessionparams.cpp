@@ -151,21 +151,23 @@ private slots:
         peer.heartbeat();
         QVERIFY(peer.drain());
         session.setControlTypeSelected(0x10F);
-        session.applyControlTypes(); // connected but not ready: refused, not remembered
+        session.applyControlTypes(); // connected but not ready: held until the read ends
+        QVERIFY(writes(peer).isEmpty());
         peer.listRest();
         QVERIFY(session.paramsReadyToSet());
+        QCOMPARE(writes(peer), (Writes{{"RADIO_TYPE", 15.0f}}));
         peer.clearSent();
 
         session.applyControlTypes();
         session.applyControlTypes();
         session.setControlTypeSelected(3);
         session.applyControlTypes();
-        QCOMPARE(writes(peer), (Writes{{"RADIO_TYPE", 15.0f}, {"RADIO_TYPE", 3.0f}}));
+        QCOMPARE(writes(peer), (Writes{{"RADIO_TYPE", 3.0f}}));
 
         session.updateSocketConnectionStatus(false);
         session.setControlTypeSelected(4);
         session.applyControlTypes();
-        QCOMPARE(writes(peer).size(), 2);
+        QCOMPARE(writes(peer).size(), 1);
     }
 
     void applyInvertedConfig()
