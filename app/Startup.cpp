@@ -5,6 +5,7 @@
 #include "app/RendererChoice.h"
 #include "app/CommandLine.h"
 #include "app/SignalCloser.h"
+#include "app/SweepChart.h"
 #include "app/commManager.h"
 #include "firmware/AutoUpdate.h"
 #include "firmware/FirmwareList.h"
@@ -190,6 +191,7 @@ int runOstraDesktop(int argc, char *argv[], const StartupHooks &hooks)
     auto app = std::make_unique<QApplication>(argc, argv);
     RendererChoice::apply();
     CurvePlot::registerQmlTypes();
+    SweepChart::registerType();
     auto engine = std::make_unique<QQmlApplicationEngine>();
     QQmlContext *ctx = engine->rootContext();
 

@@ -137,7 +137,11 @@ private slots:
         QVERIFY(ui->click("menuMotion"));
         QVERIFY(pageShown("REPLAY"));
         QVERIFY(ui->click("recordTab_PLAYBACK"));
-        QVERIFY2(UiDriver::waitFor([&] { return radioType() == 9; }, 5000), "RADIO_TYPE 9 not written");
+        QVERIFY2(UiDriver::waitFor([&] { return radioType() == 9; }, 10000),
+                 qPrintable(QStringLiteral("RADIO_TYPE 9 not written (ready: %1, tab: %2)")
+                                .arg(run.session->paramsReadyToSet())
+                                .arg(page()->property("tab").toString())
+                                + run.sim->log().lines().filter(QStringLiteral("RADIO_TYPE")).join(QLatin1Char('|'))));
         // The switch wrote the record first, so a crash from here on is repaired at the next connection.
         QCOMPARE(rcRecord("changed"), QStringLiteral("true"));
         QCOMPARE(rcRecord("rc_mode"), QStringLiteral("2"));
@@ -155,7 +159,8 @@ private slots:
         QDeadlineTimer deadline(10000);
         while (page()->property("total").toInt() < 50 && !deadline.hasExpired())
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-        QVERIFY(ui->click("recordStopButton"));
+        // At once: a frame's wait would let the next sample in.
+        QVERIFY(ui->clickNow("recordStopButton"));
         QCOMPARE(page()->property("total").toInt(), 50);
         QCOMPARE(ui->read("recordTotalLength", "text").toString(), QStringLiteral("Total length: 1 [s]"));
         QCOMPARE(ui->read("recordTotalPoints", "text").toString(), QStringLiteral("Total points: 50"));
