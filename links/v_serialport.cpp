@@ -1,6 +1,7 @@
 #include "links/v_serialport.h"
 
 #include "core/SharedState.h"
+#include "links/PortOpenFailure.h"
 
 #include <QFileInfo>
 #include <QSerialPortInfo>
@@ -116,8 +117,23 @@ void v_serialport::openSerialPort(bool _force_reset)
 bool v_serialport::openPort()
 {
     m_hangUpPending = false;
-    if (!port->open(QIODevice::ReadWrite))
+    if (!port->open(QIODevice::ReadWrite)) {
+        if (port->portName().isEmpty())
+            return false;
+        const QString text =
+            PortOpenFailure::explain(pathFromPortName(port->portName()), port->error(), port->errorString()).text;
+        m_openFailure = text;
+        emit openFailureChanged();
+        if (m_scanning && !m_scanFailures.contains(text)) {
+            m_scanFailures.append(text);
+            emit scanFailuresChanged();
+        }
         return false;
+    }
+    if (!m_openFailure.isEmpty()) {
+        m_openFailure.clear();
+        emit openFailureChanged();
+    }
     // Whatever the device buffered while nobody had it open is old: frames from
     // a gimbal that may have gone silent since would pass for a live one.
     port->clear(QSerialPort::AllDirections);
@@ -336,6 +352,11 @@ void v_serialport::update_portname_timeout()
 
 void v_serialport::start_auto_connect()
 {
+    m_scanning = true;
+    if (!m_scanFailures.isEmpty()) {
+        m_scanFailures.clear();
+        emit scanFailuresChanged();
+    }
     autoConnectTimer->start(m_autoConnectIntervalMs);
     update_portname();
     autoConnectIndex = 0;
@@ -345,6 +366,7 @@ void v_serialport::start_auto_connect()
 void v_serialport::auto_connect()
 {
     if (autoConnectIndex >= portList.size()) {
+        m_scanning = false;
         emit auto_connect_failed();
         autoConnectTimer->stop();
         return;
@@ -356,8 +378,10 @@ void v_serialport::auto_connect()
 
 void v_serialport::sys_connected(bool status)
 {
-    if (status)
+    if (status) {
         autoConnectTimer->stop();
+        m_scanning = false;
+    }
 }
 
 QString v_serialport::get_connected_portname()

@@ -13,6 +13,10 @@ class QTimer;
 class v_serialport : public QObject
 {
     Q_OBJECT
+    // Why the latest open failed, in words for the user ("" after a good open).
+    Q_PROPERTY(QString openFailure READ openFailure NOTIFY openFailureChanged)
+    // One such text per device that failed to open during the current scan.
+    Q_PROPERTY(QStringList scanFailures READ scanFailures NOTIFY scanFailuresChanged)
 public:
     explicit v_serialport(QObject *parent = nullptr);
     ~v_serialport() override;
@@ -36,7 +40,12 @@ public:
     // the system does not list (pseudo-terminals, some USB-serial bridges).
     static QString extraPortsSettingsKey() { return QStringLiteral("SerialPort/ExtraPorts"); }
 
+    QString openFailure() const { return m_openFailure; }
+    QStringList scanFailures() const { return m_scanFailures; }
+
 signals:
+    void openFailureChanged();
+    void scanFailuresChanged();
     void isSocketConnectedChanged(bool socketState);
     void mavlink_data_ready(QByteArray data);
     // Kept for the flasher's interface; the flasher listens to mavlink_data_ready.
@@ -99,4 +108,7 @@ private:
     int m_autoConnectIntervalMs = 8000;
     int m_lineStepMs = 500;
     bool m_hangUpPending = false;
+    QString m_openFailure;
+    QStringList m_scanFailures;
+    bool m_scanning = false;
 };

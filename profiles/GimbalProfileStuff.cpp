@@ -275,17 +275,21 @@ void GimbalProfileStuff::handleReply(const QString &body, bool listingReply)
         const QString marker = QStringLiteral("All_Profiles_Result");
         const int p = body.indexOf(marker) + marker.size();
         const int q = body.lastIndexOf(QLatin1String("----"));
+        // Success means every entry was stored; an empty listing stores nothing and succeeds.
+        bool allStored = true;
         if (q >= p) {
             const QStringList entries = body.mid(p, q - p).split(QStringLiteral("----"), Qt::KeepEmptyParts);
             for (const QString &entry : entries) {
+                if (entry.isEmpty())
+                    continue;
                 const int sep = entry.indexOf(QLatin1String("||"));
                 // Without "||" the name is the whole entry and the content skips one character.
                 const QString name = sep < 0 ? entry : entry.left(sep);
                 const QString content = sep < 0 ? entry.mid(1) : entry.mid(sep + 2);
-                storeReceivedFile(name, content);
+                allStored = storeReceivedFile(name, content) && allStored;
             }
         }
-        emit syncDone(true);
+        emit syncDone(allStored);
         break;
     }
     case Outcome::MailSent:

@@ -38,8 +38,10 @@ bool myXML::writeProfile(const QString &folder, const QString &name, bool export
     if (!PlainFileName::isPlain(name))
         return false;
     StorePath::ensureFolder(folder);
-    // The ".xml" test is case-sensitive and looks anywhere in the name.
-    const QString fileName = name.contains(QLatin1String(".xml")) ? name : name + QStringLiteral(".xml");
+    // Only a name ending in ".xml" (case-sensitive) keeps its name: one with
+    // ".xml" elsewhere, as a typed display name may have, would be stored
+    // without the suffix and never listed again.
+    const QString fileName = name.endsWith(QLatin1String(".xml")) ? name : name + QStringLiteral(".xml");
 
     return writeProfileFile(StorePath::join(folder, fileName), exportRows);
 }

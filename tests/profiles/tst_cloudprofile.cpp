@@ -55,6 +55,7 @@ private slots:
         QVERIFY(server->listen());
         QSettings().setValue(ServiceConfig::group() + "/CloudProfileBase", server->baseUrl() + "/svc/");
         QDir(folder).removeRecursively();
+        QFile::remove(folder.chopped(1)); // left by a failed blocked-folder case
     }
 
     void cleanup()
@@ -295,7 +296,8 @@ private slots:
         QSignalSpy sync(&client, &GimbalProfileStuff::syncDone);
         client.userDownloadAllFile();
         QTRY_COMPARE(sync.count(), 1);
-        QCOMPARE(sync.at(0).at(0).toBool(), true);
+        // Two entries were refused: the sync says it failed, the rest is stored.
+        QCOMPARE(sync.at(0).at(0).toBool(), false);
         QCOMPARE(readFile(folder + "a.xml"), QByteArray("line 1\nline  2\n"));
         QCOMPARE(readFile(folder + "b.xml"), QByteArray("<b/>\n"));
         // Without "||" the whole entry names the file and the content drops one character.
@@ -303,6 +305,39 @@ private slots:
         QVERIFY(!QFile::exists(folder + "../up.xml"));
         QVERIFY(!QFile::exists(folder + "sub/x.xml"));
         QCOMPARE(client.get_all_files_in_upload_folder(), QStringList({"a.xml", "b.xml", "noseparator.xml"}));
+    }
+
+    void bulkDownloadReportsWhetherEverythingWasStored_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<bool>("folderBlocked");
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<QStringList>("stored");
+        QTest::newRow("all stored") << QByteArray("All_Profiles_Resulta.xml||x----b.xml||y----") << false << true
+                                    << QStringList{"a.xml", "b.xml"};
+        QTest::newRow("empty listing") << QByteArray("All_Profiles_Result----") << false << true << QStringList{};
+        QTest::newRow("one hostile name") << QByteArray("All_Profiles_Resulta.xml||x----../b.xml||y----") << false << false
+                                          << QStringList{"a.xml"};
+        QTest::newRow("folder cannot be written") << QByteArray("All_Profiles_Resulta.xml||x----") << true << false
+                                                  << QStringList{};
+    }
+    void bulkDownloadReportsWhetherEverythingWasStored()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(bool, folderBlocked);
+        QFETCH(bool, ok);
+        QFETCH(QStringList, stored);
+        if (folderBlocked) { // a file where the folder belongs
+            writeFile(folder.chopped(1), "in the way");
+            QVERIFY(QFileInfo(folder.chopped(1)).isFile());
+        }
+        server->routeBody("/svc/testServerDownLoadAllProfiles.asp", body);
+        GimbalProfileStuff client;
+        QSignalSpy sync(&client, &GimbalProfileStuff::syncDone);
+        client.userDownloadAllFile();
+        QTRY_COMPARE(sync.count(), 1);
+        QCOMPARE(sync.at(0).at(0).toBool(), ok);
+        QCOMPARE(client.get_all_files_in_upload_folder(), stored);
     }
 
     void failedSyncStoresNothing()

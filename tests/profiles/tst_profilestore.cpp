@@ -117,7 +117,10 @@ private slots:
         QTest::newRow("plain") << "a" << "a.xml";
         QTest::newRow("with .xml") << "a.xml" << "a.xml";
         QTest::newRow("upper-case XML") << "a.XML" << "a.XML.xml";
-        QTest::newRow(".xml inside") << "b.xml.bak" << "b.xml.bak";
+        // Stored without the suffix it would never be listed.
+        QTest::newRow(".xml inside") << "b.xml.bak" << "b.xml.bak.xml";
+        QTest::newRow(".xml in a display name") << "v2.xml rig---Cam---35mm---4---0011AABB---7.8.67"
+                                                << "v2.xml rig---Cam---35mm---4---0011AABB---7.8.67.xml";
         QTest::newRow("double dots inside") << "a..b" << "a..b.xml";
         QTest::newRow("six fields") << "Mine---Cam 1---35mm---4---0011AABB---7.8.67"
                                     << "Mine---Cam 1---35mm---4---0011AABB---7.8.67.xml";

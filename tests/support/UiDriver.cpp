@@ -82,6 +82,16 @@ bool UiDriver::click(const QString &objectName)
     return true;
 }
 
+bool UiDriver::clickNow(const QString &objectName)
+{
+    QQuickItem *i = item(objectName);
+    if (!i || !m_window)
+        return false;
+    const QPointF centre = i->mapToScene(QPointF(i->width() / 2, i->height() / 2));
+    QTest::mouseClick(m_window, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+    return true;
+}
+
 bool UiDriver::waitForFrame(int timeoutMs)
 {
     if (!m_window || !m_window->isVisible())

@@ -35,6 +35,10 @@ public:
     // frame has laid the scene out (see waitForFrame).
     bool click(const QString &objectName);
 
+    // The same click at once, without a frame first: for a control already in
+    // place whose effect must land at this very moment (stopping a recording).
+    bool clickNow(const QString &objectName);
+
     // Runs the event loop until the window has drawn one more frame. Positioners
     // and layouts place items at the polish before a frame, so an item that has
     // just been shown may not be where it will be drawn yet; a click or a press

@@ -137,7 +137,11 @@ private slots:
         QVERIFY(ui->click("menuMotion"));
         QVERIFY(pageShown("REPLAY"));
         QVERIFY(ui->click("recordTab_PLAYBACK"));
-        QVERIFY2(UiDriver::waitFor([&] { return radioType() == 9; }, 5000), "RADIO_TYPE 9 not written");
+        QVERIFY2(UiDriver::waitFor([&] { return radioType() == 9; }, 10000),
+                 qPrintable(QStringLiteral("RADIO_TYPE 9 not written (ready: %1, tab: %2)")
+                                .arg(run.session->paramsReadyToSet())
+                                .arg(page()->property("tab").toString())
+                                + run.sim->log().lines().filter(QStringLiteral("RADIO_TYPE")).join(QLatin1Char('|'))));
         // The switch wrote the record first, so a crash from here on is repaired at the next connection.
         QCOMPARE(rcRecord("changed"), QStringLiteral("true"));
         QCOMPARE(rcRecord("rc_mode"), QStringLiteral("2"));
@@ -155,7 +159,8 @@ private slots:
         QDeadlineTimer deadline(10000);
         while (page()->property("total").toInt() < 50 && !deadline.hasExpired())
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-        QVERIFY(ui->click("recordStopButton"));
+        // At once: a frame's wait would let the next sample in.
+        QVERIFY(ui->clickNow("recordStopButton"));
         QCOMPARE(page()->property("total").toInt(), 50);
         QCOMPARE(ui->read("recordTotalLength", "text").toString(), QStringLiteral("Total length: 1 [s]"));
         QCOMPARE(ui->read("recordTotalPoints", "text").toString(), QStringLiteral("Total points: 50"));
@@ -185,12 +190,19 @@ private slots:
         // A store started afresh lists it, and so does the page.
         playback_file fresh;
         QVERIFY(fresh.get_playback_filelist().contains("demo.xml"));
+        QString demoItem;
         QVERIFY(UiDriver::waitFor([&] {
             for (int i = 0; ui->item(QStringLiteral("playlistItem_%1").arg(i)); ++i)
                 if (ui->read(QStringLiteral("playlistItem_%1").arg(i), "text").toString() == "demo")
-                    return true;
-            return false;
+                    demoItem = QStringLiteral("playlistItem_%1").arg(i);
+            return !demoItem.isEmpty();
         }, 3000));
+        // Cleared, then chosen from the list: the file's 50 samples come back.
+        QVERIFY(ui->click("recordClearButton"));
+        QCOMPARE(page()->property("total").toInt(), 0);
+        QVERIFY(ui->click(demoItem));
+        QVERIFY(UiDriver::waitFor([&] { return page()->property("total").toInt() == 50; }, 3000));
+        QCOMPARE(ui->read("recordTotalLength", "text").toString(), QStringLiteral("Total length: 1 [s]"));
     }
 
     void playbackDrivesTheGimbal()

@@ -214,7 +214,7 @@ int take(UiDriver &ui, GimbalSimulator &sim, updatefw *flasher, const std::funct
 // profiles, each at the window's two sizes. ----
 namespace ProfileShots {
 
-const int kShots = 12;
+const int kShots = 16;
 quint16 port = 0;
 std::unique_ptr<LocalHttpServer> server;
 
@@ -336,8 +336,24 @@ int take(UiDriver &ui, QQmlApplicationEngine &engine, const std::function<void(c
         shot(QStringLiteral("21-profile-change-preview-end-%1x%2").arg(s.width()).arg(s.height()));
     }
     ui.window()->resize(sizes[0]);
-    ui.click("profileLoadButton_CANCEL");
+    // YES: the separate question before a baud rate changes.
+    ui.click("profileLoadButton_YES");
+    UiDriver::waitFor([&] { return ui.eval("profileLoadDialog.stage").toString() == "baudrate"; }, 5000);
+    atBothSizes("21-profile-change-preview-baudrate");
+    ui.eval("profileLoadDialog._answer('CANCEL')");
     UiDriver::waitFor([&] { return !ui.eval("profileLoadDialog.visible").toBool(); }, 5000);
+
+    // The save form, filled in.
+    ui.click("profileButton_NEW");
+    UiDriver::waitFor([&] { return ui.eval("profileSaveDialog.isOpen").toBool() && ui.eval("profileSaveDialog.panel.scale").toDouble() == 1.0; }, 5000);
+    const char *fields[][2] = {{"profileNameField", "Interview"}, {"profileCameraField", "Alpha7 IV"}, {"profileLensField", "FE 24-70mm F2.8 GM II"}};
+    for (const auto &f : fields) {
+        if (QQuickItem *field = ui.item(f[0]))
+            field->setProperty("text", QString::fromLatin1(f[1]));
+    }
+    atBothSizes("25-profile-save-form");
+    ui.eval("profileSaveDialog.close()");
+    UiDriver::waitFor([&] { return !ui.eval("profileSaveDialog.visible").toBool(); }, 5000);
 
     server->routeBody("/svc/testLI.asp", "<html>Login successful!</html>");
     server->routeBody("/svc/TestUser.asp", "<html>UserProfilesResultStudio---Alpha7 IV---FE 24-70mm F2.8 GM II" + ownFw.toUtf8()

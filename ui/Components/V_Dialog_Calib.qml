@@ -26,7 +26,7 @@ V_Dialog_Base {
 
     function _event(e) {
         var n = Flow.imuNext(_flow, e)
-        if (n !== _flow || (e === "ok" && n === "running"))
+        if (n !== _flow)
             _enter(n)
     }
 

@@ -93,6 +93,7 @@ V_Dialog_Base {
         anchors.top: parent.top
         width: parent.width
         height: root.stage === "ask" ? implicitHeight : parent.height - buttons.height * 1.5
+        font.pixelSize: Math.max(10, layoutInfor.dialog_font_size * 0.9)
         text: root._content
     }
 

@@ -43,10 +43,12 @@ V_Dialog_Base {
         readonly property real labelW: width * 0.25
         readonly property real fieldW: width * 0.7
         readonly property real rowH: layoutInfor._height_unit_lv1
-        V_DialogText { width: parent.width; text: root._header; color: layoutInfor._text_cyan }
+        // Labels as large as the text typed beside them.
+        readonly property real labelPx: Math.max(10, layoutInfor.dialog_font_size * 0.9)
+        V_DialogText { width: parent.width; text: root._header; color: layoutInfor._text_cyan; font.pixelSize: form.labelPx }
         Row {
             spacing: form.width * 0.05
-            V_DialogText { width: form.labelW; height: form.rowH; horizontalAlignment: Text.AlignRight; text: "Name" }
+            V_DialogText { width: form.labelW; height: form.rowH; horizontalAlignment: Text.AlignRight; font.pixelSize: form.labelPx; text: "Name" }
             V_Profile_Textfield {
                 id: nameField; objectName: "profileNameField"
                 width: form.fieldW; height: form.rowH
@@ -56,7 +58,7 @@ V_Dialog_Base {
         }
         Row {
             spacing: form.width * 0.05
-            V_DialogText { width: form.labelW; height: form.rowH; horizontalAlignment: Text.AlignRight; text: "Camera" }
+            V_DialogText { width: form.labelW; height: form.rowH; horizontalAlignment: Text.AlignRight; font.pixelSize: form.labelPx; text: "Camera" }
             V_Profile_Textfield {
                 id: cameraField; objectName: "profileCameraField"
                 width: form.fieldW; height: form.rowH
@@ -66,7 +68,7 @@ V_Dialog_Base {
         }
         Row {
             spacing: form.width * 0.05
-            V_DialogText { width: form.labelW; height: form.rowH; horizontalAlignment: Text.AlignRight; text: "Lens" }
+            V_DialogText { width: form.labelW; height: form.rowH; horizontalAlignment: Text.AlignRight; font.pixelSize: form.labelPx; text: "Lens" }
             V_Profile_Textfield {
                 id: lensField; objectName: "profileLensField"
                 width: form.fieldW; height: form.rowH

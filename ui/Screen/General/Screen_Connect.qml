@@ -213,6 +213,21 @@ Item {
         }
     }
 
+    // Why the chosen device would not open, in words the user can act on.
+    Text {
+        objectName: "connectOpenFailure"
+        x: parent.width * 0.08
+        y: views.y + views.height + layoutInfor._height_unit_lv1 * 0.1
+        width: parent.width * 0.84
+        visible: !root._wifi_selected && !root._serial_connected && text !== ""
+        text: serialConnection.openFailure
+        wrapMode: Text.Wrap
+        maximumLineCount: 3
+        elide: Text.ElideRight
+        color: layoutInfor._error_color
+        font.pixelSize: Math.max(8, layoutInfor._height_unit_lv1 * 0.32)
+    }
+
     Row {
         anchors.horizontalCenter: parent.horizontalCenter
         anchors.bottom: parent.bottom

@@ -291,6 +291,18 @@ Item {
             color: layoutInfor._text_white
             font.pixelSize: Math.max(8, root.height * 0.028)
         }
+        // The serial devices the search could not open, and why.
+        Text {
+            objectName: "deviceOpenFailure"
+            width: parent.width
+            visible: !root._found && !root._connection_type && text !== ""
+            text: serialConnection.scanFailures.join("\n")
+            wrapMode: Text.Wrap
+            maximumLineCount: 6
+            elide: Text.ElideRight
+            color: layoutInfor._error_color
+            font.pixelSize: Math.max(7, root.height * 0.02)
+        }
         Row {
             spacing: root.width * 0.03
             Repeater {

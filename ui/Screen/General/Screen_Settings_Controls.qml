@@ -43,12 +43,11 @@ Item {
             controlsLoader.source = Rules.entry(header).page
         } else {
             _unmatched = true
-            typeRefresh.refresh()
         }
     }
 
-    // Only the refresh: no default type is written from here.
-    V_RcDefaultType { id: typeRefresh; _entry: ""; visible: false }
+    // Only the RADIO_TYPE refresh: no default type is written from here.
+    V_RcDefaultType { _entry: ""; visible: false }
 
     ButtonGroup { id: controlsGroup }
     Row {

@@ -62,7 +62,7 @@ Item {
             objectName: "lb2Kind"
             width: root.width * 0.42; height: root._hh
             _leftContent: "SINGLE"; _rightContent: "DUAL"
-            _slot: 141; _left_value: 10
+            _slot: 141; _left_value: 10; _mask: 0xFF
             pID: _data._pID[58]
             on_Usr_switched: function (status) {
                 if (!root._connected || !messagesManager.rc_type_change_get()) {

@@ -119,7 +119,7 @@ Item {
             visible: root._kind === "sbus"
             width: root.width * 0.42; height: root._hh
             _leftContent: "FASST"; _rightContent: "SFHSS"
-            _slot: 141; _left_value: 1
+            _slot: 141; _left_value: 1; _mask: 0xFF
             pID: _data._pID[58]
             on_Usr_switched: function (status) {
                 if (!root._connected || !messagesManager.rc_type_change_get()) {
@@ -135,7 +135,7 @@ Item {
             visible: root._kind === "spektrum"
             width: root.width * 0.42; height: root._hh
             _leftContent: "10 BITS"; _rightContent: "11 BITS"
-            _slot: 141; _left_value: 5
+            _slot: 141; _left_value: 5; _mask: 0xFF
             pID: _data._pID[58]
             on_Usr_switched: function (status) {
                 if (!root._connected || !messagesManager.rc_type_change_get()) {

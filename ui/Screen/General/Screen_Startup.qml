@@ -116,6 +116,21 @@ Item {
             color: layoutInfor._control_color
         }
     }
+    // Devices the search found but could not open, and why.
+    Text {
+        objectName: "searchOpenFailure"
+        anchors.horizontalCenter: parent.horizontalCenter
+        y: parent.height * 0.84
+        width: parent.width * 0.85
+        horizontalAlignment: Text.AlignHCenter
+        visible: text !== ""
+        text: serialConnection.scanFailures.join("\n")
+        wrapMode: Text.Wrap
+        maximumLineCount: 3
+        elide: Text.ElideRight
+        color: layoutInfor._error_color
+        font.pixelSize: Math.max(7, parent.height * 0.028)
+    }
     // The thumb moves 5 px every 5 ms and turns at the ends.
     Timer {
         interval: 5

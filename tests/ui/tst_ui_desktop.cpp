@@ -1,0 +1,187 @@
+// The desktop side of the whole application, in-process and offscreen with no
+// Qt Quick backend chosen: the start-up reaches the device screen on the
+// software renderer, and a device that is there but held by another program
+// is reported with its reason in the search, on the device screen and on the
+// connection page, until the device is free and opens.
+#include "app/Startup.h"
+#include "links/v_serialport.h"
+#include "session/messagesManager.h"
+#include "sim/GimbalSimulator.h"
+#include "sim/PseudoTerminal.h"
+#include "support/UiDriver.h"
+
+#include <QCoreApplication>
+#include <QQmlApplicationEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSerialPort>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+struct Run
+{
+    QQmlApplicationEngine *engine = nullptr;
+    messagesManager *session = nullptr;
+    v_serialport *serial = nullptr;
+    std::unique_ptr<PseudoTerminal> held;
+    std::unique_ptr<QSerialPort> holder;
+    std::unique_ptr<GimbalSimulator> sim;
+};
+
+Run run;
+
+QString busyText() { return run.held->slavePath() + QStringLiteral(" is busy: another program holds it open"); }
+
+} // namespace
+
+class UiDesktop : public QObject
+{
+    Q_OBJECT
+    std::unique_ptr<UiDriver> ui;
+
+    QQuickItem *portItem(const QString &name)
+    {
+        for (int i = 0; ui->item(QStringLiteral("portItem_%1").arg(i)); ++i) {
+            QQuickItem *p = ui->item(QStringLiteral("portItem_%1").arg(i));
+            if (p->property("_portname").toString() == name)
+                return p;
+        }
+        return nullptr;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        ui = std::make_unique<UiDriver>(*run.engine);
+        QVERIFY(ui->isValid());
+        QVERIFY(run.session && run.serial && run.holder && run.holder->isOpen());
+    }
+
+    void startsOnTheSoftwareRendererWithoutAChosenBackend()
+    {
+        QVERIFY(qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND"));
+        QCOMPARE(QQuickWindow::sceneGraphBackend(), QStringLiteral("software"));
+        QVERIFY(ui->window()->isVisible());
+    }
+
+    void searchSaysWhyTheDeviceWouldNotOpen()
+    {
+        // Other devices of this machine may add reasons of their own.
+        QVERIFY2(UiDriver::waitFor([&] {
+                     return ui->isShown("searchOpenFailure")
+                         && ui->read("searchOpenFailure", "text").toString().contains(busyText());
+                 }, 20000),
+                 qPrintable(ui->read("searchOpenFailure", "text").toString()));
+    }
+
+    void deviceScreenKeepsTheReason()
+    {
+        QVERIFY2(UiDriver::waitFor([&] { return ui->isShown("screenDeviceSelect"); }, 40000),
+                 "the search never reached the device screen");
+        QCOMPARE(ui->read("connectionPrompt", "text").toString(), QStringLiteral("Select your connection:"));
+        QVERIFY(UiDriver::waitFor([&] { return ui->isShown("deviceOpenFailure"); }, 3000));
+        const QString text = ui->read("deviceOpenFailure", "text").toString();
+        QVERIFY2(text.contains(busyText()) && text.contains(QLatin1String("Close that program")), qPrintable(text));
+    }
+
+    void connectionPageShowsTheReasonUntilTheDeviceIsFree()
+    {
+        // A gimbal to reach the dashboard with.
+        run.sim = std::make_unique<GimbalSimulator>();
+        SimConfig config;
+        config.serial = true;
+        config.registerExtraPort = true;
+        config.timing.heartbeatMs = 200;
+        QString error;
+        QVERIFY2(run.sim->start(config, &error), qPrintable(error));
+        QVERIFY(ui->click("deviceConnectButton"));
+        QVERIFY2(UiDriver::waitFor([&] { return ui->read("deviceConnectButton", "_header").toString() == "CONNECT"; }, 40000),
+                 "SEARCH did not find the gimbal");
+        // A search that found a device shows no reasons.
+        QVERIFY(!ui->isShown("deviceOpenFailure"));
+        QVERIFY(UiDriver::waitFor([&] { return ui->read("deviceConnectButton", "enabled").toBool(); }, 5000));
+        QVERIFY(ui->click("deviceConnectButton"));
+        QVERIFY(UiDriver::waitFor([&] { return ui->eval("mainDashboard.scale").toDouble() == 1.0; }, 5000));
+
+        QVERIFY(ui->click("menuConnection"));
+        QVERIFY(UiDriver::waitFor([&] { return ui->read("connectButton", "_header").toString() == "DISCONNECT"; }, 5000));
+        QVERIFY(UiDriver::waitFor([&] { return ui->read("connectButton", "enabled").toBool(); }, 5000));
+        QVERIFY(ui->click("connectButton")); // let go of the gimbal
+        QVERIFY2(UiDriver::waitFor([&] { return ui->read("connectButton", "_header").toString() == "CONNECT"; }, 10000),
+                 qPrintable(QStringLiteral("connected %1, port open %2")
+                                .arg(run.session->isSystemConnected())
+                                .arg(run.serial->get_serial_status())));
+
+        const QString heldName = run.held->slavePath().mid(5); // listed without "/dev/"
+        QVERIFY(UiDriver::waitFor([&] { return portItem(heldName) != nullptr; }, 5000));
+        QVERIFY(ui->click(portItem(heldName)->objectName()));
+        QVERIFY(UiDriver::waitFor([&] { return ui->read("connectButton", "enabled").toBool(); }, 5000));
+        QVERIFY(ui->click("connectButton"));
+        QVERIFY2(UiDriver::waitFor([&] { return ui->isShown("connectOpenFailure"); }, 10000), "no reason on the page");
+        QVERIFY2(ui->read("connectOpenFailure", "text").toString().startsWith(busyText()),
+                 qPrintable(ui->read("connectOpenFailure", "text").toString()));
+
+        // The other program lets go: the device opens and the reason goes away.
+        run.holder->close();
+        QVERIFY(UiDriver::waitFor([&] { return ui->read("connectButton", "enabled").toBool(); }, 10000));
+        QVERIFY(ui->click("connectButton"));
+        QVERIFY2(UiDriver::waitFor([&] { return !ui->isShown("connectOpenFailure"); }, 10000),
+                 qPrintable(ui->read("connectOpenFailure", "text").toString()));
+        QVERIFY(run.serial->get_serial_status());
+    }
+};
+
+int main(int argc, char *argv[])
+{
+    // The machine's own choice of renderer is what is under test here.
+    qunsetenv("QT_QUICK_BACKEND");
+    int failures = 0;
+    StartupHooks hooks;
+    hooks.beforeExec = [&](QQmlApplicationEngine &engine, const QList<QObject *> &backend) {
+        run.engine = &engine;
+        for (QObject *o : backend) {
+            if (auto *s = qobject_cast<messagesManager *>(o))
+                run.session = s;
+            if (auto *p = qobject_cast<v_serialport *>(o))
+                run.serial = p;
+        }
+        if (run.serial)
+            run.serial->setAutoConnectInterval(1500);
+        // A device another program holds, in the extra-ports setting.
+        run.held = std::make_unique<PseudoTerminal>();
+        run.holder = std::make_unique<QSerialPort>();
+        run.holder->setPortName(run.held->slavePath());
+        if (!run.holder->open(QIODevice::ReadWrite)) {
+            std::fprintf(stderr, "FAIL: could not hold the device\n");
+            ++failures;
+        }
+        QSettings store(v_serialport::settingsOrganisation(), v_serialport::settingsApplication());
+        store.setValue(v_serialport::extraPortsSettingsKey(), QStringList{run.held->slavePath()});
+        if (QObject *startup = engine.rootObjects().value(0)->findChild<QObject *>(QStringLiteral("screenStartup")))
+            startup->setProperty("_search_timeout", 6000);
+        QTimer::singleShot(0, [&] {
+            failures += QTest::qExec(new UiDesktop, argc, argv);
+            QCoreApplication::exit(0);
+        });
+    };
+
+    const int code = runOstraDesktop(argc, argv, hooks);
+    run.sim.reset();
+    run.holder.reset();
+    run.held.reset();
+    if (code != 0) {
+        std::fprintf(stderr, "FAIL: exit code %d\n", code);
+        ++failures;
+    }
+    std::printf("%s: desktop end-to-end run\n", failures ? "FAIL" : "PASS");
+    return failures ? 1 : 0;
+}
+
+#include "tst_ui_desktop.moc"
