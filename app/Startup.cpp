@@ -1,9 +1,12 @@
 #include "app/Startup.h"
 
 #include "app/DeferredQuit.h"
+#include "app/LogFile.h"
+#include "core/SupportLog.h"
 #include "app/RendererChoice.h"
 #include "app/CommandLine.h"
 #include "app/SignalCloser.h"
+#include "app/SweepChart.h"
 #include "app/commManager.h"
 #include "firmware/AutoUpdate.h"
 #include "firmware/FirmwareList.h"
@@ -162,6 +165,39 @@ void wireBackend(const Backend &b)
 
 } // namespace
 
+// The gimbal's side of the support log: connections, model and firmware, flashing.
+void logSessionEvents(const Backend &b)
+{
+    messagesManager *session = b.session;
+    QObject::connect(session, &messagesManager::isSystemConnectedChanged, session, [session](bool up) {
+        if (up)
+            qCInfo(supportLog).noquote() << "gimbal connected, MAVLink" << (session->isMavlinkV1Protocol() ? "1" : "2");
+        else
+            qCInfo(supportLog) << "gimbal connection lost";
+    });
+    // Once the whole parameter set is read, the version parameters are in.
+    QObject::connect(session, &messagesManager::paramsReadyToSetChanged, session, [session](bool ready) {
+        if (!ready)
+            return;
+        const QVariantList v = session->getBuffer();
+        qCInfo(supportLog).noquote() << "gimbal model" << v.value(140).toString() << "serial code"
+                                     << v.value(137).toString() << "firmware"
+                                     << QStringLiteral("%1.%2.%3").arg(v.value(134).toString(), v.value(135).toString(),
+                                                                       v.value(136).toString());
+    });
+    updatefw *flasher = b.updateFw;
+    QObject::connect(flasher, &updatefw::upgrading, flasher, [] { qCInfo(supportLog) << "flashing: started"; });
+    QObject::connect(flasher, &updatefw::verifying, flasher, [] { qCInfo(supportLog) << "flashing: verifying"; });
+    QObject::connect(flasher, &updatefw::progressBarSuccess, flasher, [] { qCInfo(supportLog) << "flashing: written"; });
+    QObject::connect(flasher, &updatefw::finishUpgrading, flasher, [] { qCInfo(supportLog) << "flashing: finished"; });
+    QObject::connect(flasher, &updatefw::error_sending_init, flasher,
+                     [] { qCWarning(supportLog) << "flashing: the bootloader did not answer"; });
+    QObject::connect(flasher, &updatefw::sig_firmwareRefused, flasher,
+                     [](const QString &why) { qCWarning(supportLog).noquote() << "flashing: refused:" << why; });
+    QObject::connect(flasher, &updatefw::sig_flashFailed, flasher,
+                     [](const QString &why) { qCWarning(supportLog).noquote() << "flashing: failed:" << why; });
+}
+
 int runOstraDesktop(int argc, char *argv[], const StartupHooks &hooks)
 {
     QSettings::setDefaultFormat(QSettings::IniFormat);
@@ -182,12 +218,17 @@ int runOstraDesktop(int argc, char *argv[], const StartupHooks &hooks)
         }
     }
 
-    QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false\n*.info=false\n*.warning=false\n*.critical=true"));
+    QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false\n*.info=false\n*.warning=false\n*.critical=true\n"
+                                                    "ostra.support.info=true\nostra.support.warning=true"));
+    // The support log: what was tried and what happened, for a support person.
+    LogFile logFile(options.logFile);
+    qCInfo(supportLog).noquote() << "Ostra-Desktop" << OSTRA_VERSION << "started, Qt" << qVersion();
     std::fputs("Disabling QML logging in release build.\n", stderr);
 
     Q_INIT_RESOURCE(ostra_ui);
     auto app = std::make_unique<QApplication>(argc, argv);
     RendererChoice::apply();
+    SweepChart::registerType();
     auto engine = std::make_unique<QQmlApplicationEngine>();
     QQmlContext *ctx = engine->rootContext();
 
@@ -233,6 +274,10 @@ int runOstraDesktop(int argc, char *argv[], const StartupHooks &hooks)
         if (!closing)
             QCoreApplication::quit();
     });
+
+    // Shown on the information page, so a user can find it for a support request.
+    ctx->setContextProperty(QStringLiteral("logFilePath"), logFile.isOpen() ? logFile.path() : QString());
+    logSessionEvents(backend);
 
     if (hooks.beforeExec)
         hooks.beforeExec(*engine, backend.ordered);

@@ -1,6 +1,7 @@
 #include "cli/CliRunner.h"
 
 #include "cli/GimbalLink.h"
+#include "cli/GimbalReport.h"
 #include "core/SharedState.h"
 #include "firmware/updatefw.h"
 #include "links/v_serialport.h"
@@ -9,6 +10,7 @@
 #include "session/ParameterTable.h"
 #include "session/messagesManager.h"
 
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -19,29 +21,10 @@
 
 namespace {
 
-// Value-buffer slots of the identity the gimbal reports.
-constexpr int kVersionX = 134, kVersionY = 135, kVersionZ = 136, kSerialCode = 137, kModelCode = 140,
-              kBaseMode = 196;
 constexpr int kProbeMs = 3000;
-
-int slotInt(int slot)
-{
-    const QVariantList &buffer = SharedState::valueBuffer();
-    return slot < buffer.size() ? buffer.at(slot).toInt() : SharedState::kNoValue;
-}
-
-QString flagsText(int baseMode)
-{
-    QStringList words;
-    words << ((baseMode & 0x80) ? QStringLiteral("motors on") : QStringLiteral("motors off"));
-    if (baseMode & 0x40)
-        words << QStringLiteral("manual input");
-    if (baseMode & 0x10)
-        words << QStringLiteral("stabilised");
-    if (baseMode & 0x04)
-        words << QStringLiteral("guided");
-    return words.join(QStringLiteral(", "));
-}
+// How long the identity answers (unique id, modules, firmware) may take
+// after the connection.
+constexpr int kIdentityMs = 5000;
 
 } // namespace
 
@@ -113,21 +96,28 @@ bool CliRunner::confirm(const QString &question)
     return answer[0] == 'y' || answer[0] == 'Y';
 }
 
-QJsonObject CliRunner::identity() const
+bool CliRunner::waitIdentity(bool full, int ms)
 {
-    const int x = slotInt(kVersionX), y = slotInt(kVersionY), z = slotInt(kVersionZ);
-    const bool versionKnown = x != SharedState::kNoValue && y != SharedState::kNoValue && z != SharedState::kNoValue;
-    return QJsonObject{{"where", m_link ? m_link->where() : QString()},
-                       {"model", slotInt(kModelCode)},
-                       {"serialCode", slotInt(kSerialCode)},
-                       {"firmware", versionKnown ? QStringLiteral("%1.%2.%3").arg(x).arg(y).arg(z) : QString()},
-                       {"mavlink", m_link && m_link->session()->isMavlinkV1Protocol() ? 1 : 2}};
+    messagesManager *session = m_link->session();
+    const GimbalReport report(*session);
+    auto complete = [&] { return full ? report.infoComplete() : report.identityComplete(); };
+    // The information page asks when it opens; ask again each second while
+    // answers are missing (lost frames, a gimbal still starting).
+    QElapsedTimer clock;
+    clock.start();
+    while (!complete() && clock.elapsed() < ms) {
+        session->send_unique_device_id_request();
+        GimbalLink::waitFor(complete, int(qMin<qint64>(1000, ms - clock.elapsed())));
+    }
+    return complete();
 }
 
 std::unique_ptr<GimbalLink> CliRunner::probe(const QString &path, int ms)
 {
-    // The connection flag is one per process, as in the window: each probe is a search of its own.
+    // The connection flag and the value buffer are the process's, as in the
+    // window: each probe is a search of its own and shows nothing of the last.
     SharedState::systemConnectedFlag() = false;
+    SharedState::resetValueBuffer();
     auto link = std::make_unique<GimbalLink>();
     if (!link->openSerial(path) || !link->waitConnected(ms))
         return nullptr;
@@ -185,19 +175,15 @@ int CliRunner::ports()
     QJsonArray list;
     QString text;
     for (const QString &path : GimbalLink::candidatePorts()) {
-        std::unique_ptr<GimbalLink> link = probe(path, kProbeMs);
-        QJsonObject entry{{"port", path}, {"gimbal", bool(link)}};
-        if (link) {
-            std::swap(m_link, link);
-            const QJsonObject id = identity();
-            entry.insert(QStringLiteral("model"), id.value(QStringLiteral("model")));
-            entry.insert(QStringLiteral("firmware"), id.value(QStringLiteral("firmware")));
-            entry.insert(QStringLiteral("serialCode"), id.value(QStringLiteral("serialCode")));
-            text += QStringLiteral("%1  gimbal model %2, firmware %3, serial code %4\n")
-                        .arg(path)
-                        .arg(id.value(QStringLiteral("model")).toInt())
-                        .arg(id.value(QStringLiteral("firmware")).toString())
-                        .arg(id.value(QStringLiteral("serialCode")).toInt());
+        m_link = probe(path, kProbeMs);
+        QJsonObject entry{{"port", path}, {"gimbal", bool(m_link)}};
+        if (m_link) {
+            waitIdentity(false, kProbeMs);
+            const GimbalReport report(*m_link->session());
+            const QJsonObject id = report.identity();
+            for (auto it = id.begin(); it != id.end(); ++it)
+                entry.insert(it.key(), it.value());
+            text += QStringLiteral("%1  %2\n").arg(path, report.identityLine());
             m_link->close();
             m_link.reset();
         } else {
@@ -214,25 +200,13 @@ int CliRunner::info()
     const int rc = connect(true, false);
     if (rc != CliOptions::Done)
         return rc;
-    QJsonObject o = identity();
-    const int baseMode = slotInt(kBaseMode);
-    o.insert(QStringLiteral("baseMode"), baseMode);
-    o.insert(QStringLiteral("status"), flagsText(baseMode));
-    o.insert(QStringLiteral("battery"), double(m_link->session()->batteryVoltage()));
-    o.insert(QStringLiteral("parameters"), m_link->session()->paramCount());
-    const QString text = QStringLiteral(
-                             "gimbal at %1\nmodel code: %2\nfirmware: %3\nserial code: %4\nMAVLink: %5\n"
-                             "battery: %6 V\nbase mode: %7 (%8)\nparameters: %9\n")
-                             .arg(o.value("where").toString())
-                             .arg(o.value("model").toInt())
-                             .arg(o.value("firmware").toString())
-                             .arg(o.value("serialCode").toInt())
-                             .arg(o.value("mavlink").toInt())
-                             .arg(o.value("battery").toDouble(), 0, 'f', 2)
-                             .arg(baseMode)
-                             .arg(o.value("status").toString())
-                             .arg(o.value("parameters").toInt());
-    print(o, text);
+    if (!waitIdentity(true, qMin(kIdentityMs, m_options.timeoutMs)))
+        m_err << "ostra-cli: some identity answers did not arrive; they show as ---\n";
+    m_err.flush();
+    const GimbalReport report(*m_link->session());
+    QJsonObject o = report.info();
+    o.insert(QStringLiteral("where"), m_link->where());
+    print(o, report.infoText(m_link->where()));
     return CliOptions::Done;
 }
 
@@ -370,7 +344,8 @@ int CliRunner::flash()
     const int rc = connect(false, true);
     if (rc != CliOptions::Done)
         return rc;
-    const QJsonObject before = identity();
+    waitIdentity(false, qMin(kIdentityMs, m_options.timeoutMs));
+    const QJsonObject before = GimbalReport(*m_link->session()).identity();
     if (!confirm(QStringLiteral("Flash %1 into the gimbal at %2?").arg(path, m_link->where())))
         return fail(QStringLiteral("not flashed: not confirmed"));
 
@@ -427,12 +402,19 @@ int CliRunner::flash()
     QObject::disconnect(c);
     if (!back)
         return fail(QStringLiteral("flashed and verified, but the gimbal sent no heartbeat afterwards"));
-    const QJsonObject after = identity();
+    // The version is a parameter and the unique id an identity answer: read both afresh.
+    for (int slot : {GimbalReport::kVersionX, GimbalReport::kVersionY, GimbalReport::kVersionZ, GimbalReport::kUdidLow,
+                     GimbalReport::kUdidHigh})
+        m_link->session()->setValue_buffer(SharedState::kNoValue, slot);
+    m_link->session()->requestAllParams();
+    waitIdentity(false, qMin(kIdentityMs, m_options.timeoutMs));
+    const GimbalReport report(*m_link->session());
+    const QJsonObject after = report.identity();
     print(QJsonObject{{"flashed", path}, {"verified", !m_options.noVerify}, {"bytes", int(flasher.bytesToWrite())},
                       {"firmwareBefore", before.value("firmware")}, {"firmware", after.value("firmware")}},
-          QStringLiteral("flashed %1 bytes%2; the gimbal is back, firmware %3\n")
+          QStringLiteral("flashed %1 bytes%2; the gimbal is back: %3\n")
               .arg(flasher.bytesToWrite())
               .arg(m_options.noVerify ? QString() : QStringLiteral(" and verified"))
-              .arg(after.value("firmware").toString()));
+              .arg(report.identityLine()));
     return CliOptions::Done;
 }

@@ -34,7 +34,9 @@ private:
     int connect(bool needParameters, bool onlyOne);
     // Opens `path` and waits for a heartbeat, at most `ms`.
     std::unique_ptr<GimbalLink> probe(const QString &path, int ms);
-    QJsonObject identity() const;
+    // Asks for the identity answers and waits for them, at most `ms`; `full`
+    // adds the module answers and a status message. False when some are missing.
+    bool waitIdentity(bool full, int ms);
     bool confirm(const QString &question);
     int fail(const QString &reason, int code = CliOptions::Failed);
     void print(const QJsonObject &json, const QString &text);

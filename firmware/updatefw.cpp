@@ -31,6 +31,11 @@ bool acknowledged(const QByteArray &rx)
     return !rx.isEmpty() && quint8(rx.at(0)) == kAck;
 }
 
+bool syncAnswered(const QByteArray &chunk)
+{
+    return !chunk.isEmpty() && (quint8(chunk.back()) == kAck || quint8(chunk.back()) == kNack);
+}
+
 } // namespace
 
 updatefw::updatefw(QObject *parent)
@@ -437,8 +442,12 @@ void updatefw::ReceiveDataHandle(QByteArray data)
 {
     switch (m_bootState) {
     case Sync:
-        m_rxBuffer.append(data);
-        if (acknowledged(m_rxBuffer)) {
+        // Bytes the application was still streaming when the bootloader took
+        // over arrive in front of its answer, so the answer is the last byte
+        // received since the synchronisation byte left. A NACK comes from a
+        // bootloader already synchronised (an earlier attempt's acknowledge
+        // was lost among those bytes): it takes commands, so go on.
+        if (syncAnswered(data)) {
             m_syncTimer.stop();
             m_rxBuffer.clear();
             m_retries = 0;
@@ -446,8 +455,7 @@ void updatefw::ReceiveDataHandle(QByteArray data)
             armWatch();
             sendCommand(0x00);
             emit error_info_command();
-        } else {
-            m_rxBuffer.clear();
+        } else if (!data.isEmpty()) {
             emit error_sending_init();
         }
         return;

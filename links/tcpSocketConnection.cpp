@@ -1,6 +1,7 @@
 #include "links/tcpSocketConnection.h"
 
 #include "core/SharedState.h"
+#include "core/SupportLog.h"
 
 #include <QNetworkDatagram>
 #include <QSettings>
@@ -167,8 +168,11 @@ void tcpSocketConnection::tryUDP_Connect(QString _ip_connect, QString _port_conn
     }
     udp_save_ipAddress(peerAddress, peerPortText);
     bindOk = datagramSocket->bind(bindAddress, peerPort, QUdpSocket::ShareAddress | QUdpSocket::ReuseAddressHint);
-    if (!bindOk)
+    if (!bindOk) {
+        qCWarning(supportLog).noquote() << "wifi: cannot listen on port" << peerPort << "-" << datagramSocket->errorString();
         return;
+    }
+    qCInfo(supportLog).noquote() << "wifi: datagrams to" << peerAddress << "port" << peerPort;
     const QHostAddress group(peerAddress);
     if (group.isMulticast())
         datagramSocket->joinMulticastGroup(group);

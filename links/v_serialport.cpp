@@ -2,6 +2,7 @@
 
 #include "core/SharedState.h"
 #include "links/PortOpenFailure.h"
+#include "core/SupportLog.h"
 
 #include <QFileInfo>
 #include <QSerialPortInfo>
@@ -122,6 +123,7 @@ bool v_serialport::openPort()
             return false;
         const QString text =
             PortOpenFailure::explain(pathFromPortName(port->portName()), port->error(), port->errorString()).text;
+        qCWarning(supportLog).noquote() << "serial: could not open" << port->portName() << "-" << text;
         m_openFailure = text;
         emit openFailureChanged();
         if (m_scanning && !m_scanFailures.contains(text)) {
@@ -130,6 +132,8 @@ bool v_serialport::openPort()
         }
         return false;
     }
+    qCInfo(supportLog).noquote() << "serial: opened" << port->portName() << "at" << port->baudRate() << "baud"
+                                 << (upgradeMode ? "(bootloader, even parity)" : "");
     if (!m_openFailure.isEmpty()) {
         m_openFailure.clear();
         emit openFailureChanged();
@@ -359,6 +363,7 @@ void v_serialport::start_auto_connect()
     }
     autoConnectTimer->start(m_autoConnectIntervalMs);
     update_portname();
+    qCInfo(supportLog).noquote() << "serial: searching" << (portList.isEmpty() ? QStringLiteral("(no devices)") : portList.join(QStringLiteral(", ")));
     autoConnectIndex = 0;
     auto_connect();
 }

@@ -19,6 +19,10 @@ void BootloaderPtyServer::onReadable()
         return;
     m_in += in.size();
     const QByteArray out = m_emulator.feed(in);
-    if (!out.isEmpty() && m_pty.write(out))
+    if (out.isEmpty())
+        return;
+    const QByteArray leadIn = m_leadIn;
+    m_leadIn.clear();
+    if (m_pty.write(leadIn + out))
         m_out += out.size();
 }

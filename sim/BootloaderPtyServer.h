@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QObject>
 #include <QSocketNotifier>
 
@@ -20,6 +21,10 @@ public:
     void setEnabled(bool on) { m_notifier.setEnabled(on); }
     bool isEnabled() const { return m_notifier.isEnabled(); }
 
+    // Bytes written in one piece just in front of the next answer, as the
+    // application's telemetry still in flight when its bootloader took over.
+    void setLeadIn(const QByteArray &bytes) { m_leadIn = bytes; }
+
     qint64 bytesReceived() const { return m_in; }
     qint64 bytesSent() const { return m_out; }
 
@@ -31,4 +36,5 @@ private:
     QSocketNotifier m_notifier;
     qint64 m_in = 0;
     qint64 m_out = 0;
+    QByteArray m_leadIn;
 };

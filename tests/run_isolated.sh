@@ -4,10 +4,10 @@
 set -u
 tmp=$(mktemp -d "${TMPDIR:-/tmp}/ostra-test.XXXXXX")
 trap 'rm -rf "$tmp"' EXIT
-mkdir -p "$tmp/home/Desktop" "$tmp/config" "$tmp/data" "$tmp/cache" "$tmp/runtime"
+mkdir -p "$tmp/home/Desktop" "$tmp/config" "$tmp/data" "$tmp/cache" "$tmp/runtime" "$tmp/state"
 chmod 700 "$tmp/runtime"
 export HOME="$tmp/home"
-export XDG_CONFIG_HOME="$tmp/config" XDG_DATA_HOME="$tmp/data" XDG_CACHE_HOME="$tmp/cache"
+export XDG_CONFIG_HOME="$tmp/config" XDG_DATA_HOME="$tmp/data" XDG_CACHE_HOME="$tmp/cache" XDG_STATE_HOME="$tmp/state"
 export XDG_RUNTIME_DIR="$tmp/runtime" XDG_DESKTOP_DIR="$tmp/home/Desktop"
 export QT_QPA_PLATFORM=offscreen
 # No GPU here: draw scenes with the software renderer.

@@ -8,6 +8,7 @@
 #include "support/HexFixtures.h"
 #include "support/TestEnv.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -97,22 +98,27 @@ private slots:
         QTest::addColumn<bool>("gimbal"); // a gimbal on --port
         QTest::addColumn<int>("code");
         QTest::addColumn<QString>("stderrHas");
-        QTest::addColumn<QString>("stdoutHas");
+        QTest::addColumn<QStringList>("stdoutHas");
 
-        QTest::newRow("help lists every command") << QStringList{"--help"} << false << 0 << "" << "params load FILE";
-        QTest::newRow("unknown option") << QStringList{"--frobnicate", "info"} << false << 2 << "unknown option" << "";
-        QTest::newRow("no command") << QStringList{"--json"} << false << 2 << "no command" << "";
-        QTest::newRow("unknown command") << QStringList{"reboot"} << false << 2 << "unknown command" << "";
-        QTest::newRow("bad NAME=VALUE") << QStringList{"params", "set", "PITCH_P"} << true << 2 << "NAME=VALUE" << "";
-        QTest::newRow("value not a number") << QStringList{"params", "set", "PITCH_P=fast"} << true << 2 << "NAME=VALUE" << "";
-        QTest::newRow("unknown parameter") << QStringList{"params", "get", "NO_SUCH"} << true << 2 << "unknown parameter" << "";
-        QTest::newRow("missing file") << QStringList{"params", "load", "/nowhere/p.xml"} << true << 1 << "no such file" << "";
-        QTest::newRow("flash over UDP") << QStringList{"--udp", "127.0.0.2:9", "flash", "x.hex"} << false << 2 << "serial port only" << "";
-        QTest::newRow("dry run outside load") << QStringList{"--dry-run", "info"} << false << 2 << "--dry-run" << "";
-        QTest::newRow("a port with no gimbal") << QStringList{"--port", "/dev/nonexistent-tty", "info"} << false << 3 << "cannot open" << "";
-        QTest::newRow("info") << QStringList{"info"} << true << 0 << "" << "model code: 58";
-        QTest::newRow("params get") << QStringList{"params", "get", "PITCH_P", "ROLL_P"} << true << 0 << "" << "ROLL_P=";
-        QTest::newRow("params set, confirmed") << QStringList{"params", "set", "PITCH_P=33"} << true << 0 << "" << "PITCH_P=33 confirmed";
+        QTest::newRow("help lists every command") << QStringList{"--help"} << false << 0 << "" << QStringList{"params load FILE"};
+        QTest::newRow("unknown option") << QStringList{"--frobnicate", "info"} << false << 2 << "unknown option" << QStringList{};
+        QTest::newRow("no command") << QStringList{"--json"} << false << 2 << "no command" << QStringList{};
+        QTest::newRow("unknown command") << QStringList{"reboot"} << false << 2 << "unknown command" << QStringList{};
+        QTest::newRow("bad NAME=VALUE") << QStringList{"params", "set", "PITCH_P"} << true << 2 << "NAME=VALUE" << QStringList{};
+        QTest::newRow("value not a number") << QStringList{"params", "set", "PITCH_P=fast"} << true << 2 << "NAME=VALUE" << QStringList{};
+        QTest::newRow("unknown parameter") << QStringList{"params", "get", "NO_SUCH"} << true << 2 << "unknown parameter" << QStringList{};
+        QTest::newRow("missing file") << QStringList{"params", "load", "/nowhere/p.xml"} << true << 1 << "no such file" << QStringList{};
+        QTest::newRow("flash over UDP") << QStringList{"--udp", "127.0.0.2:9", "flash", "x.hex"} << false << 2 << "serial port only" << QStringList{};
+        QTest::newRow("dry run outside load") << QStringList{"--dry-run", "info"} << false << 2 << "--dry-run" << QStringList{};
+        QTest::newRow("a port with no gimbal") << QStringList{"--port", "/dev/nonexistent-tty", "info"} << false << 3 << "cannot open" << QStringList{};
+        QTest::newRow("info") << QStringList{"info"} << true << 0 << ""
+                              << QStringList{"model: WREN U (model code 58)\n", "firmware: 7.8.1 - Official\n",
+                                             "unique id: 12599 - 20753 - 58 - 8249 - 22617 - 140\n",
+                                             "IMU module: IMU-6X (Version=708 Type=3 ID=58001)\n",
+                                             "pan motor module: MOT-PAN (ID 58004 - Version 708 - Types 1)\n",
+                                             "battery: 16.", "status: motors "};
+        QTest::newRow("params get") << QStringList{"params", "get", "PITCH_P", "ROLL_P"} << true << 0 << "" << QStringList{"ROLL_P="};
+        QTest::newRow("params set, confirmed") << QStringList{"params", "set", "PITCH_P=33"} << true << 0 << "" << QStringList{"PITCH_P=33 confirmed"};
     }
 
     void commandLines()
@@ -121,7 +127,7 @@ private slots:
         QFETCH(bool, gimbal);
         QFETCH(int, code);
         QFETCH(QString, stderrHas);
-        QFETCH(QString, stdoutHas);
+        QFETCH(QStringList, stdoutHas);
         std::unique_ptr<GimbalSimulator> sim;
         if (gimbal) {
             sim = startSim(true);
@@ -131,7 +137,11 @@ private slots:
         const Result r = runCli(args);
         QVERIFY2(r.code == code, qPrintable(describe(r)));
         QVERIFY2(QString::fromLocal8Bit(r.err).contains(stderrHas), qPrintable(describe(r)));
-        QVERIFY2(QString::fromLocal8Bit(r.out).contains(stdoutHas), qPrintable(describe(r)));
+        for (const QString &text : stdoutHas)
+            QVERIFY2(QString::fromLocal8Bit(r.out).contains(text), qPrintable(text + "\n" + describe(r)));
+        // Every identity answer came before info printed.
+        if (QTest::currentDataTag() == QByteArray("info"))
+            QVERIFY2(!r.out.contains("---"), qPrintable(describe(r)));
         if (QTest::currentDataTag() == QByteArray("params set, confirmed"))
             QCOMPARE(int(sim->gimbal()->parameters().value(ParameterTable::indexOf("PITCH_P"))), 33);
     }
@@ -155,7 +165,8 @@ private slots:
         const Result found = runCli({"params", "get", "PITCH_P"});
         QVERIFY2(found.code == 0, qPrintable(describe(found)));
         const Result listed = runCli({"ports"});
-        QVERIFY2(listed.out.count("gimbal model") == 2, qPrintable(describe(listed)));
+        QVERIFY2(listed.out.count("WREN U (model code 58), firmware 7.8.1 - Official, unique id 12599 - 20753 - 58 - 8249 - 22617 - 140\n") == 2,
+                 qPrintable(describe(listed)));
         QVERIFY(listed.out.contains(a->serialPath().toLocal8Bit()) && listed.out.contains(b->serialPath().toLocal8Bit()));
     }
 
@@ -227,6 +238,8 @@ private slots:
             QVERIFY2(r.code == 0, qPrintable(describe(r)));
             QCOMPARE(sim->serial()->bootloader().flashAt(0x08000000, image.size()), image);
             QCOMPARE(json.value("verified").toBool(), true);
+            QCOMPARE(json.value("firmwareBefore").toString(), QStringLiteral("7.8.1 - Official"));
+            QCOMPARE(json.value("firmware").toString(), QStringLiteral("7.8.1 - Official"));
             QVERIFY(r.err.contains("verifying 100 %"));
             QTRY_VERIFY_WITH_TIMEOUT(!sim->serial()->inBootloader(), 10000);
             const Result info = runCli({"--port", sim->serialPath(), "info"});
@@ -242,7 +255,7 @@ private slots:
 
     void jsonForEveryCommand()
     {
-        auto sim = startSim(true);
+        auto sim = startSim(true, false, 0, true); // ports lists it too
         QVERIFY(sim);
         const QString file = TestEnv::tempRoot() + QStringLiteral("/json.xml");
         const QList<QStringList> lines = {{"info"}, {"params", "get"}, {"params", "set", "ROLL_P=41"},
@@ -254,9 +267,29 @@ private slots:
             const QJsonDocument doc = QJsonDocument::fromJson(r.out.trimmed(), &e);
             QVERIFY2(e.error == QJsonParseError::NoError && doc.isObject(), qPrintable(line.join(' ') + ": " + describe(r)));
             QCOMPARE(doc.object().value("ok").toBool(), r.code == 0);
+            if (line.first() == QLatin1String("info")) {
+                const QJsonObject o = doc.object();
+                QCOMPARE(o.value("model").toString(), QStringLiteral("WREN U"));
+                QCOMPARE(o.value("modelCode").toInt(), 58);
+                QCOMPARE(o.value("firmware").toString(), QStringLiteral("7.8.1 - Official"));
+                QCOMPARE(o.value("uniqueId").toString(), QStringLiteral("12599 - 20753 - 58 - 8249 - 22617 - 140"));
+                const QJsonObject tilt = o.value("modules").toObject().value("tilt").toObject();
+                QCOMPARE(tilt.value("name").toString(), QStringLiteral("MOT-TILT"));
+                QCOMPARE(tilt.value("version").toString(), QStringLiteral("ID 58002 - Version 708 - Types 1"));
+                QVERIFY2(o.value("battery").toDouble() > 13 && o.value("battery").toDouble() < 17, r.out.constData());
+                QVERIFY2(QStringList({"LOCK", "FOLLOW", "MAPPING"}).contains(o.value("mode").toString()), r.out.constData());
+                QVERIFY2(o.value("status").toArray().contains(QJsonValue("no errors")), r.out.constData());
+            }
         }
         const Result ports = runCli({"--json", "ports"});
-        QVERIFY(QJsonDocument::fromJson(ports.out.trimmed()).object().value("ports").isArray());
+        QJsonObject entry;
+        for (const QJsonValue &p : QJsonDocument::fromJson(ports.out.trimmed()).object().value("ports").toArray())
+            if (p.toObject().value("port").toString() == sim->serialPath())
+                entry = p.toObject();
+        QVERIFY2(entry.value("gimbal").toBool(), qPrintable(describe(ports)));
+        QCOMPARE(entry.value("model").toString(), QStringLiteral("WREN U"));
+        QCOMPARE(entry.value("firmware").toString(), QStringLiteral("7.8.1 - Official"));
+        QCOMPARE(entry.value("uniqueId").toString(), QStringLiteral("12599 - 20753 - 58 - 8249 - 22617 - 140"));
     }
 };
 

@@ -5,6 +5,7 @@
 #include "firmware/updatefw.h"
 #include "core/SharedState.h"
 #include "sim/BootloaderEmulator.h"
+#include "sim/BootloaderPtyServer.h"
 #include "support/FlashRig.h"
 #include "support/HexFixtures.h"
 #include "support/TestEnv.h"
@@ -494,6 +495,36 @@ private slots:
         QCOMPARE(rig.emulator.flashAt(0x08000000, 4), hex("01020304"));
     }
 
+    // A gimbal still streaming when its bootloader takes over (no reset
+    // lines, as on a pseudo-terminal) puts telemetry in front of the answer;
+    // a bootloader synchronised by an earlier attempt answers NACK.
+    void synchronisationAnswerBehindTelemetry_data()
+    {
+        QTest::addColumn<QByteArray>("leadIn");
+        QTest::addColumn<bool>("alreadySynchronised");
+        // A heartbeat frame: starts with 0xFD, holds 0x79 and 0x1F, ends with neither.
+        const QByteArray heartbeat = hex("fd09000079013a00000000000000021f030351a4");
+        QTest::newRow("telemetry before the ACK, one chunk") << heartbeat << false;
+        QTest::newRow("NACK to a repeated sync") << QByteArray() << true;
+        QTest::newRow("telemetry before the NACK") << heartbeat + heartbeat << true;
+    }
+
+    void synchronisationAnswerBehindTelemetry()
+    {
+        QFETCH(QByteArray, leadIn);
+        QFETCH(bool, alreadySynchronised);
+        FlashRig rig(0x413, FlashRig::SerialLink, 300);
+        QVERIFY2(rig.ready(), qPrintable(rig.setupError()));
+        rig.server()->setLeadIn(leadIn);
+        if (alreadySynchronised)
+            QCOMPARE(rig.emulator.feed(hex("7f")), hex("79"));
+        const QByteArray image = HexFixtures::pattern(600, 21);
+        QVERIFY2(rig.flash(writeImage(QStringLiteral("lead.hex"), HexFixtures::hexText({{0x08000000, image}})), 20000),
+                 qPrintable(rig.events.join(' ')));
+        QCOMPARE(rig.emulator.flashAt(0x08000000, image.size()), image);
+        QCOMPARE(countOf(rig.events, "error_info_command"), 1);
+    }
+
     void trafficWhileIdleOrDoneIsIgnored()
     {
         const QByteArray getReply = hex("790b22000102112131436373829279");
@@ -534,7 +565,8 @@ private slots:
         QCOMPARE(rig.sent.size(), attempts);
         QCOMPARE(countOf(rig.events, "updateFW_ready"), 1 + attempts);
 
-        rig.flasher.DataReady(hex("1f"));
+        // Telemetry still in flight is no answer: attempts go on.
+        rig.flasher.DataReady(hex("fd09000012"));
         QCOMPARE(countOf(rig.events, "error_sending_init"), 1);
         QCOMPARE(rig.flasher.bootState(), quint8(updatefw::Sync));
 

@@ -136,6 +136,21 @@ private slots:
                  qPrintable(ui->read("connectOpenFailure", "text").toString()));
         QVERIFY(run.serial->get_serial_status());
     }
+
+    // The information page says where the log file is.
+    void informationPageShowsTheLogFile()
+    {
+        // The connect attempt without a gimbal behind it ends first; until then the menu is locked.
+        QVERIFY(UiDriver::waitFor([&] { return !ui->eval("mainWindow._connect_busy").toBool(); }, 15000));
+        QVERIFY(ui->click("menuInfo"));
+        QVERIFY2(UiDriver::waitFor([&] { return ui->isShown("infoLogFile"); }, 5000),
+                 qPrintable(QStringLiteral("page shown %1, line '%2'")
+                                .arg(ui->isShown("screenInfo"))
+                                .arg(ui->read("infoLogFile", "text").toString())));
+        const QString path = qEnvironmentVariable("XDG_STATE_HOME") + QStringLiteral("/Korvel/Ostra-Desktop/ostra-desktop.log");
+        QCOMPARE(ui->read("infoLogFile", "text").toString(), QStringLiteral("Log file: ") + path);
+        QVERIFY(QFile::exists(path));
+    }
 };
 
 int main(int argc, char *argv[])

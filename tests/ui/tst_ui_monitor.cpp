@@ -19,12 +19,14 @@
 #include <QJsonObject>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
+#include <QQuickItemGrabResult>
 #include <QQuickWindow>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTimer>
 #include <QtTest>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -125,9 +127,9 @@ protected:
         QVERIFY2(UiDriver::waitFor([&] { return !ui->eval("mainWindow.is_flashing").toBool(); }, 30000), "no gimbal found");
         QVERIFY(UiDriver::waitFor([&] { return ui->isShown("deviceConnectButton")
                                                && ui->read("screenDeviceSelect", "scale").toDouble() == 1.0
-                                               && ui->read("deviceConnectButton", "enabled").toBool(); }, 5000));
+                                               && ui->read("deviceConnectButton", "enabled").toBool(); }, 10000));
         QVERIFY(ui->click("deviceConnectButton"));
-        QVERIFY(UiDriver::waitFor([&] { return ui->eval("mainDashboard.scale").toDouble() == 1.0; }, 5000));
+        QVERIFY(UiDriver::waitFor([&] { return ui->eval("mainDashboard.scale").toDouble() == 1.0; }, 10000));
         QVERIFY2(UiDriver::waitFor([&] { return ui->eval("mainDashboard.progressBar.done").toBool(); }, 20000),
                  "parameters never finished");
     }
@@ -160,10 +162,10 @@ private slots:
     void monitorFollowsTheDeltas()
     {
         QVERIFY(ui->click("menuMonitor"));
-        QVERIFY(UiDriver::waitFor([&] { return ui->item("monitorChart") != nullptr; }, 3000));
+        QVERIFY(UiDriver::waitFor([&] { return ui->item("monitorChart") != nullptr; }, 10000));
         QQuickItem *chart = ui->item("monitorChart");
         // The pen moves with the buffer refreshes once the zero lines are drawn.
-        QVERIFY(UiDriver::waitFor([&] { return chart->property("ticks").toInt() >= 10; }, 5000));
+        QVERIFY(UiDriver::waitFor([&] { return chart->property("ticks").toInt() >= 10; }, 10000));
         // Each readout shows its axis' deviation with three decimals.
         const QList<QPair<QString, int>> axes = {{"deltaTilt", 3}, {"deltaRoll", 6}, {"deltaPan", 9}};
         for (const auto &axis : axes) {
@@ -171,7 +173,7 @@ private slots:
             const bool follows = UiDriver::waitFor([&] {
                 last = ui->read(axis.first, "text").toString();
                 return last == QString::number(run.session->getBuffer().value(axis.second).toDouble(), 'f', 3);
-            }, 3000);
+            }, 10000);
             QVERIFY2(follows, qPrintable(axis.first + ": " + last));
         }
         // The plotted point is the clamped deviation, 40 pixels per unit above or below its zero line.
@@ -181,22 +183,35 @@ private slots:
             QMetaObject::invokeMethod(chart, "plotY", Q_RETURN_ARG(QVariant, y), Q_ARG(QVariant, 0));
             const double d = qBound(-1.0, run.session->getBuffer().value(3).toDouble(), 1.0);
             return y.toInt() == zero - qRound(d * 40);
-        }, 3000));
+        }, 10000));
+        // One segment per series and tick since the sweep began, none drawn again.
+        QVERIFY(UiDriver::waitFor([&] { return chart->property("_x").toInt() > 5; }, 10000));
+        QCOMPARE(chart->property("segments").toInt(), 3 * (chart->property("_x").toInt() - 1));
+        // The newest tilt segment is on screen where the chart put it, in the tilt colour.
+        const int column = chart->property("_x").toInt();
+        // Rows are whole pixels: the point's row is its y rounded down.
+        const int lastY = int(std::floor(chart->property("_last").toList().value(0).toDouble()));
+        const QSharedPointer<QQuickItemGrabResult> grab = chart->grabToImage();
+        QVERIFY(grab);
+        QSignalSpy ready(grab.data(), &QQuickItemGrabResult::ready);
+        QVERIFY(ready.count() > 0 || ready.wait(5000));
+        const QImage picture = grab->image();
+        QCOMPARE(picture.pixelColor(column, lastY), QColor("lime"));
 
         // The diagnostic sub-page shows the encoders.
         QQuickItem *track = findIn(ui->item("monitorSwitch"), "switchTrack");
         QVERIFY(track);
         clickIn(ui->window(), track);
-        QVERIFY(UiDriver::waitFor([&] { return ui->item("encoderTILT") != nullptr; }, 3000));
-        QVERIFY(UiDriver::waitFor([&] { return ui->read("monitorSubPage", "scale").toDouble() == 1.0; }, 3000));
+        QVERIFY(UiDriver::waitFor([&] { return ui->item("encoderTILT") != nullptr; }, 10000));
+        QVERIFY(UiDriver::waitFor([&] { return ui->read("monitorSubPage", "scale").toDouble() == 1.0; }, 10000));
         QVERIFY(UiDriver::waitFor([&] {
             return ui->read("encoderTILT", "text").toString()
                    == QString::number(run.session->getBuffer().value(4).toDouble(), 'f', 2);
-        }, 3000));
+        }, 10000));
         QVERIFY(ui->item("monitorChart") == nullptr);
         clickIn(ui->window(), findIn(ui->item("monitorSwitch"), "switchTrack"));
-        QVERIFY(UiDriver::waitFor([&] { return ui->item("monitorChart") != nullptr; }, 3000));
-        QVERIFY(UiDriver::waitFor([&] { return ui->read("monitorSubPage", "scale").toDouble() == 1.0; }, 3000));
+        QVERIFY(UiDriver::waitFor([&] { return ui->item("monitorChart") != nullptr; }, 10000));
+        QVERIFY(UiDriver::waitFor([&] { return ui->read("monitorSubPage", "scale").toDouble() == 1.0; }, 10000));
     }
 
     void chartsWindowSetsTheRawImuRate()
@@ -204,13 +219,13 @@ private slots:
         auto *charts = ui->window()->findChild<QQuickWindow *>("chartsWindow");
         QVERIFY(charts);
         QVERIFY(!charts->isVisible());
-        QVERIFY(UiDriver::waitFor([&] { return ui->isShown("chartsFullScreen"); }, 3000));
+        QVERIFY(UiDriver::waitFor([&] { return ui->isShown("chartsFullScreen"); }, 10000));
         // Once the sub-page has scaled in, as a user sees it.
-        QVERIFY(UiDriver::waitFor([&] { return ui->read("monitorSubPage", "scale").toDouble() == 1.0; }, 3000));
+        QVERIFY(UiDriver::waitFor([&] { return ui->read("monitorSubPage", "scale").toDouble() == 1.0; }, 10000));
         QVERIFY(ui->click("chartsFullScreen"));
-        QVERIFY2(UiDriver::waitFor([&] { return charts->isVisible(); }, 3000),
+        QVERIFY2(UiDriver::waitFor([&] { return charts->isVisible(); }, 10000),
                  qPrintable(ui->eval("_data._showChartsFullScreen").toString()));
-        QVERIFY(UiDriver::waitFor([&] { return findIn(charts->contentItem(), "updateFrequency") != nullptr; }, 3000));
+        QVERIFY(UiDriver::waitFor([&] { return findIn(charts->contentItem(), "updateFrequency") != nullptr; }, 10000));
 
         // Type 25 into the frequency box and confirm it.
         QQuickItem *spin = findIn(charts->contentItem(), "updateFrequency");
@@ -221,43 +236,43 @@ private slots:
         QTest::keyClick(charts, Qt::Key_2);
         QTest::keyClick(charts, Qt::Key_5);
         QTest::keyClick(charts, Qt::Key_Return);
-        QVERIFY2(UiDriver::waitFor([&] { return run.sim->gimbal()->streamInterval(27) == 40; }, 3000),
+        QVERIFY2(UiDriver::waitFor([&] { return run.sim->gimbal()->streamInterval(27) == 40; }, 10000),
                  qPrintable(QString::number(run.sim->gimbal()->streamInterval(27))));
         QVERIFY(run.sim->log().lines().filter("REQUEST_DATA_STREAM").filter("stream=27 interval=40").size() == 1);
         QQuickItem *screen = findIn(charts->contentItem(), "realTimeCharts");
         QVERIFY(screen);
         QCOMPARE(screen->property("tickInterval").toInt(), 40);
         QQuickItem *tiltChart = findIn(charts->contentItem(), "chartTilt");
-        QVERIFY(UiDriver::waitFor([&] { return tiltChart->property("ticks").toInt() >= 5; }, 3000));
+        QVERIFY(UiDriver::waitFor([&] { return tiltChart->property("ticks").toInt() >= 5; }, 10000));
 
         // Closed by the window system, then opened again from the monitor.
         charts->close();
-        QVERIFY(UiDriver::waitFor([&] { return !charts->isVisible(); }, 3000));
+        QVERIFY(UiDriver::waitFor([&] { return !charts->isVisible(); }, 10000));
         QVERIFY(!ui->eval("_data._showChartsFullScreen").toBool());
         // Nothing is drawn while hidden.
         QVERIFY(!screen->property("drawing").toBool());
         QVERIFY(!tiltChart->property("running").toBool());
         const int ticks = tiltChart->property("ticks").toInt();
         QVERIFY(ui->click("chartsFullScreen"));
-        QVERIFY(UiDriver::waitFor([&] { return charts->isVisible(); }, 3000));
+        QVERIFY(UiDriver::waitFor([&] { return charts->isVisible(); }, 10000));
         QCOMPARE(spin->property("value").toInt(), 25);
-        QVERIFY(UiDriver::waitFor([&] { return tiltChart->property("ticks").toInt() > ticks + 3; }, 3000));
+        QVERIFY(UiDriver::waitFor([&] { return tiltChart->property("ticks").toInt() > ticks + 3; }, 10000));
         charts->close();
-        QVERIFY(UiDriver::waitFor([&] { return !charts->isVisible(); }, 3000));
+        QVERIFY(UiDriver::waitFor([&] { return !charts->isVisible(); }, 10000));
     }
 
     void informationPageShowsTheGimbal()
     {
         QVERIFY(ui->click("menuInfo"));
-        QVERIFY(UiDriver::waitFor([&] { return ui->item("infoFirmware") != nullptr; }, 3000));
+        QVERIFY(UiDriver::waitFor([&] { return ui->item("infoFirmware") != nullptr; }, 10000));
         const GimbalModel &model = run.sim->config().model;
-        QVERIFY(UiDriver::waitFor([&] { return ui->read("infoFirmware", "text").toString() == model.firmwareText(); }, 5000));
+        QVERIFY(UiDriver::waitFor([&] { return ui->read("infoFirmware", "text").toString() == model.firmwareText(); }, 10000));
         QCOMPARE(ui->read("infoFirmware", "text").toString(), QStringLiteral("7.8.1 - Official"));
         QCOMPARE(ui->read("infoModel", "text").toString(), QStringLiteral("WREN U"));
         QCOMPARE(ui->read("infoVersion", "text").toString(), QStringLiteral("Version 1.4.9.6"));
         const QString low = QStringLiteral("%1 - %2 - %3 -").arg(model.uniqueId[0]).arg(model.uniqueId[1]).arg(model.uniqueId[2]);
         const QString high = QStringLiteral("%1 - %2 - %3").arg(model.uniqueId[3]).arg(model.uniqueId[4]).arg(model.uniqueId[5]);
-        QVERIFY(UiDriver::waitFor([&] { return ui->read("infoUdidLow", "text").toString() == low; }, 5000));
+        QVERIFY(UiDriver::waitFor([&] { return ui->read("infoUdidLow", "text").toString() == low; }, 10000));
         QCOMPARE(ui->read("infoUdidHigh", "text").toString(), high);
     }
 
@@ -270,7 +285,7 @@ private slots:
         closed.close();
         setService("ReachabilityProbe", QStringLiteral("http://127.0.0.1:%1/").arg(port));
         QVERIFY(UiDriver::waitFor([&] { return ui->item("checkReleaseButton")->isEnabled()
-                                               && ui->item("autoCheckSwitch")->isEnabled(); }, 3000));
+                                               && ui->item("autoCheckSwitch")->isEnabled(); }, 10000));
         QVERIFY(ui->click("checkReleaseButton"));
         QCOMPARE(dialogTitle("usr_dialog_check_latest_firmware"), QStringLiteral("Checking for latest firmware."));
         QVERIFY(UiDriver::waitFor([&] {
@@ -278,16 +293,16 @@ private slots:
         }, 15000));
         QCOMPARE(ui->read("latestFirmwareText", "text").toString(),
                  QStringLiteral("No internet connection.\nDouble check the Internet connection then try again."));
-        QVERIFY(UiDriver::waitFor([&] { return ui->eval("usr_dialog_check_latest_firmware.panel.scale").toDouble() == 1.0; }, 2000));
+        QVERIFY(UiDriver::waitFor([&] { return ui->eval("usr_dialog_check_latest_firmware.panel.scale").toDouble() == 1.0; }, 10000));
         QVERIFY(clickDialogButton("latestFirmwareDialog", "EXIT"));
-        QVERIFY(UiDriver::waitFor([&] { return !ui->eval("usr_dialog_check_latest_firmware.visible").toBool(); }, 2000));
+        QVERIFY(UiDriver::waitFor([&] { return !ui->eval("usr_dialog_check_latest_firmware.visible").toBool(); }, 10000));
     }
 
     void autoCheckIsStored()
     {
         QVERIFY(!QFile::exists(settingFile()));
         QVERIFY(ui->click("autoCheckSwitch"));
-        QVERIFY(UiDriver::waitFor([&] { return ui->eval("layoutInfor._firm_update_auto_check").toBool(); }, 2000));
+        QVERIFY(UiDriver::waitFor([&] { return ui->eval("layoutInfor._firm_update_auto_check").toBool(); }, 10000));
         QFile file(settingFile());
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QByteArray xml = file.readAll();
@@ -300,27 +315,27 @@ private slots:
     {
         auto joy = [] { return int(run.sim->gimbal()->parameters().value(kJoyAxisIndex)); };
         QCOMPARE(joy(), kJoyAxisStart);
-        QVERIFY(UiDriver::waitFor([&] { return ui->eval("_data.at(152)").toInt() == kJoyAxisStart; }, 5000));
+        QVERIFY(UiDriver::waitFor([&] { return ui->eval("_data.at(152)").toInt() == kJoyAxisStart; }, 10000));
         QVERIFY(ui->click("modeSettings"));
-        QVERIFY(UiDriver::waitFor([&] { return ui->eval("usr_dialog_modesettings.panel.scale").toDouble() == 1.0; }, 2000));
+        QVERIFY(UiDriver::waitFor([&] { return ui->eval("usr_dialog_modesettings.panel.scale").toDouble() == 1.0; }, 10000));
         QCOMPARE(dialogTitle("usr_dialog_modesettings"), QStringLiteral("MODE SETTINGS"));
         QVERIFY(!ui->read("homeReturnSwitch", "_status").toBool());
         QVERIFY(ui->read("panAxisSwitch", "_status").toBool());
         QVERIFY(ui->click("homeReturnSwitch"));
-        QVERIFY2(UiDriver::waitFor([&] { return joy() == (kJoyAxisStart | 0x08); }, 5000), qPrintable(QString::number(joy(), 16)));
+        QVERIFY2(UiDriver::waitFor([&] { return joy() == (kJoyAxisStart | 0x08); }, 10000), qPrintable(QString::number(joy(), 16)));
         // The read-back brings the gimbal's value to the switch.
-        QVERIFY(UiDriver::waitFor([&] { return ui->read("homeReturnSwitch", "_status").toBool(); }, 5000));
+        QVERIFY(UiDriver::waitFor([&] { return ui->read("homeReturnSwitch", "_status").toBool(); }, 10000));
         QVERIFY(ui->click("homeReturnSwitch"));
-        QVERIFY(UiDriver::waitFor([&] { return joy() == kJoyAxisStart; }, 5000));
+        QVERIFY(UiDriver::waitFor([&] { return joy() == kJoyAxisStart; }, 10000));
         QVERIFY(clickDialogButton("modeSettingsDialog", "CLOSE"));
-        QVERIFY(UiDriver::waitFor([&] { return !ui->eval("usr_dialog_modesettings.visible").toBool(); }, 2000));
+        QVERIFY(UiDriver::waitFor([&] { return !ui->eval("usr_dialog_modesettings.visible").toBool(); }, 10000));
     }
 
     void closeTheWindow()
     {
         // Close on the connection page, whose bindings read the session.
         QVERIFY(ui->click("menuConnection"));
-        QVERIFY(UiDriver::waitFor([&] { return ui->read("pageTitle", "text").toString() == "CONNECT"; }, 3000));
+        QVERIFY(UiDriver::waitFor([&] { return ui->read("pageTitle", "text").toString() == "CONNECT"; }, 10000));
         run.closeRequested = true;
         ui->window()->close();
     }

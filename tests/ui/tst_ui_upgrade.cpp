@@ -614,17 +614,10 @@ int main(int argc, char *argv[])
             ++failures;
         }
         run.sim = sim.get();
-        // The reset lines the flasher drives before each attempt: a pty carries
-        // none, so the rig resets the virtual gimbal into its bootloader, as the
-        // lines do on a real port (it then stops streaming at once).
-        if (run.flasher && sim->serial()) {
-            QObject::connect(run.flasher, &updatefw::updateFW_ready, sim->serial(), [s = sim->serial()] {
-                if (s->inBootloader())
-                    s->bootloader().reset();
-                else
-                    s->enterBootloader();
-            });
-        }
+        // No stand-in for the reset lines, which a pty does not carry: the
+        // virtual gimbal enters its bootloader on the flasher's first
+        // synchronisation byte after a quiet spell, still streaming telemetry
+        // in front of the answer, as a gimbal without reset lines does.
         QTimer::singleShot(0, [&] {
             failures += QTest::qExec(new UiUpgrade, argc, argv);
             QCoreApplication::exit(0);

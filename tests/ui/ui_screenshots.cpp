@@ -14,6 +14,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTimer>
+#include <QtTest>
 
 #include <cstdio>
 #include <functional>
@@ -146,13 +147,8 @@ int take(UiDriver &ui, GimbalSimulator &sim, updatefw *flasher, const std::funct
         }
         ui.window()->resize(sizes[0]);
     };
-    // The reset lines, which a pty does not carry: the rig resets the gimbal into its bootloader.
-    QObject::connect(flasher, &updatefw::updateFW_ready, sim.serial(), [&sim] {
-        if (sim.serial()->inBootloader())
-            sim.serial()->bootloader().reset();
-        else
-            sim.serial()->enterBootloader();
-    });
+    // No stand-in for the reset lines: the gimbal enters its bootloader on the
+    // flasher's first synchronisation byte.
     const GimbalModel &m = sim.gimbal()->model();
     const QString repo = QStandardPaths::standardLocations(QStandardPaths::AppLocalDataLocation).value(0)
                          + "/user_firmware/WrenU-Firmware/";
@@ -207,6 +203,97 @@ int take(UiDriver &ui, GimbalSimulator &sim, updatefw *flasher, const std::funct
 }
 
 } // namespace UpgradeShots
+
+// ---- Monitor, charts window, information page, mode settings and the
+// latest-firmware dialog, each at the window's two sizes. ----
+namespace MonitorShots {
+
+QQuickItem *findIn(QQuickItem *root, const QString &name)
+{
+    if (!root)
+        return nullptr;
+    if (root->objectName() == name)
+        return root;
+    for (QQuickItem *child : root->childItems())
+        if (QQuickItem *found = findIn(child, name))
+            return found;
+    return nullptr;
+}
+
+void take(UiDriver &ui, const QString &out, int *saved)
+{
+    auto save = [&](QQuickWindow *w, const QString &name) {
+        UiDriver::waitFor([] { return false; }, 600);
+        const QString path = out + "/" + name + ".png";
+        if (w->grabWindow().save(path)) {
+            std::printf("saved %s\n", qPrintable(path));
+            ++*saved;
+        }
+    };
+    auto ticksAtLeast = [](QQuickItem *chart, int n) {
+        return UiDriver::waitFor([&] { return chart && chart->property("ticks").toInt() >= n; }, 8000);
+    };
+    auto *charts = ui.window()->findChild<QQuickWindow *>("chartsWindow");
+    const QList<QSize> sizes = {QSize(1000, 750), QSize(720, 540)};
+    for (const QSize &size : sizes) {
+        ui.window()->resize(size);
+        UiDriver::waitFor([] { return false; }, 500);
+        const QString tag = QStringLiteral("-%1x%2").arg(size.width()).arg(size.height());
+
+        ui.click("menuMonitor");
+        UiDriver::waitFor([&] { return ui.item("monitorChart") && ui.read("monitorSubPage", "scale").toDouble() == 1.0; }, 5000);
+        QQuickItem *chart = ui.item("monitorChart");
+        const int from = chart ? chart->property("ticks").toInt() : 0;
+        ticksAtLeast(chart, from + 80);
+        save(ui.window(), "monitor-charts" + tag);
+        if (QQuickItem *track = findIn(ui.item("monitorSwitch"), "switchTrack"))
+            QTest::mouseClick(ui.window(), Qt::LeftButton, Qt::NoModifier,
+                              track->mapToScene(QPointF(track->width() / 2, track->height() / 2)).toPoint());
+        UiDriver::waitFor([&] { return ui.item("encoderTILT") && ui.read("monitorSubPage", "scale").toDouble() == 1.0; }, 5000);
+        save(ui.window(), "monitor-diagnostic" + tag);
+
+        if (charts) {
+            ui.eval("_data._showChartsFullScreen = true");
+            UiDriver::waitFor([&] { return charts->isVisible() && findIn(charts->contentItem(), "chartTilt"); }, 5000);
+            charts->resize(size);
+            QQuickItem *screen = findIn(charts->contentItem(), "realTimeCharts");
+            if (screen)
+                QMetaObject::invokeMethod(screen, "setFrequency", Q_ARG(QVariant, 50));
+            QQuickItem *tilt = findIn(charts->contentItem(), "chartTilt");
+            UiDriver::waitFor([] { return false; }, 300);
+            ticksAtLeast(tilt, (tilt ? tilt->property("ticks").toInt() : 0) + 200);
+            save(charts, "charts-window" + tag);
+            charts->close();
+            UiDriver::waitFor([&] { return !charts->isVisible(); }, 3000);
+        }
+
+        ui.click("menuInfo");
+        UiDriver::waitFor([&] { return ui.item("infoFirmware") != nullptr; }, 5000);
+        UiDriver::waitFor([&] { return ui.read("infoFirmware", "text").toString() != "---"; }, 5000);
+        save(ui.window(), "info" + tag);
+
+        ui.eval("usr_dialog_modesettings.show_dialog('MODE SETTINGS')");
+        save(ui.window(), "dialog-mode-settings" + tag);
+        ui.eval("usr_dialog_modesettings.close()");
+        UiDriver::waitFor([&] { return !ui.eval("usr_dialog_modesettings.visible").toBool(); }, 3000);
+
+        // The latest-firmware dialog in the states a user meets, without a release server.
+        const QStringList states = {"ask_4_download", "downloading", "downloaded", "checking_failed_no_internet", "checking_failed"};
+        ui.eval("usr_dialog_check_latest_firmware._latest = [7, 10, 0];"
+                "usr_dialog_check_latest_firmware._notes = '- Smoother pan follow\\n- Faster start-up\\n- Fixes'");
+        for (const QString &state : states) {
+            ui.eval(QStringLiteral("usr_dialog_check_latest_firmware._go('%1');"
+                                   "if (!usr_dialog_check_latest_firmware.isOpen) usr_dialog_check_latest_firmware.open();"
+                                   "usr_dialog_check_latest_firmware._progress = 42").arg(state));
+            save(ui.window(), "dialog-latest-firmware-" + state + tag);
+        }
+        ui.eval("usr_dialog_check_latest_firmware.close()");
+        UiDriver::waitFor([&] { return !ui.eval("usr_dialog_check_latest_firmware.visible").toBool(); }, 3000);
+    }
+    ui.window()->resize(sizes[0]);
+}
+
+} // namespace MonitorShots
 
 // ---- Profile screens: the local view with defaults and own profiles, the
 // change preview of a profile with several changes, the cloud view before
@@ -446,6 +533,7 @@ int main(int argc, char *argv[])
             if (flasher)
                 UpgradeShots::take(ui, *sim, flasher, [&](const QString &name) { shot(qPrintable(name)); });
             tuningShots(ui, [&](const QString &name) { shot(qPrintable(name)); });
+            MonitorShots::take(ui, out, &saved);
             motionShots(ui, [&](const QString &name) { shot(qPrintable(name)); });
             ui.window()->close();
         });

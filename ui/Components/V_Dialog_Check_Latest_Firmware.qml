@@ -130,13 +130,39 @@ V_Dialog_Base {
         width: height
     }
     ProgressBar {
+        id: progress
         objectName: "latestFirmwareProgress"
         visible: root._state === "downloading"
         anchors.centerIn: parent
         width: parent.width * 0.8
+        height: Math.max(6, parent.height * 0.05)
         from: 0
         to: 100
         value: root._progress
+        // The house colours: the done part bright on a dark track.
+        background: Rectangle {
+            color: layoutInfor._combobox_color
+            border.color: layoutInfor._status_color
+            radius: height / 2
+        }
+        contentItem: Item {
+            Rectangle {
+                width: progress.visualPosition * parent.width
+                height: parent.height
+                radius: height / 2
+                color: layoutInfor._control_color
+            }
+        }
+    }
+    Text {
+        objectName: "latestFirmwarePercent"
+        visible: progress.visible
+        anchors.top: progress.bottom
+        anchors.topMargin: progress.height
+        anchors.horizontalCenter: progress.horizontalCenter
+        text: Math.round(root._progress) + " %"
+        color: layoutInfor._text_white
+        font.pixelSize: Math.max(8, layoutInfor._height_unit_lv1 * 0.35)
     }
     V_DialogButtons {
         labels: root._state === "checking" ? ["CANCEL"]

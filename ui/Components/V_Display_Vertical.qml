@@ -16,6 +16,10 @@ Item {
     property bool x10BeforeWrite: false
     property bool _alert: false
     property real _text_size: 0.35
+    // Box widths per value font size: the widest value that must fit.
+    property real _value_em: 3.6
+    // Share of the width the value box takes.
+    property real _box_fraction: 0.7
     property bool _holding: false
     property int _hold_direction: 0
     property string _accepted_text: ""
@@ -83,7 +87,7 @@ Item {
         visible: root._inputInclude
         anchors.top: header.bottom
         anchors.horizontalCenter: parent.horizontalCenter
-        width: parent.width * 0.7
+        width: parent.width * root._box_fraction
         height: parent.height - header.height
         color: layoutInfor._combobox_color
         border.color: field.activeFocus ? layoutInfor._control_color : layoutInfor._status_color
@@ -96,7 +100,7 @@ Item {
             horizontalAlignment: TextInput.AlignHCenter
             verticalAlignment: TextInput.AlignVCenter
             color: root._alert ? layoutInfor._error_color : layoutInfor._text_white
-            font.pixelSize: Math.max(6, Math.min(root.height * root._text_size, box.width / 3.6))
+            font.pixelSize: Math.max(6, Math.min(root.height * root._text_size, box.width / root._value_em))
             readOnly: !root._allowInput
             selectByMouse: true
             clip: true

@@ -1,11 +1,13 @@
 import QtQuick 2.15
+import Ostra.Charts 1.0
 
 // Sweep chart: every tick the pen advances one pixel and draws one short
 // segment per series from its last point; past the right edge the chart is
-// cleared and drawing restarts at the left. Nothing older is redrawn.
+// cleared and drawing restarts at the left. Nothing older is redrawn: each
+// segment is an item of the scene of its own, so a tick changes a few pixels.
 // Ticks come from tick(): a screen drives its charts from one clock, so that
 // all of them change in the same frame.
-Canvas {
+Item {
     id: root
     // Series: objects with value (a number, or a function giving the current
     // one), zero (y of the zero line), gain (pixels per unit after clamping to
@@ -16,12 +18,10 @@ Canvas {
     property color _axis_color: "white"
     property int _x: 0
     property var _last: []
-    property bool _clear: true
-    property bool _fresh: false
     // Ticks drawn since the chart was created (for tests and benchmarks).
     property int ticks: 0
-
-    renderStrategy: Canvas.Immediate
+    // Segments on the chart now.
+    readonly property int segments: pen.segments
 
     function _plotY(s) {
         var raw = typeof s.value === "function" ? s.value() : s.value
@@ -37,8 +37,7 @@ Canvas {
     function restart() {
         _x = 0
         _last = []
-        _clear = true
-        requestPaint()
+        pen.clear()
     }
 
     function tick() {
@@ -49,9 +48,15 @@ Canvas {
             restart()
             return
         }
-        _fresh = true
         ticks += 1
-        requestPaint()
+        var last = _last
+        for (var i = 0; i < series.length; ++i) {
+            var y = _plotY(series[i])
+            if (last.length > i)
+                pen.segment(_x, last[i], y, series[i].color)
+            last[i] = y
+        }
+        _last = last
     }
 
     onRunningChanged: restart()
@@ -59,37 +64,19 @@ Canvas {
     onHeightChanged: restart()
     onSeriesChanged: restart()
 
-    onPaint: {
-        var ctx = getContext("2d")
-        if (_clear) {
-            ctx.reset()
-            _clear = false
-            if (!running)
-                return
-            ctx.strokeStyle = _axis_color
-            ctx.lineWidth = 1
-            ctx.beginPath()
-            for (var a = 0; a < series.length; ++a) {
-                ctx.moveTo(0, series[a].zero + 0.5)
-                ctx.lineTo(width, series[a].zero + 0.5)
-            }
-            ctx.stroke()
+    // The zero lines, while drawing.
+    Repeater {
+        model: root.running ? root.series : []
+        Rectangle {
+            y: modelData.zero
+            width: root.width
+            height: 1
+            color: root._axis_color
         }
-        if (!_fresh && _last.length > 0)
-            return
-        _fresh = false
-        var last = _last
-        for (var i = 0; i < series.length; ++i) {
-            var y = _plotY(series[i])
-            if (last.length > i) {
-                ctx.strokeStyle = series[i].color
-                ctx.beginPath()
-                ctx.moveTo(_x - 0.5, last[i] + 0.5)
-                ctx.lineTo(_x + 0.5, y + 0.5)
-                ctx.stroke()
-            }
-            last[i] = y
-        }
-        _last = last
+    }
+    SweepChart {
+        id: pen
+        objectName: "chartPen"
+        anchors.fill: parent
     }
 }

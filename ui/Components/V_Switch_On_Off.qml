@@ -28,8 +28,10 @@ Item {
             color: root._status ? layoutInfor._control_color : layoutInfor._status_color
             Behavior on x { NumberAnimation { duration: 120 } }
         }
+        // Centred in the part of the track the knob leaves free.
         Text {
-            anchors.centerIn: parent
+            anchors.verticalCenter: parent.verticalCenter
+            x: (root._status ? parent.width - parent.height * 0.9 : parent.width + parent.height * 0.9) / 2 - width / 2
             text: root._status ? root._leftContent : "OFF"
             color: layoutInfor._text_white
             font.pixelSize: Math.max(6, root.height * 0.4)

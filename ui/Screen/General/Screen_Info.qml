@@ -96,6 +96,15 @@ Item {
             color: layoutInfor._text_gray
             font.pixelSize: Math.max(8, root._u * 0.42)
         }
+        Text {
+            objectName: "infoLogFile"
+            width: parent.width
+            visible: typeof logFilePath !== "undefined" && logFilePath !== ""
+            text: visible ? "Log file: " + logFilePath : ""
+            elide: Text.ElideMiddle
+            color: layoutInfor._text_gray
+            font.pixelSize: Math.max(7, root._u * 0.3)
+        }
         Item { width: 1; height: root._u * 0.2 }
         Repeater {
             model: [{ k: "Model", n: "infoModel" }, { k: "Firmware", n: "infoFirmware" },

@@ -9,18 +9,24 @@ Item {
     readonly property real _w: layoutInfor._width_unit_lv1
 
     Column {
+        id: encoders
         x: root.width * 0.04
         width: root.width * 0.44
         spacing: root._u * 0.3
         Text { text: "ENCODER"; color: layoutInfor._text_cyan; font.pixelSize: Math.max(7, root._u * 0.45); font.bold: true }
         Row {
-            spacing: root._w * 0.4
+            id: encoderRow
+            spacing: encoders.width * 0.03
             Repeater {
                 model: [{ t: "TILT", i: 4 }, { t: "ROLL", i: 7 }, { t: "PAN", i: 10 }]
                 V_Display_Vertical {
                     objectName: "encoder" + modelData.t
-                    width: root._w * 2.6
+                    // Three to the column, so the row never runs into the diagnostic values.
+                    width: (encoders.width - 2 * encoderRow.spacing) / 3
                     height: root._u * 2
+                    // Room for eight characters ("16383.00") in the box.
+                    _value_em: 4.8
+                    _box_fraction: 0.95
                     _header: modelData.t
                     _index: modelData.i
                     _valueInt: _data.at(modelData.i)

@@ -1,0 +1,178 @@
+#include "cli/GimbalReport.h"
+
+#include "core/SharedState.h"
+#include "session/GimbalIdentity.h"
+#include "session/messagesManager.h"
+
+#include <QJsonArray>
+
+#include <cmath>
+
+namespace {
+
+const char *const kModuleKeys[] = {"imu", "tilt", "roll", "pan"};
+const char *const kModuleLabels[] = {"IMU module", "tilt motor module", "roll motor module", "pan motor module"};
+
+QVariant at(int slot)
+{
+    return SharedState::valueBuffer().value(slot);
+}
+
+int intAt(int slot)
+{
+    return GimbalIdentity::known(at(slot)) ? at(slot).toInt() : SharedState::kNoValue;
+}
+
+QString textAt(int slot)
+{
+    const QVariant v = at(slot);
+    return v.type() == QVariant::String ? v.toString() : QString();
+}
+
+QString orDashes(const QString &text)
+{
+    return text.isEmpty() ? QStringLiteral("---") : text;
+}
+
+// The status bar's rule: volts, or millivolts above 1000; nothing below 5 V.
+double batteryVolts()
+{
+    if (!GimbalIdentity::known(at(GimbalReport::kBatteryRaw)))
+        return -1;
+    const double raw = at(GimbalReport::kBatteryRaw).toDouble();
+    const double volts = std::lround(raw) > 1000 ? raw / 1000 : raw;
+    return volts > 5 ? std::round(volts * 100) / 100 : -1;
+}
+
+QString modeText(int mode)
+{
+    switch (mode) {
+    case 1: return QStringLiteral("LOCK");
+    case 2: return QStringLiteral("FOLLOW");
+    case 3: return QStringLiteral("MAPPING");
+    default: return QStringLiteral("---");
+    }
+}
+
+} // namespace
+
+GimbalReport::GimbalReport(const messagesManager &session)
+    : m_session(session)
+{
+}
+
+bool GimbalReport::identityComplete() const
+{
+    return GimbalIdentity::firmwareText(at(kVersionX), at(kVersionY), at(kVersionZ)) != QLatin1String("---")
+           && GimbalIdentity::known(at(kSerialCode)) && !GimbalIdentity::uniqueId(at(kUdidLow), at(kUdidHigh)).isEmpty();
+}
+
+bool GimbalReport::infoComplete() const
+{
+    if (!identityComplete() || at(kMotors).type() != QVariant::Bool)
+        return false;
+    for (int i = 0; i < 4; ++i)
+        if (textAt(kImuModule + 2 * i).isEmpty())
+            return false;
+    return true;
+}
+
+QJsonObject GimbalReport::identity() const
+{
+    const int code = intAt(kModelCode);
+    const QString firmware = GimbalIdentity::firmwareText(at(kVersionX), at(kVersionY), at(kVersionZ));
+    const QString id = GimbalIdentity::uniqueId(at(kUdidLow), at(kUdidHigh));
+    return QJsonObject{
+        {"model", code == SharedState::kNoValue ? QJsonValue() : QJsonValue(GimbalIdentity::modelName(code, intAt(kSerialCode), intAt(kBaseMode)))},
+        {"modelCode", code == SharedState::kNoValue ? QJsonValue() : QJsonValue(code)},
+        {"serialCode", intAt(kSerialCode) == SharedState::kNoValue ? QJsonValue() : QJsonValue(intAt(kSerialCode))},
+        {"firmware", firmware == QLatin1String("---") ? QJsonValue() : QJsonValue(firmware)},
+        {"uniqueId", id.isEmpty() ? QJsonValue() : QJsonValue(id)},
+    };
+}
+
+QJsonObject GimbalReport::info() const
+{
+    QJsonObject o = identity();
+    QJsonObject modules;
+    for (int i = 0; i < 4; ++i) {
+        const QString version = textAt(kImuModule + 2 * i), name = textAt(kImuModule + 2 * i + 1);
+        modules.insert(QLatin1String(kModuleKeys[i]),
+                       version.isEmpty() ? QJsonValue() : QJsonValue(QJsonObject{{"name", name}, {"version", version}}));
+    }
+    o.insert(QStringLiteral("modules"), modules);
+    const double volts = batteryVolts();
+    o.insert(QStringLiteral("battery"), volts < 0 ? QJsonValue() : QJsonValue(volts));
+    o.insert(QStringLiteral("mode"), modeText(intAt(kMode)));
+
+    // The status flags as the session decoded them, in words.
+    QJsonArray status;
+    if (at(kMotors).type() == QVariant::Bool) {
+        status.append(at(kMotors).toBool() ? QStringLiteral("motors on") : QStringLiteral("motors off"));
+        status.append(m_session.batteryStatus() ? QStringLiteral("battery low") : QStringLiteral("battery good"));
+        if (m_session.isInvertedMode())
+            status.append(QStringLiteral("inverted"));
+        const struct { bool on; const char *word; } errors[] = {
+            {m_session.isImuError(), "IMU error"},
+            {m_session.isTiltEncoderError(), "tilt encoder error"},
+            {m_session.isRollEncoderError(), "roll encoder error"},
+            {m_session.isPanEncoderError(), "pan encoder error"},
+            {m_session.isTiltPhaseError(), "tilt phase error"},
+            {m_session.isRollPhaseError(), "roll phase error"},
+            {m_session.isPanPhaseError(), "pan phase error"},
+            {m_session.isTiltAngleError(), "tilt angle error"},
+            {m_session.isRollAngleError(), "roll angle error"},
+            {m_session.isPanAngleError(), "pan angle error"},
+        };
+        bool anyError = false;
+        for (const auto &e : errors) {
+            if (e.on)
+                status.append(QLatin1String(e.word));
+            anyError = anyError || e.on;
+        }
+        if (!anyError)
+            status.append(QStringLiteral("no errors"));
+    }
+    o.insert(QStringLiteral("status"), status);
+    o.insert(QStringLiteral("baseMode"), intAt(kBaseMode) == SharedState::kNoValue ? QJsonValue() : QJsonValue(intAt(kBaseMode)));
+    o.insert(QStringLiteral("mavlink"), m_session.isMavlinkV1Protocol() ? 1 : 2);
+    o.insert(QStringLiteral("parameters"), m_session.paramCount());
+    return o;
+}
+
+QString GimbalReport::identityLine() const
+{
+    const QJsonObject o = identity();
+    return QStringLiteral("%1 (model code %2), firmware %3, unique id %4")
+        .arg(orDashes(o.value("model").toString()), o.value("modelCode").isNull() ? QStringLiteral("---") : QString::number(o.value("modelCode").toInt()),
+             orDashes(o.value("firmware").toString()), orDashes(o.value("uniqueId").toString()));
+}
+
+QString GimbalReport::infoText(const QString &where) const
+{
+    const QJsonObject o = info();
+    QString text = QStringLiteral("gimbal at %1\n").arg(where);
+    text += QStringLiteral("model: %1 (model code %2)\n")
+                .arg(orDashes(o.value("model").toString()),
+                     o.value("modelCode").isNull() ? QStringLiteral("---") : QString::number(o.value("modelCode").toInt()));
+    text += QStringLiteral("firmware: %1\n").arg(orDashes(o.value("firmware").toString()));
+    text += QStringLiteral("unique id: %1\n").arg(orDashes(o.value("uniqueId").toString()));
+    const QJsonObject modules = o.value("modules").toObject();
+    for (int i = 0; i < 4; ++i) {
+        const QJsonObject m = modules.value(QLatin1String(kModuleKeys[i])).toObject();
+        text += QStringLiteral("%1: %2\n")
+                    .arg(QLatin1String(kModuleLabels[i]),
+                         m.isEmpty() ? QStringLiteral("---")
+                                     : QStringLiteral("%1 (%2)").arg(orDashes(m.value("name").toString()), m.value("version").toString()));
+    }
+    text += QStringLiteral("battery: %1\n")
+                .arg(o.value("battery").isNull() ? QStringLiteral("-.--- V")
+                                                 : QStringLiteral("%1 V").arg(o.value("battery").toDouble(), 0, 'f', 2));
+    text += QStringLiteral("mode: %1\n").arg(o.value("mode").toString());
+    QStringList words;
+    for (const QJsonValue &w : o.value("status").toArray())
+        words << w.toString();
+    text += QStringLiteral("status: %1\n").arg(words.isEmpty() ? QStringLiteral("---") : words.join(QStringLiteral(", ")));
+    text += QStringLiteral("MAVLink: %1\nparameters: %2\n").arg(o.value("mavlink").toInt()).arg(o.value("parameters").toInt());
+    return text;
+}

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QString>
+
+class messagesManager;
+
+// What ostra-cli tells about a gimbal, in the words of the information page
+// and the status bar: identity (model, firmware, unique id) and, for info,
+// module versions, battery, mode and the status flags. Read from the value
+// buffer and the session as they stand.
+class GimbalReport
+{
+public:
+    // Value-buffer slots of what the report shows.
+    enum Slot {
+        kMotors = 0,
+        kMode = 1,
+        kBatteryRaw = 128,
+        kVersionX = 134,
+        kVersionY = 135,
+        kVersionZ = 136,
+        kSerialCode = 137,
+        kUdidLow = 138,
+        kUdidHigh = 139,
+        kModelCode = 140,
+        kImuModule = 177, // then its name; tilt, roll and pan follow in pairs up to 184
+        kBaseMode = 196,
+    };
+
+    explicit GimbalReport(const messagesManager &session);
+
+    QJsonObject identity() const;
+    QJsonObject info() const;
+    // One line for ports and flash: model, firmware, unique id.
+    QString identityLine() const;
+    // The info page as text, one "label: value" per line.
+    QString infoText(const QString &where) const;
+
+    // The identity answers have arrived: firmware, serial code, unique id.
+    bool identityComplete() const;
+    // ... and the module answers and a status message as well.
+    bool infoComplete() const;
+
+private:
+    const messagesManager &m_session;
+};

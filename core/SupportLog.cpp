@@ -1,0 +1,3 @@
+#include "core/SupportLog.h"
+
+Q_LOGGING_CATEGORY(supportLog, "ostra.support", QtInfoMsg)
