@@ -264,6 +264,8 @@ private slots:
         QCOMPARE(ui->eval("profileLoadDialog.stage").toString(), QStringLiteral("baudrate"));
         // The new buttons are laid out before the click.
         QVERIFY(UiDriver::waitFor([&] { return ui->item("profileLoadButton_NO") && ui->read("profileLoadButton_YES", "x").toDouble() > 0; }, 3000));
+        // Writes made while a full parameter read runs are refused: let any end first.
+        QVERIFY(UiDriver::waitFor([&] { return run.session->paramsReadyToSet() && !run.session->loadingParamsProcessing(); }, 30000));
         QVERIFY(ui->click("profileLoadButton_NO"));
         QCOMPARE(ui->eval("profileLoadDialog.stage").toString(), QStringLiteral("loading"));
         QCOMPARE(ui->read("profileLoadText", "text").toString(), QStringLiteral("Downloading..."));

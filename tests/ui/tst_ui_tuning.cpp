@@ -132,6 +132,8 @@ private slots:
         QVERIFY(UiDriver::waitFor([&] { return field->hasActiveFocus(); }, 2000));
         QQuickItem *up = child("stiffRoll", "arrowUp");
         QVERIFY(up && UiDriver::waitFor([&] { return up->isVisible(); }, 2000));
+        // A write made while a full parameter read runs is refused: let any end first.
+        QVERIFY(UiDriver::waitFor([&] { return run.session->paramsReadyToSet() && !run.session->loadingParamsProcessing(); }, 30000));
         run.sim->log().clear();
         const QPoint at = centreOf(up);
         QTest::mousePress(ui->window(), Qt::LeftButton, Qt::NoModifier, at);
