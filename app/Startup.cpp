@@ -1,5 +1,6 @@
 #include "app/Startup.h"
 
+#include "app/CurvePlot.h"
 #include "app/DeferredQuit.h"
 #include "app/LogFile.h"
 #include "core/SupportLog.h"
@@ -228,6 +229,7 @@ int runOstraDesktop(int argc, char *argv[], const StartupHooks &hooks)
     Q_INIT_RESOURCE(ostra_ui);
     auto app = std::make_unique<QApplication>(argc, argv);
     RendererChoice::apply();
+    CurvePlot::registerQmlTypes();
     SweepChart::registerType();
     auto engine = std::make_unique<QQmlApplicationEngine>();
     QQmlContext *ctx = engine->rootContext();

@@ -3,7 +3,12 @@
 // line, list entry) and one drawing pass of the time-lapse area with 200
 // points (both curves sampled once per pixel and painted), offscreen with
 // the software renderer.
+#include "app/CurvePlot.h"
+
+#include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
 #include <QQmlComponent>
 #include <QQmlContext>
 #include <QQmlEngine>
@@ -21,6 +26,7 @@ int main(int argc, char *argv[])
     QQuickWindow::setSceneGraphBackend(QSGRendererInterface::Software);
     QGuiApplication app(argc, argv);
     Q_INIT_RESOURCE(ostra_ui);
+    CurvePlot::registerQmlTypes();
 
     // The drawing area needs only the palette; the helpers are plain scripts.
     const QByteArray scene = R"(
@@ -30,6 +36,7 @@ import "qrc:/Helper"
 import "qrc:/Components/TimeLapse"
 import "qrc:/Helper/RecordText.js" as RT
 import "qrc:/Helper/TimeLapseMath.js" as TL
+import Ostra.TimeLapse 1.0
 Window {
     width: 1000; height: 700; visible: true
     V_LayoutInfor { id: layoutInfor; _window_width: 1000; _window_height: 750 }
@@ -51,15 +58,6 @@ Window {
             stops.push({ x: area.w * i / (count - 1), tilt: (i * 37) % area.h, pan: (i * 53) % area.h, limit: i === 0 || i === count - 1 })
         area.stops = stops
     }
-    function timePasses(n) {
-        var canvas = null
-        for (var i = 0; i < area.children.length; ++i)
-            if (area.children[i].objectName === "timelapseCanvas") canvas = area.children[i]
-        var ctx = canvas.getContext("2d")
-        var t = Date.now()
-        for (var k = 0; k < n; ++k) { area.resample(); area.paintOn(ctx) }
-        return Date.now() - t
-    }
     // One run step as the page makes it: the time line and the marker move.
     function timeSteps(n) {
         var t = Date.now()
@@ -70,7 +68,7 @@ Window {
         var pts = []
         for (var i = 0; i < 200; ++i) pts.push({ x: 800 * i / 199, y: (i * 37) % 400 })
         var t = Date.now()
-        for (var k = 0; k < n; ++k) TL.sampleCurve(pts, 800, 400, 800)
+        for (var k = 0; k < n; ++k) MonotoneCurve.sampleCurve(pts, 800, 400, 800)
         return Date.now() - t
     }
     function timeSampling(n) {
@@ -98,17 +96,38 @@ Window {
     const double tickUs = ms.toDouble() * 1000.0 / ticks;
 
     QMetaObject::invokeMethod(root, "setPoints", Q_ARG(QVariant, 200));
-    QTest::qWait(100); // let the canvas get its context
+    // A pass is what an edit costs on the page: both curves sampled again and
+    // the plot's repaint scheduled. The rasterising that follows on the next
+    // frame is timed apart, painting the plot into an image of its size.
+    QObject *area = root->property("path").value<QObject *>();
+    auto *plot = area ? area->findChild<CurvePlot *>(QStringLiteral("timelapseCanvas")) : nullptr;
+    if (!plot) {
+        std::fprintf(stderr, "bench_motion: no plot in the drawing area\n");
+        return 1;
+    }
     const int passes = 200;
-    QMetaObject::invokeMethod(root, "timePasses", Q_RETURN_ARG(QVariant, ms), Q_ARG(QVariant, passes));
-    const double passUs = ms.toDouble() * 1000.0 / passes;
+    QElapsedTimer clock;
+    clock.start();
+    for (int k = 0; k < passes; ++k)
+        QMetaObject::invokeMethod(area, "resample");
+    const double passUs = clock.nsecsElapsed() / 1000.0 / passes;
+    QImage image(plot->size().toSize(), QImage::Format_ARGB32_Premultiplied);
+    const int paints = 20;
+    clock.restart();
+    for (int k = 0; k < paints; ++k) {
+        QPainter painter(&image);
+        plot->paint(&painter);
+    }
+    const double paintUs = clock.nsecsElapsed() / 1000.0 / paints;
     QMetaObject::invokeMethod(root, "timeSampling", Q_RETURN_ARG(QVariant, ms), Q_ARG(QVariant, passes));
     const double sampleUs = ms.toDouble() * 1000.0 / passes;
 
     std::printf("replay sampler tick (sample, time text, line, list entry), mean over %d ticks: %.1f us (tick every 20000 us)\n",
                 ticks, tickUs);
-    std::printf("time-lapse drawing pass, 200 points, 800 px wide (both curves sampled and painted), mean over %d: %.1f us "
+    std::printf("time-lapse drawing pass, 200 points, 800 px wide (both curves sampled, repaint scheduled), mean over %d: %.1f us "
                 "(step every 100000 us)\n", passes, passUs);
+    std::printf("  rasterising the plot (grid, labels, both curves) into a %dx%d image, mean over %d: %.1f us\n",
+                image.width(), image.height(), paints, paintUs);
     std::printf("  of which sampling both curves: %.1f us\n", sampleUs);
     QMetaObject::invokeMethod(root, "timePlain", Q_RETURN_ARG(QVariant, ms), Q_ARG(QVariant, 400));
     std::printf("  one curve from a plain list: %.1f us\n", ms.toDouble() * 1000.0 / 400);

@@ -11,6 +11,11 @@ messagesManager::messagesManager(QObject *parent)
     , m_codec(new MavlinkCodec(this))
     , m_paramValues(ParameterTable::kCount, 0)
     , m_checkedWrite([this](const QString &name) { return paramValue(ParameterTable::indexOf(name)); })
+    , m_profileWriter([this](const QString &name) { return paramValue(ParameterTable::indexOf(name)); },
+                      [this](const QString &name, float value) {
+                          // A pair falling due while disconnected is skipped.
+                          return m_isSystemConnected && writeParameter(name, value, true);
+                      })
 {
     connect(m_codec, &MavlinkCodec::frameReady, this, &messagesManager::messageReadyToSendToLink);
     connect(m_codec, &MavlinkCodec::isMavlinkV1ProtocolChanged, this, &messagesManager::isMavlinkV1ProtocolChanged);
@@ -57,6 +62,7 @@ void messagesManager::setTimings(const Timings &timings)
     m_load.setListQuietMs(timings.paramRequestMs);
     m_checkedWrite.setInterval(timings.writeCheckMs);
     m_profileWriter.setInterval(timings.profilePairMs);
+    m_profileWriter.setConfirmInterval(timings.writeCheckMs);
 }
 
 bool messagesManager::isMavlinkV1Protocol() const

@@ -323,6 +323,8 @@ signals:
     void missingParamsChanged(QStringList names);
     void writeParamStatusChanged(bool status, QString pid);
     void loadProfileComplete();
+    // Just before loadProfileComplete: profile names the gimbal did not take.
+    void loadProfileUnconfirmed(const QStringList &names);
 
     // ---- Telemetry and status ----
     void calibratingMotor();

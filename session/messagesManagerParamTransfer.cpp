@@ -38,13 +38,16 @@ void messagesManager::wireParameterTransfer()
     connect(&m_checkedWrite, &CheckedWrite::confirmed, this,
             [this](const QString &name) { emit writeParamStatusChanged(true, name); });
 
-    connect(&m_profileWriter, &ProfileWriter::pairDue, this, [this](const QString &name, float value) {
-        if (m_isSystemConnected)
-            writeParameter(name, value, true);
-    });
-    connect(&m_profileWriter, &ProfileWriter::finished, this, [this] {
+    connect(&m_profileWriter, &ProfileWriter::written, this, [this] {
         if (m_isSystemConnected)
             requestAllParams();
+    });
+    connect(&m_profileWriter, &ProfileWriter::readBack, this, &messagesManager::queueParamRequestRead);
+    connect(&m_profileWriter, &ProfileWriter::rewrite, this, &messagesManager::sendParamSet);
+    // Complete only once the gimbal holds the pairs (or the rounds ran out).
+    connect(&m_profileWriter, &ProfileWriter::finished, this, [this](const QStringList &unconfirmed) {
+        if (!unconfirmed.isEmpty())
+            emit loadProfileUnconfirmed(unconfirmed);
         emit loadProfileComplete();
     });
 }
@@ -67,6 +70,7 @@ void messagesManager::handleParamValue(const mavlink_message_t &msg)
     // The load first: when this value completes it, nothing more is asked.
     m_load.received(index, m_paramCount);
     m_reader.answer(index);
+    m_profileWriter.received(ParameterTable::nameAt(index));
 }
 
 void messagesManager::finishParamLoad()

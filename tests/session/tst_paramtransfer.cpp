@@ -4,6 +4,7 @@
 #include "GimbalPeer.h"
 
 #include <QSignalSpy>
+#include <QThread>
 #include <QTimer>
 #include <QtTest>
 
@@ -47,16 +48,36 @@ struct Responder
     std::function<float(int)> value = [](int index) { return float(index); };
     QVector<int> asked; // param_index of every read request, in order
 
+    // When set, writes are taken and echoed; read answers give them before `value`.
+    bool takesWrites = false;
+    QHash<int, float> held;
+    // Names whose next write is lost on the way (once each).
+    QSet<QString> loseOnce;
+
     void install()
     {
         peer.onFrame = [this](const mavlink_message_t &m) {
+            if (m.msgid == mavlink::ParamSet::kId && takesWrites) {
+                // Taken and echoed when the link delivers it, as a gimbal does.
+                const mavlink::ParamSet set = mavlink::ParamSet::unpack(m);
+                const QString name = QString::fromUtf8(mavlink::text(set.param_id));
+                const int index = ParameterTable::indexOf(name);
+                if (index < 0 || loseOnce.remove(name))
+                    return;
+                const float v = set.param_value;
+                peer.later([this, index, v] {
+                    held.insert(index, v);
+                    peer.paramValue(index, v, count);
+                });
+                return;
+            }
             if (m.msgid != mavlink::ParamRequestRead::kId)
                 return;
             const int index = mavlink::ParamRequestRead::unpack(m).param_index;
             asked.append(index);
             if (index < 0 || silent.contains(index))
                 return;
-            peer.later([this, index] { peer.paramValue(index, value(index), count); });
+            peer.later([this, index] { peer.paramValue(index, held.value(index, value(index)), count); });
         };
     }
 };
@@ -556,6 +577,9 @@ private slots:
         session.setTimings(steady());
         GimbalPeer peer(session);
         QVERIFY(connectAndLoad(session, peer));
+        Responder responder(peer);
+        responder.takesWrites = true;
+        responder.install();
         QVariantList profile;
         QStringList expectedNames;
         for (int i = 0; i < 10; ++i) {
@@ -570,6 +594,8 @@ private slots:
         QVERIFY(complete.wait(4000));
         const qint64 ms = clock.elapsed();
         QVERIFY2(ms >= 800 && ms <= 2000, qPrintable(QString::number(ms)));
+        for (int i = 0; i < 10; ++i)
+            QCOMPARE(responder.held.value(2 + i, -1.0f), float(i * 1.5));
 
         const QVector<SentFrame> sets = peer.sentWithId(mavlink::ParamSet::kId);
         QCOMPARE(names(sets), expectedNames);
@@ -608,6 +634,9 @@ private slots:
         session.setTimings(timings);
         GimbalPeer peer(session);
         QVERIFY(connectAndLoad(session, peer));
+        Responder responder(peer);
+        responder.takesWrites = true;
+        responder.install();
         if (!connected)
             session.updateSocketConnectionStatus(false);
         QSignalSpy complete(&session, &messagesManager::loadProfileComplete);
@@ -618,6 +647,83 @@ private slots:
         QCOMPARE(complete.count(), 1);
         QCOMPARE(names(peer.sentWithId(mavlink::ParamSet::kId)), written);
         QCOMPARE(peer.countWithId(mavlink::ParamRequestList::kId), connected ? 1 : 0);
+    }
+
+    // A busy machine holds the event loop for 10 to 30 ms at a time between
+    // the ticks; the load must still end with every pair held by the gimbal,
+    // also when one write is lost on the way, and say so only then.
+    void profileUnderStalledLoopEndsHeldByTheGimbal_data()
+    {
+        QTest::addColumn<QString>("lost");
+        QTest::newRow("stalls") << QString();
+        QTest::newRow("stalls, an early write lost") << ParameterTable::nameAt(4);
+        QTest::newRow("stalls, the last write lost") << ParameterTable::nameAt(2 + 11);
+    }
+    void profileUnderStalledLoopEndsHeldByTheGimbal()
+    {
+        QFETCH(QString, lost);
+        messagesManager session;
+        messagesManager::Timings timings = fast();
+        timings.profilePairMs = 20;
+        session.setTimings(timings);
+        GimbalPeer peer(session);
+        QVERIFY(connectAndLoad(session, peer));
+        Responder responder(peer);
+        responder.takesWrites = true;
+        if (!lost.isEmpty())
+            responder.loseOnce.insert(lost);
+        responder.install();
+
+        QVariantList profile;
+        for (int i = 0; i < 12; ++i)
+            profile << ParameterTable::nameAt(2 + i) << QString::number(50 + i);
+        int stall = 0;
+        QTimer staller;
+        staller.setInterval(3);
+        connect(&staller, &QTimer::timeout, [&stall] { QThread::msleep(10 + (stall++ * 7) % 21); });
+        staller.start();
+
+        // What the gimbal holds at the moment the load says it is done.
+        QVector<float> atComplete;
+        QStringList unconfirmed;
+        connect(&session, &messagesManager::loadProfileUnconfirmed, [&](const QStringList &n) { unconfirmed = n; });
+        connect(&session, &messagesManager::loadProfileComplete, [&] {
+            for (int i = 0; i < 12; ++i)
+                atComplete.append(responder.held.value(2 + i, -1.0f));
+        });
+        session.processLoadDataToBoard(profile);
+        QVERIFY(QTest::qWaitFor([&] { return !atComplete.isEmpty(); }, TestEnv::kSettleMs));
+        staller.stop();
+        for (int i = 0; i < 12; ++i)
+            QCOMPARE(atComplete.at(i), float(50 + i));
+        QVERIFY2(unconfirmed.isEmpty(), qPrintable(unconfirmed.join(' ')));
+    }
+
+    // A name the gimbal never takes is reported, and the load still ends.
+    void profileNameNeverTakenIsReported()
+    {
+        messagesManager session;
+        session.setTimings(fast());
+        GimbalPeer peer(session);
+        QVERIFY(connectAndLoad(session, peer));
+        Responder responder(peer);
+        responder.takesWrites = true;
+        responder.install();
+        const QString refused = ParameterTable::nameAt(3);
+        peer.onFrame = [&, forward = peer.onFrame](const mavlink_message_t &m) {
+            if (m.msgid == mavlink::ParamSet::kId && paramIdOf(m) == refused)
+                return;
+            forward(m);
+        };
+        QSignalSpy unconfirmed(&session, &messagesManager::loadProfileUnconfirmed);
+        QSignalSpy complete(&session, &messagesManager::loadProfileComplete);
+        session.processLoadDataToBoard({ParameterTable::nameAt(2), "61", refused, "62"});
+        QVERIFY(complete.wait(TestEnv::kSettleMs));
+        QCOMPARE(unconfirmed.count(), 1);
+        QCOMPARE(unconfirmed.first().first().toStringList(), QStringList{refused});
+        QCOMPARE(responder.held.value(2, -1.0f), 61.0f);
+        // It was written again before it was given up.
+        QVERIFY(peer.countWithId(mavlink::ParamSet::kId) > 2);
     }
 
     void saveSendsOnlyChangedValuesInOneBurst()

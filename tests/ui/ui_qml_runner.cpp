@@ -1,4 +1,5 @@
 // Runs the Qt Quick tests in tests/ui/qml against the compiled-in interface.
+#include "app/CurvePlot.h"
 #include "session/ParameterCatalogue.h"
 
 #include <QCoreApplication>
@@ -15,7 +16,11 @@ class UiTestSetup : public QObject
 {
     Q_OBJECT
 public slots:
-    void applicationAvailable() { initUiResources(); }
+    void applicationAvailable()
+    {
+        initUiResources();
+        CurvePlot::registerQmlTypes();
+    }
     void qmlEngineAvailable(QQmlEngine *engine)
     {
         engine->rootContext()->setContextProperty(QStringLiteral("app_version"), QStringLiteral(OSTRA_VERSION));

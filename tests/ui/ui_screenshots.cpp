@@ -192,12 +192,15 @@ int take(UiDriver &ui, GimbalSimulator &sim, updatefw *flasher, const std::funct
     UiDriver::waitFor([&] { return !ui.eval("usr_dialog_confirm_upgrade.visible").toBool(); }, 3000);
     ui.eval("mainDashboard.pageLoader.item.subLoader.item.upgrade()");
     UiDriver::waitFor([&] { return flasher->progressBar() >= 30; }, 30000);
-    // Hold the flash where it is while the pictures are taken.
-    sim.serial()->setBootloaderNack(7);
+    // Hold the flash where it is while the pictures are taken: a silent
+    // bootloader leaves it to the no-progress watch, where a NACK ends it at
+    // once after the retries.
+    sim.serial()->bootloader().setSilentAfterWrites(0);
     ui.window()->resize(sizes[0]);
     shot("7-upgrade-manual-mid-flash-1000x750");
     ui.window()->resize(sizes[1]);
     shot("7-upgrade-manual-mid-flash-720x540");
+    sim.serial()->bootloader().setSilentAfterWrites(-1);
     ui.window()->resize(sizes[0]);
     return 0;
 }

@@ -4,7 +4,7 @@ import QtQuick.Controls 2.15
 // After a package was flashed: its release note, then, if the user agrees,
 // its gimbal profile. The profile is written only once the gimbal's
 // parameters have been read again (writes are dropped until then), and
-// success is reported when the session has written the last pair.
+// success is reported once the gimbal holds every pair.
 V_Dialog_Base {
     id: root
     property string _step: ""
@@ -107,6 +107,10 @@ V_Dialog_Base {
     }
     Connections {
         target: messagesManager
+        function onLoadProfileUnconfirmed(names) {
+            if (root._step === "loading")
+                root._failed("Load profile failed ... !\nThe gimbal did not take: " + names.join(", "))
+        }
         function onLoadProfileComplete() {
             if (root._step !== "loading")
                 return

@@ -17,6 +17,13 @@ Item {
         stepTimer.restart()
     }
 
+    // Ends a move on the way, e.g. when the user drags the target elsewhere.
+    function stop() {
+        stepTimer.stop()
+        _points = []
+        _next = 0
+    }
+
     function _send() {
         if (_next >= _points.length)
             return

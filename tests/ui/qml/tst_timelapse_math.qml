@@ -1,8 +1,10 @@
 import QtQuick 2.15
 import QtTest 1.2
+import Ostra.TimeLapse 1.0
 import "qrc:/Helper/TimeLapseMath.js" as TL
 
-// The time-lapse page's arithmetic: positions and angles, the curve, the run clock, the settings.
+// The time-lapse page's arithmetic: positions and angles, the curve (MonotoneCurve,
+// the one the drawing area uses), the run clock, the settings.
 TestCase {
     name: "TimeLapseMath"
 
@@ -50,26 +52,26 @@ TestCase {
         ]
     }
     function test_curve(row) {
-        var s = TL.sampleCurve(row.pts, row.w, row.h)
+        var s = MonotoneCurve.sampleCurve(row.pts, row.w, row.h)
         compare(s.length, Math.round(row.w), "one sample per pixel of width")
         for (var i = 0; i < s.length; ++i)
             verify(s[i] >= 0 && s[i] <= row.h, "sample " + i + " inside the area: " + s[i])
         // Sample x positions rise monotonically from 0 to w; the curve passes through every point.
         for (var k = 0; k < row.pts.length; ++k) {
             var p = row.pts[k]
-            var one = TL.sampleCurve(row.pts, row.w, row.h, row.w + 1) // x = 0, 1, ..., w
+            var one = MonotoneCurve.sampleCurve(row.pts, row.w, row.h, row.w + 1) // x = 0, 1, ..., w
             fuzzyCompare(one[Math.round(p.x)], p.y, 1e-6)
         }
     }
     function test_straight_line_between_two_nodes() {
-        var s = TL.sampleCurve([{ x: 0, y: 0 }, { x: 100, y: 200 }], 100, 200, 101)
+        var s = MonotoneCurve.sampleCurve([{ x: 0, y: 0 }, { x: 100, y: 200 }], 100, 200, 101)
         for (var i = 0; i <= 100; ++i)
             fuzzyCompare(s[i], 2 * i, 1e-9)
     }
     function test_no_overshoot_between_points() {
         // Between two neighbours the curve stays within their heights.
         var pts = [{ x: 0, y: 100 }, { x: 50, y: 100 }, { x: 60, y: 250 }, { x: 200, y: 250 }]
-        var s = TL.sampleCurve(pts, 200, 300, 201)
+        var s = MonotoneCurve.sampleCurve(pts, 200, 300, 201)
         for (var i = 0; i <= 200; ++i)
             verify(s[i] >= 100 - 1e-9 && s[i] <= 250 + 1e-9, "x " + i + ": " + s[i])
     }

@@ -1,4 +1,5 @@
 import QtQuick 2.15
+import Ostra.TimeLapse 1.0
 import "../../Helper/TimeLapseMath.js" as TL
 
 // The time-lapse drawing area: the grid and its labels, the tilt (gray) and
@@ -18,61 +19,26 @@ Item {
     readonly property real w: Math.max(1, width)
     readonly property real h: Math.max(1, height - 2 * margin)
     readonly property int count: Math.max(1, Math.round(w))
-    property var tiltSamples: []
-    property var panSamples: []
+    // The curves' heights, one per pixel of width, from the plot below.
+    readonly property alias tiltSamples: plot.tiltSamples
+    readonly property alias panSamples: plot.panSamples
 
     signal addRequested(real x)
     signal pointPressed(int stop, int curve)
     signal pointMoved(int stop, int curve, real x, real y)
     signal pointReleased()
 
-    function resample() {
-        tiltSamples = TL.sampleCurve(stops.map(function (s) { return { x: s.x, y: s.tilt } }), w, h, count)
-        panSamples = TL.sampleCurve(stops.map(function (s) { return { x: s.x, y: s.pan } }), w, h, count)
-        canvas.requestPaint()
-    }
-    onStopsChanged: resample()
-    onWidthChanged: resample()
-    onHeightChanged: resample()
+    function resample() { plot.resample() }
 
-    // The grid and the two curves: painted again only when the curves change;
-    // the time line, the band and the marker move above it without a repaint.
-    function paintOn(ctx) {
-        ctx.reset()
-        ctx.fillStyle = "#0a0a0a"
-        ctx.fillRect(0, 0, width, height)
-        ctx.strokeStyle = "#335555"
-        ctx.lineWidth = 1
-        for (var i = 0; i < 5; ++i) {
-            var ly = margin + h * i / 4
-            ctx.beginPath(); ctx.moveTo(0, ly); ctx.lineTo(width, ly); ctx.stroke()
-        }
-        ctx.fillStyle = "white"
-        ctx.font = Math.max(8, Math.round(margin * 0.6)) + "px sans-serif"
-        ctx.fillText("+0x +180", 4, margin - 4)
-        ctx.fillText("0", 4, margin + h / 2 - 4)
-        ctx.fillText("-0x -180", 4, margin + h + margin * 0.8)
-        function curve(samples, colour) {
-            if (samples.length < 2)
-                return
-            ctx.strokeStyle = colour
-            ctx.lineWidth = 2
-            ctx.beginPath()
-            for (var k = 0; k < samples.length; ++k) {
-                var x = w * k / (samples.length - 1)
-                if (k === 0) ctx.moveTo(x, margin + samples[k]); else ctx.lineTo(x, margin + samples[k])
-            }
-            ctx.stroke()
-        }
-        curve(tiltSamples, "gray")
-        curve(panSamples, "#00ff00")
-    }
-
-    Canvas {
-        id: canvas
+    // The grid and the two curves: sampled and painted again only when the
+    // stops or the size change; the time line, the band and the marker move
+    // above it without a repaint.
+    CurvePlot {
+        id: plot
         objectName: "timelapseCanvas"
         anchors.fill: parent
-        onPaint: root.paintOn(getContext("2d"))
+        margin: root.margin
+        stops: root.stops
     }
 
     Rectangle {

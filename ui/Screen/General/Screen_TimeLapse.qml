@@ -90,6 +90,8 @@ Item {
         var a = _angles(s)
         readTilt = a.tilt
         readPan = a.pan
+        // The press's smooth move would carry on to where the point was.
+        _speed_control.stop()
         _send(a.tilt, a.pan)
     }
     function removeChecked() {
