@@ -54,9 +54,9 @@ CommandLine CommandLine::parse(const QStringList &arguments)
                                   QStringLiteral("Connect to the gimbal on this serial device, also one the system "
                                                  "does not list (for example /dev/ttyUSB0)."),
                                   QStringLiteral("path"));
-    const QCommandLineOption udp(QStringLiteral("udp"),
-                                 QStringLiteral("Connect to the gimbal's Wi-Fi address (for example 192.168.4.1:14550)."),
-                                 QStringLiteral("host:port"));
+    const QCommandLineOption udp(
+        QStringLiteral("udp"), QStringLiteral("Connect to the gimbal's Wi-Fi address (for example 192.168.4.1:14550)."),
+        QStringLiteral("host:port"));
     const QCommandLineOption log(QStringLiteral("log"),
                                  QStringLiteral("Write the log to this file instead of the one in the state folder."),
                                  QStringLiteral("file"));
@@ -97,11 +97,12 @@ CommandLine CommandLine::parse(const QStringList &arguments)
     if (parser.isSet(version)) {
         c.run = false;
         c.text = QCoreApplication::applicationName() + QLatin1Char(' ') + QCoreApplication::applicationVersion()
-                 + QLatin1Char('\n');
+            + QLatin1Char('\n');
         return c;
     }
     if (!parser.positionalArguments().isEmpty())
-        return refused(QStringLiteral("unexpected argument \"%1\"\nTry --help.").arg(parser.positionalArguments().first()));
+        return refused(
+            QStringLiteral("unexpected argument \"%1\"\nTry --help.").arg(parser.positionalArguments().first()));
     if (parser.isSet(port)) {
         QString path = parser.value(port);
         if (!path.contains(QLatin1Char('/')))

@@ -39,8 +39,14 @@ void CurvePlot::setMargin(qreal margin)
     resample();
 }
 
-qreal CurvePlot::areaWidth() const { return std::max<qreal>(1, width()); }
-qreal CurvePlot::areaHeight() const { return std::max<qreal>(1, height() - 2 * m_margin); }
+qreal CurvePlot::areaWidth() const
+{
+    return std::max<qreal>(1, width());
+}
+qreal CurvePlot::areaHeight() const
+{
+    return std::max<qreal>(1, height() - 2 * m_margin);
+}
 
 void CurvePlot::geometryChanged(const QRectF &newGeometry, const QRectF &oldGeometry)
 {

@@ -20,11 +20,16 @@ QMutex g_mutex;
 const char *levelName(QtMsgType type)
 {
     switch (type) {
-    case QtDebugMsg: return "debug";
-    case QtInfoMsg: return "info";
-    case QtWarningMsg: return "warning";
-    case QtCriticalMsg: return "error";
-    case QtFatalMsg: return "fatal";
+    case QtDebugMsg:
+        return "debug";
+    case QtInfoMsg:
+        return "info";
+    case QtWarningMsg:
+        return "warning";
+    case QtCriticalMsg:
+        return "error";
+    case QtFatalMsg:
+        return "fatal";
     }
     return "info";
 }
@@ -44,8 +49,8 @@ void handler(QtMsgType type, const QMessageLogContext &context, const QString &m
         LogFile::rotate(g_path, LogFile::kKeptFiles);
         g_file->open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text);
     }
-    const QByteArray line = QDateTime::currentDateTime().toString(Qt::ISODateWithMs).toUtf8() + ' '
-        + levelName(type) + ' ' + message.toUtf8() + '\n';
+    const QByteArray line = QDateTime::currentDateTime().toString(Qt::ISODateWithMs).toUtf8() + ' ' + levelName(type)
+        + ' ' + message.toUtf8() + '\n';
     g_file->write(line);
     g_file->flush();
 }

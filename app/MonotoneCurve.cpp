@@ -75,8 +75,13 @@ QVector<qreal> MonotoneCurve::sample(QVector<QPointF> points, qreal w, qreal h, 
             if (x > x1) {
                 while (seg < last - 1 && x > p[seg + 1].x())
                     ++seg;
-                x0 = p[seg].x(); y0 = p[seg].y(); x1 = p[seg + 1].x(); y1 = p[seg + 1].y();
-                dx = x1 - x0; m0 = m[seg] * dx; m1 = m[seg + 1] * dx;
+                x0 = p[seg].x();
+                y0 = p[seg].y();
+                x1 = p[seg + 1].x();
+                y1 = p[seg + 1].y();
+                dx = x1 - x0;
+                m0 = m[seg] * dx;
+                m1 = m[seg + 1] * dx;
             }
             const qreal t = (x - x0) / dx, t2 = t * t, t3 = t2 * t;
             y = (2 * t3 - 3 * t2 + 1) * y0 + (t3 - 2 * t2 + t) * m0 + (3 * t2 - 2 * t3) * y1 + (t3 - t2) * m1;

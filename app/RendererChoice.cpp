@@ -10,7 +10,7 @@ bool RendererChoice::isSoftwareRasteriser(const QString &glRenderer)
 {
     const QString r = glRenderer.toLower();
     return r.contains(QLatin1String("llvmpipe")) || r.contains(QLatin1String("softpipe"))
-           || r.contains(QLatin1String("swrast")) || r.contains(QLatin1String("software rasterizer"));
+        || r.contains(QLatin1String("swrast")) || r.contains(QLatin1String("software rasterizer"));
 }
 
 QString RendererChoice::apply()

@@ -75,8 +75,7 @@ struct Backend
     QStringList names;
     QStringList *trace = nullptr;
 
-    template <typename T>
-    T *create(const char *className)
+    template <typename T> T *create(const char *className)
     {
         T *object = new T();
         ordered.append(object);
@@ -183,13 +182,15 @@ void logSessionEvents(const Backend &b)
         const QVariantList v = session->getBuffer();
         qCInfo(supportLog).noquote() << "gimbal model" << v.value(140).toString() << "serial code"
                                      << v.value(137).toString() << "firmware"
-                                     << QStringLiteral("%1.%2.%3").arg(v.value(134).toString(), v.value(135).toString(),
-                                                                       v.value(136).toString());
+                                     << QStringLiteral("%1.%2.%3")
+                                            .arg(v.value(134).toString(), v.value(135).toString(),
+                                                 v.value(136).toString());
     });
     updatefw *flasher = b.updateFw;
     QObject::connect(flasher, &updatefw::upgrading, flasher, [] { qCInfo(supportLog) << "flashing: started"; });
     QObject::connect(flasher, &updatefw::verifying, flasher, [] { qCInfo(supportLog) << "flashing: verifying"; });
-    QObject::connect(flasher, &updatefw::progressBarSuccess, flasher, [] { qCInfo(supportLog) << "flashing: written"; });
+    QObject::connect(flasher, &updatefw::progressBarSuccess, flasher,
+                     [] { qCInfo(supportLog) << "flashing: written"; });
     QObject::connect(flasher, &updatefw::finishUpgrading, flasher, [] { qCInfo(supportLog) << "flashing: finished"; });
     QObject::connect(flasher, &updatefw::error_sending_init, flasher,
                      [] { qCWarning(supportLog) << "flashing: the bootloader did not answer"; });

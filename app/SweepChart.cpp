@@ -7,7 +7,8 @@
 
 #include <cmath>
 
-SweepChart::SweepChart(QQuickItem *parent) : QQuickItem(parent)
+SweepChart::SweepChart(QQuickItem *parent)
+    : QQuickItem(parent)
 {
     setFlag(ItemHasContents);
 }

@@ -25,14 +25,17 @@ void commManager::link_wifi_messageManager(tcpSocketConnection *mSocket, message
             &messagesManager::updateSocketConnectionStatus);
     connect(mSocket, &tcpSocketConnection::checkUDPNetwork, mMessageManager, &messagesManager::requestUDPNetwork);
     connect(mXML, &myXML::dataToWriteToBoard, mMessageManager, &messagesManager::processLoadDataToBoard);
-    connect(mMessageManager, &messagesManager::connection_broken, mSocket, &tcpSocketConnection::connectionBroken_tryFixed);
+    connect(mMessageManager, &messagesManager::connection_broken, mSocket,
+            &tcpSocketConnection::connectionBroken_tryFixed);
     connect(mDownload, &DownloadManager::profile_list_changed, mXML, &myXML::add_profileName_toList);
 }
 
 void commManager::link_serial_messageManager(v_serialport *mSerial, messagesManager *mMessageManager)
 {
-    connect(mSerial, &v_serialport::mavlink_data_ready, mMessageManager, &messagesManager::processProtocolMessageReceived);
-    connect(mMessageManager, &messagesManager::messageReadyToSendToLink, mSerial, &v_serialport::send_message_to_comport);
+    connect(mSerial, &v_serialport::mavlink_data_ready, mMessageManager,
+            &messagesManager::processProtocolMessageReceived);
+    connect(mMessageManager, &messagesManager::messageReadyToSendToLink, mSerial,
+            &v_serialport::send_message_to_comport);
     connect(mSerial, &v_serialport::isSocketConnectedChanged, mMessageManager,
             &messagesManager::updateSocketConnectionStatus);
     connect(mMessageManager, &messagesManager::isMavlinkV1ProtocolChanged, mSerial,
@@ -63,5 +66,6 @@ void commManager::link_binary_update_fw(v_serialport *mSerial, updateCamera *mUp
 
 void commManager::link_binary_messageManager(messagesManager *mMessageManager, updateCamera *mUpdateCamera)
 {
-    connect(mUpdateCamera, &updateCamera::binaryFW_write_to_queue, mMessageManager, &messagesManager::pushMessageToQueue);
+    connect(mUpdateCamera, &updateCamera::binaryFW_write_to_queue, mMessageManager,
+            &messagesManager::pushMessageToQueue);
 }

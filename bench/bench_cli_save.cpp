@@ -58,8 +58,9 @@ int main(int argc, char *argv[])
         QProcess p;
         QElapsedTimer clock;
         clock.start();
-        p.start(QStringLiteral(OSTRA_BINARY_DIR "/ostra-cli"),
-                {QStringLiteral("--port"), port, QStringLiteral("params"), QStringLiteral("save"), tmp.filePath("p.xml")});
+        p.start(
+            QStringLiteral(OSTRA_BINARY_DIR "/ostra-cli"),
+            {QStringLiteral("--port"), port, QStringLiteral("params"), QStringLiteral("save"), tmp.filePath("p.xml")});
         if (!p.waitForFinished(60000) || p.exitCode() != 0) {
             std::fprintf(stderr, "bench_cli_save: ostra-cli failed: %s\n", p.readAllStandardError().constData());
             return 1;

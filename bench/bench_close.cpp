@@ -47,7 +47,7 @@ Window findWindow(Display *d, Window w, const char *prefix)
 
 void sendDelete(Display *d, Window w)
 {
-    XEvent e {};
+    XEvent e{};
     e.xclient.type = ClientMessage;
     e.xclient.window = w;
     e.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
@@ -108,7 +108,8 @@ int main(int argc, char *argv[])
         }
         // Let the splash find the gimbal so the close happens on a live link.
         if (tool.waitForFinished(8000)) {
-            std::fprintf(stderr, "bench_close: OstraDesktop ended by itself: %s\n", tool.readAllStandardError().constData());
+            std::fprintf(stderr, "bench_close: OstraDesktop ended by itself: %s\n",
+                         tool.readAllStandardError().constData());
             return 2;
         }
         tool.readAllStandardError();

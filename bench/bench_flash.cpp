@@ -52,8 +52,8 @@ public:
     bool start(QString *path)
     {
         m_process.setProgram(QStringLiteral(OSTRA_BINARY_DIR "/ostra-gimbal-sim"));
-        m_process.setArguments({QStringLiteral("--serial"), QStringLiteral("--bootloader"), QStringLiteral("--product-id"),
-                                QStringLiteral("0x413")});
+        m_process.setArguments({QStringLiteral("--serial"), QStringLiteral("--bootloader"),
+                                QStringLiteral("--product-id"), QStringLiteral("0x413")});
         m_process.start();
         if (!m_process.waitForStarted(5000))
             return false;
@@ -158,8 +158,9 @@ double flashTheirs(const QString &stm32flash, const QString &port, const QString
     client.setProcessChannelMode(QProcess::MergedChannels);
     QElapsedTimer clock;
     clock.start();
-    client.start(stm32flash, {QStringLiteral("-b"), QStringLiteral("115200"), QStringLiteral("-m"), QStringLiteral("8n1"),
-                              QStringLiteral("-w"), hex, QStringLiteral("-v"), port});
+    client.start(stm32flash,
+                 {QStringLiteral("-b"), QStringLiteral("115200"), QStringLiteral("-m"), QStringLiteral("8n1"),
+                  QStringLiteral("-w"), hex, QStringLiteral("-v"), port});
     if (!client.waitForFinished(120000) || client.exitCode() != 0) {
         *why = QString::fromLocal8Bit(client.readAll());
         return -1;
@@ -246,7 +247,7 @@ int main(int argc, char *argv[])
         std::printf(" %.2f", r);
     std::printf(" )\n");
     std::printf("ratio ours/theirs, real settings: %.2f (of the medians)\n", median(real) / median(theirs));
-    std::printf("ours, real settings, without the fixed waits (3.5 s): %.1f ms, ratio %.2f\n",
-                median(real) - 3500.0, (median(real) - 3500.0) / median(theirs));
+    std::printf("ours, real settings, without the fixed waits (3.5 s): %.1f ms, ratio %.2f\n", median(real) - 3500.0,
+                (median(real) - 3500.0) / median(theirs));
     return 0;
 }

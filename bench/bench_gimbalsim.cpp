@@ -57,7 +57,8 @@ int main(int argc, char **argv)
             }
             total += double(clock.nsecsElapsed()) / 1e6;
         }
-        std::printf("parameter list of 90 over the pty, pace %d ms: %.1f ms (mean of %d)\n", pace, total / rounds, rounds);
+        std::printf("parameter list of 90 over the pty, pace %d ms: %.1f ms (mean of %d)\n", pace, total / rounds,
+                    rounds);
     }
 
     {

@@ -78,7 +78,8 @@ Result runOnce(bool serialCase, double drop, int seed)
 {
     Result r;
     const quint16 udpPort = serialCase ? 0 : freeUdpPort();
-    QStringList args = {QStringLiteral("--drop"), QString::number(drop), QStringLiteral("--seed"), QString::number(seed)};
+    QStringList args = {QStringLiteral("--drop"), QString::number(drop), QStringLiteral("--seed"),
+                        QString::number(seed)};
     if (serialCase)
         args << QStringLiteral("--serial");
     else
@@ -96,12 +97,17 @@ Result runOnce(bool serialCase, double drop, int seed)
         tcpSocketConnection socket;
         messagesManager session;
         v_serialport serial;
-        QObject::connect(&serial, &v_serialport::mavlink_data_ready, &session, &messagesManager::processProtocolMessageReceived);
-        QObject::connect(&socket, &tcpSocketConnection::protocolMessageReadyToProcess, &session, &messagesManager::processProtocolMessageReceived);
-        QObject::connect(&session, &messagesManager::messageReadyToSendToLink, &serial, &v_serialport::send_message_to_comport);
-        QObject::connect(&session, &messagesManager::messageReadyToSendToLink, &socket, &tcpSocketConnection::protocolMessageReadyToSend);
+        QObject::connect(&serial, &v_serialport::mavlink_data_ready, &session,
+                         &messagesManager::processProtocolMessageReceived);
+        QObject::connect(&socket, &tcpSocketConnection::protocolMessageReadyToProcess, &session,
+                         &messagesManager::processProtocolMessageReceived);
+        QObject::connect(&session, &messagesManager::messageReadyToSendToLink, &serial,
+                         &v_serialport::send_message_to_comport);
+        QObject::connect(&session, &messagesManager::messageReadyToSendToLink, &socket,
+                         &tcpSocketConnection::protocolMessageReadyToSend);
         QObject::connect(&serial, &v_serialport::hardwareConnected, &session, &messagesManager::requestHeartbeatStream);
-        QObject::connect(&session, &messagesManager::isMavlinkV1ProtocolChanged, &serial, &v_serialport::changeBaudrateForMavlinkV1);
+        QObject::connect(&session, &messagesManager::isMavlinkV1ProtocolChanged, &serial,
+                         &v_serialport::changeBaudrateForMavlinkV1);
 
         QElapsedTimer clock;
         clock.start();
@@ -167,7 +173,8 @@ int main(int argc, char *argv[])
                 if (r.byNameMs >= 0)
                     byName.push_back(r.byNameMs);
             }
-            std::printf("  %-6s %2.0f %% lost, %d run%s\n", serialCase ? "serial" : "udp", drop * 100, n, n == 1 ? "" : "s");
+            std::printf("  %-6s %2.0f %% lost, %d run%s\n", serialCase ? "serial" : "udp", drop * 100, n,
+                        n == 1 ? "" : "s");
             report("first load", first);
             report("name by name", byName);
             std::fflush(stdout);

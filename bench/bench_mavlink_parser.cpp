@@ -17,8 +17,7 @@ namespace {
 
 uint8_t g_seq = 0;
 
-template <class M>
-void append(QByteArray &out, const M &m)
+template <class M> void append(QByteArray &out, const M &m)
 {
     mavlink_message_t msg;
     m.pack(msg);
@@ -41,21 +40,31 @@ QByteArray telemetrySecond(QRandomGenerator &rng)
         }
         RawImu imu;
         imu.time_usec = 1000000ull * tick;
-        imu.xacc = int16_t(r(2000)); imu.yacc = int16_t(r(2000)); imu.zacc = int16_t(1000 + r(50));
-        imu.xgyro = int16_t(r(100)); imu.ygyro = int16_t(r(100)); imu.zgyro = int16_t(r(100));
-        imu.xmag = int16_t(r(500)); imu.ymag = int16_t(r(500)); imu.zmag = int16_t(r(500));
+        imu.xacc = int16_t(r(2000));
+        imu.yacc = int16_t(r(2000));
+        imu.zacc = int16_t(1000 + r(50));
+        imu.xgyro = int16_t(r(100));
+        imu.ygyro = int16_t(r(100));
+        imu.zgyro = int16_t(r(100));
+        imu.xmag = int16_t(r(500));
+        imu.ymag = int16_t(r(500));
+        imu.zmag = int16_t(r(500));
         imu.id = 1;
         append(s, imu);
         Attitude att;
         att.time_boot_ms = uint32_t(100 * tick);
-        att.roll = float(r(100)) / 100; att.pitch = float(r(100)) / 100; att.yaw = float(r(600)) / 100;
+        att.roll = float(r(100)) / 100;
+        att.pitch = float(r(100)) / 100;
+        att.yaw = float(r(600)) / 100;
         append(s, att);
         Debug dbg;
         dbg.ind = uint8_t(tick % 4);
         dbg.value = float(r(1000));
         append(s, dbg);
         MountStatus mount;
-        mount.pointing_a = r(8000); mount.pointing_b = r(8000); mount.pointing_c = r(8000);
+        mount.pointing_a = r(8000);
+        mount.pointing_b = r(8000);
+        mount.pointing_c = r(8000);
         append(s, mount);
         if (tick % 2 == 0) {
             SysStatus sys;
@@ -90,13 +99,13 @@ QByteArray telemetrySecond(QRandomGenerator &rng)
     return s;
 }
 
-struct Result {
+struct Result
+{
     double mbPerSecond;
     std::size_t frames;
 };
 
-template <class Feed>
-Result best(const QByteArray &data, Feed feed)
+template <class Feed> Result best(const QByteArray &data, Feed feed)
 {
     Result r{0, 0};
     for (int pass = 0; pass < 5; ++pass) {
@@ -154,8 +163,8 @@ int main(int argc, char **argv)
     const Result rnd = best(noise, viaChannel);
     const double telemetryPerSecond = double(telemetry.size()) / seconds;
 
-    std::printf("mavlink parser, telemetry mix (%d s of gimbal streams, %.0f bytes/s on the link, %.1f MB):\n",
-                seconds, telemetryPerSecond, telemetry.size() / 1e6);
+    std::printf("mavlink parser, telemetry mix (%d s of gimbal streams, %.0f bytes/s on the link, %.1f MB):\n", seconds,
+                telemetryPerSecond, telemetry.size() / 1e6);
     std::printf("  channel: %8.1f MB/s  (%zu frames, %.2f Mframes/s)\n", chan.mbPerSecond, chan.frames,
                 double(chan.frames) * chan.mbPerSecond / double(telemetry.size()));
     std::printf("  codec:   %8.1f MB/s  (%zu frames accepted)\n", codec.mbPerSecond, codec.frames);

@@ -40,7 +40,7 @@ namespace {
 
 double cpuSeconds()
 {
-    rusage u {};
+    rusage u{};
     getrusage(RUSAGE_SELF, &u);
     return u.ru_utime.tv_sec + u.ru_utime.tv_usec / 1e6 + u.ru_stime.tv_sec + u.ru_stime.tv_usec / 1e6;
 }
@@ -89,26 +89,33 @@ QString glRenderer()
 class FrameWatch : public QObject
 {
 public:
-    explicit FrameWatch(QQuickWindow *w) : m_window(w)
+    explicit FrameWatch(QQuickWindow *w)
+        : m_window(w)
     {
         m_clock.start();
         w->installEventFilter(this);
-        connect(w, &QQuickWindow::afterSynchronizing, this, [this] {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            if (m_start >= 0)
-                m_sync = m_clock.nsecsElapsed();
-        }, Qt::DirectConnection);
-        connect(w, &QQuickWindow::frameSwapped, this, [this] {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            ++m_frames;
-            if (m_start >= 0 && m_recording) {
-                const qint64 end = m_clock.nsecsElapsed();
-                m_total.push_back((end - m_start) / 1e3);
-                if (m_sync >= m_start)
-                    m_gui.push_back((m_sync - m_start) / 1e3);
-            }
-            m_start = -1;
-        }, Qt::DirectConnection);
+        connect(
+            w, &QQuickWindow::afterSynchronizing, this,
+            [this] {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                if (m_start >= 0)
+                    m_sync = m_clock.nsecsElapsed();
+            },
+            Qt::DirectConnection);
+        connect(
+            w, &QQuickWindow::frameSwapped, this,
+            [this] {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                ++m_frames;
+                if (m_start >= 0 && m_recording) {
+                    const qint64 end = m_clock.nsecsElapsed();
+                    m_total.push_back((end - m_start) / 1e3);
+                    if (m_sync >= m_start)
+                        m_gui.push_back((m_sync - m_start) / 1e3);
+                }
+                m_start = -1;
+            },
+            Qt::DirectConnection);
     }
     ~FrameWatch() override { m_window->removeEventFilter(this); }
 
@@ -221,10 +228,13 @@ int runApplication(int argc, char *argv[], int seconds)
             std::fflush(stdout);
 
             if (!ui.click("menuMonitor")
-                || !UiDriver::waitFor([&] { return ui.item("monitorChart") && ui.read("monitorSubPage", "scale").toDouble() == 1.0; }, 5000))
+                || !UiDriver::waitFor(
+                    [&] { return ui.item("monitorChart") && ui.read("monitorSubPage", "scale").toDouble() == 1.0; },
+                    5000))
                 return fail("the monitor did not open");
             auto *charts = main->findChild<QQuickWindow *>("chartsWindow");
-            if (!charts || !ui.click("chartsFullScreen") || !UiDriver::waitFor([&] { return charts->isVisible(); }, 5000)
+            if (!charts || !ui.click("chartsFullScreen")
+                || !UiDriver::waitFor([&] { return charts->isVisible(); }, 5000)
                 || !UiDriver::waitFor([&] { return findIn(charts->contentItem(), "chartTilt") != nullptr; }, 5000))
                 return fail("the charts window did not open");
             QQuickItem *screen = findIn(charts->contentItem(), "realTimeCharts");
@@ -251,9 +261,11 @@ int runApplication(int argc, char *argv[], int seconds)
             const Stats frame = stats(chartFrames.total());
             const Stats gui = stats(chartFrames.gui());
             std::printf("      one tick's frame in the charts window, update request to swap: median %.0f us, "
-                        "95th percentile %.0f us, max %.0f us (%zu frames)\n", frame.median, frame.p95, frame.max, frame.n);
+                        "95th percentile %.0f us, max %.0f us (%zu frames)\n",
+                        frame.median, frame.p95, frame.max, frame.n);
             std::printf("      of it on the GUI thread (polish with the canvas paints, sync): median %.0f us, "
-                        "95th percentile %.0f us\n", gui.median, gui.p95);
+                        "95th percentile %.0f us\n",
+                        gui.median, gui.p95);
 
             // The tick itself: the three charts take their next point and ask for a paint.
             std::vector<double> tickUs;
@@ -338,7 +350,8 @@ int main(int argc, char *argv[])
         }
         if (tool.exitStatus() != QProcess::NormalExit || tool.exitCode() != 0) {
             std::printf("  the application ended with %s %d\n",
-                        tool.exitStatus() == QProcess::NormalExit ? "code" : "a crash, signal or code", tool.exitCode());
+                        tool.exitStatus() == QProcess::NormalExit ? "code" : "a crash, signal or code",
+                        tool.exitCode());
             ++failures;
         }
         sim.terminate();

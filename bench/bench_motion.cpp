@@ -122,10 +122,13 @@ Window {
     QMetaObject::invokeMethod(root, "timeSampling", Q_RETURN_ARG(QVariant, ms), Q_ARG(QVariant, passes));
     const double sampleUs = ms.toDouble() * 1000.0 / passes;
 
-    std::printf("replay sampler tick (sample, time text, line, list entry), mean over %d ticks: %.1f us (tick every 20000 us)\n",
+    std::printf("replay sampler tick (sample, time text, line, list entry), mean over %d ticks: %.1f us (tick every "
+                "20000 us)\n",
                 ticks, tickUs);
-    std::printf("time-lapse drawing pass, 200 points, 800 px wide (both curves sampled, repaint scheduled), mean over %d: %.1f us "
-                "(step every 100000 us)\n", passes, passUs);
+    std::printf("time-lapse drawing pass, 200 points, 800 px wide (both curves sampled, repaint scheduled), mean over "
+                "%d: %.1f us "
+                "(step every 100000 us)\n",
+                passes, passUs);
     std::printf("  rasterising the plot (grid, labels, both curves) into a %dx%d image, mean over %d: %.1f us\n",
                 image.width(), image.height(), paints, paintUs);
     std::printf("  of which sampling both curves: %.1f us\n", sampleUs);

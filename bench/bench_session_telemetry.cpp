@@ -15,8 +15,7 @@
 
 namespace {
 
-template <class M>
-void append(QByteArray &stream, MavlinkChannel &gimbal, const M &m)
+template <class M> void append(QByteArray &stream, MavlinkChannel &gimbal, const M &m)
 {
     mavlink_message_t msg = m.packed();
     gimbal.finalize(msg, 10, 154, false);
@@ -91,11 +90,10 @@ int main(int argc, char **argv)
         session.processProtocolMessageReceived(stream.mid(at, block));
     const qint64 ns = clock.nsecsElapsed();
 
-    std::printf("session telemetry decoding: %lld frames, %d bytes in %d-byte blocks\n",
-                static_cast<long long>(frames), stream.size(), block);
+    std::printf("session telemetry decoding: %lld frames, %d bytes in %d-byte blocks\n", static_cast<long long>(frames),
+                stream.size(), block);
     std::printf("  %.0f frames/s, %.2f us/frame, %.1f MB/s\n", double(frames) * 1e9 / double(ns),
                 double(ns) / 1e3 / double(frames), double(stream.size()) * 1e3 / double(ns));
-    std::printf("  one second of the requested streams costs %.1f us\n",
-                double(ns) / 1e3 / double(seconds));
+    std::printf("  one second of the requested streams costs %.1f us\n", double(ns) / 1e3 / double(seconds));
     return 0;
 }

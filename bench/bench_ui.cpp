@@ -23,14 +23,14 @@ namespace {
 
 double cpuSeconds()
 {
-    rusage u {};
+    rusage u{};
     getrusage(RUSAGE_SELF, &u);
     return u.ru_utime.tv_sec + u.ru_utime.tv_usec / 1e6 + u.ru_stime.tv_sec + u.ru_stime.tv_usec / 1e6;
 }
 
 long peakRssKb()
 {
-    rusage u {};
+    rusage u{};
     getrusage(RUSAGE_SELF, &u);
     return u.ru_maxrss;
 }
@@ -38,8 +38,12 @@ long peakRssKb()
 // Mean time in microseconds of one pass of a JavaScript statement run n times in the scene.
 double timeScript(UiDriver &ui, const QString &setup, const QString &body, int n)
 {
-    const QString script = QStringLiteral("(function () { %1; var t = Date.now(); for (var k = 0; k < %2; ++k) { %3 } return Date.now() - t; })()")
-                               .arg(setup).arg(n).arg(body);
+    const QString script =
+        QStringLiteral(
+            "(function () { %1; var t = Date.now(); for (var k = 0; k < %2; ++k) { %3 } return Date.now() - t; })()")
+            .arg(setup)
+            .arg(n)
+            .arg(body);
     QElapsedTimer t;
     t.start();
     const double ms = ui.eval(script).toDouble();
@@ -61,7 +65,9 @@ int main(int argc, char *argv[])
         qputenv("QT_QPA_PLATFORM", "offscreen");
     if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND"))
         qputenv("QT_QUICK_BACKEND", "software");
-    const int seconds = qEnvironmentVariableIntValue("OSTRA_BENCH_SECONDS") > 0 ? qEnvironmentVariableIntValue("OSTRA_BENCH_SECONDS") : 30;
+    const int seconds = qEnvironmentVariableIntValue("OSTRA_BENCH_SECONDS") > 0
+        ? qEnvironmentVariableIntValue("OSTRA_BENCH_SECONDS")
+        : 30;
 
     QProcess sim;
     int status = 0;
@@ -97,8 +103,8 @@ int main(int argc, char *argv[])
             UiDriver::waitFor([] { return false; }, seconds * 1000);
             const double cpu = cpuSeconds() - cpu0;
             const double elapsed = wall.elapsed() / 1000.0;
-            std::printf("dashboard shown, gimbal streaming: %.1f s, CPU %.2f s = %.1f %% of one core\n",
-                        elapsed, cpu, 100.0 * cpu / elapsed);
+            std::printf("dashboard shown, gimbal streaming: %.1f s, CPU %.2f s = %.1f %% of one core\n", elapsed, cpu,
+                        100.0 * cpu / elapsed);
 
             const int n = 2000;
             std::printf("buffer refresh as the 50 ms timer runs it (getBuffer + copy): %.1f us\n",

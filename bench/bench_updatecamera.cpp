@@ -94,8 +94,8 @@ void transfer(const QTemporaryDir &dir, int bytes, int tickMs)
     const int chunks = cam.selectedFile().chunkCount();
     std::printf("transfer %6d bytes, tick %2d ms: %s, total %6lld ms (reboot and check %5lld ms), "
                 "file phase %6lld ms = %7.0f bytes/s, %d file requests for %d chunks + create + terminate\n",
-                bytes, tickMs, intact && sim.camera()->receivedFile() == image ? "intact" : "DAMAGED",
-                totalMs, firstCreateMs, fileMs, fileMs > 0 ? bytes * 1000.0 / fileMs : 0.0, requests, chunks);
+                bytes, tickMs, intact && sim.camera()->receivedFile() == image ? "intact" : "DAMAGED", totalMs,
+                firstCreateMs, fileMs, fileMs > 0 ? bytes * 1000.0 / fileMs : 0.0, requests, chunks);
 }
 
 void chunking(const QTemporaryDir &dir, int bytes)

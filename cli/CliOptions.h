@@ -7,13 +7,18 @@
 // the options that apply to every command.
 struct CliOptions
 {
-    enum Exit { Done = 0, Failed = 1, Usage = 2, NoGimbal = 3 };
+    enum Exit {
+        Done = 0,
+        Failed = 1,
+        Usage = 2,
+        NoGimbal = 3
+    };
 
-    QString command;     // ports, info, params, flash, help
-    QString subcommand;  // params: get, set, save, load
-    QStringList args;    // names, NAME=VALUE pairs, a file
-    QString port;        // --port PATH
-    QString udpHost;     // --udp HOST:PORT
+    QString command;    // ports, info, params, flash, help
+    QString subcommand; // params: get, set, save, load
+    QStringList args;   // names, NAME=VALUE pairs, a file
+    QString port;       // --port PATH
+    QString udpHost;    // --udp HOST:PORT
     quint16 udpPort = 0;
     bool json = false;
     bool interactive = false;

@@ -65,7 +65,8 @@ int CliRunner::fail(const QString &reason, int code)
     m_err << "ostra-cli: " << reason << "\n";
     m_err.flush();
     if (m_options.json) {
-        m_out << QJsonDocument(QJsonObject{{"ok", false}, {"error", reason}, {"exit", code}}).toJson(QJsonDocument::Compact)
+        m_out << QJsonDocument(QJsonObject{{"ok", false}, {"error", reason}, {"exit", code}})
+                     .toJson(QJsonDocument::Compact)
               << "\n";
         m_out.flush();
     }
@@ -155,8 +156,9 @@ int CliRunner::connect(bool needParameters, bool onlyOne)
         if (onlyOne && answering.size() == 1)
             m_link = probe(answering.first(), m_options.timeoutMs);
         if (!m_link && answering.size() <= 1)
-            return fail(QStringLiteral("no gimbal found on %1").arg(GimbalLink::candidatePorts().join(QStringLiteral(", "))),
-                        CliOptions::NoGimbal);
+            return fail(
+                QStringLiteral("no gimbal found on %1").arg(GimbalLink::candidatePorts().join(QStringLiteral(", "))),
+                CliOptions::NoGimbal);
         if (answering.size() > 1)
             return fail(QStringLiteral("%1 gimbals answer (%2); name one with --port")
                             .arg(answering.size())
@@ -165,7 +167,8 @@ int CliRunner::connect(bool needParameters, bool onlyOne)
     if (needParameters && !m_link->waitParameters(m_options.timeoutMs)) {
         const QStringList missing = m_link->session()->missingParams();
         return fail(QStringLiteral("the parameters could not be read%1")
-                        .arg(missing.isEmpty() ? QString() : QStringLiteral(" (missing: %1)").arg(missing.join(QLatin1Char(' ')))));
+                        .arg(missing.isEmpty() ? QString()
+                                               : QStringLiteral(" (missing: %1)").arg(missing.join(QLatin1Char(' ')))));
     }
     return CliOptions::Done;
 }
@@ -254,10 +257,11 @@ int CliRunner::paramsSet()
     for (const auto &w : writes) {
         // Confirmed by read-back, as the window's controls are.
         bool confirmed = false;
-        auto c = QObject::connect(session, &messagesManager::writeParamStatusChanged, [&](bool ok, const QString &name) {
-            if (ok && name == w.first)
-                confirmed = true;
-        });
+        auto c = QObject::connect(session, &messagesManager::writeParamStatusChanged,
+                                  [&](bool ok, const QString &name) {
+                                      if (ok && name == w.first)
+                                          confirmed = true;
+                                  });
         session->sendDataToBoard(w.first, w.second, true);
         const bool done = GimbalLink::waitFor([&] { return confirmed; }, m_options.timeoutMs);
         QObject::disconnect(c);
@@ -266,7 +270,8 @@ int CliRunner::paramsSet()
                             .arg(w.first)
                             .arg(session->paramValue(ParameterTable::indexOf(w.first))));
         written.insert(w.first, session->paramValue(ParameterTable::indexOf(w.first)));
-        text += QStringLiteral("%1=%2 confirmed\n").arg(w.first).arg(session->paramValue(ParameterTable::indexOf(w.first)));
+        text +=
+            QStringLiteral("%1=%2 confirmed\n").arg(w.first).arg(session->paramValue(ParameterTable::indexOf(w.first)));
     }
     print(QJsonObject{{"written", written}}, text);
     return CliOptions::Done;
@@ -300,13 +305,17 @@ int CliRunner::paramsLoad()
     QJsonArray rows;
     QString text;
     for (const ProfileChangePreview::Row &r : preview.rows()) {
-        rows.append(QJsonObject{{"name", r.name}, {"current", r.current}, {"profile", r.profile}, {"kind", kinds[int(r.kind)]}});
+        rows.append(QJsonObject{
+            {"name", r.name}, {"current", r.current}, {"profile", r.profile}, {"kind", kinds[int(r.kind)]}});
         text += QStringLiteral("%1: %2 -> %3%4\n")
                     .arg(r.name, r.current.isEmpty() ? QStringLiteral("?") : r.current, r.profile)
-                    .arg(r.kind == ProfileChangePreview::Kind::Change ? QString()
-                                                                      : QStringLiteral(" (%1, not written)").arg(kinds[int(r.kind)]));
+                    .arg(r.kind == ProfileChangePreview::Kind::Change
+                             ? QString()
+                             : QStringLiteral(" (%1, not written)").arg(kinds[int(r.kind)]));
     }
-    text += QStringLiteral("%1 change(s)%2\n").arg(preview.changeCount()).arg(m_options.dryRun ? QStringLiteral(", nothing written (dry run)") : QString());
+    text += QStringLiteral("%1 change(s)%2\n")
+                .arg(preview.changeCount())
+                .arg(m_options.dryRun ? QStringLiteral(", nothing written (dry run)") : QString());
     if (m_options.dryRun || preview.nothingToChange()) {
         print(QJsonObject{{"changes", preview.changeCount()}, {"rows", rows}, {"written", false}}, text);
         return CliOptions::Done;
@@ -353,8 +362,10 @@ int CliRunner::flash()
     updatefw flasher;
     // The application's flasher rows.
     QObject::connect(serial, &v_serialport::mavlink_data_ready, &flasher, &updatefw::DataReady);
-    QObject::connect(&flasher, &updatefw::updateFW_write_to_comport_ready, serial, &v_serialport::send_message_to_comport);
-    QObject::connect(&flasher, &updatefw::updateFW_write_to_comport_ready, serial, &v_serialport::send_message_to_comportFW);
+    QObject::connect(&flasher, &updatefw::updateFW_write_to_comport_ready, serial,
+                     &v_serialport::send_message_to_comport);
+    QObject::connect(&flasher, &updatefw::updateFW_write_to_comport_ready, serial,
+                     &v_serialport::send_message_to_comportFW);
     QObject::connect(&flasher, &updatefw::updateFW_ready, serial, &v_serialport::send_updateFW_rst_cmd);
     flasher.setVerifyAfterWrite(!m_options.noVerify);
     QString failure;
@@ -380,8 +391,8 @@ int CliRunner::flash()
         return fail(QStringLiteral("cannot switch %1 to the bootloader's parity").arg(m_link->where()));
     flasher.nextbutton();
     // Until the bootloader answers, the flasher keeps trying; then its own watch bounds every step.
-    const bool synced = GimbalLink::waitFor([&] { return !failure.isEmpty() || finished || flasher.bootState() != updatefw::Sync; },
-                                            m_options.timeoutMs);
+    const bool synced = GimbalLink::waitFor(
+        [&] { return !failure.isEmpty() || finished || flasher.bootState() != updatefw::Sync; }, m_options.timeoutMs);
     if (!synced) {
         flasher.request_stop_flash(false);
         serial->change_parity_4_normal();
@@ -396,7 +407,8 @@ int CliRunner::flash()
     serial->reset_after_upgrade();
     serial->change_parity_4_normal();
     bool beat = false;
-    auto c = QObject::connect(m_link->session(), &messagesManager::heartbeatChanged, [&](bool on) { beat = beat || on; });
+    auto c = QObject::connect(m_link->session(), &messagesManager::heartbeatChanged,
+                              [&](bool on) { beat = beat || on; });
     m_link->session()->requestHeartbeatStream();
     const bool back = GimbalLink::waitFor([&] { return beat; }, m_options.timeoutMs);
     QObject::disconnect(c);
@@ -410,8 +422,11 @@ int CliRunner::flash()
     waitIdentity(false, qMin(kIdentityMs, m_options.timeoutMs));
     const GimbalReport report(*m_link->session());
     const QJsonObject after = report.identity();
-    print(QJsonObject{{"flashed", path}, {"verified", !m_options.noVerify}, {"bytes", int(flasher.bytesToWrite())},
-                      {"firmwareBefore", before.value("firmware")}, {"firmware", after.value("firmware")}},
+    print(QJsonObject{{"flashed", path},
+                      {"verified", !m_options.noVerify},
+                      {"bytes", int(flasher.bytesToWrite())},
+                      {"firmwareBefore", before.value("firmware")},
+                      {"firmware", after.value("firmware")}},
           QStringLiteral("flashed %1 bytes%2; the gimbal is back: %3\n")
               .arg(flasher.bytesToWrite())
               .arg(m_options.noVerify ? QString() : QStringLiteral(" and verified"))

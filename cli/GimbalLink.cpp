@@ -61,8 +61,10 @@ bool GimbalLink::openUdp(const QString &host, quint16 port)
     // The application's Wi-Fi rows.
     connect(socket, &tcpSocketConnection::protocolMessageReadyToProcess, session,
             &messagesManager::processProtocolMessageReceived);
-    connect(session, &messagesManager::messageReadyToSendToLink, socket, &tcpSocketConnection::protocolMessageReadyToSend);
-    connect(socket, &tcpSocketConnection::isSocketConnectedChanged, session, &messagesManager::updateSocketConnectionStatus);
+    connect(session, &messagesManager::messageReadyToSendToLink, socket,
+            &tcpSocketConnection::protocolMessageReadyToSend);
+    connect(socket, &tcpSocketConnection::isSocketConnectedChanged, session,
+            &messagesManager::updateSocketConnectionStatus);
     connect(socket, &tcpSocketConnection::checkUDPNetwork, session, &messagesManager::requestUDPNetwork);
     connect(session, &messagesManager::connection_broken, socket, &tcpSocketConnection::connectionBroken_tryFixed);
     socket->tryUDP_Connect(host, QString::number(port));
@@ -101,5 +103,5 @@ bool GimbalLink::waitConnected(int ms)
 bool GimbalLink::waitParameters(int ms)
 {
     return waitFor([this] { return m_session->paramsReadyToSet() || m_session->paramLoadFailed(); }, ms)
-           && m_session->paramsReadyToSet();
+        && m_session->paramsReadyToSet();
 }

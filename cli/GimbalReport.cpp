@@ -47,10 +47,14 @@ double batteryVolts()
 QString modeText(int mode)
 {
     switch (mode) {
-    case 1: return QStringLiteral("LOCK");
-    case 2: return QStringLiteral("FOLLOW");
-    case 3: return QStringLiteral("MAPPING");
-    default: return QStringLiteral("---");
+    case 1:
+        return QStringLiteral("LOCK");
+    case 2:
+        return QStringLiteral("FOLLOW");
+    case 3:
+        return QStringLiteral("MAPPING");
+    default:
+        return QStringLiteral("---");
     }
 }
 
@@ -64,7 +68,7 @@ GimbalReport::GimbalReport(const messagesManager &session)
 bool GimbalReport::identityComplete() const
 {
     return GimbalIdentity::firmwareText(at(kVersionX), at(kVersionY), at(kVersionZ)) != QLatin1String("---")
-           && GimbalIdentity::known(at(kSerialCode)) && !GimbalIdentity::uniqueId(at(kUdidLow), at(kUdidHigh)).isEmpty();
+        && GimbalIdentity::known(at(kSerialCode)) && !GimbalIdentity::uniqueId(at(kUdidLow), at(kUdidHigh)).isEmpty();
 }
 
 bool GimbalReport::infoComplete() const
@@ -83,7 +87,10 @@ QJsonObject GimbalReport::identity() const
     const QString firmware = GimbalIdentity::firmwareText(at(kVersionX), at(kVersionY), at(kVersionZ));
     const QString id = GimbalIdentity::uniqueId(at(kUdidLow), at(kUdidHigh));
     return QJsonObject{
-        {"model", code == SharedState::kNoValue ? QJsonValue() : QJsonValue(GimbalIdentity::modelName(code, intAt(kSerialCode), intAt(kBaseMode)))},
+        {"model",
+         code == SharedState::kNoValue
+             ? QJsonValue()
+             : QJsonValue(GimbalIdentity::modelName(code, intAt(kSerialCode), intAt(kBaseMode)))},
         {"modelCode", code == SharedState::kNoValue ? QJsonValue() : QJsonValue(code)},
         {"serialCode", intAt(kSerialCode) == SharedState::kNoValue ? QJsonValue() : QJsonValue(intAt(kSerialCode))},
         {"firmware", firmware == QLatin1String("---") ? QJsonValue() : QJsonValue(firmware)},
@@ -98,7 +105,8 @@ QJsonObject GimbalReport::info() const
     for (int i = 0; i < 4; ++i) {
         const QString version = textAt(kImuModule + 2 * i), name = textAt(kImuModule + 2 * i + 1);
         modules.insert(QLatin1String(kModuleKeys[i]),
-                       version.isEmpty() ? QJsonValue() : QJsonValue(QJsonObject{{"name", name}, {"version", version}}));
+                       version.isEmpty() ? QJsonValue()
+                                         : QJsonValue(QJsonObject{{"name", name}, {"version", version}}));
     }
     o.insert(QStringLiteral("modules"), modules);
     const double volts = batteryVolts();
@@ -112,7 +120,11 @@ QJsonObject GimbalReport::info() const
         status.append(m_session.batteryStatus() ? QStringLiteral("battery low") : QStringLiteral("battery good"));
         if (m_session.isInvertedMode())
             status.append(QStringLiteral("inverted"));
-        const struct { bool on; const char *word; } errors[] = {
+        const struct
+        {
+            bool on;
+            const char *word;
+        } errors[] = {
             {m_session.isImuError(), "IMU error"},
             {m_session.isTiltEncoderError(), "tilt encoder error"},
             {m_session.isRollEncoderError(), "roll encoder error"},
@@ -134,7 +146,8 @@ QJsonObject GimbalReport::info() const
             status.append(QStringLiteral("no errors"));
     }
     o.insert(QStringLiteral("status"), status);
-    o.insert(QStringLiteral("baseMode"), intAt(kBaseMode) == SharedState::kNoValue ? QJsonValue() : QJsonValue(intAt(kBaseMode)));
+    o.insert(QStringLiteral("baseMode"),
+             intAt(kBaseMode) == SharedState::kNoValue ? QJsonValue() : QJsonValue(intAt(kBaseMode)));
     o.insert(QStringLiteral("mavlink"), m_session.isMavlinkV1Protocol() ? 1 : 2);
     o.insert(QStringLiteral("parameters"), m_session.paramCount());
     return o;
@@ -144,7 +157,8 @@ QString GimbalReport::identityLine() const
 {
     const QJsonObject o = identity();
     return QStringLiteral("%1 (model code %2), firmware %3, unique id %4")
-        .arg(orDashes(o.value("model").toString()), o.value("modelCode").isNull() ? QStringLiteral("---") : QString::number(o.value("modelCode").toInt()),
+        .arg(orDashes(o.value("model").toString()),
+             o.value("modelCode").isNull() ? QStringLiteral("---") : QString::number(o.value("modelCode").toInt()),
              orDashes(o.value("firmware").toString()), orDashes(o.value("uniqueId").toString()));
 }
 
@@ -154,7 +168,8 @@ QString GimbalReport::infoText(const QString &where) const
     QString text = QStringLiteral("gimbal at %1\n").arg(where);
     text += QStringLiteral("model: %1 (model code %2)\n")
                 .arg(orDashes(o.value("model").toString()),
-                     o.value("modelCode").isNull() ? QStringLiteral("---") : QString::number(o.value("modelCode").toInt()));
+                     o.value("modelCode").isNull() ? QStringLiteral("---")
+                                                   : QString::number(o.value("modelCode").toInt()));
     text += QStringLiteral("firmware: %1\n").arg(orDashes(o.value("firmware").toString()));
     text += QStringLiteral("unique id: %1\n").arg(orDashes(o.value("uniqueId").toString()));
     const QJsonObject modules = o.value("modules").toObject();
@@ -163,16 +178,21 @@ QString GimbalReport::infoText(const QString &where) const
         text += QStringLiteral("%1: %2\n")
                     .arg(QLatin1String(kModuleLabels[i]),
                          m.isEmpty() ? QStringLiteral("---")
-                                     : QStringLiteral("%1 (%2)").arg(orDashes(m.value("name").toString()), m.value("version").toString()));
+                                     : QStringLiteral("%1 (%2)").arg(orDashes(m.value("name").toString()),
+                                                                     m.value("version").toString()));
     }
     text += QStringLiteral("battery: %1\n")
-                .arg(o.value("battery").isNull() ? QStringLiteral("-.--- V")
-                                                 : QStringLiteral("%1 V").arg(o.value("battery").toDouble(), 0, 'f', 2));
+                .arg(o.value("battery").isNull()
+                         ? QStringLiteral("-.--- V")
+                         : QStringLiteral("%1 V").arg(o.value("battery").toDouble(), 0, 'f', 2));
     text += QStringLiteral("mode: %1\n").arg(o.value("mode").toString());
     QStringList words;
     for (const QJsonValue &w : o.value("status").toArray())
         words << w.toString();
-    text += QStringLiteral("status: %1\n").arg(words.isEmpty() ? QStringLiteral("---") : words.join(QStringLiteral(", ")));
-    text += QStringLiteral("MAVLink: %1\nparameters: %2\n").arg(o.value("mavlink").toInt()).arg(o.value("parameters").toInt());
+    text += QStringLiteral("status: %1\n")
+                .arg(words.isEmpty() ? QStringLiteral("---") : words.join(QStringLiteral(", ")));
+    text += QStringLiteral("MAVLink: %1\nparameters: %2\n")
+                .arg(o.value("mavlink").toInt())
+                .arg(o.value("parameters").toInt());
     return text;
 }

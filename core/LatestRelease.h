@@ -11,7 +11,11 @@ class QNetworkReply;
 class LatestRelease
 {
 public:
-    enum Outcome { NetworkError, NoRelease, Found };
+    enum Outcome {
+        NetworkError,
+        NoRelease,
+        Found
+    };
     // Reads a finished reply: a network error, a body that holds no release
     // object (empty, not an object, not JSON), or the release as a map.
     static Outcome read(QNetworkReply *reply, QVariantMap &release);

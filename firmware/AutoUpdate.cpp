@@ -15,7 +15,7 @@ AutoUpdate::AutoUpdate(QObject *parent)
     , m_nam(new QNetworkAccessManager(this))
 {
     m_downloadFolder = QStandardPaths::standardLocations(QStandardPaths::AppLocalDataLocation).value(0)
-                       + QStringLiteral("/DownloadedFirmware/");
+        + QStringLiteral("/DownloadedFirmware/");
 }
 
 AutoUpdate::~AutoUpdate() = default;
@@ -23,20 +23,34 @@ AutoUpdate::~AutoUpdate() = default;
 QString AutoUpdate::repositoryFor(int systemId)
 {
     switch (systemId) {
-    case 1: return QStringLiteral("Dunlin-Firmware");
-    case 2: return QStringLiteral("Fulmar-Firmware");
-    case 3: return QStringLiteral("KorvelPlover-IMUv6.0-Firmware");
-    case 4: return QStringLiteral("Egret-Firmware");
-    case 7: return QStringLiteral("KorvelAvocet-IMUv6.0-Firmware");
-    case 10: return QStringLiteral("WrenF-Firmware");
-    case 16: return QStringLiteral("KorvelCurlew-IMUv6.0-Firmware");
-    case 18: return QStringLiteral("FulmarV2_Firmware");
-    case 20: return QStringLiteral("EgretV2-Firmware");
-    case 21: return QStringLiteral("EgretL_V2");
-    case 22: return QStringLiteral("EgretA_V2");
-    case 31: return QStringLiteral("Curlew_V2");
-    case 58: return QStringLiteral("WrenU-Firmware");
-    default: return QStringLiteral("Unknown");
+    case 1:
+        return QStringLiteral("Dunlin-Firmware");
+    case 2:
+        return QStringLiteral("Fulmar-Firmware");
+    case 3:
+        return QStringLiteral("KorvelPlover-IMUv6.0-Firmware");
+    case 4:
+        return QStringLiteral("Egret-Firmware");
+    case 7:
+        return QStringLiteral("KorvelAvocet-IMUv6.0-Firmware");
+    case 10:
+        return QStringLiteral("WrenF-Firmware");
+    case 16:
+        return QStringLiteral("KorvelCurlew-IMUv6.0-Firmware");
+    case 18:
+        return QStringLiteral("FulmarV2_Firmware");
+    case 20:
+        return QStringLiteral("EgretV2-Firmware");
+    case 21:
+        return QStringLiteral("EgretL_V2");
+    case 22:
+        return QStringLiteral("EgretA_V2");
+    case 31:
+        return QStringLiteral("Curlew_V2");
+    case 58:
+        return QStringLiteral("WrenU-Firmware");
+    default:
+        return QStringLiteral("Unknown");
     }
 }
 
@@ -53,8 +67,9 @@ void AutoUpdate::checkForRemoteUpdate(int systemId)
         emit sig_no_internet(false);
         return;
     }
-    QNetworkReply *reply = m_nam->get(LatestRelease::request(ServiceConfig::releasesApiBase() + ServiceConfig::repositoryOwner()
-                                                             + repositoryFor(systemId) + QStringLiteral("/releases/latest")));
+    QNetworkReply *reply = m_nam->get(
+        LatestRelease::request(ServiceConfig::releasesApiBase() + ServiceConfig::repositoryOwner()
+                               + repositoryFor(systemId) + QStringLiteral("/releases/latest")));
     connect(reply, &QNetworkReply::finished, this, [this, reply] { onReleaseReply(reply); });
 }
 

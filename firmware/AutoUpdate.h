@@ -14,7 +14,8 @@ class QNetworkReply;
 class AutoUpdate : public QObject
 {
     Q_OBJECT
-    Q_PROPERTY(uint8_t downloadFileProgress READ downloadFileProgress WRITE setDownloadFileProgress NOTIFY sig_downloadFileProgressChanged)
+    Q_PROPERTY(uint8_t downloadFileProgress READ downloadFileProgress WRITE setDownloadFileProgress NOTIFY
+                   sig_downloadFileProgressChanged)
 public:
     explicit AutoUpdate(QObject *parent = nullptr);
     ~AutoUpdate() override;

@@ -48,8 +48,7 @@ BootloaderErasePlan unitRange(BootloaderErasePlan::Kind kind, int first, int las
 // Uniform pages: from the page holding the first byte to the page holding the
 // byte just past the image (which gives one extra page when the image ends on
 // a page boundary), never past the part's last page.
-BootloaderErasePlan pages(BootloaderErasePlan::Kind kind, quint32 start, quint32 end, quint32 pageBytes,
-                          int pageCount)
+BootloaderErasePlan pages(BootloaderErasePlan::Kind kind, quint32 start, quint32 end, quint32 pageBytes, int pageCount)
 {
     const int first = int(start / pageBytes);
     const int last = qMin(int(end / pageBytes), pageCount - 1);

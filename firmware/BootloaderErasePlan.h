@@ -9,10 +9,15 @@
 // at the top where the part has it.
 struct BootloaderErasePlan
 {
-    enum Kind { UnknownProduct, PageErase, ExtendedErase, Refused };
+    enum Kind {
+        UnknownProduct,
+        PageErase,
+        ExtendedErase,
+        Refused
+    };
 
     Kind kind = UnknownProduct;
-    QVector<quint16> units; // page or sector numbers, ascending
+    QVector<quint16> units;   // page or sector numbers, ascending
     quint32 firstAddress = 0; // flash address of the first unit erased
     quint32 erasedBytes = 0;  // bytes the units hold together
     QString reason;           // why the image was refused

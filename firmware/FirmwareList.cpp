@@ -37,7 +37,8 @@ FirmwareList::FirmwareList(QObject *parent)
     , m_xmlNam(new QNetworkAccessManager(this))
     , m_zipNam(new QNetworkAccessManager(this))
 {
-    m_root = QStandardPaths::standardLocations(QStandardPaths::AppLocalDataLocation).value(0) + QStringLiteral("/user_firmware/");
+    m_root = QStandardPaths::standardLocations(QStandardPaths::AppLocalDataLocation).value(0)
+        + QStringLiteral("/user_firmware/");
     connect(this, &FirmwareList::sig_downloadStart, this, &FirmwareList::slotDownloadStart);
 }
 
@@ -52,14 +53,18 @@ QString FirmwareList::repositoryFor(int modelCode, int serialNumber, int baseMod
         return QStringLiteral("Unknown");
     const int v = QString(hex.at(0)).toInt(nullptr, 16);
     const int m = QString(hex.at(1)).toInt(nullptr, 16);
-    struct Row { int m, v; const char *repo; };
+    struct Row
+    {
+        int m, v;
+        const char *repo;
+    };
     static const Row plain[] = {
-        {2, 2, "FulmarV3-Firmware"}, {4, 4, "EgretV3-Firmware"}, {4, 5, "EgretV3_2AXIS"},
-        {4, 6, "EgretPE-Firmware"}, {4, 7, "EgretV3_2AXIS_V1.2"}, {8, 0, "Gannet-Firmware"},
-        {10, 0, "WrenF-Firmware"}, {10, 3, "WrenU-Firmware"}, {10, 8, "WrenPE-Firmware"},
-        {10, 9, "WrenSM-Firmware"}, {10, 11, "WrenLR-Firmware"}, {10, 12, "WrenSC-Firmware"},
-        {11, 0, "Ibis-Firmware"}, {11, 1, "Kiwi-Firmware"}, {11, 2, "Jacana-Firmware"},
-        {11, 3, "Ibis-2Axis-Firmware"}, {11, 5, "Petrel-Firmware"}, {12, 0, "Lapwing-Firmware"},
+        {2, 2, "FulmarV3-Firmware"},    {4, 4, "EgretV3-Firmware"},   {4, 5, "EgretV3_2AXIS"},
+        {4, 6, "EgretPE-Firmware"},     {4, 7, "EgretV3_2AXIS_V1.2"}, {8, 0, "Gannet-Firmware"},
+        {10, 0, "WrenF-Firmware"},      {10, 3, "WrenU-Firmware"},    {10, 8, "WrenPE-Firmware"},
+        {10, 9, "WrenSM-Firmware"},     {10, 11, "WrenLR-Firmware"},  {10, 12, "WrenSC-Firmware"},
+        {11, 0, "Ibis-Firmware"},       {11, 1, "Kiwi-Firmware"},     {11, 2, "Jacana-Firmware"},
+        {11, 3, "Ibis-2Axis-Firmware"}, {11, 5, "Petrel-Firmware"},   {12, 0, "Lapwing-Firmware"},
         {13, 0, "Merlin-Firmware"},
     };
     for (const Row &r : plain) {
@@ -309,9 +314,7 @@ void FirmwareList::slotDownloadProgress(qlonglong receivedBytes, qlonglong total
     Q_UNUSED(totalBytes);
 }
 
-void FirmwareList::onReadyRead()
-{
-}
+void FirmwareList::onReadyRead() { }
 
 void FirmwareList::onReply(QNetworkReply *reply)
 {

@@ -108,8 +108,9 @@ bool readIntelHexRecords(QIODevice &device, QVector<IntelHexRecord> &records, in
             break;
         case 0x02:
         case 0x03:
-            error = lineError(line, QStringLiteral("unsupported record type %1 (segment addressing)")
-                                        .arg(record.type, 2, 16, QLatin1Char('0')));
+            error = lineError(line,
+                              QStringLiteral("unsupported record type %1 (segment addressing)")
+                                  .arg(record.type, 2, 16, QLatin1Char('0')));
             ok = false;
             break;
         default:

@@ -13,10 +13,10 @@ quint32 hexValue(const QString &text);
 // One checked record of an Intel HEX file.
 struct IntelHexRecord
 {
-    int line = 0;        // 1-based line number, for messages
-    quint8 type = 0;     // 0 data, 1 end of file, 4 extended linear address, 5 start address
-    quint16 offset = 0;  // address field
-    QByteArray data;     // data field
+    int line = 0;       // 1-based line number, for messages
+    quint8 type = 0;    // 0 data, 1 end of file, 4 extended linear address, 5 start address
+    quint16 offset = 0; // address field
+    QByteArray data;    // data field
 };
 
 // Reads every line of a HEX text and checks each record: start code, hex

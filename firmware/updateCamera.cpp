@@ -88,8 +88,8 @@ void updateCamera::queue(mavlink_message_t msg)
 void updateCamera::sendConnectionHeartbeatCamera()
 {
     mavlink::Heartbeat hb;
-    hb.type = 18;      // onboard controller
-    hb.autopilot = 8;  // invalid: not an autopilot
+    hb.type = 18;     // onboard controller
+    hb.autopilot = 8; // invalid: not an autopilot
     hb.base_mode = 0;
     hb.custom_mode = 0;
     hb.system_status = 4; // active

@@ -46,7 +46,7 @@ public:
     };
     // Codes of sig_binaryFw_error.
     enum Error {
-        ErrorNoFile = 1,        // start refused: no readable, non-empty ".bin" file selected
+        ErrorNoFile = 1,         // start refused: no readable, non-empty ".bin" file selected
         ErrorNegativeAnswer = 2, // the module answered a file-transfer request negatively
         ErrorNoProgress = 3      // the module stopped answering: no step advanced within the no-progress time
     };

@@ -12,7 +12,6 @@
 #include <QFile>
 #include <QFileInfo>
 
-
 namespace {
 
 constexpr quint8 kAck = 0x79;
@@ -97,8 +96,7 @@ bool updatefw::packageEntriesSafe(const QString &zipPath, QString &reason) const
     for (const QuaZipFileInfo64 &e : entries) {
         QString name = e.name;
         name.replace(QLatin1Char('\\'), QLatin1Char('/'));
-        const bool absolute = name.startsWith(QLatin1Char('/'))
-                              || (name.size() >= 2 && name.at(1) == QLatin1Char(':'));
+        const bool absolute = name.startsWith(QLatin1Char('/')) || (name.size() >= 2 && name.at(1) == QLatin1Char(':'));
         const bool climbs = name.split(QLatin1Char('/')).contains(QStringLiteral(".."));
         if (absolute || climbs) {
             reason = QStringLiteral("the firmware package holds an entry outside its folder: %1").arg(e.name);
@@ -499,8 +497,8 @@ void updatefw::ReceiveDataHandle(QByteArray data)
         }
         // Get ID: the product ID is the last two of the N + 1 bytes.
         m_productId = quint16((quint8(reply.at(length - 3)) << 8) | quint8(reply.at(length - 2)));
-        const BootloaderErasePlan plan =
-            BootloaderErasePlan::forProduct(m_productId, m_eraseStart, m_eraseExtent, m_eraseAll);
+        const BootloaderErasePlan plan = BootloaderErasePlan::forProduct(m_productId, m_eraseStart, m_eraseExtent,
+                                                                         m_eraseAll);
         switch (plan.kind) {
         case BootloaderErasePlan::UnknownProduct:
             refuse(QStringLiteral("the bootloader reports product 0x%1, which this tool cannot flash")

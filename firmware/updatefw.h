@@ -7,7 +7,6 @@
 #include <QString>
 #include <QTimer>
 
-
 // Writes a firmware image into the controller's flash through its STM32
 // serial system bootloader: synchronisation, Get, Get ID, erase of the pages
 // or sectors the image covers, Write Memory blocks of at most 256 bytes, one
@@ -111,8 +110,8 @@ public slots:
     void write_data();
     void writebutton();
     void writeHexData();
-    void write_data_old() {}
-    void writeHexData_old() {}
+    void write_data_old() { }
+    void writeHexData_old() { }
 
 private:
     bool loadImage(QString &reason);

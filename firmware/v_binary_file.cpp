@@ -42,7 +42,9 @@ bool v_binary_file::load(const QString &path)
         return fail(QStringLiteral("The file %1 is empty.").arg(path));
     if (size > qint64(kMaxChunks) * kChunkSize)
         return fail(QStringLiteral("The file %1 is too large (%2 bytes, at most %3).")
-                        .arg(path).arg(size).arg(qint64(kMaxChunks) * kChunkSize));
+                        .arg(path)
+                        .arg(size)
+                        .arg(qint64(kMaxChunks) * kChunkSize));
 
     QList<BinaryChunk> chunks;
     chunks.reserve(int((size + kChunkSize - 1) / kChunkSize));
@@ -63,8 +65,8 @@ bool v_binary_file::load(const QString &path)
         total += piece.size();
     }
     if (total != size)
-        return fail(QStringLiteral("The file %1 changed while it was read (%2 of %3 bytes).")
-                        .arg(path).arg(total).arg(size));
+        return fail(
+            QStringLiteral("The file %1 changed while it was read (%2 of %3 bytes).").arg(path).arg(total).arg(size));
 
     m_chunks = chunks;
     m_fileSize = quint32(size);

@@ -8,9 +8,9 @@
 // One piece of a module firmware file as it goes into one file-transfer write.
 struct BinaryChunk
 {
-    quint16 index = 0;  // position in the file, counted from 0
-    quint8 length = 0;  // 1 to 220
-    QByteArray bytes;   // `length` bytes
+    quint16 index = 0; // position in the file, counted from 0
+    quint8 length = 0; // 1 to 220
+    QByteArray bytes;  // `length` bytes
 };
 
 // A raw module firmware image (".bin") cut into 220-byte chunks. A file is

@@ -9,9 +9,9 @@
 struct HexSegment
 {
     quint32 baseAddress = 0;
-    qint32 size = 0;   // bytes held, gap fill included
-    qint32 cursor = 0; // 0 after a parse; the flasher's read position
-    QByteArray data;   // byte k belongs at baseAddress + k
+    qint32 size = 0;      // bytes held, gap fill included
+    qint32 cursor = 0;    // 0 after a parse; the flasher's read position
+    QByteArray data;      // byte k belongs at baseAddress + k
     qint32 firstByte = 0; // offset of the first byte a record placed (size when none)
 };
 

@@ -19,7 +19,9 @@ const quint32 kIds[] = {0, 20, 21, 23, 66, 76, 110, 119, 120, 122, 126, 154, 157
 
 struct Peers
 {
-    Peers() : gimbal(model()), camera(1)
+    Peers()
+        : gimbal(model())
+        , camera(1)
     {
         GimbalTiming t;
         t.paramPaceMs = 0;

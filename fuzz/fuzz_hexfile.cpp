@@ -18,7 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     static char name[] = "fuzz_hexfile";
     static char *argv[] = {name, nullptr};
     static QCoreApplication app(argc, argv);
-    static const QString path = QDir::temp().filePath(QStringLiteral("fuzz_hexfile_%1.hex").arg(QCoreApplication::applicationPid()));
+    static const QString path = QDir::temp().filePath(
+        QStringLiteral("fuzz_hexfile_%1.hex").arg(QCoreApplication::applicationPid()));
 
     const QByteArray bytes(reinterpret_cast<const char *>(data), int(size));
     QBuffer buffer;

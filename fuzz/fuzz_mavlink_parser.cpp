@@ -69,7 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             std::abort();
         for (std::size_t i = m.len; i < MAVLINK_MAX_PAYLOAD_LEN; ++i)
             if (m.payload[i] != 0)
-                std::abort();  // zero-completion broken
+                std::abort(); // zero-completion broken
         last = MavlinkFrame::toBytes(m);
         ++lastCount;
     };

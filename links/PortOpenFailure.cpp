@@ -64,23 +64,27 @@ PortOpenFailure::Result PortOpenFailure::explain(const QString &path, QSerialPor
     struct stat st = {};
     if (::stat(native.constData(), &st) != 0 || error == QSerialPort::DeviceNotFoundError) {
         r.kind = Kind::Gone;
-        r.text = QStringLiteral("%1 is gone: the device was unplugged or switched off. Plug it in again and search again.")
+        r.text = QStringLiteral(
+                     "%1 is gone: the device was unplugged or switched off. Plug it in again and search again.")
                      .arg(path);
         return r;
     }
-    if (::faccessat(AT_FDCWD, native.constData(), R_OK | W_OK, AT_EACCESS) != 0 && (errno == EACCES || errno == EPERM)) {
+    if (::faccessat(AT_FDCWD, native.constData(), R_OK | W_OK, AT_EACCESS) != 0
+        && (errno == EACCES || errno == EPERM)) {
         r.kind = Kind::PermissionDenied;
         r.group = groupName(st.st_gid);
         const bool groupMayUse = (st.st_mode & (S_IRGRP | S_IWGRP)) == (S_IRGRP | S_IWGRP);
         if (!groupMayUse) {
             const passwd *owner = ::getpwuid(st.st_uid);
             const QString ownerName = owner ? QString::fromLocal8Bit(owner->pw_name) : QString::number(st.st_uid);
-            r.text = QStringLiteral("Permission denied: %1 may not be opened by this user (owner %2, group %3, mode %4). "
-                                    "Ask the administrator to give the group \"%3\" access, or to add a udev rule for the device.")
+            r.text = QStringLiteral(
+                         "Permission denied: %1 may not be opened by this user (owner %2, group %3, mode %4). "
+                         "Ask the administrator to give the group \"%3\" access, or to add a udev rule for the device.")
                          .arg(path, ownerName, r.group, QString::number(st.st_mode & 07777, 8));
         } else if (accountHasGroup(st.st_gid) && !processHasGroup(st.st_gid)) {
-            r.text = QStringLiteral("Permission denied: %1 belongs to the group \"%2\". You joined that group after this "
-                                    "login started: log out and back in (or restart) and search again.")
+            r.text = QStringLiteral(
+                         "Permission denied: %1 belongs to the group \"%2\". You joined that group after this "
+                         "login started: log out and back in (or restart) and search again.")
                          .arg(path, r.group);
         } else {
             r.text = QStringLiteral("Permission denied: %1 belongs to the group \"%2\", which this user is not in. "
@@ -100,10 +104,12 @@ PortOpenFailure::Result PortOpenFailure::explain(const QString &path, QSerialPor
     }
     if (error == QSerialPort::ResourceError) {
         r.kind = Kind::Gone;
-        r.text = QStringLiteral("%1 is gone: the device stopped answering. Plug it in again and search again.").arg(path);
+        r.text = QStringLiteral("%1 is gone: the device stopped answering. Plug it in again and search again.")
+                     .arg(path);
         return r;
     }
     r.kind = Kind::Other;
-    r.text = QStringLiteral("%1 could not be opened: %2.").arg(path, errorString.isEmpty() ? QStringLiteral("unknown error") : errorString);
+    r.text = QStringLiteral("%1 could not be opened: %2.")
+                 .arg(path, errorString.isEmpty() ? QStringLiteral("unknown error") : errorString);
     return r;
 }

@@ -10,13 +10,19 @@
 class PortOpenFailure
 {
 public:
-    enum class Kind { None, PermissionDenied, Busy, Gone, Other };
+    enum class Kind {
+        None,
+        PermissionDenied,
+        Busy,
+        Gone,
+        Other
+    };
 
     struct Result
     {
         Kind kind = Kind::None;
-        QString group;  // the device's group, for PermissionDenied
-        QString text;   // one or two sentences for the screens
+        QString group; // the device's group, for PermissionDenied
+        QString text;  // one or two sentences for the screens
     };
 
     // `path` is the device path ("/dev/ttyUSB0"); `error` and `errorString`

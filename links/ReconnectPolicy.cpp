@@ -4,7 +4,9 @@
 #include "links/v_serialport.h"
 
 ReconnectPolicy::ReconnectPolicy(v_serialport *serial, tcpSocketConnection *socket, QObject *parent)
-    : QObject(parent), m_serial(serial), m_socket(socket)
+    : QObject(parent)
+    , m_serial(serial)
+    , m_socket(socket)
 {
     m_clock.start();
     m_retry.setInterval(2000);
@@ -29,7 +31,8 @@ void ReconnectPolicy::setRetryInterval(int ms)
 void ReconnectPolicy::systemConnectedChanged(bool connected)
 {
     if (connected) {
-        const bool serial = m_serial->get_serial_status() && m_lastSerialData >= 0 && m_lastSerialData >= m_lastWifiData;
+        const bool serial = m_serial->get_serial_status() && m_lastSerialData >= 0
+            && m_lastSerialData >= m_lastWifiData;
         m_connected = true;
         m_port = serial ? m_serial->currentPortName() : QString();
         stopSearching();

@@ -93,8 +93,8 @@ bool tcpSocketConnection::parsePort(const QString &text, quint16 *port)
 
 bool tcpSocketConnection::detectNetwork()
 {
-    const NetworkDetection::Result r =
-        NetworkDetection::detect(m_fixedInterfaces ? m_interfaces : NetworkDetection::systemInterfaces());
+    const NetworkDetection::Result r = NetworkDetection::detect(
+        m_fixedInterfaces ? m_interfaces : NetworkDetection::systemInterfaces());
     // Once seen, a network stays known for the run.
     networkFound = networkFound || r.networkFound;
     useStream = useStream || r.useStream;
@@ -169,7 +169,8 @@ void tcpSocketConnection::tryUDP_Connect(QString _ip_connect, QString _port_conn
     udp_save_ipAddress(peerAddress, peerPortText);
     bindOk = datagramSocket->bind(bindAddress, peerPort, QUdpSocket::ShareAddress | QUdpSocket::ReuseAddressHint);
     if (!bindOk) {
-        qCWarning(supportLog).noquote() << "wifi: cannot listen on port" << peerPort << "-" << datagramSocket->errorString();
+        qCWarning(supportLog).noquote() << "wifi: cannot listen on port" << peerPort << "-"
+                                        << datagramSocket->errorString();
         return;
     }
     qCInfo(supportLog).noquote() << "wifi: datagrams to" << peerAddress << "port" << peerPort;
@@ -285,7 +286,8 @@ void tcpSocketConnection::rebuildSockets()
 {
     // The old sockets may be the ones whose signal brought us here: cut them
     // off and let the event loop delete them.
-    for (QAbstractSocket *old : {static_cast<QAbstractSocket *>(streamSocket), static_cast<QAbstractSocket *>(datagramSocket)}) {
+    for (QAbstractSocket *old :
+         {static_cast<QAbstractSocket *>(streamSocket), static_cast<QAbstractSocket *>(datagramSocket)}) {
         QObject::disconnect(old, nullptr, this, nullptr);
         old->abort();
         old->deleteLater();
@@ -374,8 +376,7 @@ QString tcpSocketConnection::getWifiName()
     QNetworkConfigurationManager manager;
     const auto configs = manager.allConfigurations();
     for (const QNetworkConfiguration &c : configs) {
-        if (c.bearerType() == QNetworkConfiguration::BearerWLAN
-            && c.state().testFlag(QNetworkConfiguration::Active))
+        if (c.bearerType() == QNetworkConfiguration::BearerWLAN && c.state().testFlag(QNetworkConfiguration::Active))
             return c.name();
     }
     QT_WARNING_POP

@@ -16,7 +16,8 @@ class QUdpSocket;
 class tcpSocketConnection : public QObject
 {
     Q_OBJECT
-    Q_PROPERTY(bool isSocketConnected READ getIsSocketConnected WRITE setIsSocketConnected NOTIFY isSocketConnectedChanged)
+    Q_PROPERTY(
+        bool isSocketConnected READ getIsSocketConnected WRITE setIsSocketConnected NOTIFY isSocketConnectedChanged)
     Q_PROPERTY(QString message READ getMessage WRITE setMessage NOTIFY messageChanged)
 public:
     explicit tcpSocketConnection(QObject *parent = nullptr);

@@ -35,7 +35,8 @@ QString portNameFromPath(const QString &path)
 
 QString pathFromPortName(const QString &name)
 {
-    if (name.startsWith(QLatin1Char('/')) || name.startsWith(QLatin1String("./")) || name.startsWith(QLatin1String("../")))
+    if (name.startsWith(QLatin1Char('/')) || name.startsWith(QLatin1String("./"))
+        || name.startsWith(QLatin1String("../")))
         return name;
     return QStringLiteral("/dev/") + name;
 }
@@ -295,7 +296,7 @@ void v_serialport::handleError(QSerialPort::SerialPortError error)
     // Qt repeats the read error on every turn of the loop; only a hung-up
     // descriptor means the device is gone.
     if (error == QSerialPort::ReadError && port->isOpen() && !m_hangUpPending) {
-        pollfd p {int(port->handle()), POLLIN, 0};
+        pollfd p{int(port->handle()), POLLIN, 0};
         if (::poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)))
             dropVanishedPort();
     }
@@ -363,7 +364,9 @@ void v_serialport::start_auto_connect()
     }
     autoConnectTimer->start(m_autoConnectIntervalMs);
     update_portname();
-    qCInfo(supportLog).noquote() << "serial: searching" << (portList.isEmpty() ? QStringLiteral("(no devices)") : portList.join(QStringLiteral(", ")));
+    qCInfo(supportLog).noquote() << "serial: searching"
+                                 << (portList.isEmpty() ? QStringLiteral("(no devices)")
+                                                        : portList.join(QStringLiteral(", ")));
     autoConnectIndex = 0;
     auto_connect();
 }

@@ -64,7 +64,7 @@ MavlinkChannel::Step MavlinkChannel::step(uint8_t byte, const FrameHandler &hand
 {
     if (m_rawCount == 0) {
         if (byte != MAVLINK_STX_V1 && byte != MAVLINK_STX_V2)
-            return Step::Pending;  // between frames: skip to the next start marker
+            return Step::Pending; // between frames: skip to the next start marker
         m_raw[0] = byte;
         m_rawCount = 1;
         m_frameLength = 0;
@@ -83,7 +83,7 @@ MavlinkChannel::Step MavlinkChannel::step(uint8_t byte, const FrameHandler &hand
             return Step::Failed;
         }
         m_frameLength = 1 + MAVLINK_CORE_HEADER_V2_LEN + m_raw[1] + MAVLINK_NUM_CHECKSUM_BYTES
-                        + ((byte & MAVLINK_IFLAG_SIGNED) ? MAVLINK_SIGNATURE_BLOCK_LEN : 0);
+            + ((byte & MAVLINK_IFLAG_SIGNED) ? MAVLINK_SIGNATURE_BLOCK_LEN : 0);
     }
 
     if (m_frameLength == 0 || m_rawCount < m_frameLength)
@@ -92,10 +92,9 @@ MavlinkChannel::Step MavlinkChannel::step(uint8_t byte, const FrameHandler &hand
     // A whole frame: check it.
     const std::size_t headerLength = version1 ? MAVLINK_CORE_HEADER_V1_LEN : MAVLINK_CORE_HEADER_V2_LEN;
     const uint8_t payloadLength = m_raw[1];
-    const uint32_t msgid = version1
-        ? m_raw[5]
-        : static_cast<uint32_t>(m_raw[7]) | (static_cast<uint32_t>(m_raw[8]) << 8)
-              | (static_cast<uint32_t>(m_raw[9]) << 16);
+    const uint32_t msgid = version1 ? m_raw[5]
+                                    : static_cast<uint32_t>(m_raw[7]) | (static_cast<uint32_t>(m_raw[8]) << 8)
+            | (static_cast<uint32_t>(m_raw[9]) << 16);
     uint16_t crc = X25Crc::initial;
     X25Crc::accumulate(m_raw + 1, headerLength + payloadLength, crc);
     X25Crc::accumulate(crcExtraFor(msgid, version1), crc);

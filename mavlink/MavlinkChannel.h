@@ -60,7 +60,11 @@ public:
     void finalizeLegacy(mavlink_message_t &msg, uint8_t sysid, uint8_t compid, uint8_t crcExtra);
 
 private:
-    enum class Step { Pending, Done, Failed };
+    enum class Step {
+        Pending,
+        Done,
+        Failed
+    };
     void parseOne(uint8_t byte, const FrameHandler &handler);
     Step step(uint8_t byte, const FrameHandler &handler);
     void replay(const FrameHandler &handler);
@@ -79,7 +83,8 @@ private:
     std::size_t m_replayCount = 0;
 
     uint8_t crcExtraFor(uint32_t msgid, bool version1) const;
-    struct CrcOverride {
+    struct CrcOverride
+    {
         uint32_t msgid;
         uint8_t crcExtra;
     };
@@ -88,7 +93,8 @@ private:
     std::size_t m_overrideCount = 0;
 
     // Input that arrived from inside a handler, with the handler it came with.
-    struct Deferred {
+    struct Deferred
+    {
         std::vector<uint8_t> bytes;
         FrameHandler handler;
     };

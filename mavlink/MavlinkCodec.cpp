@@ -15,8 +15,8 @@ MavlinkCodec::MavlinkCodec(QObject *parent)
 
 void MavlinkCodec::processBytes(const QByteArray &data)
 {
-    m_channel.parse(reinterpret_cast<const uint8_t *>(data.constData()),
-                    static_cast<std::size_t>(data.size()), m_frameHandler);
+    m_channel.parse(reinterpret_cast<const uint8_t *>(data.constData()), static_cast<std::size_t>(data.size()),
+                    m_frameHandler);
 }
 
 void MavlinkCodec::registerHandler(uint32_t msgid, Handler handler)

@@ -30,7 +30,7 @@ public:
     };
 
     static constexpr uint8_t kDefaultSystemId = 240;
-    static constexpr uint8_t kFixedSystemId = 10;      // after a frame from system 12 or 108
+    static constexpr uint8_t kFixedSystemId = 10; // after a frame from system 12 or 108
     static constexpr uint8_t kOwnComponentId = 250;
     static constexpr uint8_t kGimbalComponentId = 154;
     static constexpr int kQueueIntervalMs = 10;

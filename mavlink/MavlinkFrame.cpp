@@ -32,15 +32,15 @@ std::size_t writeHeader(const mavlink_message_t &msg, uint8_t *out)
     return MAVLINK_CORE_HEADER_V2_LEN;
 }
 
-void complete(mavlink_message_t &msg, uint8_t sysid, uint8_t compid, uint8_t seq, bool version1,
-              uint8_t length, uint8_t crcExtra)
+void complete(mavlink_message_t &msg, uint8_t sysid, uint8_t compid, uint8_t seq, bool version1, uint8_t length,
+              uint8_t crcExtra)
 {
     if (msg.msgid > 0xFF)
-        version1 = false;  // version-1 framing has room for 8-bit ids only
+        version1 = false; // version-1 framing has room for 8-bit ids only
     msg.sysid = sysid;
     msg.compid = compid;
     msg.seq = seq;
-    msg.incompat_flags = 0;  // we never sign
+    msg.incompat_flags = 0; // we never sign
     msg.compat_flags = 0;
     if (version1) {
         msg.magic = MAVLINK_STX_V1;
@@ -81,8 +81,7 @@ void finalize(mavlink_message_t &msg, uint8_t sysid, uint8_t compid, uint8_t seq
     complete(msg, sysid, compid, seq, version1, length, MessageTable::receiveCrcExtra(msg.msgid, framedV1));
 }
 
-void finalizeWith(mavlink_message_t &msg, uint8_t sysid, uint8_t compid, uint8_t seq,
-                  bool version1, uint8_t crcExtra)
+void finalizeWith(mavlink_message_t &msg, uint8_t sysid, uint8_t compid, uint8_t seq, bool version1, uint8_t crcExtra)
 {
     complete(msg, sysid, compid, seq, version1, msg.len, crcExtra);
 }

@@ -18,8 +18,7 @@ namespace MavlinkFrame {
 void finalize(mavlink_message_t &msg, uint8_t sysid, uint8_t compid, uint8_t seq, bool version1);
 // Same with an explicit CRC extra and no length rule beyond the version-2
 // trimming (messages outside the table's definitions).
-void finalizeWith(mavlink_message_t &msg, uint8_t sysid, uint8_t compid, uint8_t seq,
-                  bool version1, uint8_t crcExtra);
+void finalizeWith(mavlink_message_t &msg, uint8_t sysid, uint8_t compid, uint8_t seq, bool version1, uint8_t crcExtra);
 
 // Writes the frame (start marker to checksum, plus the signature when the
 // signed flag is set) into buffer, which holds MAVLINK_MAX_PACKET_LEN bytes.

@@ -14,15 +14,16 @@ enum Flags : uint8_t {
     GimbalDefinition = 0x04,
 };
 
-struct Row {
+struct Row
+{
     uint32_t msgid;
     uint8_t crcExtra;
-    uint8_t baseLength;      // payload length without extension fields (version-1 length)
-    uint8_t fullLength;      // with extension fields
-    uint8_t readLength;      // what our receiver reads; shorter payloads are zero-completed
+    uint8_t baseLength; // payload length without extension fields (version-1 length)
+    uint8_t fullLength; // with extension fields
+    uint8_t readLength; // what our receiver reads; shorter payloads are zero-completed
     uint8_t flags;
-    uint8_t targetSystemOffset;     // valid when HasTargetSystem
-    uint8_t targetComponentOffset;  // valid when HasTargetComponent
+    uint8_t targetSystemOffset;    // valid when HasTargetSystem
+    uint8_t targetComponentOffset; // valid when HasTargetComponent
     const char *name;
 };
 

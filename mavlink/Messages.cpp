@@ -12,7 +12,7 @@ void UniqueDeviceId::packMountStatusV1(mavlink_message_t &msg) const
     std::memset(msg.payload, 0, sizeof(msg.payload));
     encodeFields(*this, msg.payload);
     msg.msgid = MountStatus::kId;
-    msg.len = 14;  // the base length of 158; target bytes stay zero
+    msg.len = 14; // the base length of 158; target bytes stay zero
 }
 
 ModuleInfo ModuleInfo::fromAuthKey(const AuthKey &key)

@@ -19,7 +19,7 @@ playback_file::playback_file(QObject *parent)
     : QObject(parent)
 {
     m_folder = QStandardPaths::standardLocations(QStandardPaths::AppLocalDataLocation).value(0)
-               + QStringLiteral("/user_playback/");
+        + QStringLiteral("/user_playback/");
     refreshFileList();
 }
 

@@ -16,14 +16,16 @@ AutoUpdate_DefaultProfiles::AutoUpdate_DefaultProfiles(QObject *parent)
     : QObject(parent)
     , m_nam(new QNetworkAccessManager(this))
 {
-    m_folder = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) + QStringLiteral("/Wren_U_Profiles/");
+    m_folder = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation)
+        + QStringLiteral("/Wren_U_Profiles/");
 }
 
 AutoUpdate_DefaultProfiles::~AutoUpdate_DefaultProfiles() = default;
 
 QString AutoUpdate_DefaultProfiles::releaseUrl() const
 {
-    return ServiceConfig::releasesApiBase() + ServiceConfig::repositoryOwner() + QStringLiteral("WREN_U_Profiles/releases/latest");
+    return ServiceConfig::releasesApiBase() + ServiceConfig::repositoryOwner()
+        + QStringLiteral("WREN_U_Profiles/releases/latest");
 }
 
 void AutoUpdate_DefaultProfiles::checkForRemoteUpdate()

@@ -50,8 +50,8 @@ void DownloadManager::startDownload(const QUrl &url)
     const QString fileName = QFileInfo(url.path()).fileName();
     m_output.setFileName(m_refFolder + fileName);
     if (!m_output.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        std::fprintf(stderr, "Problem opening save file '%s' for download '%s': %s\n",
-                     qPrintable(m_output.fileName()), url.toEncoded().constData(), qPrintable(m_output.errorString()));
+        std::fprintf(stderr, "Problem opening save file '%s' for download '%s': %s\n", qPrintable(m_output.fileName()),
+                     url.toEncoded().constData(), qPrintable(m_output.errorString()));
         m_running = false;
         return;
     }

@@ -44,7 +44,8 @@ GimbalProfileStuff::GimbalProfileStuff(QObject *parent)
     m_baseUrl = ServiceConfig::cloudProfileBase();
     if (!m_baseUrl.endsWith(QLatin1Char('/')))
         m_baseUrl += QLatin1Char('/');
-    m_uploadFolder = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) + QStringLiteral("/user_profiles/");
+    m_uploadFolder = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation)
+        + QStringLiteral("/user_profiles/");
     QSettings store = nativeStore();
     store.beginGroup(QStringLiteral("Profile"));
     m_email = store.value(QStringLiteral("Email")).toString();
@@ -67,7 +68,8 @@ void GimbalProfileStuff::setAll_fileList(const QStringList &list)
 void GimbalProfileStuff::userLogIn(QString UEmail, QString UPass)
 {
     m_pendingEmail = UEmail;
-    generalPostFunc(m_baseUrl + QStringLiteral("testLI.asp"), field("UEmail", UEmail) + '&' + field("UPassword", UPass));
+    generalPostFunc(m_baseUrl + QStringLiteral("testLI.asp"),
+                    field("UEmail", UEmail) + '&' + field("UPassword", UPass));
 }
 
 void GimbalProfileStuff::userRegister(QString Password, QString Email)
@@ -151,8 +153,9 @@ void GimbalProfileStuff::generalGetFunc(QString url)
     QNetworkReply *reply = m_nam->get(QNetworkRequest{QUrl(url)});
     // A listing reply is told apart by what was asked, not only by its text.
     const QString path = QUrl(url).path();
-    reply->setProperty(kListingProperty, path.endsWith(QLatin1String("/TestUser.asp")) || path.endsWith(QLatin1String("/TestAllUser.asp"))
-                                             || path == QLatin1String("TestUser.asp") || path == QLatin1String("TestAllUser.asp"));
+    reply->setProperty(kListingProperty,
+                       path.endsWith(QLatin1String("/TestUser.asp")) || path.endsWith(QLatin1String("/TestAllUser.asp"))
+                           || path == QLatin1String("TestUser.asp") || path == QLatin1String("TestAllUser.asp"));
     connect(reply, &QNetworkReply::finished, this, &GimbalProfileStuff::slotFinished);
 }
 
@@ -174,7 +177,7 @@ GimbalProfileStuff::Outcome GimbalProfileStuff::classify(const QString &body, bo
         const char *marker;
         const char *alsoNeeded; // a second text the body must hold, or nullptr
         Outcome outcome;
-        bool listing;           // a listing answer
+        bool listing; // a listing answer
     };
     // The first rule whose texts the body holds decides.
     static const Rule rules[] = {

@@ -30,9 +30,26 @@ public:
 
     // What a reply body means, by the first marker found. Exposed for tests.
     enum class Outcome {
-        UploadGood, UploadBad, LoginOk, LoginFailed, UserList, AllUserList, UserListFailed,
-        DownloadOk, DownloadFailed, Deleted, DeleteFailed, SyncFailed, SyncOk, MailSent,
-        RegisterFailed, DatabaseError, EmptyResult, MailError, AccountNotFound, Nothing
+        UploadGood,
+        UploadBad,
+        LoginOk,
+        LoginFailed,
+        UserList,
+        AllUserList,
+        UserListFailed,
+        DownloadOk,
+        DownloadFailed,
+        Deleted,
+        DeleteFailed,
+        SyncFailed,
+        SyncOk,
+        MailSent,
+        RegisterFailed,
+        DatabaseError,
+        EmptyResult,
+        MailError,
+        AccountNotFound,
+        Nothing
     };
     static Outcome classify(const QString &body, bool listingReply);
     // Turns page text sent by the service back into the file's own text.

@@ -17,10 +17,14 @@ bool isNoValue(const QVariant &v)
 const char *kindName(ProfileChangePreview::Kind kind)
 {
     switch (kind) {
-    case ProfileChangePreview::Kind::Change: return "change";
-    case ProfileChangePreview::Kind::BaudRate: return "baudrate";
-    case ProfileChangePreview::Kind::Kept: return "kept";
-    case ProfileChangePreview::Kind::NotANumber: return "skipped";
+    case ProfileChangePreview::Kind::Change:
+        return "change";
+    case ProfileChangePreview::Kind::BaudRate:
+        return "baudrate";
+    case ProfileChangePreview::Kind::Kept:
+        return "kept";
+    case ProfileChangePreview::Kind::NotANumber:
+        return "skipped";
     }
     return "change";
 }
@@ -86,9 +90,15 @@ ProfileChangePreview ProfileChangePreview::compare(const QVariantList &handOver,
             if (known && float(now) == wanted)
                 continue;
             switch (ProfileCarryRule::of(row.name)) {
-            case ProfileCarryRule::Carry::Always: row.kind = Kind::Change; break;
-            case ProfileCarryRule::Carry::AskFirst: row.kind = Kind::BaudRate; break;
-            case ProfileCarryRule::Carry::Never: row.kind = Kind::Kept; break;
+            case ProfileCarryRule::Carry::Always:
+                row.kind = Kind::Change;
+                break;
+            case ProfileCarryRule::Carry::AskFirst:
+                row.kind = Kind::BaudRate;
+                break;
+            case ProfileCarryRule::Carry::Never:
+                row.kind = Kind::Kept;
+                break;
             }
         }
         p.m_rows.append(row);

@@ -29,7 +29,7 @@ myXML::myXML(QObject *parent)
     m_wrenFolder = data + QStringLiteral("/Wren_U_Profiles/");
     m_referenceFolder = data + QStringLiteral("/ref_profiles/");
     m_desktopFolder = QStandardPaths::standardLocations(QStandardPaths::DesktopLocation).value(0)
-                      + QStringLiteral("/KorvelProfile");
+        + QStringLiteral("/KorvelProfile");
     loadProfileList();
 }
 

@@ -5,8 +5,7 @@
 namespace {
 
 // A suffix table entry, or null outside the table.
-template <int N>
-const char *suffix(const char *const (&table)[N], int i)
+template <int N> const char *suffix(const char *const (&table)[N], int i)
 {
     return i >= 0 && i < N ? table[i] : nullptr;
 }
@@ -20,11 +19,12 @@ QString joined(const char *head, const char *tail)
 
 QString GimbalIdentity::modelName(int code, int serialCode, int baseMode)
 {
-    static const char *const families[] = {"",       "Dunlin",  "Fulmar", "Plover", "Egret", "", "",     "Avocet",
-                                           "Gannet", "",        "WREN",   "",       "Lapwing", "Merlin", "Ruff", ""};
+    static const char *const families[] = {"", "Dunlin", "Fulmar", "Plover",  "Egret",  "",     "", "Avocet", "Gannet",
+                                           "", "WREN",   "",       "Lapwing", "Merlin", "Ruff", ""};
     static const char *const general[] = {"", "_v2", "_v3", "_v4", "_v5", "", ""};
     static const char *const egret[] = {"", "_v2", "", "A_v2", "_v3", " P_v3", "_PE", "_2AXIS"};
-    static const char *const wren[] = {" F", " FI", " M", " U", " WS", " W", " ", " ", "_PE", " Sora", " S", " LR", " SC"};
+    static const char *const wren[] = {" F", " FI", " M",    " U", " WS", " W", " ",
+                                       " ",  "_PE", " Sora", " S", " LR", " SC"};
     static const char *const wrenSerial1[] = {" ", "", "", " Q", " WE"};
     static const char *const wrenBase170[] = {" ", " ", " ", " ", "", " ", " ", " ", "", " ", " SKUA"};
     static const char *const ibis[] = {"IBIS", "KIWI", "JACANA", "IBIS_2AXIS", "", "Petrel", "", "", "", ""};
@@ -39,8 +39,8 @@ QString GimbalIdentity::modelName(int code, int serialCode, int baseMode)
             break;
         if (variant == 9)
             name = serialCode == 140 ? QStringLiteral("WREN Sora")
-                 : serialCode == 1   ? QStringLiteral("WREN-SM")
-                 : serialCode == 2   ? QStringLiteral("WREN-MR")
+                : serialCode == 1    ? QStringLiteral("WREN-SM")
+                : serialCode == 2    ? QStringLiteral("WREN-MR")
                                      : QString();
         else if (serialCode == 1)
             name = joined("WREN", suffix(wrenSerial1, variant));
@@ -100,7 +100,8 @@ QString GimbalIdentity::firmwareText(const QVariant &x, const QVariant &y, const
     if (major == 0 && minor == 0 && patch == 0)
         return QStringLiteral("---");
     const QString s = stabilityName(z);
-    return QStringLiteral("%1.%2.%3").arg(major).arg(minor).arg(patch) + (s.isEmpty() ? QString() : QStringLiteral(" - ") + s);
+    return QStringLiteral("%1.%2.%3").arg(major).arg(minor).arg(patch)
+        + (s.isEmpty() ? QString() : QStringLiteral(" - ") + s);
 }
 
 QString GimbalIdentity::uniqueId(const QVariant &low, const QVariant &high)

@@ -47,7 +47,11 @@ signals:
     void failed(const QVector<int> &missing);
 
 private:
-    enum class Phase { Idle, Listing, Asking };
+    enum class Phase {
+        Idle,
+        Listing,
+        Asking
+    };
     void listEnded();
     void nextPass();
     bool allReceived() const;

@@ -26,8 +26,8 @@ struct Stored
 
 struct Exported
 {
-    const char *label;   // nullptr: no label
-    QVector<int> rows;   // positions in the settings export
+    const char *label; // nullptr: no label
+    QVector<int> rows; // positions in the settings export
 };
 
 struct Saved
@@ -471,8 +471,7 @@ float ParameterTable::tuningValue(int index, const QObject &session, int current
         return float(static_cast<uint8_t>(value.toInt() - 1));
     case SaveForm::JoyAxis:
         // Bits 2 to 6 are other switches the save must not clear.
-        return float((current & 0x7C) | (value.toBool() ? 1 : 0)
-                     | (session.property(saved.source2).toBool() ? 2 : 0));
+        return float((current & 0x7C) | (value.toBool() ? 1 : 0) | (session.property(saved.source2).toBool() ? 2 : 0));
     }
     return std::numeric_limits<float>::quiet_NaN();
 }

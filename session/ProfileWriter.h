@@ -19,8 +19,8 @@ class ProfileWriter : public QObject
 public:
     // `held` gives the whole value the session holds for a parameter name;
     // `write` writes one pair and says whether it went out (not while disconnected).
-    explicit ProfileWriter(std::function<int(const QString &)> held,
-                           std::function<bool(const QString &, float)> write, QObject *parent = nullptr);
+    explicit ProfileWriter(std::function<int(const QString &)> held, std::function<bool(const QString &, float)> write,
+                           QObject *parent = nullptr);
 
     void setInterval(int ms) { m_timer.setInterval(ms); }
     // Silence after which a round of read-backs is judged.

@@ -37,8 +37,7 @@ messagesManager::~messagesManager() = default;
 void messagesManager::registerHandlers()
 {
     m_codec->registerHandler(mavlink::Heartbeat::kId, [this](const mavlink_message_t &m) { handleHeartbeat(m); });
-    m_codec->registerHandler(mavlink::AuthKey::kId,
-                             [this](const mavlink_message_t &m) { handleModuleInformation(m); });
+    m_codec->registerHandler(mavlink::AuthKey::kId, [this](const mavlink_message_t &m) { handleModuleInformation(m); });
     m_codec->registerHandler(mavlink::MountStatus::kId, [this](const mavlink_message_t &m) {
         if (isMavlinkV1Protocol())
             handleUniqueIdV1(m);
@@ -53,8 +52,10 @@ void messagesManager::setTimings(const Timings &timings)
     m_timings = timings;
     // Running timers take the new interval at once.
     const QPair<QTimer *, int> running[] = {
-        {&m_heartbeatTimer, timings.heartbeatMs},     {&m_heartbeatStreamTimer, timings.heartbeatStreamMs},
-        {&m_connectionChecker, timings.connectionTimeoutMs}, {&m_uuidTimer, timings.identityPollMs},
+        {&m_heartbeatTimer, timings.heartbeatMs},
+        {&m_heartbeatStreamTimer, timings.heartbeatStreamMs},
+        {&m_connectionChecker, timings.connectionTimeoutMs},
+        {&m_uuidTimer, timings.identityPollMs},
     };
     for (const auto &t : running)
         t.first->setInterval(t.second);

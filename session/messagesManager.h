@@ -44,8 +44,8 @@ class messagesManager : public QObject
     Q_PROPERTY(bool isSystemConnected READ isSystemConnected NOTIFY isSystemConnectedChanged)
     Q_PROPERTY(int onBoardSysId READ onBoardSysId NOTIFY onBoardSysIdChanged)
     Q_PROPERTY(bool paramsReadyToSet READ paramsReadyToSet WRITE setParamReadyToSet NOTIFY paramsReadyToSetChanged)
-    Q_PROPERTY(bool loadingParamsProcessing READ loadingParamsProcessing WRITE setLoadingParamsProcessing
-                   NOTIFY loadingParamsProcessingChanged)
+    Q_PROPERTY(bool loadingParamsProcessing READ loadingParamsProcessing WRITE setLoadingParamsProcessing NOTIFY
+                   loadingParamsProcessingChanged)
     // Progress of the running parameter read: values received of those expected.
     Q_PROPERTY(int paramsReceived READ paramsReceived NOTIFY paramsReceivedChanged)
     Q_PROPERTY(int paramsExpected READ paramsExpected NOTIFY paramsExpectedChanged)

@@ -98,13 +98,12 @@ void messagesManager::systemMode(int _control_value)
     queueCommandLong(kCmdSystemMode, {float(_control_value), 0, 0, 0, 0, 0, 0});
 }
 
-void messagesManager::send_control_command(int tilt_angle_setpoint, int pan_angle_setpoint,
-                                           int roll_angle_setpoint)
+void messagesManager::send_control_command(int tilt_angle_setpoint, int pan_angle_setpoint, int roll_angle_setpoint)
 {
     // The gimbal reads the tilt set-point from the confirmation byte.
     const uint8_t tiltByte = static_cast<uint8_t>(tilt_angle_setpoint & 0xFF);
-    queueCommandLong(kCmdAngleControl,
-                     {float(roll_angle_setpoint), float(pan_angle_setpoint), 0, 0, 0, 0, 0}, tiltByte);
+    queueCommandLong(kCmdAngleControl, {float(roll_angle_setpoint), float(pan_angle_setpoint), 0, 0, 0, 0, 0},
+                     tiltByte);
 }
 
 void messagesManager::calibGyro()

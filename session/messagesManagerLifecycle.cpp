@@ -171,13 +171,13 @@ void messagesManager::initDataStreamRequest()
 {
     m_heartbeatStreamTimer.stop();
     m_streamList = {
-        {0, 1000},   // HEARTBEAT
-        {27, 100},   // RAW_IMU
-        {30, 100},   // ATTITUDE
-        {1, 200},    // SYS_STATUS
-        {65, 200},   // RC_CHANNELS
-        {254, 100},  // DEBUG
-        {158, 100},  // MOUNT_STATUS
+        {0, 1000},  // HEARTBEAT
+        {27, 100},  // RAW_IMU
+        {30, 100},  // ATTITUDE
+        {1, 200},   // SYS_STATUS
+        {65, 200},  // RC_CHANNELS
+        {254, 100}, // DEBUG
+        {158, 100}, // MOUNT_STATUS
     };
     startStatusStreamRequest();
 }
@@ -279,8 +279,8 @@ void messagesManager::handleModuleInformation(const mavlink_message_t &msg)
     };
     switch (info.selector) {
     case ModuleInfo::Imu:
-        setValue_buffer(
-            QStringLiteral("Version=%1 Type=%2 ID=%3").arg(info.version).arg(info.type).arg(info.module_id), 177);
+        setValue_buffer(QStringLiteral("Version=%1 Type=%2 ID=%3").arg(info.version).arg(info.type).arg(info.module_id),
+                        177);
         setValue_buffer(name, 178);
         break;
     case ModuleInfo::TiltMotor:

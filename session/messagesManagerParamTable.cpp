@@ -91,7 +91,7 @@ void messagesManager::remoteModeChange(int _low_idx, int _mid_idx, int _high_idx
 {
     // Only the reuse flag (bits 12-15) of the stored value is kept.
     const int value = ParameterTable::remoteModeCode(0, _low_idx) | ParameterTable::remoteModeCode(1, _mid_idx)
-                      | ParameterTable::remoteModeCode(2, _high_idx) | (bufferInt(kGyroCalibReuseSlot) & 0xF000);
+        | ParameterTable::remoteModeCode(2, _high_idx) | (bufferInt(kGyroCalibReuseSlot) & 0xF000);
     writeParameter(ParameterTable::nameAt(ParameterTable::kSkipGyroCalib), float(value), true);
 }
 

@@ -24,8 +24,8 @@ enum TelemetrySlot : int {
     kSlotPanAngle = 8,
     kSlotPanDelta = 9,
     kSlotPanEncoder = 10,
-    kSlotDebug1 = 11,  // debug values 1 to 8: slots 11 to 18
-    kSlotDebug8 = 18,  // also the SYS_STATUS load
+    kSlotDebug1 = 11, // debug values 1 to 8: slots 11 to 18
+    kSlotDebug8 = 18, // also the SYS_STATUS load
     kSlotBatteryVolume = 128,
     kSlotBatteryGood = 129,
     kSlotErrorTilt = 130,
@@ -49,13 +49,13 @@ struct RcRoute
 };
 
 const RcRoute kRcRoutes[] = {
-    {65, {66, 88, 110}, 3},  // tilt
-    {69, {70, 93, 114}, 3},  // roll
-    {73, {74, 98, 118}, 3},  // pan
-    {61, {62, 82, 106}, 3},  // mode
-    {59, {60, 79, 104}, 3},  // tilt speed
-    {63, {64, 85, 108}, 3},  // pan speed
-    {159, {160, 0, 0}, 1},   // camera zoom
+    {65, {66, 88, 110}, 3}, // tilt
+    {69, {70, 93, 114}, 3}, // roll
+    {73, {74, 98, 118}, 3}, // pan
+    {61, {62, 82, 106}, 3}, // mode
+    {59, {60, 79, 104}, 3}, // tilt speed
+    {63, {64, 85, 108}, 3}, // pan speed
+    {159, {160, 0, 0}, 1},  // camera zoom
 };
 
 constexpr int kRcChannelCount = 18;
@@ -112,9 +112,8 @@ void messagesManager::registerTelemetryHandlers()
         const auto m = mavlink::GimbalCompactStatus::unpack(msg);
         handleStatus(m.status_flags, m.error_flags, m.calibration_code, batteryWord(m.battery_voltage));
     });
-    m_codec->registerHandler(mavlink::Attitude::kId, [this](const mavlink_message_t &msg) {
-        handleAttitude(mavlink::Attitude::unpack(msg));
-    });
+    m_codec->registerHandler(mavlink::Attitude::kId,
+                             [this](const mavlink_message_t &msg) { handleAttitude(mavlink::Attitude::unpack(msg)); });
     m_codec->registerHandler(mavlink::MountStatus::kId, [this](const mavlink_message_t &msg) {
         // Under version 1 the same id carries the unique device id (life cycle).
         if (isMavlinkV1Protocol())
@@ -124,9 +123,8 @@ void messagesManager::registerTelemetryHandlers()
         setSlot(kSlotRollEncoder, m.pointing_b);
         setSlot(kSlotPanEncoder, m.pointing_c);
     });
-    m_codec->registerHandler(mavlink::RawImu::kId, [this](const mavlink_message_t &msg) {
-        handleRawImu(mavlink::RawImu::unpack(msg));
-    });
+    m_codec->registerHandler(mavlink::RawImu::kId,
+                             [this](const mavlink_message_t &msg) { handleRawImu(mavlink::RawImu::unpack(msg)); });
     m_codec->registerHandler(mavlink::Debug::kId, [this](const mavlink_message_t &msg) {
         const auto m = mavlink::Debug::unpack(msg);
         handleDebug(m.ind, m.value);
@@ -159,14 +157,12 @@ void messagesManager::registerTelemetryHandlers()
     });
 }
 
-void messagesManager::handleStatus(uint16_t statusFlags, uint16_t errorFlags, uint32_t calibCode,
-                                   uint16_t battery)
+void messagesManager::handleStatus(uint16_t statusFlags, uint16_t errorFlags, uint32_t calibCode, uint16_t battery)
 {
     m_statusFlags = statusFlags;
     m_errorFlags = errorFlags;
-    m_calibCode = calibCode > static_cast<uint32_t>(std::numeric_limits<int>::max())
-                      ? std::numeric_limits<int>::max()
-                      : static_cast<int>(calibCode);
+    m_calibCode = calibCode > static_cast<uint32_t>(std::numeric_limits<int>::max()) ? std::numeric_limits<int>::max()
+                                                                                     : static_cast<int>(calibCode);
     m_batteryRaw = battery;
 
     decodeStatusFlags(statusFlags, errorFlags);
@@ -215,9 +211,8 @@ void messagesManager::decodeStatusFlags(uint16_t s, uint16_t e)
     setIsPanAngleError(angleGate && bit(e, 9));
 
     // The tilt encoder and the IMU do not count as motor errors.
-    const bool motorError = isTiltAngleError() || isRollEncoderError() || isPanEncoderError()
-                            || isTiltPhaseError() || isRollPhaseError() || isPanPhaseError()
-                            || isRollAngleError() || isPanAngleError();
+    const bool motorError = isTiltAngleError() || isRollEncoderError() || isPanEncoderError() || isTiltPhaseError()
+        || isRollPhaseError() || isPanPhaseError() || isRollAngleError() || isPanAngleError();
     if (motorError != isMotorHasError())
         setIsMotorHasError(motorError);
 

@@ -24,7 +24,7 @@ usr_setting::usr_setting(QObject *parent)
     : QObject(parent)
 {
     m_folder = QStandardPaths::standardLocations(QStandardPaths::AppDataLocation).value(0)
-               + QStringLiteral("/user_setting/");
+        + QStringLiteral("/user_setting/");
 }
 
 QString usr_setting::filePath() const

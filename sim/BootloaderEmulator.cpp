@@ -8,7 +8,7 @@ constexpr char kNack = char(0x1F);
 quint32 bigEndian32(const QByteArray &b)
 {
     return (quint32(quint8(b.at(0))) << 24) | (quint32(quint8(b.at(1))) << 16) | (quint32(quint8(b.at(2))) << 8)
-           | quint32(quint8(b.at(3)));
+        | quint32(quint8(b.at(3)));
 }
 
 } // namespace

@@ -114,7 +114,11 @@ private:
     bool addressValid(quint32 address, quint32 length) const;
     bool checksumOk(const QByteArray &bytes) const; // XOR of all bytes is 0
     void eraseUnit(int unit);
-    void toCommand() { m_state = Command; m_frame.clear(); }
+    void toCommand()
+    {
+        m_state = Command;
+        m_frame.clear();
+    }
     // Takes the address frame just gathered: ACK and true, or NACK, back to
     // waiting for a command, and false. `refused` adds a check of the caller's.
     bool takeAddress(QByteArray &out, const std::function<bool(quint32)> &refused = {});

@@ -13,7 +13,8 @@ constexpr quint32 kMaxFile = 16u * 1024 * 1024;
 } // namespace
 
 CameraModule::CameraModule(quint8 systemId, QObject *parent)
-    : QObject(parent), m_systemId(systemId)
+    : QObject(parent)
+    , m_systemId(systemId)
 {
     m_heartbeat.setInterval(1000);
     connect(&m_heartbeat, &QTimer::timeout, this, &CameraModule::sendHeartbeat);
@@ -170,7 +171,8 @@ void CameraModule::handleMessage(const SimMessage &m)
                 m_sessionOpen = false;
                 m_complete = m_written.count(true) == m_written.size();
                 emit event(QStringLiteral("camera file closed (%1 of %2 bytes written)")
-                               .arg(m_written.count(true)).arg(m_file.size()));
+                               .arg(m_written.count(true))
+                               .arg(m_file.size()));
                 emit fileReceived(m_file, m_complete);
                 restart(false); // start the new firmware
             }

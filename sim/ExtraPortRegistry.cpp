@@ -8,8 +8,8 @@ namespace {
 // The serial link's own store and key, so both sides always agree.
 QSettings *openStore()
 {
-    return new QSettings(QSettings::NativeFormat, QSettings::UserScope,
-                         v_serialport::settingsOrganisation(), v_serialport::settingsApplication());
+    return new QSettings(QSettings::NativeFormat, QSettings::UserScope, v_serialport::settingsOrganisation(),
+                         v_serialport::settingsApplication());
 }
 const QString kKey = v_serialport::extraPortsSettingsKey();
 } // namespace

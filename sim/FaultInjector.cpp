@@ -1,7 +1,8 @@
 #include "sim/FaultInjector.h"
 
 FaultInjector::FaultInjector(QObject *parent)
-    : QObject(parent), m_random(m_plan.seed)
+    : QObject(parent)
+    , m_random(m_plan.seed)
 {
     m_clock.start();
     m_delayTimer.setSingleShot(true);

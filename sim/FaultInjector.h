@@ -31,7 +31,11 @@ signals:
 private:
     void flushDue();
 
-    struct Pending { qint64 due; QByteArray frame; };
+    struct Pending
+    {
+        qint64 due;
+        QByteArray frame;
+    };
     FaultPlan m_plan;
     QRandomGenerator m_random;
     QList<Pending> m_pending;

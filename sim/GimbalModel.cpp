@@ -14,9 +14,8 @@ QList<GimbalModule> modulesFor(quint32 base, quint16 version)
     };
 }
 
-GimbalModel make(const char *key, const char *name, quint8 sysid, quint8 serial, quint8 base,
-                 bool v1, quint8 x, quint8 y, quint8 z, quint8 stability, quint8 poles,
-                 quint16 productId = 0x413)
+GimbalModel make(const char *key, const char *name, quint8 sysid, quint8 serial, quint8 base, bool v1, quint8 x,
+                 quint8 y, quint8 z, quint8 stability, quint8 poles, quint16 productId = 0x413)
 {
     GimbalModel m;
     m.key = QString::fromLatin1(key);
@@ -43,7 +42,10 @@ GimbalModel make(const char *key, const char *name, quint8 sysid, quint8 serial,
 QString GimbalModel::firmwareText() const
 {
     static const char *const words[] = {"Official", "Alpha", "Beta", "Preview"};
-    return QStringLiteral("%1.%2.%3 - %4").arg(firmwareX).arg(firmwareY).arg(firmwareZ)
+    return QStringLiteral("%1.%2.%3 - %4")
+        .arg(firmwareX)
+        .arg(firmwareY)
+        .arg(firmwareZ)
         .arg(QString::fromLatin1(words[stability & 3]));
 }
 

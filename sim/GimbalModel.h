@@ -17,14 +17,14 @@ struct GimbalModule
 // Who the simulated controller says it is.
 struct GimbalModel
 {
-    QString key;          // command-line name, e.g. "wren-u"
-    QString displayName;  // the name the tool shows for this code
-    quint8 systemId = 0x3A;   // model code: low nibble family, high nibble variant
-    quint8 serialCode = 140;  // SERIAL_NUMBER parameter
-    quint8 baseMode = 0;      // heartbeat base_mode
-    bool version1 = false;    // speaks version-1 framing and the legacy messages
+    QString key;             // command-line name, e.g. "wren-u"
+    QString displayName;     // the name the tool shows for this code
+    quint8 systemId = 0x3A;  // model code: low nibble family, high nibble variant
+    quint8 serialCode = 140; // SERIAL_NUMBER parameter
+    quint8 baseMode = 0;     // heartbeat base_mode
+    bool version1 = false;   // speaks version-1 framing and the legacy messages
     quint8 firmwareX = 7, firmwareY = 8, firmwareZ = 1;
-    quint8 stability = 0;     // 0 Official, 1 Alpha, 2 Beta, 3 Preview
+    quint8 stability = 0; // 0 Official, 1 Alpha, 2 Beta, 3 Preview
     quint16 uniqueId[6] = {0x3137, 0x5111, 0x0043, 0x2039, 0x5859, 0x0026};
     quint8 motorPoles = 28;
     quint16 productId = 0x413; // STM32 product its system bootloader reports

@@ -101,7 +101,10 @@ bool GimbalSimulator::start(const SimConfig &config, QString *error)
         m_udp = std::make_unique<UdpTransport>();
         QString why;
         if (!m_udp->open(config.udpAddress, config.udpPort, &why))
-            return fail(QStringLiteral("cannot bind UDP %1:%2: %3").arg(config.udpAddress.toString()).arg(config.udpPort).arg(why));
+            return fail(QStringLiteral("cannot bind UDP %1:%2: %3")
+                            .arg(config.udpAddress.toString())
+                            .arg(config.udpPort)
+                            .arg(why));
         if (!config.udpPeerAddress.isNull())
             m_udp->setPeer(config.udpPeerAddress, config.udpPeerPort);
         connect(m_udp.get(), &UdpTransport::messageReceived, this, &GimbalSimulator::route);
@@ -110,7 +113,10 @@ bool GimbalSimulator::start(const SimConfig &config, QString *error)
         m_tcp = std::make_unique<TcpTransport>();
         QString why;
         if (!m_tcp->open(config.tcpAddress, config.tcpPort, &why))
-            return fail(QStringLiteral("cannot listen on TCP %1:%2: %3").arg(config.tcpAddress.toString()).arg(config.tcpPort).arg(why));
+            return fail(QStringLiteral("cannot listen on TCP %1:%2: %3")
+                            .arg(config.tcpAddress.toString())
+                            .arg(config.tcpPort)
+                            .arg(why));
         connect(m_tcp.get(), &TcpTransport::messageReceived, this, &GimbalSimulator::route);
     }
 

@@ -36,8 +36,8 @@ void ModuleUpdateReceiver::chunk(quint32 offset, const QByteArray &data)
     if (quint32(data.size()) > room) {
         m_active = false;
         m_retry.stop();
-        emit finished(false, m_image, QStringLiteral("piece at %1 runs past the announced size %2")
-                                          .arg(offset).arg(m_size));
+        emit finished(false, m_image,
+                      QStringLiteral("piece at %1 runs past the announced size %2").arg(offset).arg(m_size));
         return;
     }
     ask();

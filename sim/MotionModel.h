@@ -7,7 +7,11 @@
 class MotionModel
 {
 public:
-    enum Axis { Tilt = 0, Roll = 1, Pan = 2 };
+    enum Axis {
+        Tilt = 0,
+        Roll = 1,
+        Pan = 2
+    };
 
     // Set-points in degrees; limited to [min, max] of each axis.
     void setTarget(Axis axis, double degrees);

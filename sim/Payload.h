@@ -9,8 +9,14 @@
 class Payload
 {
 public:
-    explicit Payload(int length = 0) : m_bytes(length, '\0') {}
-    explicit Payload(const QByteArray &bytes) : m_bytes(bytes) {}
+    explicit Payload(int length = 0)
+        : m_bytes(length, '\0')
+    {
+    }
+    explicit Payload(const QByteArray &bytes)
+        : m_bytes(bytes)
+    {
+    }
 
     const QByteArray &bytes() const { return m_bytes; }
 

@@ -18,7 +18,7 @@ PseudoTerminal::PseudoTerminal()
         m_error = QString::fromLocal8Bit(std::strerror(errno));
         return;
     }
-    termios tio {};
+    termios tio{};
     if (::tcgetattr(slave, &tio) == 0) {
         ::cfmakeraw(&tio);
         ::tcsetattr(slave, TCSANOW, &tio);
@@ -65,7 +65,7 @@ bool PseudoTerminal::write(const QByteArray &data, int timeoutMs)
             return false;
         if (clock.elapsed() > timeoutMs)
             return false;
-        pollfd p {m_master, POLLOUT, 0};
+        pollfd p{m_master, POLLOUT, 0};
         ::poll(&p, 1, 10);
     }
     return true;
@@ -77,7 +77,7 @@ QByteArray PseudoTerminal::read(int timeoutMs)
     if (m_master < 0)
         return out;
     if (timeoutMs > 0) {
-        pollfd p {m_master, POLLIN, 0};
+        pollfd p{m_master, POLLIN, 0};
         ::poll(&p, 1, timeoutMs);
     }
     char buf[4096];

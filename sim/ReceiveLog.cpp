@@ -27,21 +27,36 @@ bool ReceiveLog::openFile(const QString &path, QString *error)
 QString ReceiveLog::messageName(quint32 id)
 {
     switch (id) {
-    case 0: return QStringLiteral("HEARTBEAT");
-    case 20: return QStringLiteral("PARAM_REQUEST_READ");
-    case 21: return QStringLiteral("PARAM_REQUEST_LIST");
-    case 23: return QStringLiteral("PARAM_SET");
-    case 66: return QStringLiteral("REQUEST_DATA_STREAM");
-    case 76: return QStringLiteral("COMMAND_LONG");
-    case 110: return QStringLiteral("FILE_TRANSFER_PROTOCOL");
-    case 119: return QStringLiteral("LOG_REQUEST_DATA");
-    case 120: return QStringLiteral("LOG_DATA");
-    case 122: return QStringLiteral("LOG_REQUEST_END");
-    case 126: return QStringLiteral("SERIAL_CONTROL");
-    case 154: return QStringLiteral("LEGACY_CALIB");
-    case 157: return QStringLiteral("LEGACY_UNIQUE_ID");
-    case 161: return QStringLiteral("LEGACY_CONTROL");
-    default: return QStringLiteral("MSG");
+    case 0:
+        return QStringLiteral("HEARTBEAT");
+    case 20:
+        return QStringLiteral("PARAM_REQUEST_READ");
+    case 21:
+        return QStringLiteral("PARAM_REQUEST_LIST");
+    case 23:
+        return QStringLiteral("PARAM_SET");
+    case 66:
+        return QStringLiteral("REQUEST_DATA_STREAM");
+    case 76:
+        return QStringLiteral("COMMAND_LONG");
+    case 110:
+        return QStringLiteral("FILE_TRANSFER_PROTOCOL");
+    case 119:
+        return QStringLiteral("LOG_REQUEST_DATA");
+    case 120:
+        return QStringLiteral("LOG_DATA");
+    case 122:
+        return QStringLiteral("LOG_REQUEST_END");
+    case 126:
+        return QStringLiteral("SERIAL_CONTROL");
+    case 154:
+        return QStringLiteral("LEGACY_CALIB");
+    case 157:
+        return QStringLiteral("LEGACY_UNIQUE_ID");
+    case 161:
+        return QStringLiteral("LEGACY_CONTROL");
+    default:
+        return QStringLiteral("MSG");
     }
 }
 
@@ -64,10 +79,18 @@ QString ReceiveLog::describe(const SimMessage &m)
         for (int i = 0; i < 7; ++i)
             params << QString::number(double(p.f32(i * 4)));
         return QStringLiteral("command=%1 params=%2 confirmation=%3 target=%4/%5")
-            .arg(p.u16(28)).arg(params.join(QLatin1Char(','))).arg(p.u8(32)).arg(p.u8(30)).arg(p.u8(31));
+            .arg(p.u16(28))
+            .arg(params.join(QLatin1Char(',')))
+            .arg(p.u8(32))
+            .arg(p.u8(30))
+            .arg(p.u8(31));
     }
     case 110:
-        return QStringLiteral("seq=%1 opcode=%2 size=%3 offset=%4").arg(p.u16(3)).arg(p.u8(6)).arg(p.u8(7)).arg(p.u32(11));
+        return QStringLiteral("seq=%1 opcode=%2 size=%3 offset=%4")
+            .arg(p.u16(3))
+            .arg(p.u8(6))
+            .arg(p.u8(7))
+            .arg(p.u32(11));
     case 119:
         return QStringLiteral("ofs=%1 count=%2").arg(p.u32(0)).arg(p.u32(4));
     case 120:
@@ -90,8 +113,10 @@ void ReceiveLog::record(const QString &transport, const SimMessage &m)
             .arg(m_clock.elapsed(), 7, 10, QLatin1Char('0'))
             .arg(transport)
             .arg(m.version1 ? 1 : 2)
-            .arg(m.systemId).arg(m.componentId)
-            .arg(messageName(m.messageId)).arg(m.messageId)
+            .arg(m.systemId)
+            .arg(m.componentId)
+            .arg(messageName(m.messageId))
+            .arg(m.messageId)
             .arg(describe(m)));
 }
 

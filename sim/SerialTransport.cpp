@@ -4,14 +4,17 @@
 #include <unistd.h>
 
 SerialTransport::SerialTransport(quint16 productId, QObject *parent)
-    : QObject(parent), m_bootloader(productId)
+    : QObject(parent)
+    , m_bootloader(productId)
 {
     m_clock.start();
-    connect(&m_bootloader, &BootloaderEmulator::goRequested, this, [this](quint32 address) {
-        leaveBootloader(QStringLiteral("go 0x%1").arg(address, 8, 16, QLatin1Char('0')));
-    }, Qt::QueuedConnection);
-    connect(&m_bootloader, &BootloaderEmulator::systemReset, this,
-            [this] { leaveBootloader(QStringLiteral("system reset")); }, Qt::QueuedConnection);
+    connect(
+        &m_bootloader, &BootloaderEmulator::goRequested, this,
+        [this](quint32 address) { leaveBootloader(QStringLiteral("go 0x%1").arg(address, 8, 16, QLatin1Char('0'))); },
+        Qt::QueuedConnection);
+    connect(
+        &m_bootloader, &BootloaderEmulator::systemReset, this,
+        [this] { leaveBootloader(QStringLiteral("system reset")); }, Qt::QueuedConnection);
 }
 
 SerialTransport::~SerialTransport() = default;

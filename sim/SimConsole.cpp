@@ -7,20 +7,19 @@
 
 QString SimConsole::help()
 {
-    return QStringLiteral(
-        "commands:\n"
-        "  status                  what the controller is doing\n"
-        "  silent | talk           stop or resume sending\n"
-        "  drop P | corrupt P      share (0..1) of outgoing frames dropped or damaged\n"
-        "  delay MS                delay of every outgoing frame\n"
-        "  refuse-writes on|off    echo parameter writes with the old value\n"
-        "  fail-imu-calibration on|off  gyroscope/accelerometer calibrations end with code 7\n"
-        "  fail-auto-tune on|off   auto-tune runs, then reports failure\n"
-        "  unanswered LIST|none    parameter names or indexes never answered\n"
-        "  set NAME VALUE          change a parameter on the controller's side\n"
-        "  reboot                  reboot (silent, then a fresh start)\n"
-        "  bootloader | reset      reset into the STM32 bootloader, or out of it\n"
-        "  close                   close every transport\n");
+    return QStringLiteral("commands:\n"
+                          "  status                  what the controller is doing\n"
+                          "  silent | talk           stop or resume sending\n"
+                          "  drop P | corrupt P      share (0..1) of outgoing frames dropped or damaged\n"
+                          "  delay MS                delay of every outgoing frame\n"
+                          "  refuse-writes on|off    echo parameter writes with the old value\n"
+                          "  fail-imu-calibration on|off  gyroscope/accelerometer calibrations end with code 7\n"
+                          "  fail-auto-tune on|off   auto-tune runs, then reports failure\n"
+                          "  unanswered LIST|none    parameter names or indexes never answered\n"
+                          "  set NAME VALUE          change a parameter on the controller's side\n"
+                          "  reboot                  reboot (silent, then a fresh start)\n"
+                          "  bootloader | reset      reset into the STM32 bootloader, or out of it\n"
+                          "  close                   close every transport\n");
 }
 
 QString SimConsole::execute(const QString &line, GimbalSimulator *sim)
@@ -52,8 +51,11 @@ QString SimConsole::execute(const QString &line, GimbalSimulator *sim)
         return QStringLiteral("%1: %2, boot %3, motors %4, mode %5, status flags 0x%6, streams [%7]%8")
             .arg(g->model().displayName)
             .arg(g->isHeldInBootloader() ? QStringLiteral("in the bootloader")
-                                         : g->isRunning() ? QStringLiteral("running") : QStringLiteral("rebooting"))
-            .arg(g->bootCount()).arg(g->motorsOn() ? "on" : "off").arg(g->controlMode())
+                     : g->isRunning()    ? QStringLiteral("running")
+                                         : QStringLiteral("rebooting"))
+            .arg(g->bootCount())
+            .arg(g->motorsOn() ? "on" : "off")
+            .arg(g->controlMode())
             .arg(g->statusFlags(), 4, 16, QLatin1Char('0'))
             .arg(streams.join(QLatin1Char(' ')))
             .arg(sim->config().faults.silent ? QStringLiteral(", silent") : QString());

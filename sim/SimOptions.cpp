@@ -10,7 +10,7 @@ bool parseInt(const QString &text, int min, int max, int *out)
 {
     bool ok = false;
     const int v = text.startsWith(QLatin1String("0x"), Qt::CaseInsensitive) ? text.mid(2).toInt(&ok, 16)
-                                                                             : text.toInt(&ok, 10);
+                                                                            : text.toInt(&ok, 10);
     if (!ok || v < min || v > max)
         return false;
     *out = v;
@@ -116,7 +116,12 @@ bool SimOptions::parse(const QStringList &args, SimConfig *config, QString *erro
 {
     SimConfig c;
     GimbalModel::find(QStringLiteral("wren-u"), &c.model);
-    struct Override { int systemId = -1, serial = -1, base = -1, product = -1; int x = -1, y = -1, z = -1, stability = -1; bool v1 = false; } o;
+    struct Override
+    {
+        int systemId = -1, serial = -1, base = -1, product = -1;
+        int x = -1, y = -1, z = -1, stability = -1;
+        bool v1 = false;
+    } o;
     auto fail = [error](const QString &msg) {
         if (error)
             *error = msg;
@@ -141,8 +146,12 @@ bool SimOptions::parse(const QStringList &args, SimConfig *config, QString *erro
             QStringList lines;
             for (const GimbalModel &m : GimbalModel::catalogue())
                 lines << QStringLiteral("%1  %2 (system id %3, serial code %4, base mode %5, %6)")
-                             .arg(m.key, -14).arg(m.displayName).arg(m.systemId).arg(m.serialCode)
-                             .arg(m.baseMode).arg(m.version1 ? "MAVLink 1" : "MAVLink 2");
+                             .arg(m.key, -14)
+                             .arg(m.displayName)
+                             .arg(m.systemId)
+                             .arg(m.serialCode)
+                             .arg(m.baseMode)
+                             .arg(m.version1 ? "MAVLink 1" : "MAVLink 2");
             if (text)
                 *text = lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
             return true;
@@ -167,7 +176,8 @@ bool SimOptions::parse(const QStringList &args, SimConfig *config, QString *erro
             c.tcp = true;
         } else if (a == QLatin1String("--model")) {
             if (!value(&v) || !GimbalModel::find(v, &c.model))
-                return fail(QStringLiteral("unknown model \"%1\"; known: %2").arg(v, GimbalModel::keys().join(QStringLiteral(", "))));
+                return fail(QStringLiteral("unknown model \"%1\"; known: %2")
+                                .arg(v, GimbalModel::keys().join(QStringLiteral(", "))));
         } else if (a == QLatin1String("--system-id")) {
             if (!value(&v) || !parseInt(v, 1, 255, &o.systemId))
                 return fail(QStringLiteral("--system-id needs 1 to 255"));
@@ -178,10 +188,12 @@ bool SimOptions::parse(const QStringList &args, SimConfig *config, QString *erro
             if (!value(&v) || !parseInt(v, 0, 255, &o.base))
                 return fail(QStringLiteral("--base-mode needs 0 to 255"));
         } else if (a == QLatin1String("--firmware")) {
-            static const QRegularExpression re(QStringLiteral("^(\\d+)\\.(\\d+)\\.(\\d+)(?:-(official|alpha|beta|preview))?$"),
-                                               QRegularExpression::CaseInsensitiveOption);
+            static const QRegularExpression re(
+                QStringLiteral("^(\\d+)\\.(\\d+)\\.(\\d+)(?:-(official|alpha|beta|preview))?$"),
+                QRegularExpression::CaseInsensitiveOption);
             const auto m = re.match(value(&v) ? v : QString());
-            if (!m.hasMatch() || m.captured(1).toInt() > 255 || m.captured(2).toInt() > 255 || m.captured(3).toInt() > 63)
+            if (!m.hasMatch() || m.captured(1).toInt() > 255 || m.captured(2).toInt() > 255
+                || m.captured(3).toInt() > 63)
                 return fail(QStringLiteral("--firmware needs X.Y.Z[-official|alpha|beta|preview] (Z at most 63)"));
             o.x = m.captured(1).toInt();
             o.y = m.captured(2).toInt();
@@ -257,7 +269,8 @@ bool SimOptions::parse(const QStringList &args, SimConfig *config, QString *erro
         } else if (a == QLatin1String("--fail-auto-tune")) {
             c.faults.failAutoTune = true;
         } else if (a == QLatin1String("--bootloader-nack")) {
-            static const QStringList stages = {"get", "getid", "erase", "eraselist", "write", "writeaddress", "writedata", "read"};
+            static const QStringList stages = {"get",   "getid",        "erase",     "eraselist",
+                                               "write", "writeaddress", "writedata", "read"};
             const int at = value(&v) ? stages.indexOf(v.toLower()) : -1;
             if (at < 0)
                 return fail(QStringLiteral("--bootloader-nack needs one of %1").arg(stages.join(QStringLiteral(", "))));

@@ -1,7 +1,8 @@
 #include "sim/TcpTransport.h"
 
 TcpTransport::TcpTransport(QObject *parent)
-    : QObject(parent), m_server(this)
+    : QObject(parent)
+    , m_server(this)
 {
     connect(&m_server, &QTcpServer::newConnection, this, &TcpTransport::onNewConnection);
 }

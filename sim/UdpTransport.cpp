@@ -3,7 +3,8 @@
 #include <QNetworkDatagram>
 
 UdpTransport::UdpTransport(QObject *parent)
-    : QObject(parent), m_socket(this)
+    : QObject(parent)
+    , m_socket(this)
 {
     connect(&m_socket, &QUdpSocket::readyRead, this, &UdpTransport::onReadyRead);
 }

@@ -30,7 +30,9 @@ constexpr int kSixFaces = 6;
 } // namespace
 
 VirtualGimbal::VirtualGimbal(const GimbalModel &model, QObject *parent)
-    : QObject(parent), m_model(model), m_params(model)
+    : QObject(parent)
+    , m_model(model)
+    , m_params(model)
 {
     m_bootTimer.setSingleShot(true);
     connect(&m_bootTimer, &QTimer::timeout, this, &VirtualGimbal::boot);
@@ -149,8 +151,11 @@ void VirtualGimbal::boot()
     if (m_params.value(72) != 0.0f) // HEARTBEAT_EMIT
         m_heartbeatTimer.start(m_timing.heartbeatMs);
     emit event(QStringLiteral("boot %1 as %2 (system %3, component %4, %5)")
-                   .arg(m_bootCount).arg(m_model.displayName).arg(m_model.systemId)
-                   .arg(m_componentId).arg(m_model.version1 ? "MAVLink 1" : "MAVLink 2"));
+                   .arg(m_bootCount)
+                   .arg(m_model.displayName)
+                   .arg(m_model.systemId)
+                   .arg(m_componentId)
+                   .arg(m_model.version1 ? "MAVLink 1" : "MAVLink 2"));
     emit booted(m_bootCount);
     sendHeartbeat();
 }
@@ -167,9 +172,12 @@ void VirtualGimbal::applyLimits()
 static quint16 modeBits(int mode)
 {
     switch (mode) {
-    case 2: return 1;
-    case 3: return 3;
-    default: return 0;
+    case 2:
+        return 1;
+    case 3:
+        return 3;
+    default:
+        return 0;
     }
 }
 
@@ -358,8 +366,7 @@ void VirtualGimbal::handleRequestDataStream(const SimMessage &m)
             const int period = qMax(TelemetryStreams::MinimumIntervalMs, interval);
             if (!m_heartbeatTimer.isActive() || m_heartbeatTimer.interval() != period)
                 m_heartbeatTimer.start(period);
-        }
-        else if (!start && m_params.value(72) == 0.0f)
+        } else if (!start && m_params.value(72) == 0.0f)
             m_heartbeatTimer.stop();
         return;
     }
@@ -369,17 +376,38 @@ void VirtualGimbal::handleRequestDataStream(const SimMessage &m)
 void VirtualGimbal::onStreamDue(int id)
 {
     switch (id) {
-    case 1: sendSysStatus(); break;
-    case 24: sendGps(); break;
-    case 27: sendRawImu(); break;
-    case 30: sendAttitude(); break;
-    case 65: sendRcChannels(); break;
-    case 152: sendRcValues(); break;
-    case 155: sendCompactStatus(); break;
-    case 156: sendDebugValues(); break;
-    case 158: sendMountStatus(); break;
-    case 254: sendDebug(); break;
-    default: break;
+    case 1:
+        sendSysStatus();
+        break;
+    case 24:
+        sendGps();
+        break;
+    case 27:
+        sendRawImu();
+        break;
+    case 30:
+        sendAttitude();
+        break;
+    case 65:
+        sendRcChannels();
+        break;
+    case 152:
+        sendRcValues();
+        break;
+    case 155:
+        sendCompactStatus();
+        break;
+    case 156:
+        sendDebugValues();
+        break;
+    case 158:
+        sendMountStatus();
+        break;
+    case 254:
+        sendDebug();
+        break;
+    default:
+        break;
     }
 }
 
@@ -398,8 +426,8 @@ void VirtualGimbal::sendHeartbeat()
     p.setU8(4, 26); // gimbal
     p.setU8(5, 8);  // no autopilot
     p.setU8(6, m_model.baseMode);
-    p.setU8(7, 4);  // active
-    p.setU8(8, 2);  // the tool takes version 2 as the sign of life
+    p.setU8(7, 4); // active
+    p.setU8(8, 2); // the tool takes version 2 as the sign of life
     send(0, p.bytes());
 }
 
@@ -528,9 +556,13 @@ void VirtualGimbal::sendDebug()
     m_debugNext = (m_debugNext + 1) % int(sizeof order / sizeof order[0]);
     float value = m_debug[ind];
     if (ind < 7) {
-        const double live[] = {m_motion.delta(MotionModel::Tilt), m_motion.delta(MotionModel::Roll),
-                               m_motion.delta(MotionModel::Pan), m_battery, 42.0 + std::sin(uptimeSeconds()),
-                               m_motorsOn ? 0.8 : 0.0, double(m_bootCount)};
+        const double live[] = {m_motion.delta(MotionModel::Tilt),
+                               m_motion.delta(MotionModel::Roll),
+                               m_motion.delta(MotionModel::Pan),
+                               m_battery,
+                               42.0 + std::sin(uptimeSeconds()),
+                               m_motorsOn ? 0.8 : 0.0,
+                               double(m_bootCount)};
         value = float(live[ind]);
     }
     Payload p(9);
@@ -765,7 +797,10 @@ void VirtualGimbal::handleCommandLong(const SimMessage &m)
                 m_params.setValue(43 + i, v);
                 emit parameterChanged(43 + i, v);
             }
-            emit event(QStringLiteral("accelerometer tuning %1 %2 %3").arg(double(param[1])).arg(double(param[2])).arg(double(param[3])));
+            emit event(QStringLiteral("accelerometer tuning %1 %2 %3")
+                           .arg(double(param[1]))
+                           .arg(double(param[2]))
+                           .arg(double(param[3])));
         } else if (what == 4) {
             if (m_calibKind == 3) {
                 m_calibKind = -1;

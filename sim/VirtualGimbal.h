@@ -15,14 +15,14 @@
 // Durations of the controller's own behaviour; tests shorten them.
 struct GimbalTiming
 {
-    int heartbeatMs = 1000;   // heartbeat period when the tool asked for none
-    int rebootMs = 2000;      // silence of a reboot before the fresh start
-    int paramPaceMs = 5;      // spacing of the PARAM_VALUEs of a list request (0: one burst)
-    int stepMs = 1500;        // one step of an IMU calibration
-    int motorCalibMs = 6000;  // motor calibration
-    int homeSearchMs = 4000;  // home search
-    int autoTuneMs = 4000;    // auto-tune run
-    int physicsMs = 20;       // attitude model step
+    int heartbeatMs = 1000;  // heartbeat period when the tool asked for none
+    int rebootMs = 2000;     // silence of a reboot before the fresh start
+    int paramPaceMs = 5;     // spacing of the PARAM_VALUEs of a list request (0: one burst)
+    int stepMs = 1500;       // one step of an IMU calibration
+    int motorCalibMs = 6000; // motor calibration
+    int homeSearchMs = 4000; // home search
+    int autoTuneMs = 4000;   // auto-tune run
+    int physicsMs = 20;      // attitude model step
 };
 
 // The simulated gimbal controller, independent of any transport: it takes
@@ -165,7 +165,7 @@ private:
     int m_homeDoneReports = 0;
     quint16 m_errorFlags = 0;
     quint8 m_calibCode = 0;
-    int m_calibKind = -1;   // -1 none, 0 six-position, 1 gyro, 2 accel, 3 tuning
+    int m_calibKind = -1; // -1 none, 0 six-position, 1 gyro, 2 accel, 3 tuning
     int m_calibStep = 0;
     float m_debug[14] = {};
     int m_debugNext = 0;

@@ -50,7 +50,9 @@ int main(int argc, char **argv)
         (void)n;
         app.quit();
     });
-    struct sigaction sa {};
+    struct sigaction sa
+    {
+    };
     sa.sa_handler = onSignal;
     ::sigaction(SIGINT, &sa, nullptr);
     ::sigaction(SIGTERM, &sa, nullptr);
@@ -63,8 +65,8 @@ int main(int argc, char **argv)
     }
     const GimbalModel &m = config.model;
     std::printf("ostra-gimbal-sim: %s, system id %d, serial code %d, base mode %d, firmware %s, %s\n",
-                qPrintable(m.displayName), m.systemId, m.serialCode, m.baseMode,
-                qPrintable(m.firmwareText()), m.version1 ? "MAVLink 1" : "MAVLink 2");
+                qPrintable(m.displayName), m.systemId, m.serialCode, m.baseMode, qPrintable(m.firmwareText()),
+                m.version1 ? "MAVLink 1" : "MAVLink 2");
     if (sim.serial())
         std::printf("serial: %s%s\n", qPrintable(sim.serialPath()),
                     config.registerExtraPort ? " (added to the tool's extra ports)" : "");

@@ -54,12 +54,30 @@ UpdaterKit::Entry &UpdaterKit::entry(const QString &url)
     return *it;
 }
 
-void UpdaterKit::setNotifyOnFinish(const QString &url, bool notify) { entry(url).notifyOnFinish = notify; }
-void UpdaterKit::setNotifyOnUpdate(const QString &url, bool notify) { entry(url).notifyOnUpdate = notify; }
-void UpdaterKit::setDownloaderEnabled(const QString &url, bool enabled) { entry(url).downloaderEnabled = enabled; }
-void UpdaterKit::setUseCustomInstallProcedures(const QString &url, bool custom) { entry(url).customInstall = custom; }
-void UpdaterKit::setModuleVersion(const QString &url, const QString &version) { entry(url).moduleVersion = version; }
-void UpdaterKit::setModuleName(const QString &url, const QString &name) { entry(url).moduleName = name; }
+void UpdaterKit::setNotifyOnFinish(const QString &url, bool notify)
+{
+    entry(url).notifyOnFinish = notify;
+}
+void UpdaterKit::setNotifyOnUpdate(const QString &url, bool notify)
+{
+    entry(url).notifyOnUpdate = notify;
+}
+void UpdaterKit::setDownloaderEnabled(const QString &url, bool enabled)
+{
+    entry(url).downloaderEnabled = enabled;
+}
+void UpdaterKit::setUseCustomInstallProcedures(const QString &url, bool custom)
+{
+    entry(url).customInstall = custom;
+}
+void UpdaterKit::setModuleVersion(const QString &url, const QString &version)
+{
+    entry(url).moduleVersion = version;
+}
+void UpdaterKit::setModuleName(const QString &url, const QString &name)
+{
+    entry(url).moduleName = name;
+}
 
 void UpdaterKit::checkForUpdates(const QString &url)
 {
@@ -75,7 +93,7 @@ void UpdaterKit::onReply(const QString &url, QNetworkReply *reply)
     if (reply->error() != QNetworkReply::NoError)
         return;
     const QByteArray data = reply->readAll();
-    QJsonParseError error {};
+    QJsonParseError error{};
     const QJsonDocument doc = QJsonDocument::fromJson(data, &error);
     if (error.error != QJsonParseError::NoError || !doc.isObject())
         return;
@@ -101,10 +119,31 @@ void UpdaterKit::onReply(const QString &url, QNetworkReply *reply)
     emit checkingFinished(url);
 }
 
-bool UpdaterKit::getUpdateAvailable(const QString &url) const { return m_entries.value(url).updateAvailable; }
-QString UpdaterKit::getLatestVersion(const QString &url) const { return m_entries.value(url).latestVersion; }
-QString UpdaterKit::getChangelog(const QString &url) const { return m_entries.value(url).changelog; }
-QString UpdaterKit::getDownloadUrl(const QString &url) const { return m_entries.value(url).downloadUrl; }
-QString UpdaterKit::getOpenUrl(const QString &url) const { return m_entries.value(url).openUrl; }
-QString UpdaterKit::getSha256(const QString &url) const { return m_entries.value(url).sha256; }
-QString UpdaterKit::getModuleVersion(const QString &url) const { return m_entries.value(url).moduleVersion; }
+bool UpdaterKit::getUpdateAvailable(const QString &url) const
+{
+    return m_entries.value(url).updateAvailable;
+}
+QString UpdaterKit::getLatestVersion(const QString &url) const
+{
+    return m_entries.value(url).latestVersion;
+}
+QString UpdaterKit::getChangelog(const QString &url) const
+{
+    return m_entries.value(url).changelog;
+}
+QString UpdaterKit::getDownloadUrl(const QString &url) const
+{
+    return m_entries.value(url).downloadUrl;
+}
+QString UpdaterKit::getOpenUrl(const QString &url) const
+{
+    return m_entries.value(url).openUrl;
+}
+QString UpdaterKit::getSha256(const QString &url) const
+{
+    return m_entries.value(url).sha256;
+}
+QString UpdaterKit::getModuleVersion(const QString &url) const
+{
+    return m_entries.value(url).moduleVersion;
+}

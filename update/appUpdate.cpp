@@ -254,13 +254,15 @@ void appUpdate::onDownloadFinished()
     const QString actual = QString::fromLatin1(QCryptographicHash::hash(body, QCryptographicHash::Sha256).toHex());
     if (expected.isEmpty()) {
         emit app_inforVerifyFailed(QStringLiteral("The update description gives no checksum for this installer. "
-                                                  "It was saved but not opened: ") + path);
+                                                  "It was saved but not opened: ")
+                                   + path);
         openDownloadFolder(path);
         return;
     }
     if (expected != actual) {
         emit app_inforVerifyFailed(QStringLiteral("The downloaded installer does not match its published checksum. "
-                                                  "It was saved but not opened: ") + path);
+                                                  "It was saved but not opened: ")
+                                   + path);
         openDownloadFolder(path);
         return;
     }

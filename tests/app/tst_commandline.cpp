@@ -44,8 +44,10 @@ private slots:
         QTest::addColumn<int>("exitCode");
         QTest::addColumn<QString>("out");
         QTest::addColumn<QString>("err");
-        QTest::newRow("help") << QStringList{"--help"} << 0 << "--udp <host:port>" << "";
-        QTest::newRow("version") << QStringList{"--version"} << 0 << "Ostra-Desktop 1.4.9.6\n" << "";
+        QTest::newRow("help") << QStringList{"--help"} << 0 << "--udp <host:port>"
+                              << "";
+        QTest::newRow("version") << QStringList{"--version"} << 0 << "Ostra-Desktop 1.4.9.6\n"
+                                 << "";
         QTest::newRow("missing port") << QStringList{"--port", "/dev/no-such-gimbal"} << 2 << ""
                                       << "no serial device at /dev/no-such-gimbal";
         QTest::newRow("udp without port") << QStringList{"--udp", "192.168.4.1"} << 2 << ""
@@ -54,15 +56,20 @@ private slots:
                                          << "is not a Wi-Fi address";
         QTest::newRow("udp port out of range") << QStringList{"--udp", "10.0.0.2:70000"} << 2 << ""
                                                << "is not a Wi-Fi address";
-        QTest::newRow("unknown option") << QStringList{"--frobnicate"} << 2 << "" << "Unknown option 'frobnicate'";
+        QTest::newRow("unknown option") << QStringList{"--frobnicate"} << 2 << ""
+                                        << "Unknown option 'frobnicate'";
         QTest::newRow("udp short address") << QStringList{"--udp", "10.1:14550"} << 2 << ""
                                            << "is not a Wi-Fi address";
-        QTest::newRow("log without a name") << QStringList{"--log="} << 2 << "" << "--log needs a file name";
-        QTest::newRow("help lists the log") << QStringList{"--help"} << 0 << "--log <file>" << "";
-        QTest::newRow("help-all") << QStringList{"--help-all"} << 0 << "--port <path>" << "";
+        QTest::newRow("log without a name") << QStringList{"--log="} << 2 << ""
+                                            << "--log needs a file name";
+        QTest::newRow("help lists the log") << QStringList{"--help"} << 0 << "--log <file>"
+                                            << "";
+        QTest::newRow("help-all") << QStringList{"--help-all"} << 0 << "--port <path>"
+                                  << "";
         // Qt's own options are the application object's, not refused.
         QTest::newRow("qt option first") << QStringList{"-platform", "offscreen", "--version"} << 0
-                                         << "Ostra-Desktop 1.4.9.6\n" << "";
+                                         << "Ostra-Desktop 1.4.9.6\n"
+                                         << "";
     }
     void optionsThatLeave()
     {
@@ -142,8 +149,9 @@ private slots:
         sinceSignal.start();
         ::kill(pid_t(program.processId()), signalNumber);
         // The streams it asked for are stopped on the way out.
-        QTRY_VERIFY_WITH_TIMEOUT(sim.log().lines().join('\n').contains(QLatin1String("stream=158 interval=100 start=0")),
-                                 TestEnv::kSettleMs);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            sim.log().lines().join('\n').contains(QLatin1String("stream=158 interval=100 start=0")),
+            TestEnv::kSettleMs);
         QTRY_VERIFY_WITH_TIMEOUT(program.state() == QProcess::NotRunning, TestEnv::kSettleMs);
         const qint64 took = sinceSignal.elapsed();
         qInfo("closed %lld ms after signal %d", static_cast<long long>(took), signalNumber);

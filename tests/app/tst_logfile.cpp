@@ -102,20 +102,24 @@ private slots:
 
         const QString text = readAll(log);
         QCOMPARE(readAll(log + ".1"), QStringLiteral("the run before\n"));
-        for (const QString &expected : {QStringLiteral("info Ostra-Desktop 1.4.9.6 started"),
-                                        QStringLiteral("info serial: searching ") + device,
-                                        QStringLiteral("info serial: opened ") + device + QStringLiteral(" at 115200 baud"),
-                                        QStringLiteral("info gimbal connected, MAVLink 2"),
-                                        QStringLiteral("info gimbal model ")})
+        for (const QString &expected :
+             {QStringLiteral("info Ostra-Desktop 1.4.9.6 started"), QStringLiteral("info serial: searching ") + device,
+              QStringLiteral("info serial: opened ") + device + QStringLiteral(" at 115200 baud"),
+              QStringLiteral("info gimbal connected, MAVLink 2"), QStringLiteral("info gimbal model ")})
             QVERIFY2(text.contains(expected), qPrintable(QStringLiteral("'%1' not in:\n%2").arg(expected, text)));
-        QVERIFY2(QRegularExpression(QStringLiteral("gimbal model \\d+ serial code \\S+ firmware \\d+\\.\\d+\\.\\d+")).match(text).hasMatch(),
+        QVERIFY2(QRegularExpression(QStringLiteral("gimbal model \\d+ serial code \\S+ firmware \\d+\\.\\d+\\.\\d+"))
+                     .match(text)
+                     .hasMatch(),
                  qPrintable(text));
         // Every line carries its time.
         for (const QString &line : text.split('\n', Qt::SkipEmptyParts))
-            QVERIFY2(QRegularExpression(QStringLiteral("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{3}")).match(line).hasMatch(),
+            QVERIFY2(QRegularExpression(QStringLiteral("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{3}"))
+                         .match(line)
+                         .hasMatch(),
                      qPrintable(line));
         // The log is the user's own.
-        QCOMPARE(QFileInfo(log).permissions() & (QFileDevice::ReadOther | QFileDevice::ReadGroup), QFileDevice::Permissions());
+        QCOMPARE(QFileInfo(log).permissions() & (QFileDevice::ReadOther | QFileDevice::ReadGroup),
+                 QFileDevice::Permissions());
     }
 
     void reasonADeviceWouldNotOpenIsLogged()

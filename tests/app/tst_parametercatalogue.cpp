@@ -26,7 +26,10 @@ using namespace StoreTestEnv;
 namespace {
 
 // A value of its own for every parameter, small enough for every slot form.
-float valueFor(int index) { return float(100 + index); }
+float valueFor(int index)
+{
+    return float(100 + index);
+}
 
 bool spreadAll()
 {
@@ -116,7 +119,8 @@ private slots:
         for (const auto &row : rows) {
             const int index = ParameterTable::indexOf(row.first);
             QVERIFY2(index >= 0, qPrintable(row.first));
-            QVERIFY2(ParameterTable::slotsOf(index).contains(ParameterTable::primarySlot(index)), qPrintable(row.first));
+            QVERIFY2(ParameterTable::slotsOf(index).contains(ParameterTable::primarySlot(index)),
+                     qPrintable(row.first));
             QCOMPARE(row.second, int(valueFor(index)));
         }
         // Only the three dead zones are kept out of the user's own profiles.
@@ -182,7 +186,8 @@ private slots:
             const int index = ParameterTable::indexOf(name);
             QVERIFY2(index >= 0, qPrintable(name));
             if (name != QLatin1String("RADIO_TYPE"))
-                QVERIFY2(ParameterTable::slotsOf(index).contains(slot), qPrintable(QStringLiteral("%1 at %2").arg(name).arg(slot)));
+                QVERIFY2(ParameterTable::slotsOf(index).contains(slot),
+                         qPrintable(QStringLiteral("%1 at %2").arg(name).arg(slot)));
             written.insert(name);
         }
         int owners[256] = {};
@@ -213,11 +218,14 @@ private slots:
         QTest::addColumn<int>("decimals");
         QTest::addColumn<int>("scale");
         QTest::newRow("stiffness by slot") << QVariant(19) << "PITCH_P" << true << 0.0 << 65535.0 << 0 << 1;
-        QTest::newRow("roll hold by name") << QVariant("ROLL_POWER") << "ROLL_POWER" << true << -180.0 << 180.0 << 0 << 1;
+        QTest::newRow("roll hold by name")
+            << QVariant("ROLL_POWER") << "ROLL_POWER" << true << -180.0 << 180.0 << 0 << 1;
         QTest::newRow("pan travel") << QVariant(198) << "TRAVEL_MIN_PAN" << true << -160.0 << -90.0 << 0 << 1;
         QTest::newRow("oval offset") << QVariant(158) << "GIMBAL_OVAN_OFFSET" << true << -2.0 << 2.0 << 1 << 10;
-        QTest::newRow("channel on the ppm screen") << QVariant(109) << "SBUS_PITCH_CHAN" << true << 0.0 << 18.0 << 0 << 1;
-        QTest::newRow("no limits recorded") << QVariant("MOTOR_FREQ") << "MOTOR_FREQ" << false << -65535.0 << 65535.0 << 0 << 1;
+        QTest::newRow("channel on the ppm screen")
+            << QVariant(109) << "SBUS_PITCH_CHAN" << true << 0.0 << 18.0 << 0 << 1;
+        QTest::newRow("no limits recorded")
+            << QVariant("MOTOR_FREQ") << "MOTOR_FREQ" << false << -65535.0 << 65535.0 << 0 << 1;
     }
     void editorLimitsReachQml()
     {
@@ -232,7 +240,8 @@ private slots:
         engine.rootContext()->setContextProperty(QStringLiteral("parameterCatalogue"), new ParameterCatalogue(&engine));
         engine.rootContext()->setContextProperty(QStringLiteral("probeKey"), key);
         QQmlComponent component(&engine);
-        component.setData("import QtQuick 2.15\nQtObject { property var e: parameterCatalogue.editor(probeKey) }", QUrl());
+        component.setData("import QtQuick 2.15\nQtObject { property var e: parameterCatalogue.editor(probeKey) }",
+                          QUrl());
         QScopedPointer<QObject> probe(component.create());
         QVERIFY2(probe, qPrintable(component.errorString()));
         const QVariantMap e = probe->property("e").toMap();

@@ -34,27 +34,13 @@ const QStringList kCreationOrder = {
     QStringLiteral("updateCamera"),
 };
 const QStringList kContextNames = {
-    QStringLiteral("app_version"),
-    QStringLiteral("socketConnection"),
-    QStringLiteral("messagesManager"),
-    QStringLiteral("profileManager"),
-    QStringLiteral("profileRef"),
-    QStringLiteral("serialConnection"),
-    QStringLiteral("updateFirmware"),
-    QStringLiteral("exportSetting"),
-    QStringLiteral("intelhexConverter"),
-    QStringLiteral("autoUpdate"),
-    QStringLiteral("cloud_profile"),
-    QStringLiteral("playback_file"),
-    QStringLiteral("usr_setting"),
-    QStringLiteral("defaultProfiles"),
-    QStringLiteral("appUpdate"),
-    QStringLiteral("firmwareList"),
-    QStringLiteral("updateCamera"),
-    QStringLiteral("qt_debug"),
-    QStringLiteral("serviceConfig"),
-    QStringLiteral("parameterCatalogue"),
-    QStringLiteral("reconnectPolicy"),
+    QStringLiteral("app_version"),    QStringLiteral("socketConnection"),   QStringLiteral("messagesManager"),
+    QStringLiteral("profileManager"), QStringLiteral("profileRef"),         QStringLiteral("serialConnection"),
+    QStringLiteral("updateFirmware"), QStringLiteral("exportSetting"),      QStringLiteral("intelhexConverter"),
+    QStringLiteral("autoUpdate"),     QStringLiteral("cloud_profile"),      QStringLiteral("playback_file"),
+    QStringLiteral("usr_setting"),    QStringLiteral("defaultProfiles"),    QStringLiteral("appUpdate"),
+    QStringLiteral("firmwareList"),   QStringLiteral("updateCamera"),       QStringLiteral("qt_debug"),
+    QStringLiteral("serviceConfig"),  QStringLiteral("parameterCatalogue"), QStringLiteral("reconnectPolicy"),
 };
 
 struct Observed
@@ -152,8 +138,8 @@ int main(int argc, char *argv[])
     for (auto it = kCreationOrder.crbegin(); it != kCreationOrder.crend(); ++it)
         expected << QStringLiteral("destroy:") + *it;
     if (trace != expected) {
-        std::fprintf(stderr, "FAIL: order\n  got:      %s\n  expected: %s\n",
-                     qPrintable(trace.join(' ')), qPrintable(expected.join(' ')));
+        std::fprintf(stderr, "FAIL: order\n  got:      %s\n  expected: %s\n", qPrintable(trace.join(' ')),
+                     qPrintable(expected.join(' ')));
         ++failures;
     }
     std::printf("%s: start-up order and exit code\n", failures ? "FAIL" : "PASS");

@@ -109,7 +109,7 @@ private slots:
         // Once from the framing switch, once more when the first heartbeat settles it.
         QTRY_COMPARE(v1.count(), 2);
         QCOMPARE(v1.last().at(0).toBool(), true);
-        termios tio {};
+        termios tio{};
         QCOMPARE(::tcgetattr(rig.pty.masterFd(), &tio), 0);
         QCOMPARE(cfgetospeed(&tio), speed_t(B57600));
     }

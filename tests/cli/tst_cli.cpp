@@ -83,7 +83,9 @@ QVector<int> profileValues(GimbalSimulator &sim)
 
 QString describe(const Result &r)
 {
-    return QStringLiteral("exit %1\nstdout: %2\nstderr: %3").arg(r.code).arg(QString::fromLocal8Bit(r.out), QString::fromLocal8Bit(r.err));
+    return QStringLiteral("exit %1\nstdout: %2\nstderr: %3")
+        .arg(r.code)
+        .arg(QString::fromLocal8Bit(r.out), QString::fromLocal8Bit(r.err));
 }
 
 } // namespace
@@ -100,25 +102,38 @@ private slots:
         QTest::addColumn<QString>("stderrHas");
         QTest::addColumn<QStringList>("stdoutHas");
 
-        QTest::newRow("help lists every command") << QStringList{"--help"} << false << 0 << "" << QStringList{"params load FILE"};
-        QTest::newRow("unknown option") << QStringList{"--frobnicate", "info"} << false << 2 << "unknown option" << QStringList{};
+        QTest::newRow("help lists every command")
+            << QStringList{"--help"} << false << 0 << "" << QStringList{"params load FILE"};
+        QTest::newRow("unknown option") << QStringList{"--frobnicate", "info"} << false << 2 << "unknown option"
+                                        << QStringList{};
         QTest::newRow("no command") << QStringList{"--json"} << false << 2 << "no command" << QStringList{};
         QTest::newRow("unknown command") << QStringList{"reboot"} << false << 2 << "unknown command" << QStringList{};
-        QTest::newRow("bad NAME=VALUE") << QStringList{"params", "set", "PITCH_P"} << true << 2 << "NAME=VALUE" << QStringList{};
-        QTest::newRow("value not a number") << QStringList{"params", "set", "PITCH_P=fast"} << true << 2 << "NAME=VALUE" << QStringList{};
-        QTest::newRow("unknown parameter") << QStringList{"params", "get", "NO_SUCH"} << true << 2 << "unknown parameter" << QStringList{};
-        QTest::newRow("missing file") << QStringList{"params", "load", "/nowhere/p.xml"} << true << 1 << "no such file" << QStringList{};
-        QTest::newRow("flash over UDP") << QStringList{"--udp", "127.0.0.2:9", "flash", "x.hex"} << false << 2 << "serial port only" << QStringList{};
-        QTest::newRow("dry run outside load") << QStringList{"--dry-run", "info"} << false << 2 << "--dry-run" << QStringList{};
-        QTest::newRow("a port with no gimbal") << QStringList{"--port", "/dev/nonexistent-tty", "info"} << false << 3 << "cannot open" << QStringList{};
+        QTest::newRow("bad NAME=VALUE") << QStringList{"params", "set", "PITCH_P"} << true << 2 << "NAME=VALUE"
+                                        << QStringList{};
+        QTest::newRow("value not a number")
+            << QStringList{"params", "set", "PITCH_P=fast"} << true << 2 << "NAME=VALUE" << QStringList{};
+        QTest::newRow("unknown parameter")
+            << QStringList{"params", "get", "NO_SUCH"} << true << 2 << "unknown parameter" << QStringList{};
+        QTest::newRow("missing file") << QStringList{"params", "load", "/nowhere/p.xml"} << true << 1 << "no such file"
+                                      << QStringList{};
+        QTest::newRow("flash over UDP") << QStringList{"--udp", "127.0.0.2:9", "flash", "x.hex"} << false << 2
+                                        << "serial port only" << QStringList{};
+        QTest::newRow("dry run outside load")
+            << QStringList{"--dry-run", "info"} << false << 2 << "--dry-run" << QStringList{};
+        QTest::newRow("a port with no gimbal")
+            << QStringList{"--port", "/dev/nonexistent-tty", "info"} << false << 3 << "cannot open" << QStringList{};
         QTest::newRow("info") << QStringList{"info"} << true << 0 << ""
-                              << QStringList{"model: WREN U (model code 58)\n", "firmware: 7.8.1 - Official\n",
+                              << QStringList{"model: WREN U (model code 58)\n",
+                                             "firmware: 7.8.1 - Official\n",
                                              "unique id: 12599 - 20753 - 58 - 8249 - 22617 - 140\n",
                                              "IMU module: IMU-6X (Version=708 Type=3 ID=58001)\n",
                                              "pan motor module: MOT-PAN (ID 58004 - Version 708 - Types 1)\n",
-                                             "battery: 16.", "status: motors "};
-        QTest::newRow("params get") << QStringList{"params", "get", "PITCH_P", "ROLL_P"} << true << 0 << "" << QStringList{"ROLL_P="};
-        QTest::newRow("params set, confirmed") << QStringList{"params", "set", "PITCH_P=33"} << true << 0 << "" << QStringList{"PITCH_P=33 confirmed"};
+                                             "battery: 16.",
+                                             "status: motors "};
+        QTest::newRow("params get") << QStringList{"params", "get", "PITCH_P", "ROLL_P"} << true << 0 << ""
+                                    << QStringList{"ROLL_P="};
+        QTest::newRow("params set, confirmed")
+            << QStringList{"params", "set", "PITCH_P=33"} << true << 0 << "" << QStringList{"PITCH_P=33 confirmed"};
     }
 
     void commandLines()
@@ -156,7 +171,8 @@ private slots:
         auto a = startSim(true, false, 0, true);
         auto b = startSim(true, false, 0, true);
         QVERIFY(a && b);
-        const QString image = HexFixtures::writeFile(QStringLiteral("two.hex"), HexFixtures::hexText({{0x08000000, HexFixtures::pattern(512, 3)}}));
+        const QString image = HexFixtures::writeFile(
+            QStringLiteral("two.hex"), HexFixtures::hexText({{0x08000000, HexFixtures::pattern(512, 3)}}));
         const Result two = runCli({"flash", image});
         QVERIFY2(two.code == 1, qPrintable(describe(two)));
         QVERIFY(two.err.contains("2 gimbals answer"));
@@ -165,9 +181,12 @@ private slots:
         const Result found = runCli({"params", "get", "PITCH_P"});
         QVERIFY2(found.code == 0, qPrintable(describe(found)));
         const Result listed = runCli({"ports"});
-        QVERIFY2(listed.out.count("WREN U (model code 58), firmware 7.8.1 - Official, unique id 12599 - 20753 - 58 - 8249 - 22617 - 140\n") == 2,
+        QVERIFY2(listed.out.count("WREN U (model code 58), firmware 7.8.1 - Official, unique id 12599 - 20753 - 58 - "
+                                  "8249 - 22617 - 140\n")
+                     == 2,
                  qPrintable(describe(listed)));
-        QVERIFY(listed.out.contains(a->serialPath().toLocal8Bit()) && listed.out.contains(b->serialPath().toLocal8Bit()));
+        QVERIFY(listed.out.contains(a->serialPath().toLocal8Bit())
+                && listed.out.contains(b->serialPath().toLocal8Bit()));
     }
 
     void saveThenLoadIntoASecondGimbal()
@@ -210,7 +229,8 @@ private slots:
         QTest::addColumn<int>("unplugAfter");
         QTest::addColumn<QString>("failure"); // empty: success
         QTest::newRow("srec_cat image, verified") << 0 << -1 << "";
-        QTest::newRow("NACK on every data frame") << int(BootloaderEmulator::NackWriteData) << -1 << "refused the write at 0x08000000";
+        QTest::newRow("NACK on every data frame")
+            << int(BootloaderEmulator::NackWriteData) << -1 << "refused the write at 0x08000000";
         QTest::newRow("unplugged mid-flash") << 0 << 3 << "stopped answering";
     }
 
@@ -258,14 +278,18 @@ private slots:
         auto sim = startSim(true, false, 0, true); // ports lists it too
         QVERIFY(sim);
         const QString file = TestEnv::tempRoot() + QStringLiteral("/json.xml");
-        const QList<QStringList> lines = {{"info"}, {"params", "get"}, {"params", "set", "ROLL_P=41"},
-                                          {"params", "save", file}, {"params", "load", file, "--dry-run"},
+        const QList<QStringList> lines = {{"info"},
+                                          {"params", "get"},
+                                          {"params", "set", "ROLL_P=41"},
+                                          {"params", "save", file},
+                                          {"params", "load", file, "--dry-run"},
                                           {"params", "load", "/nowhere.xml"}};
         for (const QStringList &line : lines) {
             const Result r = runCli(QStringList{"--json", "--port", sim->serialPath()} + line);
             QJsonParseError e;
             const QJsonDocument doc = QJsonDocument::fromJson(r.out.trimmed(), &e);
-            QVERIFY2(e.error == QJsonParseError::NoError && doc.isObject(), qPrintable(line.join(' ') + ": " + describe(r)));
+            QVERIFY2(e.error == QJsonParseError::NoError && doc.isObject(),
+                     qPrintable(line.join(' ') + ": " + describe(r)));
             QCOMPARE(doc.object().value("ok").toBool(), r.code == 0);
             if (line.first() == QLatin1String("info")) {
                 const QJsonObject o = doc.object();
@@ -277,7 +301,8 @@ private slots:
                 QCOMPARE(tilt.value("name").toString(), QStringLiteral("MOT-TILT"));
                 QCOMPARE(tilt.value("version").toString(), QStringLiteral("ID 58002 - Version 708 - Types 1"));
                 QVERIFY2(o.value("battery").toDouble() > 13 && o.value("battery").toDouble() < 17, r.out.constData());
-                QVERIFY2(QStringList({"LOCK", "FOLLOW", "MAPPING"}).contains(o.value("mode").toString()), r.out.constData());
+                QVERIFY2(QStringList({"LOCK", "FOLLOW", "MAPPING"}).contains(o.value("mode").toString()),
+                         r.out.constData());
                 QVERIFY2(o.value("status").toArray().contains(QJsonValue("no errors")), r.out.constData());
             }
         }

@@ -35,10 +35,11 @@ class AutoUpdateTest : public QObject
 
     void serveLatest(const QByteArray &repo, const QJsonArray &assets)
     {
-        server->routeBody("/repos/Korvel/" + repo + "/releases/latest",
-                          QJsonDocument(QJsonObject{{"tag_name", "v7.2.1"}, {"body", "Fixes\r\nFaster"}, {"assets", assets}})
-                              .toJson(),
-                          "application/json");
+        server->routeBody(
+            "/repos/Korvel/" + repo + "/releases/latest",
+            QJsonDocument(QJsonObject{{"tag_name", "v7.2.1"}, {"body", "Fixes\r\nFaster"}, {"assets", assets}})
+                .toJson(),
+            "application/json");
     }
 
 private slots:
@@ -81,9 +82,10 @@ private slots:
 
     void checkThenDownloadThroughRedirect()
     {
-        serveLatest("WrenU-Firmware",
-                    QJsonArray{QJsonObject{{"name", "notes.txt"}, {"browser_download_url", server->baseUrl() + "/n"}},
-                               QJsonObject{{"name", "wren.hex.sig"}, {"browser_download_url", server->baseUrl() + "/a"}}});
+        serveLatest(
+            "WrenU-Firmware",
+            QJsonArray{QJsonObject{{"name", "notes.txt"}, {"browser_download_url", server->baseUrl() + "/n"}},
+                       QJsonObject{{"name", "wren.hex.sig"}, {"browser_download_url", server->baseUrl() + "/a"}}});
         server->redirect("/a", "/storage/a");
         const QByteArray image(300000, 'i');
         server->routeBody("/storage/a", image);
@@ -98,8 +100,9 @@ private slots:
         QCOMPARE(checking.at(0).at(0).toBool(), true);
         QCOMPARE(version.at(0).at(0).toStringList(), QStringList({"7", "2", "1"}));
         QCOMPARE(news.at(0).at(0).toString(), QStringLiteral("Fixes\nFaster\n"));
-        QCOMPARE(server->requestsFor("/repos/Korvel/WrenU-Firmware/releases/latest").value(0).headers.value("content-type"),
-                 QByteArray("application/json"));
+        QCOMPARE(
+            server->requestsFor("/repos/Korvel/WrenU-Firmware/releases/latest").value(0).headers.value("content-type"),
+            QByteArray("application/json"));
 
         QSignalSpy saved(&update, &AutoUpdate::sig_savefile_done);
         QSignalSpy path(&update, &AutoUpdate::sig_firmware_path);
@@ -117,9 +120,10 @@ private slots:
 
     void failedDownloadKeepsStoredImage()
     {
-        serveLatest("WrenF-Firmware",
-                    QJsonArray{QJsonObject{{"name", "f.hex"}, {"browser_download_url", server->baseUrl() + "/gone"}},
-                               QJsonObject{{"name", "../../evil.hex"}, {"browser_download_url", server->baseUrl() + "/e"}}});
+        serveLatest(
+            "WrenF-Firmware",
+            QJsonArray{QJsonObject{{"name", "f.hex"}, {"browser_download_url", server->baseUrl() + "/gone"}},
+                       QJsonObject{{"name", "../../evil.hex"}, {"browser_download_url", server->baseUrl() + "/e"}}});
         server->routeBody("/e", "evil");
         AutoUpdate update;
         QDir().mkpath(update.downloadFolder());

@@ -48,7 +48,8 @@ class FirmwareListTest : public QObject
         assets.append(QJsonObject{{"name", "readme.txt"}, {"browser_download_url", server->baseUrl() + "/none"}});
         server->routeBody(("/files/" + id + ".xml").toUtf8(), "<xml " + id.toUtf8() + "/>");
         server->routeBody(("/files/" + id + ".zip").toUtf8(), "PK zip " + id.toUtf8());
-        return QJsonObject{{"tag_name", tag}, {"prerelease", prerelease}, {"body", "Notes of " + tag}, {"assets", assets}};
+        return QJsonObject{
+            {"tag_name", tag}, {"prerelease", prerelease}, {"body", "Notes of " + tag}, {"assets", assets}};
     }
 
     QStringList imageRequestOrder() const
@@ -115,8 +116,8 @@ private slots:
         QTest::newRow("six, second pre") << QList<bool>{false, true, false, false, false, false}
                                          << QStringList{"r0", "r2", "r3", "r4"};
         QTest::newRow("three, one pre") << QList<bool>{false, true, false} << QStringList{"r0", "r2"};
-        QTest::newRow("five, two pre in first four") << QList<bool>{true, false, true, false, false}
-                                                     << QStringList{"r1", "r3", "r4"};
+        QTest::newRow("five, two pre in first four")
+            << QList<bool>{true, false, true, false, false} << QStringList{"r1", "r3", "r4"};
         QTest::newRow("all pre") << QList<bool>{true, true} << QStringList{};
     }
     void selectionSkipsPrereleases()
@@ -135,13 +136,17 @@ private slots:
     void assetKindsAreCaseSensitiveAndLastWins()
     {
         QJsonArray assets{QJsonObject{{"name", "A.HEX"}, {"browser_download_url", "u1"}},
-                          QJsonObject{{"name", "a.hex"}, {"browser_download_url", "u2"}, {"size", 77},
+                          QJsonObject{{"name", "a.hex"},
+                                      {"browser_download_url", "u2"},
+                                      {"size", 77},
                                       {"updated_at", "2021-05-10T08:00:00Z"}},
-                          QJsonObject{{"name", "b.hex"}, {"browser_download_url", "u3"}, {"size", "x"},
+                          QJsonObject{{"name", "b.hex"},
+                                      {"browser_download_url", "u3"},
+                                      {"size", "x"},
                                       {"updated_at", "2022-01-02T00:00:00Z"}},
                           QJsonObject{{"name", 5}, {"browser_download_url", true}}};
-        const auto list = FirmwareList::selectReleases(
-            QJsonArray{QJsonObject{{"tag_name", "v1.2.3_Official"}, {"assets", assets}}, QJsonValue(7), QJsonValue("x")});
+        const auto list = FirmwareList::selectReleases(QJsonArray{
+            QJsonObject{{"tag_name", "v1.2.3_Official"}, {"assets", assets}}, QJsonValue(7), QJsonValue("x")});
         QCOMPARE(list.size(), 1);
         QCOMPARE(list.at(0).hexName, QStringLiteral("b.hex"));
         QCOMPARE(list.at(0).hexUrl, QStringLiteral("u3"));
@@ -194,8 +199,9 @@ private slots:
     {
         server->routeBody("/repos/Korvel/WrenF-Firmware/releases",
                           QJsonDocument(QJsonArray{release("vA_Official", false)}).toJson());
-        server->routeBody("/repos/Korvel/Gannet-Firmware/releases",
-                          QJsonDocument(QJsonArray{release("vB_Official", false), release("vC_Official", false)}).toJson());
+        server->routeBody(
+            "/repos/Korvel/Gannet-Firmware/releases",
+            QJsonDocument(QJsonArray{release("vB_Official", false), release("vC_Official", false)}).toJson());
         FirmwareList list;
         QSignalSpy done(&list, &FirmwareList::sig_downloadDone);
         list.downloadTheLastFourFirmwareVersion(0x0A, true);
@@ -208,10 +214,11 @@ private slots:
 
     void releaseWithoutImageDoesNotStallTheChain()
     {
-        server->routeBody("/repos/Korvel/WrenF-Firmware/releases",
-                          QJsonDocument(QJsonArray{release("new_Official", false), release("nohex_Official", false, false),
-                                                   release("old_Official", false)})
-                              .toJson());
+        server->routeBody(
+            "/repos/Korvel/WrenF-Firmware/releases",
+            QJsonDocument(QJsonArray{release("new_Official", false), release("nohex_Official", false, false),
+                                     release("old_Official", false)})
+                .toJson());
         FirmwareList list;
         QSignalSpy done(&list, &FirmwareList::sig_downloadDone);
         list.downloadTheLastFourFirmwareVersion(0x0A, true);
@@ -245,7 +252,8 @@ private slots:
 
     void hostileNamesStayInTheCatalogue()
     {
-        QJsonArray assets{QJsonObject{{"name", "../../escape.hex"}, {"browser_download_url", server->baseUrl() + "/f.hex"},
+        QJsonArray assets{QJsonObject{{"name", "../../escape.hex"},
+                                      {"browser_download_url", server->baseUrl() + "/f.hex"},
                                       {"updated_at", "2021-05-10"}},
                           QJsonObject{{"name", "../up.zip"}, {"browser_download_url", server->baseUrl() + "/f.zip"}}};
         server->routeBody("/f.hex", "x");
@@ -258,7 +266,8 @@ private slots:
         QTRY_COMPARE(done.count(), 1);
         // The notes and archives of a release come on their own replies, after the chain's end.
         QTRY_VERIFY_WITH_TIMEOUT(TestEnv::repliesSettled(&list), TestEnv::kSettleMs);
-        QDirIterator it(QFileInfo(list.catalogueRoot()).absolutePath() + "/..", QDir::Files, QDirIterator::Subdirectories);
+        QDirIterator it(QFileInfo(list.catalogueRoot()).absolutePath() + "/..", QDir::Files,
+                        QDirIterator::Subdirectories);
         while (it.hasNext()) {
             const QString f = it.next();
             QVERIFY2(!f.endsWith("escape.hex") && !f.endsWith("up.zip"), qPrintable(f));

@@ -76,7 +76,8 @@ private slots:
         QVERIFY2(rig.flash(hex, 60000), qPrintable(rig.events.join(' ')));
 
         const quint32 extent = extentOf(parts);
-        QVERIFY(rig.emulator.flashAt(0x08000000, int(extent)) == HexFixtures::expectedFlash(parts, 0x08000000, int(extent)));
+        QVERIFY(rig.emulator.flashAt(0x08000000, int(extent))
+                == HexFixtures::expectedFlash(parts, 0x08000000, int(extent)));
         QCOMPARE(rig.progress.last(), 100);
         // Every frame crossed the link exactly once: one of the two write slots wrote it.
         QCOMPARE(rig.server()->bytesReceived(), totalBytes(rig.sent));

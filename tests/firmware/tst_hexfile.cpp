@@ -38,7 +38,9 @@ QStringList describe(const QVector<HexSegment> &segments)
 {
     QStringList out;
     for (const HexSegment &s : segments) {
-        out << QStringLiteral("%1:%2").arg(s.baseAddress, 8, 16, QLatin1Char('0')).arg(QString::fromLatin1(s.data.toHex()));
+        out << QStringLiteral("%1:%2")
+                   .arg(s.baseAddress, 8, 16, QLatin1Char('0'))
+                   .arg(QString::fromLatin1(s.data.toHex()));
         if (s.size != s.data.size() || s.cursor != 0)
             out << QStringLiteral("bad size %1 or cursor %2").arg(s.size).arg(s.cursor);
     }
@@ -114,12 +116,17 @@ private slots:
             << QStringList{"08020000:11", "08000000:22"} << hex("1122");
         // Two files joined: the window's second record continues its segment.
         QTest::newRow("repeated window continues its segment")
-            << QStringList{extendedAddress(0x0800), record(0, 0, hex("11")), eof(), extendedAddress(0x0800),
-                           record(0, 1, hex("22")), eof()}
+            << QStringList{extendedAddress(0x0800), record(0, 0, hex("11")), eof(),
+                           extendedAddress(0x0800), record(0, 1, hex("22")), eof()}
             << QStringList{"08000000:1122"} << hex("1122");
         QTest::newRow("window opened again after another one")
-            << QStringList{extendedAddress(0x0800), record(0, 0, hex("11")), extendedAddress(0x0801),
-                           record(0, 0, hex("33")), extendedAddress(0x0800), record(0, 2, hex("22")), eof()}
+            << QStringList{extendedAddress(0x0800),
+                           record(0, 0, hex("11")),
+                           extendedAddress(0x0801),
+                           record(0, 0, hex("33")),
+                           extendedAddress(0x0800),
+                           record(0, 2, hex("22")),
+                           eof()}
             << QStringList{"08000000:11ff22", "08010000:33"} << hex("113322");
         QTest::newRow("empty lines add nothing")
             << QStringList{extendedAddress(0x0800), "", record(0, 0, hex("3344")), "", eof(), ""}
@@ -171,8 +178,8 @@ private slots:
                                        << "line 2: record does not start with ':'" << true;
         QTest::newRow("odd number of digits") << QStringList{extendedAddress(0x0800), good + "0", eof()}
                                               << "line 2: record has a malformed length" << true;
-        QTest::newRow("truncated record") << QStringList{extendedAddress(0x0800), ":0400", eof()}
-                                          << "line 2: record has a malformed length" << true;
+        QTest::newRow("truncated record")
+            << QStringList{extendedAddress(0x0800), ":0400", eof()} << "line 2: record has a malformed length" << true;
         QTest::newRow("non-hex character") << QStringList{extendedAddress(0x0800), badDigit, eof()}
                                            << "line 2: record holds a character that is not a hex digit" << true;
         QTest::newRow("byte count does not match")
@@ -185,8 +192,8 @@ private slots:
             << "line 3: unsupported record type 03" << true;
         QTest::newRow("unknown type") << QStringList{extendedAddress(0x0800), record(6, 0, hex("00")), eof()}
                                       << "line 2: unknown record type 06" << true;
-        QTest::newRow("extended address of 4 bytes")
-            << QStringList{record(4, 0, hex("08000000")), good, eof()} << "line 1: extended linear address record" << true;
+        QTest::newRow("extended address of 4 bytes") << QStringList{record(4, 0, hex("08000000")), good, eof()}
+                                                     << "line 1: extended linear address record" << true;
         QTest::newRow("records claiming the same byte")
             << QStringList{extendedAddress(0x0800), good, record(0, 3, hex("aa")), eof()}
             << "line 3: record overlaps data at address 0x08000003" << false;
@@ -199,8 +206,8 @@ private slots:
         QFETCH(bool, flatRefuses);
 
         // A good image first: the refused file must not replace or mix into it.
-        const QString goodPath = HexFixtures::writeFile(QStringLiteral("good.hex"),
-            join({extendedAddress(0x0800), record(0, 0, hex("c0ffee00")), eof()}, "\n"));
+        const QString goodPath = HexFixtures::writeFile(
+            QStringLiteral("good.hex"), join({extendedAddress(0x0800), record(0, 0, hex("c0ffee00")), eof()}, "\n"));
         v_hexfile_helper reader;
         reader.fileName = goodPath;
         QVERIFY(reader.parseFile());
@@ -223,8 +230,8 @@ private slots:
 
     void unreadablePathKeepsTheEarlierImage()
     {
-        const QString goodPath = HexFixtures::writeFile(QStringLiteral("good.hex"),
-            join({extendedAddress(0x0800), record(0, 0, hex("01")), eof()}, "\n"));
+        const QString goodPath = HexFixtures::writeFile(
+            QStringLiteral("good.hex"), join({extendedAddress(0x0800), record(0, 0, hex("01")), eof()}, "\n"));
         v_hexfile_helper reader;
         reader.fileName = goodPath;
         QVERIFY(reader.parseFile());
@@ -281,9 +288,11 @@ private slots:
     void converterImagesAreIndependentAndTakeFileUrls()
     {
         QFETCH(QString, form);
-        const QString first = HexFixtures::writeFile(QStringLiteral("my firmware/first.hex"),
+        const QString first = HexFixtures::writeFile(
+            QStringLiteral("my firmware/first.hex"),
             join({extendedAddress(0x0800), record(0, 0, hex("0102030405")), eof()}, "\n"));
-        const QString second = HexFixtures::writeFile(QStringLiteral("my firmware/second.hex"),
+        const QString second = HexFixtures::writeFile(
+            QStringLiteral("my firmware/second.hex"),
             join({extendedAddress(0x0800), record(0, 0, hex("aa")), eof()}, "\n"));
         auto spelled = [&](const QString &path) {
             if (form == QLatin1String("path"))

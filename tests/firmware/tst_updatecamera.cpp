@@ -118,8 +118,9 @@ struct Rig
         clock.start();
         commManager().link_binary_update_fw(&serial, &cam);
         commManager().link_binary_messageManager(&session, &cam);
-        QObject::connect(&cam, &updateCamera::binaryFW_write_to_queue, &cam,
-                         [this](mavlink_message_t m) { sent.append({clock.elapsed(), m}); });
+        QObject::connect(&cam, &updateCamera::binaryFW_write_to_queue, &cam, [this](mavlink_message_t m) {
+            sent.append({clock.elapsed(), m});
+        });
         QObject::connect(&cam, &updateCamera::sig_binaryFw_CamState, &cam, [this] { ++moduleMessages; });
         return true;
     }
@@ -129,8 +130,7 @@ struct Rig
         injector.finalize(msg, sysid, compid, false);
         return MavlinkFrame::toBytes(msg);
     }
-    void inject(mavlink_message_t msg, quint8 compid = updateCamera::moduleComponentId,
-                quint8 sysid = kModuleSystem)
+    void inject(mavlink_message_t msg, quint8 compid = updateCamera::moduleComponentId, quint8 sysid = kModuleSystem)
     {
         sim.serial()->sendFrame(frameOf(msg, compid, sysid));
     }
@@ -223,7 +223,10 @@ struct Rig
     }
 };
 
-bool isId(const mavlink_message_t &m, quint32 id) { return m.msgid == id; }
+bool isId(const mavlink_message_t &m, quint32 id)
+{
+    return m.msgid == id;
+}
 
 std::function<bool(const mavlink_message_t &)> fileRequest(quint8 opcode, quint16 seq)
 {
@@ -279,21 +282,19 @@ class UpdateCameraTest : public QObject
     }
 
 private slots:
-    void initTestCase()
-    {
-        QVERIFY(m_dir.isValid());
-    }
+    void initTestCase() { QVERIFY(m_dir.isValid()); }
 
     void selectingFile_data()
     {
         QTest::addColumn<QString>("name");
-        QTest::addColumn<int>("size");      // -1: no file at all
+        QTest::addColumn<int>("size"); // -1: no file at all
         QTest::addColumn<bool>("asUrl");
         QTest::addColumn<bool>("accepted");
         QTest::addColumn<bool>("reported"); // refused with sig_binaryFw_fileError
         QTest::addColumn<QList<int>>("lengths");
 
-        QTest::newRow("441 bytes: 220, 220, 1") << "cam441.bin" << 441 << true << true << false << QList<int>{220, 220, 1};
+        QTest::newRow("441 bytes: 220, 220, 1")
+            << "cam441.bin" << 441 << true << true << false << QList<int>{220, 220, 1};
         QTest::newRow("exactly one chunk") << "cam220.bin" << 220 << true << true << false << QList<int>{220};
         QTest::newRow("one byte past a chunk") << "cam221.bin" << 221 << true << true << false << QList<int>{220, 1};
         QTest::newRow("plain path") << "plain.bin" << 5 << false << true << false << QList<int>{5};
@@ -517,7 +518,8 @@ private slots:
             QCOMPARE(int(c.size), 7);
             QCOMPARE(c.offset, 0u);
             const QByteArray sizeBytes(reinterpret_cast<const char *>(c.data), 7);
-            QCOMPARE(sizeBytes, run == 0 ? QByteArray::fromHex("b9010000000000") : QByteArray::fromHex("dd000000000000"));
+            QCOMPARE(sizeBytes,
+                     run == 0 ? QByteArray::fromHex("b9010000000000") : QByteArray::fromHex("dd000000000000"));
             for (int i = 0; i < chunks; ++i) {
                 const FileTransferHeader &w = requests.at(1 + i);
                 const int length = qMin(220, size - 220 * i);
@@ -635,7 +637,8 @@ private slots:
     {
         Rig rig;
         QVERIFY(rig.start(false));
-        QVERIFY(rig.cam.check_browse_file(fileUrl(writeFile(m_dir, QStringLiteral("stray.bin"), randomBytes(441, 31)))));
+        QVERIFY(
+            rig.cam.check_browse_file(fileUrl(writeFile(m_dir, QStringLiteral("stray.bin"), randomBytes(441, 31)))));
         QSignalSpy errors(&rig.cam, &updateCamera::sig_binaryFw_error);
         rig.injectHeartbeat();
         QTRY_VERIFY_WITH_TIMEOUT(rig.cam.isHeartbeatSeen(), kWait);
@@ -818,7 +821,8 @@ private slots:
         const quint8 other = quint8(compid);
         Rig rig;
         QVERIFY(rig.start(false));
-        QVERIFY(rig.cam.check_browse_file(fileUrl(writeFile(m_dir, QStringLiteral("others.bin"), randomBytes(441, 21)))));
+        QVERIFY(
+            rig.cam.check_browse_file(fileUrl(writeFile(m_dir, QStringLiteral("others.bin"), randomBytes(441, 21)))));
         QSignalSpy presence(&rig.cam, &updateCamera::sig_binaryFw_CamState);
         QSignalSpy errors(&rig.cam, &updateCamera::sig_binaryFw_error);
 

@@ -110,7 +110,8 @@ private slots:
             << QByteArrayList{hex("080003000b"), hex("e7"), last232, xorOf(hex("e7") + last232)} << 0x08000000u;
         QTest::newRow("1-byte block: length 3, three fill bytes in the checksum")
             << 0x413 << Parts{{0x08000000, hex("5a")}} << false
-            << QByteArrayList{hex("0800000008"), hex("03"), hex("5a"), hex("ff"), hex("ff"), hex("ff"), hex("a6")} << 0x08000000u;
+            << QByteArrayList{hex("0800000008"), hex("03"), hex("5a"), hex("ff"), hex("ff"), hex("ff"), hex("a6")}
+            << 0x08000000u;
         QTest::newRow("6-byte block: length 7, two fill bytes")
             << 0x413 << Parts{{0x08000000, hex("102030405060")}} << false
             << QByteArrayList{hex("07"), hex("102030405060"), hex("ff"), hex("ff"), hex("77")} << 0x08000000u;
@@ -129,12 +130,12 @@ private slots:
             << 0x411 << Parts{{0x08000000, HexFixtures::pattern(40000, 7)}} << false
             << QByteArrayList{hex("44"), hex("bb"), hex("000200000001000201")} << 0x08000000u;
         const Parts k300{{0x08000000, HexFixtures::pattern(300 * 1024, 8)}};
-        QTest::newRow("0x413, 300 KiB: sectors 0 to 7") << 0x413 << k300 << false
-                                                       << QByteArrayList{hex("44"), hex("bb"), sectorList(8)} << 0x08000000u;
+        QTest::newRow("0x413, 300 KiB: sectors 0 to 7")
+            << 0x413 << k300 << false << QByteArrayList{hex("44"), hex("bb"), sectorList(8)} << 0x08000000u;
         QTest::newRow("0x413, 300 KiB, erase all: sectors 0 to 10")
             << 0x413 << k300 << true << QByteArrayList{hex("44"), hex("bb"), sectorList(11)} << 0x08000000u;
-        QTest::newRow("0x450, 300 KiB: sectors 0 to 3") << 0x450 << k300 << false
-                                                       << QByteArrayList{hex("44"), hex("bb"), sectorList(4)} << 0x08000000u;
+        QTest::newRow("0x450, 300 KiB: sectors 0 to 3")
+            << 0x450 << k300 << false << QByteArrayList{hex("44"), hex("bb"), sectorList(4)} << 0x08000000u;
         // The extra sector stops at the part's last one.
         QTest::newRow("0x413, image in the last sector: sector 11 alone")
             << 0x413 << Parts{{0x080FF800, HexFixtures::pattern(1024, 9)}} << false
@@ -180,21 +181,23 @@ private slots:
     void blockPlanAndProgress_data()
     {
         QTest::addColumn<QByteArray>("text");
-        QTest::addColumn<Parts>("image"); // what the flash must hold afterwards
+        QTest::addColumn<Parts>("image");       // what the flash must hold afterwards
         QTest::addColumn<bool>("moreCommands"); // the bootloader lists 13 commands
         QTest::addColumn<QStringList>("plan");
         QTest::addColumn<QList<int>>("progress");
 
         const QByteArray a = HexFixtures::pattern(1000, 10), b = HexFixtures::pattern(512, 11);
-        QTest::newRow("1000-byte segment") << HexFixtures::hexText({{0x08000000, a}}) << Parts{{0x08000000, a}} << false
-                                           << QStringList{"08000000+256", "08000100+256", "08000200+256", "08000300+232"}
-                                           << QList<int>{25, 51, 76, 100};
+        QTest::newRow("1000-byte segment")
+            << HexFixtures::hexText({{0x08000000, a}}) << Parts{{0x08000000, a}} << false
+            << QStringList{"08000000+256", "08000100+256", "08000200+256", "08000300+232"}
+            << QList<int>{25, 51, 76, 100};
         QTest::newRow("512-byte segment") << HexFixtures::hexText({{0x08000000, b}}) << Parts{{0x08000000, b}} << false
                                           << QStringList{"08000000+256", "08000100+256"} << QList<int>{50, 100};
         // The second window starts its own blocks although the first ended mid-block.
         QTest::newRow("1000- and 512-byte segments in two windows")
-            << HexFixtures::hexText({{0x08000000, a}, {0x08010000, b}}) << Parts{{0x08000000, a}, {0x08010000, b}} << false
-            << QStringList{"08000000+256", "08000100+256", "08000200+256", "08000300+232", "08010000+256", "08010100+256"}
+            << HexFixtures::hexText({{0x08000000, a}, {0x08010000, b}}) << Parts{{0x08000000, a}, {0x08010000, b}}
+            << false << QStringList{"08000000+256", "08000100+256", "08000200+256",
+                                    "08000300+232", "08010000+256", "08010100+256"}
             << QList<int>{16, 33, 50, 66, 83, 100};
         QByteArray withEmpty = HexFixtures::hexText({{0x08000000, a.left(16)}});
         withEmpty.chop(withEmpty.size() - withEmpty.lastIndexOf(':')); // drop the end record
@@ -209,11 +212,12 @@ private slots:
         QTest::newRow("two HEX files joined into one window")
             << HexFixtures::hexText({{0x08000000, first}}) + HexFixtures::hexText({{0x08000400, second}})
             << Parts{{0x08000000, first}, {0x08000400, second}} << false
-            << QStringList{"08000000+256", "08000100+256", "08000200+256", "08000300+256", "08000400+256",
-                           "08000500+256", "08000600+256", "08000700+256"}
+            << QStringList{"08000000+256", "08000100+256", "08000200+256", "08000300+256",
+                           "08000400+256", "08000500+256", "08000600+256", "08000700+256"}
             << QList<int>{12, 25, 37, 50, 62, 75, 87, 100};
-        QTest::newRow("Get lists 13 commands") << HexFixtures::hexText({{0x08000000, b}}) << Parts{{0x08000000, b}} << true
-                                               << QStringList{"08000000+256", "08000100+256"} << QList<int>{50, 100};
+        QTest::newRow("Get lists 13 commands")
+            << HexFixtures::hexText({{0x08000000, b}}) << Parts{{0x08000000, b}} << true
+            << QStringList{"08000000+256", "08000100+256"} << QList<int>{50, 100};
     }
 
     void blockPlanAndProgress()
@@ -266,19 +270,22 @@ private slots:
         const QByteArray eof = HexFixtures::record(1, 0, {}).toLatin1() + "\n";
         QByteArray badSum = HexFixtures::hexText({{0x08000000, HexFixtures::pattern(64, 1)}});
         badSum[badSum.indexOf('\n', 20) - 1] = badSum.at(badSum.indexOf('\n', 20) - 1) == '0' ? '1' : '0';
-        const auto sparse = [](quint32 address) { return HexFixtures::hexText({{address, HexFixtures::pattern(1024, 2)}}); };
+        const auto sparse = [](quint32 address) {
+            return HexFixtures::hexText({{address, HexFixtures::pattern(1024, 2)}});
+        };
 
         QTest::newRow("nothing selected") << 0x410 << "none" << QByteArray() << "no firmware file is selected" << true;
         QTest::newRow("unreadable file") << 0x410 << "missing" << QByteArray() << "cannot open" << true;
-        QTest::newRow("package without a .hex") << 0x410 << "package without hex" << QByteArray()
-                                                << "holds no .hex image" << true;
+        QTest::newRow("package without a .hex")
+            << 0x410 << "package without hex" << QByteArray() << "holds no .hex image" << true;
         QTest::newRow("bad record checksum") << 0x410 << "hex" << badSum << "bad record checksum" << true;
         QTest::newRow("no data records") << 0x410 << "hex" << eof << "holds no data" << true;
         QTest::newRow("only empty windows")
-            << 0x410 << "hex" << HexFixtures::extendedAddress(0x0800).toLatin1() + "\n" + eof << "holds no data" << true;
+            << 0x410 << "hex" << HexFixtures::extendedAddress(0x0800).toLatin1() + "\n" + eof << "holds no data"
+            << true;
         QTest::newRow("data before any window land below the flash")
-            << 0x410 << "hex" << HexFixtures::record(0, 0, hex("01020304")).toLatin1() + "\n" + eof
-            << "below the flash" << true;
+            << 0x410 << "hex" << HexFixtures::record(0, 0, hex("01020304")).toLatin1() + "\n" + eof << "below the flash"
+            << true;
         // Every product's flash bounds the image before anything is erased.
         QTest::newRow("0x413, past 1024 KiB") << 0x413 << "hex" << sparse(0x08100000) << "holds 1024 KiB" << false;
         QTest::newRow("0x419, past 1024 KiB") << 0x419 << "hex" << sparse(0x08100000) << "holds 1024 KiB" << false;
@@ -286,10 +293,10 @@ private slots:
         QTest::newRow("0x410, 129 KiB") << 0x410 << "hex" << sparse(0x08020000) << "holds 128 KiB" << false;
         QTest::newRow("0x410, 255 KiB") << 0x410 << "hex" << sparse(0x0803F800) << "holds 128 KiB" << false;
         QTest::newRow("0x414, past 512 KiB") << 0x414 << "hex" << sparse(0x08080000) << "holds 512 KiB" << false;
-        QTest::newRow("0x414, 256 pages")
-            << 0x414 << "hex"
-            << HexFixtures::hexText({{0x08000000, HexFixtures::pattern(16, 3)}, {0x0807F800, HexFixtures::pattern(1024, 2)}})
-            << "256 pages" << false;
+        QTest::newRow("0x414, 256 pages") << 0x414 << "hex"
+                                          << HexFixtures::hexText({{0x08000000, HexFixtures::pattern(16, 3)},
+                                                                   {0x0807F800, HexFixtures::pattern(1024, 2)}})
+                                          << "256 pages" << false;
         QTest::newRow("unknown product 0x412") << 0x412 << "hex" << sparse(0x08000000) << "product 0x412" << false;
     }
 
@@ -345,7 +352,7 @@ private slots:
         QTest::addColumn<int>("product");
         QTest::addColumn<int>("stage");
         QTest::addColumn<int>("skip");
-        QTest::addColumn<int>("times");     // NACKs given, -1 for ever
+        QTest::addColumn<int>("times");       // NACKs given, -1 for ever
         QTest::addColumn<QString>("failure"); // empty: the retries carry the flash through
         QTest::addColumn<int>("writes");
 
@@ -366,8 +373,7 @@ private slots:
         QTest::newRow("NACK to the third data frame")
             << 0x410 << int(E::NackWriteData) << 2 << -1 << "the write at 0x08000200" << 2;
         QTest::newRow("NACK to Read Memory") << 0x413 << int(E::NackRead) << 1 << -1 << "read back 0x08000100" << 4;
-        QTest::newRow("three NACKs to a data frame are retried")
-            << 0x410 << int(E::NackWriteData) << 1 << 3 << "" << 4;
+        QTest::newRow("three NACKs to a data frame are retried") << 0x410 << int(E::NackWriteData) << 1 << 3 << "" << 4;
         QTest::newRow("one NACK to the erase list is retried") << 0x413 << int(E::NackEraseList) << 0 << 1 << "" << 4;
         QTest::newRow("one NACK to Get is retried") << 0x413 << int(E::NackGet) << 0 << 1 << "" << 4;
     }
@@ -424,8 +430,8 @@ private slots:
         QTest::addColumn<qint64>("flip");     // flash address whose byte flips after writing, -1 none
         QTest::addColumn<bool>("verify");
         QTest::addColumn<QString>("failure"); // empty: success
-        QTest::newRow("unplugged after two blocks") << 2 << qint64(-1) << true
-                                                    << "stopped answering while writing at 0x08000200";
+        QTest::newRow("unplugged after two blocks")
+            << 2 << qint64(-1) << true << "stopped answering while writing at 0x08000200";
         QTest::newRow("unplugged right after synchronising") << 0 << qint64(-1) << true << "stopped answering to Get";
         QTest::newRow("a flipped byte fails the verify at its address")
             << -1 << qint64(0x08000123) << true << "verify failed: the flash at 0x08000123";
@@ -450,8 +456,8 @@ private slots:
         else
             rig.emulator.setSilentAfterWrites(silentAfter);
         const QByteArray image = HexFixtures::pattern(1000, 16);
-        const bool finished =
-            rig.flash(writeImage(QStringLiteral("stall.hex"), HexFixtures::hexText({{0x08000000, image}})), 20000);
+        const bool finished = rig.flash(
+            writeImage(QStringLiteral("stall.hex"), HexFixtures::hexText({{0x08000000, image}})), 20000);
         if (failure.isEmpty()) {
             QVERIFY2(finished, qPrintable(rig.events.join(' ')));
             QCOMPARE(countOf(rig.events, "verifying"), 0);
@@ -489,9 +495,10 @@ private slots:
         FlashRig rig(0x413, FlashRig::SerialLink);
         QVERIFY2(rig.ready(), qPrintable(rig.setupError()));
         connect(&rig.flasher, &updatefw::error_info_command, &rig, [&] { rig.flasher.DataReady(late); });
-        QVERIFY2(rig.flash(writeImage(QStringLiteral("late.hex"), HexFixtures::hexText({{0x08000000, hex("01020304")}})),
-                           5000),
-                 qPrintable(rig.events.join(' ')));
+        QVERIFY2(
+            rig.flash(writeImage(QStringLiteral("late.hex"), HexFixtures::hexText({{0x08000000, hex("01020304")}})),
+                      5000),
+            qPrintable(rig.events.join(' ')));
         QCOMPARE(rig.emulator.flashAt(0x08000000, 4), hex("01020304"));
     }
 
@@ -537,7 +544,8 @@ private slots:
         QVERIFY(rig.events.isEmpty());
         QCOMPARE(rig.flasher.bootState(), quint8(updatefw::Idle));
 
-        QVERIFY(rig.flash(writeImage(QStringLiteral("done.hex"), HexFixtures::hexText({{0x08000000, hex("01020304")}}))));
+        QVERIFY(
+            rig.flash(writeImage(QStringLiteral("done.hex"), HexFixtures::hexText({{0x08000000, hex("01020304")}}))));
         const int sent = rig.sent.size();
         const QStringList events = rig.events;
         for (const QByteArray &chunk : {hex("79"), hex("79"), getReply, hex("7901041079")})
@@ -555,8 +563,8 @@ private slots:
         FlashRig rig(0x410, FlashRig::Direct, 1000);
         rig.answer = false;
         SharedState::valueBuffer()[140] = 12; // this model needs the line sequence every attempt
-        QVERIFY(rig.flasher.browse_file(fileUrl(writeImage(QStringLiteral("sync.hex"),
-                                                           HexFixtures::hexText({{0x08000000, hex("01020304")}})))));
+        QVERIFY(rig.flasher.browse_file(
+            fileUrl(writeImage(QStringLiteral("sync.hex"), HexFixtures::hexText({{0x08000000, hex("01020304")}})))));
         rig.flasher.nextbutton();
         QCOMPARE(rig.events.mid(0, 2), (QStringList{"upgrading", "updateFW_ready"}));
         FlashRig::spin(2500);
@@ -641,10 +649,11 @@ private slots:
         const QString dir = TestEnv::tempRoot() + QStringLiteral("/downloads");
         QDir().mkpath(dir);
         const QString zip = dir + QStringLiteral("/gimbal_fw_2.1.zip");
-        QVERIFY(ZipFixtures::writeZip(zip, {{"gimbal_fw_2.1/firmware.hex", HexFixtures::hexText({{0x08000000, packaged}})},
-                                            {"gimbal_fw_2.1/Tuned.xml", "<profile/>"},
-                                            {"gimbal_fw_2.1/release.txt", "Smoother pan.\n"},
-                                            {"gimbal_fw_2.1/readme.md", "ignored"}}));
+        QVERIFY(ZipFixtures::writeZip(zip,
+                                      {{"gimbal_fw_2.1/firmware.hex", HexFixtures::hexText({{0x08000000, packaged}})},
+                                       {"gimbal_fw_2.1/Tuned.xml", "<profile/>"},
+                                       {"gimbal_fw_2.1/release.txt", "Smoother pan.\n"},
+                                       {"gimbal_fw_2.1/readme.md", "ignored"}}));
 
         FlashRig rig(0x410, FlashRig::SerialLink);
         QVERIFY2(rig.ready(), qPrintable(rig.setupError()));
@@ -662,7 +671,8 @@ private slots:
         // The controller is reset into its bootloader again; the plain file wins.
         rig.emulator.reset();
         rig.events.clear();
-        rig.flasher.browse_hex(fileUrl(writeImage(QStringLiteral("plain.hex"), HexFixtures::hexText({{0x08000000, plain}}))));
+        rig.flasher.browse_hex(
+            fileUrl(writeImage(QStringLiteral("plain.hex"), HexFixtures::hexText({{0x08000000, plain}}))));
         rig.flasher.nextbutton();
         QVERIFY(rig.waitForEnd(10000));
         QVERIFY(rig.emulator.flashAt(0x08000000, 3000) == plain);
@@ -671,8 +681,10 @@ private slots:
     void packageUnpackingElsewhereYieldsNothing()
     {
         const QString zip = TestEnv::tempRoot() + QStringLiteral("/named.zip");
-        QVERIFY(ZipFixtures::writeZip(zip, {{"other/firmware.hex", HexFixtures::hexText({{0x08000000, hex("01020304")}})},
-                                            {"other/p.xml", "<profile/>"}, {"other/n.txt", "n"}}));
+        QVERIFY(ZipFixtures::writeZip(zip,
+                                      {{"other/firmware.hex", HexFixtures::hexText({{0x08000000, hex("01020304")}})},
+                                       {"other/p.xml", "<profile/>"},
+                                       {"other/n.txt", "n"}}));
         updatefw flasher;
         QSignalSpy profile(&flasher, &updatefw::sig_ProfileXml);
         QSignalSpy note(&flasher, &updatefw::sig_ReleaseNoteZip);
@@ -702,7 +714,8 @@ private slots:
     {
         QFETCH(QString, entry);
         QFETCH(bool, symlink);
-        const QString root = TestEnv::tempRoot() + QStringLiteral("/zipslip-") + QString::number(qHash(QString::fromLatin1(QTest::currentDataTag())));
+        const QString root = TestEnv::tempRoot() + QStringLiteral("/zipslip-")
+            + QString::number(qHash(QString::fromLatin1(QTest::currentDataTag())));
         const QString outside = root + QStringLiteral("/outside");
         QDir().mkpath(outside);
         if (entry == QLatin1String("ABS"))
@@ -720,7 +733,7 @@ private slots:
         QVERIFY(ZipFixtures::writeZip(probeDir + QStringLiteral("/evil.zip"), entries));
         const QStringList extracted = JlCompress::extractDir(probeDir + QStringLiteral("/evil.zip"), probeDir);
         const QStringList escapedFiles = QDir(outside).entryList(QDir::Files | QDir::NoDotAndDotDot)
-                                         + QDir(root + QStringLiteral("/probe")).entryList(QDir::Files);
+            + QDir(root + QStringLiteral("/probe")).entryList(QDir::Files);
         qInfo() << "extractDir of" << entry << "gave" << extracted << "outside:" << escapedFiles;
         // Names that climb out are skipped by the unpacker itself; a link is
         // followed, which is why the flasher checks every entry first.

@@ -63,7 +63,11 @@ struct Namespace
 {
     QString name;
     bool created = false;
-    explicit Namespace(const QString &n) : name(n) { created = run({"ip", "netns", "add", name}); }
+    explicit Namespace(const QString &n)
+        : name(n)
+    {
+        created = run({"ip", "netns", "add", name});
+    }
     ~Namespace()
     {
         if (created)

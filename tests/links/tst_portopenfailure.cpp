@@ -90,9 +90,11 @@ private slots:
             QVERIFY(::chown(path.constData(), 0, dialout->gr_gid) == 0);
             QVERIFY(::chmod(path.constData(), 0660) == 0);
             text = openFailureAsNobody(pty.slavePath());
-            QVERIFY2(text.startsWith(QStringLiteral("Permission denied: %1 belongs to the group \"dialout\", which this user is not in.")
-                                         .arg(pty.slavePath())),
-                     qPrintable(text));
+            QVERIFY2(
+                text.startsWith(
+                    QStringLiteral("Permission denied: %1 belongs to the group \"dialout\", which this user is not in.")
+                        .arg(pty.slavePath())),
+                qPrintable(text));
             QVERIFY2(text.contains(QLatin1String("sudo usermod -aG dialout $USER")), qPrintable(text));
             QVERIFY2(text.contains(QLatin1String("log out and back in")), qPrintable(text));
         } else {
@@ -114,8 +116,10 @@ private slots:
         QVERIFY(::chown(path.constData(), 0, 0) == 0);
         QVERIFY(::chmod(path.constData(), 0600) == 0);
         const QString text = openFailureAsNobody(pty.slavePath());
-        QVERIFY2(text.startsWith(QStringLiteral("Permission denied: %1 may not be opened by this user (owner root, group root, mode 600).")
-                                     .arg(pty.slavePath())),
+        QVERIFY2(text.startsWith(
+                     QStringLiteral(
+                         "Permission denied: %1 may not be opened by this user (owner root, group root, mode 600).")
+                         .arg(pty.slavePath())),
                  qPrintable(text));
         QVERIFY(!text.contains(QLatin1String("usermod")));
     }
@@ -169,7 +173,10 @@ private slots:
         QVERIFY(!QFile::exists(path));
         v_serialport link;
         const QString text = openFailureHere(link, path);
-        QCOMPARE(text, QStringLiteral("%1 is gone: the device was unplugged or switched off. Plug it in again and search again.").arg(path));
+        QCOMPARE(
+            text,
+            QStringLiteral("%1 is gone: the device was unplugged or switched off. Plug it in again and search again.")
+                .arg(path));
         QCOMPARE(PortOpenFailure::explain(path, QSerialPort::DeviceNotFoundError, QString()).kind,
                  PortOpenFailure::Kind::Gone);
     }
@@ -208,7 +215,8 @@ private slots:
         holder.close();
         link.closeSerialPort();
         link.start_auto_connect();
-        QVERIFY2(!link.scanFailures().join('\n').contains(QLatin1String("is busy")), qPrintable(link.scanFailures().join('\n')));
+        QVERIFY2(!link.scanFailures().join('\n').contains(QLatin1String("is busy")),
+                 qPrintable(link.scanFailures().join('\n')));
     }
 };
 

@@ -81,7 +81,8 @@ private slots:
         policy.systemConnectedChanged(false);
         QVERIFY(policy.isSearching());
         QCOMPARE(policy.lostPort(), device);
-        QTRY_VERIFY_WITH_TIMEOUT(events.lastIndexOf("scan failed") >= 0 && events.size() > events.lastIndexOf("scan failed") + 1, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            events.lastIndexOf("scan failed") >= 0 && events.size() > events.lastIndexOf("scan failed") + 1, 10000);
         // Two fresh opens of the same device, then a scan over every port...
         QCOMPARE(events.mid(0, 3), (QStringList{"open " + device, "open " + device, "scan"}));
         // ...and when it found nothing, the same device again.

@@ -72,7 +72,8 @@ class FarSide : public QObject
 {
     Q_OBJECT
 public:
-    explicit FarSide(QByteArray reply = {}) : m_reply(std::move(reply))
+    explicit FarSide(QByteArray reply = {})
+        : m_reply(std::move(reply))
     {
         connect(&m_poll, &QTimer::timeout, this, &FarSide::poll);
         m_poll.start(5);
@@ -111,7 +112,7 @@ void send(Emitter &e, void (Emitter::*sig)(const char *, uint), const QByteArray
 
 speed_t outputSpeed(const PseudoTerminal &pty)
 {
-    termios t {};
+    termios t{};
     ::tcgetattr(pty.masterFd(), &t); // a master reports its slave's settings
     return ::cfgetospeed(&t);
 }
@@ -140,10 +141,7 @@ class SerialPortTest : public QObject
 {
     Q_OBJECT
 private slots:
-    void initTestCase()
-    {
-        TestEnv::setApplicationIdentity();
-    }
+    void initTestCase() { TestEnv::setApplicationIdentity(); }
 
     void init()
     {
@@ -160,12 +158,24 @@ private slots:
         QTest::addColumn<QString>("extra");
         QTest::addColumn<QString>("saved");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("setting absent") << "-" << "" << "SYS";
-        QTest::newRow("no saved port") << "A,B,C" << "" << "SYS,A,B,C";
-        QTest::newRow("saved second") << "A,B,C" << "B" << "B,SYS,A,C";
-        QTest::newRow("saved last") << "A,B,C" << "C" << "C,SYS,A,B";
-        QTest::newRow("saved port absent") << "A,B,C" << "ttyGONE9" << "SYS,A,B,C";
-        QTest::newRow("missing and repeated entries") << "A,GONE,B,A,C" << "" << "SYS,A,B,C";
+        QTest::newRow("setting absent") << "-"
+                                        << ""
+                                        << "SYS";
+        QTest::newRow("no saved port") << "A,B,C"
+                                       << ""
+                                       << "SYS,A,B,C";
+        QTest::newRow("saved second") << "A,B,C"
+                                      << "B"
+                                      << "B,SYS,A,C";
+        QTest::newRow("saved last") << "A,B,C"
+                                    << "C"
+                                    << "C,SYS,A,B";
+        QTest::newRow("saved port absent") << "A,B,C"
+                                           << "ttyGONE9"
+                                           << "SYS,A,B,C";
+        QTest::newRow("missing and repeated entries") << "A,GONE,B,A,C"
+                                                      << ""
+                                                      << "SYS,A,B,C";
     }
     void scanListsSavedPortFirst()
     {
@@ -174,8 +184,8 @@ private slots:
         QFETCH(QString, expected);
         PseudoTerminal a, b, c;
         QVERIFY(a.isOpen() && b.isOpen() && c.isOpen());
-        const QMap<QString, QString> path = {{"A", a.slavePath()}, {"B", b.slavePath()}, {"C", c.slavePath()},
-                                             {"GONE", "/dev/ostra-no-such-port"}};
+        const QMap<QString, QString> path = {
+            {"A", a.slavePath()}, {"B", b.slavePath()}, {"C", c.slavePath()}, {"GONE", "/dev/ostra-no-such-port"}};
         if (extra != "-") {
             QStringList paths;
             for (const QString &k : extra.split(','))
@@ -215,7 +225,7 @@ private slots:
         const QByteArray &gimbalHeartbeat = kGimbalHeartbeat;
         FarSide silentA, answeringB(gimbalHeartbeat), silentC;
         store()->setValue(v_serialport::extraPortsSettingsKey(),
-                         QStringList{silentA.pty.slavePath(), answeringB.pty.slavePath(), silentC.pty.slavePath()});
+                          QStringList{silentA.pty.slavePath(), answeringB.pty.slavePath(), silentC.pty.slavePath()});
         store()->sync();
         const QStringList ours = {silentA.name(), answeringB.name(), silentC.name()};
 

@@ -114,9 +114,12 @@ private slots:
     {
         QTest::addColumn<QString>("address");
         QTest::addColumn<QString>("port");
-        QTest::newRow("first run") << "" << "";
-        QTest::newRow("stored address") << "192.168.1.240" << "14564";
-        QTest::newRow("stored garbage") << "not an address" << "port?";
+        QTest::newRow("first run") << ""
+                                   << "";
+        QTest::newRow("stored address") << "192.168.1.240"
+                                        << "14564";
+        QTest::newRow("stored garbage") << "not an address"
+                                        << "port?";
     }
     void constructorResetsBufferAndLoadsAddress()
     {
@@ -352,10 +355,14 @@ private slots:
     {
         QTest::addColumn<QString>("address");
         QTest::addColumn<QString>("port");
-        QTest::newRow("nothing stored") << "" << "";
-        QTest::newRow("garbage address") << "gimbal!" << "14564";
-        QTest::newRow("unparsable port") << "127.0.0.2" << "14564x";
-        QTest::newRow("port out of range") << "127.0.0.2" << "70000";
+        QTest::newRow("nothing stored") << ""
+                                        << "";
+        QTest::newRow("garbage address") << "gimbal!"
+                                         << "14564";
+        QTest::newRow("unparsable port") << "127.0.0.2"
+                                         << "14564x";
+        QTest::newRow("port out of range") << "127.0.0.2"
+                                           << "70000";
     }
     void badStoredAddressNeverStored()
     {
@@ -546,7 +553,8 @@ private slots:
         QT_WARNING_DISABLE_DEPRECATED
         QNetworkConfigurationManager manager;
         for (const QNetworkConfiguration &c : manager.allConfigurations()) {
-            if (c.bearerType() == QNetworkConfiguration::BearerWLAN && c.state().testFlag(QNetworkConfiguration::Active))
+            if (c.bearerType() == QNetworkConfiguration::BearerWLAN
+                && c.state().testFlag(QNetworkConfiguration::Active))
                 QSKIP("this machine has an active wireless network");
         }
         QT_WARNING_POP

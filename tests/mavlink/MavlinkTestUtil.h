@@ -36,8 +36,7 @@ inline QList<mavlink_message_t> decode(const QByteArray &bytes)
 }
 
 // A finalized frame of a typed message.
-template <class M>
-QByteArray frame(const M &m, uint8_t sysid, uint8_t compid, uint8_t seq, bool version1 = false)
+template <class M> QByteArray frame(const M &m, uint8_t sysid, uint8_t compid, uint8_t seq, bool version1 = false)
 {
     mavlink_message_t msg;
     m.pack(msg);

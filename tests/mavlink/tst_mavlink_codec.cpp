@@ -15,7 +15,8 @@ using namespace MavTest;
 namespace {
 
 // Collects every frame the codec emits, as bytes.
-struct FrameSink {
+struct FrameSink
+{
     QList<QByteArray> frames;
     QList<qint64> times;
     QElapsedTimer clock;
@@ -95,7 +96,8 @@ private slots:
         MavlinkCodec codec;
         QList<QString> calls;
         codec.registerHandler(Heartbeat::kId, [&](const mavlink_message_t &m) { calls << QString("hb%1").arg(m.seq); });
-        codec.registerHandler(Heartbeat::kId, [&](const mavlink_message_t &m) { calls << QString("hb'%1").arg(m.seq); });
+        codec.registerHandler(Heartbeat::kId,
+                              [&](const mavlink_message_t &m) { calls << QString("hb'%1").arg(m.seq); });
         codec.registerHandler(ParamValue::kId, [&](const mavlink_message_t &m) {
             calls << QString("pv%1").arg(ParamValue::unpack(m).param_index);
         });
@@ -251,7 +253,7 @@ private slots:
         QVERIFY2(took >= 400 && took < 3000, qPrintable(QString("%1 ms").arg(took)));
         for (int i = 0; i < 50; ++i) {
             const QList<mavlink_message_t> m = decode(sink.frames[i]);
-            QCOMPARE(m.size(), 1);  // one complete frame per emission
+            QCOMPARE(m.size(), 1); // one complete frame per emission
             QCOMPARE(int(CommandLong::unpack(m[0]).command), 31000 + i);
             QCOMPARE(int(m[0].seq), i);
             QVERIFY(!m[0].isSigned());
@@ -278,7 +280,7 @@ private slots:
         QList<int> order;
         for (const QByteArray &f : sink.frames)
             order << decode(f).value(0).seq;
-        QCOMPARE(order, (QList<int>{3, 0, 1, 2}));  // one sequence for both paths
+        QCOMPARE(order, (QList<int>{3, 0, 1, 2})); // one sequence for both paths
         QCOMPARE(int(decode(sink.frames[0]).value(0).msgid), int(ParamSet::kId));
         QCOMPARE(codec.queueLength(), 0);
     }
@@ -311,7 +313,7 @@ private slots:
         codec.finalizeLegacy(msg, LegacyControl::kMotorPowerComponent, LegacyControl::kCrcExtra);
         codec.sendImmediately(msg);
         QCOMPARE(sink.frames.value(0).toHex(), QByteArray("fe017c0a8ca1012370"));
-        QVERIFY(!codec.sendVersion1());  // the channel's own framing is unchanged
+        QVERIFY(!codec.sendVersion1()); // the channel's own framing is unchanged
     }
 };
 

@@ -71,7 +71,7 @@ private slots:
     void severalFramesInOneBlock()
     {
         const QByteArray block = heartbeatFrame(10, 154, 1) + attitudeFrameV1(2) + paramValueFrame(3)
-                                 + heartbeatFrame(10, 154, 4, true);
+            + heartbeatFrame(10, 154, 4, true);
         const QList<mavlink_message_t> got = decode(block);
         QCOMPARE(seqs(got), (QList<int>{1, 2, 3, 4}));
         QCOMPARE(int(got[1].magic), 0xFE);
@@ -152,7 +152,7 @@ private slots:
             if (m.seq == 1) {
                 channel.parse(reinterpret_cast<const uint8_t *>(answer.constData()), std::size_t(answer.size()),
                               [&](const mavlink_message_t &a) { got << 100 + a.seq; });
-                QCOMPARE(got, (QList<int>{1}));  // not yet: the rest of the block comes first
+                QCOMPARE(got, (QList<int>{1})); // not yet: the rest of the block comes first
             }
         };
         channel.parse(reinterpret_cast<const uint8_t *>(block.constData()), std::size_t(block.size()), handler);
@@ -192,7 +192,8 @@ private slots:
         QFETCH(int, crcExtra);
         QFETCH(bool, accepted);
         const QByteArray payload = hex("0b00160021002c00370042000000");
-        const QByteArray f = version1 ? rawV1(158, payload, uint8_t(crcExtra)) : rawV2(0, 158, payload, uint8_t(crcExtra));
+        const QByteArray f = version1 ? rawV1(158, payload, uint8_t(crcExtra))
+                                      : rawV2(0, 158, payload, uint8_t(crcExtra));
         const QList<mavlink_message_t> got = decode(f);
         QCOMPARE(got.size(), accepted ? 1 : 0);
         if (accepted && version1) {
@@ -206,10 +207,11 @@ private slots:
     {
         mavlink_message_t msg;
         LegacyUniqueIdRequest().pack(msg);
-        MavlinkFrame::finalizeWith(msg, 240, LegacyUniqueIdRequest::kComponent, 5, true, LegacyUniqueIdRequest::kCrcExtra);
+        MavlinkFrame::finalizeWith(msg, 240, LegacyUniqueIdRequest::kComponent, 5, true,
+                                   LegacyUniqueIdRequest::kCrcExtra);
         const QByteArray f = MavlinkFrame::toBytes(msg);
         QCOMPARE(f.toHex(), QByteArray("fe0105f08c9d01") + f.right(2).toHex());
-        QCOMPARE(decode(f).size(), 0);  // the table's 157 is another message
+        QCOMPARE(decode(f).size(), 0); // the table's 157 is another message
         MavlinkChannel gimbal;
         gimbal.setVersion1CrcExtra(LegacyUniqueIdRequest::kId, LegacyUniqueIdRequest::kCrcExtra);
         const QList<mavlink_message_t> got = decodeBlocks(gimbal, {f});
@@ -251,10 +253,10 @@ private slots:
             v = 7.0f;
         for (uint16_t &w : debug.debug_word)
             w = 0xABCD;
-        const QByteArray shortRc = rawV2(0, 152, hex("e0fc44fd"), 134, 3);  // two channels only
+        const QByteArray shortRc = rawV2(0, 152, hex("e0fc44fd"), 134, 3);   // two channels only
         const QByteArray shortDebug = rawV2(0, 156, hex("0000c03f"), 13, 4); // one float only
-        const QList<mavlink_message_t> got
-            = decode(frame(full, 10, 154, 1) + frame(debug, 10, 154, 2) + shortRc + shortDebug);
+        const QList<mavlink_message_t> got = decode(frame(full, 10, 154, 1) + frame(debug, 10, 154, 2) + shortRc
+                                                    + shortDebug);
         QCOMPARE(seqs(got), (QList<int>{1, 2, 3, 4}));
         const GimbalRcValues rc = GimbalRcValues::unpack(got[2]);
         QCOMPARE(rc.channels[0], int16_t(-800));
@@ -293,7 +295,7 @@ private slots:
             return MavlinkFrame::toBytes(msg);
         };
         SysStatus extended;
-        extended.onboard_control_sensors_health_extended = 0x01000000;  // last payload byte
+        extended.onboard_control_sensors_health_extended = 0x01000000; // last payload byte
         FileTransferProtocol ftp;
         ftp.payload[250] = 1;
         CommandAck ack;
@@ -317,7 +319,7 @@ private slots:
         const bool v1 = uint8_t(built.at(0)) == 0xFE;
         QCOMPARE(built.size(), (v1 ? 8 : 12) + len);
         if (!v1)
-            QCOMPARE(int(built.at(2)), 0);  // never signed
+            QCOMPARE(int(built.at(2)), 0); // never signed
         QCOMPARE(decode(built).size(), 1);
     }
 
@@ -366,11 +368,14 @@ private slots:
         QTest::addColumn<int>("w0");
         QTest::addColumn<int>("w5");
         QTest::newRow("pan module, name of 8 bytes")
-            << hex("070000000300010000000000fc000000000000000000000050414e4d4f544f52") << 252 << QByteArray("PANMOTOR") << 7 << 0;
+            << hex("070000000300010000000000fc000000000000000000000050414e4d4f544f52") << 252 << QByteArray("PANMOTOR")
+            << 7 << 0;
         QTest::newRow("name ends at its first zero")
-            << hex("010000000000000000000000ff00000000000000000000004945004d55000000") << 255 << QByteArray("IE") << 1 << 0;
+            << hex("010000000000000000000000ff00000000000000000000004945004d55000000") << 255 << QByteArray("IE") << 1
+            << 0;
         QTest::newRow("unique id under selector 26")
-            << hex("0b00160021002c00370042001a00000000000000000000000000000000000000") << 26 << QByteArray() << 11 << 66;
+            << hex("0b00160021002c00370042001a00000000000000000000000000000000000000") << 26 << QByteArray() << 11
+            << 66;
     }
     void moduleInformationLayout()
     {

@@ -63,14 +63,12 @@ private slots:
         QTest::addColumn<int>("targetSystem");
         QTest::addColumn<int>("targetComponent");
         const int rows[][5] = {
-            {0, 50, 9, -1, -1},     {1, 124, 31, -1, -1},   {7, 119, 32, -1, -1},
-            {20, 214, 20, 2, 3},    {21, 159, 2, 0, 1},     {22, 220, 25, -1, -1},
-            {23, 168, 23, 4, 5},    {24, 24, 30, -1, -1},   {27, 144, 26, -1, -1},
-            {30, 39, 28, -1, -1},   {65, 118, 42, -1, -1},  {66, 148, 6, 2, 3},
-            {76, 152, 33, 30, 31},  {77, 143, 3, 8, 9},     {119, 116, 12, 10, 11},
-            {120, 134, 97, -1, -1}, {122, 203, 2, 0, 1},    {152, 134, 4, -1, -1},
-            {154, 81, 15, 6, 7},    {155, 76, 13, 4, 5},    {156, 13, 6, 0, 1},
-            {157, 21, 15, 12, 13},  {158, 134, 14, 12, 13}, {161, 148, 3, 0, 1},
+            {0, 50, 9, -1, -1},    {1, 124, 31, -1, -1},  {7, 119, 32, -1, -1},   {20, 214, 20, 2, 3},
+            {21, 159, 2, 0, 1},    {22, 220, 25, -1, -1}, {23, 168, 23, 4, 5},    {24, 24, 30, -1, -1},
+            {27, 144, 26, -1, -1}, {30, 39, 28, -1, -1},  {65, 118, 42, -1, -1},  {66, 148, 6, 2, 3},
+            {76, 152, 33, 30, 31}, {77, 143, 3, 8, 9},    {119, 116, 12, 10, 11}, {120, 134, 97, -1, -1},
+            {122, 203, 2, 0, 1},   {152, 134, 4, -1, -1}, {154, 81, 15, 6, 7},    {155, 76, 13, 4, 5},
+            {156, 13, 6, 0, 1},    {157, 21, 15, 12, 13}, {158, 134, 14, 12, 13}, {161, 148, 3, 0, 1},
             {254, 46, 9, -1, -1},
         };
         for (const auto &r : rows)
@@ -95,11 +93,11 @@ private slots:
     {
         // Ranges of the common set with the ArduPilot dialect, inclusive.
         const int ranges[][2] = {
-            {0, 2}, {4, 7}, {11, 11}, {20, 51}, {54, 55}, {61, 67}, {69, 70}, {73, 77},
-            {81, 87}, {89, 93}, {100, 144}, {146, 158}, {160, 186}, {191, 195}, {200, 201},
-            {214, 219}, {226, 226}, {230, 235}, {241, 254}, {256, 270}, {299, 300}, {310, 311},
-            {320, 324}, {330, 333}, {10001, 10003}, {11000, 11003}, {11010, 11011},
-            {11020, 11020}, {11030, 11032}, {42000, 42001},
+            {0, 2},         {4, 7},         {11, 11},       {20, 51},       {54, 55},       {61, 67},
+            {69, 70},       {73, 77},       {81, 87},       {89, 93},       {100, 144},     {146, 158},
+            {160, 186},     {191, 195},     {200, 201},     {214, 219},     {226, 226},     {230, 235},
+            {241, 254},     {256, 270},     {299, 300},     {310, 311},     {320, 324},     {330, 333},
+            {10001, 10003}, {11000, 11003}, {11010, 11011}, {11020, 11020}, {11030, 11032}, {42000, 42001},
         };
         QSet<uint32_t> want;
         for (const auto &r : ranges)
@@ -146,12 +144,30 @@ private slots:
             using M = decltype(typed);
             QTest::addRow("%u", M::kId) << int(M::kId) << int(wireLength<M>());
         };
-        add(Heartbeat()); add(SysStatus()); add(AuthKey()); add(ParamRequestRead());
-        add(ParamRequestList()); add(ParamValue()); add(ParamSet()); add(GpsRawInt());
-        add(RawImu()); add(Attitude()); add(RcChannels()); add(RequestDataStream());
-        add(CommandLong()); add(CommandAck()); add(FileTransferProtocol()); add(LogRequestData());
-        add(LogData()); add(LogRequestEnd()); add(SerialControl()); add(MountStatus()); add(Debug());
-        add(GimbalRcValues()); add(GimbalCompactStatus()); add(GimbalDebugValues());
+        add(Heartbeat());
+        add(SysStatus());
+        add(AuthKey());
+        add(ParamRequestRead());
+        add(ParamRequestList());
+        add(ParamValue());
+        add(ParamSet());
+        add(GpsRawInt());
+        add(RawImu());
+        add(Attitude());
+        add(RcChannels());
+        add(RequestDataStream());
+        add(CommandLong());
+        add(CommandAck());
+        add(FileTransferProtocol());
+        add(LogRequestData());
+        add(LogData());
+        add(LogRequestEnd());
+        add(SerialControl());
+        add(MountStatus());
+        add(Debug());
+        add(GimbalRcValues());
+        add(GimbalCompactStatus());
+        add(GimbalDebugValues());
     }
     void typedLayoutLengths()
     {

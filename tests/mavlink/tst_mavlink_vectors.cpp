@@ -19,9 +19,10 @@ using namespace mavlink;
 
 namespace {
 
-struct Vector {
+struct Vector
+{
     QJsonObject json;
-    QJsonObject fields;  // with "params" spread into param1..param7
+    QJsonObject fields; // with "params" spread into param1..param7
     QByteArray bytes;
     bool version1 = false;
 };
@@ -52,13 +53,13 @@ QList<Vector> loadVectors()
 }
 
 // Compares the fields a vector lists with a typed message; records what it consumed.
-struct FieldCheck {
+struct FieldCheck
+{
     const QJsonObject &fields;
     QStringList consumed;
     QStringList mismatches;
 
-    template <class T>
-    void operator()(const char *name, const T &value)
+    template <class T> void operator()(const char *name, const T &value)
     {
         if (!fields.contains(name))
             return;
@@ -70,8 +71,7 @@ struct FieldCheck {
         if (!same)
             mismatches << QString("%1: %2, want %3").arg(name).arg(double(value)).arg(want);
     }
-    template <std::size_t N>
-    void operator()(const char *name, const char (&value)[N])
+    template <std::size_t N> void operator()(const char *name, const char (&value)[N])
     {
         if (!fields.contains(name))
             return;
@@ -79,8 +79,7 @@ struct FieldCheck {
         if (text(value) != fields.value(name).toString().toLatin1())
             mismatches << QString("%1: %2").arg(name, QString::fromLatin1(text(value)));
     }
-    template <class T, std::size_t N>
-    void operator()(const char *name, const T (&value)[N])
+    template <class T, std::size_t N> void operator()(const char *name, const T (&value)[N])
     {
         const QString hexName = QString(name) + "_hex";
         if (fields.contains(hexName)) {
@@ -105,22 +104,20 @@ struct FieldCheck {
 };
 
 // Sets the fields a vector lists into a typed message.
-struct FieldSet {
+struct FieldSet
+{
     const QJsonObject &fields;
-    template <class T>
-    void operator()(const char *name, T &value)
+    template <class T> void operator()(const char *name, T &value)
     {
         if (fields.contains(name))
             value = static_cast<T>(fields.value(name).toDouble());
     }
-    template <std::size_t N>
-    void operator()(const char *name, char (&value)[N])
+    template <std::size_t N> void operator()(const char *name, char (&value)[N])
     {
         if (fields.contains(name))
             setText(value, fields.value(name).toString().toLatin1());
     }
-    template <class T, std::size_t N>
-    void operator()(const char *name, T (&value)[N])
+    template <class T, std::size_t N> void operator()(const char *name, T (&value)[N])
     {
         const QString hexName = QString(name) + "_hex";
         if (fields.contains(hexName)) {
@@ -137,10 +134,10 @@ struct FieldSet {
 };
 
 // Which field covers each payload byte.
-struct FieldOffsets {
+struct FieldOffsets
+{
     QStringList byteOwner;
-    template <class T>
-    void operator()(const char *name, const T &)
+    template <class T> void operator()(const char *name, const T &)
     {
         for (std::size_t i = 0; i < sizeof(T); ++i)
             byteOwner << QString(name);
@@ -148,53 +145,110 @@ struct FieldOffsets {
 };
 
 // Calls f with a default instance of the typed message for a standard id.
-template <class F>
-bool withType(uint32_t msgid, F &&f)
+template <class F> bool withType(uint32_t msgid, F &&f)
 {
     switch (msgid) {
-    case Heartbeat::kId: f(Heartbeat()); return true;
-    case SysStatus::kId: f(SysStatus()); return true;
-    case AuthKey::kId: f(AuthKey()); return true;
-    case ParamRequestRead::kId: f(ParamRequestRead()); return true;
-    case ParamRequestList::kId: f(ParamRequestList()); return true;
-    case ParamValue::kId: f(ParamValue()); return true;
-    case ParamSet::kId: f(ParamSet()); return true;
-    case GpsRawInt::kId: f(GpsRawInt()); return true;
-    case RawImu::kId: f(RawImu()); return true;
-    case Attitude::kId: f(Attitude()); return true;
-    case RcChannels::kId: f(RcChannels()); return true;
-    case RequestDataStream::kId: f(RequestDataStream()); return true;
-    case CommandLong::kId: f(CommandLong()); return true;
-    case CommandAck::kId: f(CommandAck()); return true;
-    case FileTransferProtocol::kId: f(FileTransferProtocol()); return true;
-    case LogRequestData::kId: f(LogRequestData()); return true;
-    case LogData::kId: f(LogData()); return true;
-    case LogRequestEnd::kId: f(LogRequestEnd()); return true;
-    case SerialControl::kId: f(SerialControl()); return true;
-    case MountStatus::kId: f(MountStatus()); return true;
-    case Debug::kId: f(Debug()); return true;
-    default: return false;
+    case Heartbeat::kId:
+        f(Heartbeat());
+        return true;
+    case SysStatus::kId:
+        f(SysStatus());
+        return true;
+    case AuthKey::kId:
+        f(AuthKey());
+        return true;
+    case ParamRequestRead::kId:
+        f(ParamRequestRead());
+        return true;
+    case ParamRequestList::kId:
+        f(ParamRequestList());
+        return true;
+    case ParamValue::kId:
+        f(ParamValue());
+        return true;
+    case ParamSet::kId:
+        f(ParamSet());
+        return true;
+    case GpsRawInt::kId:
+        f(GpsRawInt());
+        return true;
+    case RawImu::kId:
+        f(RawImu());
+        return true;
+    case Attitude::kId:
+        f(Attitude());
+        return true;
+    case RcChannels::kId:
+        f(RcChannels());
+        return true;
+    case RequestDataStream::kId:
+        f(RequestDataStream());
+        return true;
+    case CommandLong::kId:
+        f(CommandLong());
+        return true;
+    case CommandAck::kId:
+        f(CommandAck());
+        return true;
+    case FileTransferProtocol::kId:
+        f(FileTransferProtocol());
+        return true;
+    case LogRequestData::kId:
+        f(LogRequestData());
+        return true;
+    case LogData::kId:
+        f(LogData());
+        return true;
+    case LogRequestEnd::kId:
+        f(LogRequestEnd());
+        return true;
+    case SerialControl::kId:
+        f(SerialControl());
+        return true;
+    case MountStatus::kId:
+        f(MountStatus());
+        return true;
+    case Debug::kId:
+        f(Debug());
+        return true;
+    default:
+        return false;
     }
 }
 
 // The gimbal's own definitions, read from their raw payloads.
-template <class F>
-bool withGimbalType(uint32_t msgid, bool version1, F &&f)
+template <class F> bool withGimbalType(uint32_t msgid, bool version1, F &&f)
 {
     if (version1) {
         switch (msgid) {
-        case MountStatus::kId: f(UniqueDeviceId()); return true;
-        case LegacyControl::kId: f(LegacyControl()); return true;
-        case LegacyUniqueIdRequest::kId: f(LegacyUniqueIdRequest()); return true;
-        case LegacyCalibration::kId: f(LegacyCalibration()); return true;
-        default: return false;
+        case MountStatus::kId:
+            f(UniqueDeviceId());
+            return true;
+        case LegacyControl::kId:
+            f(LegacyControl());
+            return true;
+        case LegacyUniqueIdRequest::kId:
+            f(LegacyUniqueIdRequest());
+            return true;
+        case LegacyCalibration::kId:
+            f(LegacyCalibration());
+            return true;
+        default:
+            return false;
         }
     }
     switch (msgid) {
-    case GimbalRcValues::kId: f(GimbalRcValues()); return true;
-    case GimbalCompactStatus::kId: f(GimbalCompactStatus()); return true;
-    case GimbalDebugValues::kId: f(GimbalDebugValues()); return true;
-    default: return false;
+    case GimbalRcValues::kId:
+        f(GimbalRcValues());
+        return true;
+    case GimbalCompactStatus::kId:
+        f(GimbalCompactStatus());
+        return true;
+    case GimbalDebugValues::kId:
+        f(GimbalDebugValues());
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -274,7 +328,11 @@ private slots:
             QCOMPARE(double(info.type), v.fields.value("type").toDouble());
             QCOMPARE(double(info.selector), v.fields.value("selector").toDouble());
             QCOMPARE(QString::fromLatin1(info.name), v.fields.value("name").toString());
-            consumed << "module_id" << "version" << "type" << "selector" << "name";
+            consumed << "module_id"
+                     << "version"
+                     << "type"
+                     << "selector"
+                     << "name";
         }
         QVERIFY2(mismatches.isEmpty(), qPrintable(mismatches.join("; ")));
         for (const QString &key : v.fields.keys())

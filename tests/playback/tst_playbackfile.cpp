@@ -11,7 +11,10 @@ using namespace StoreTestEnv;
 
 namespace {
 
-QString folder() { return appDataFolder() + QStringLiteral("/user_playback/"); }
+QString folder()
+{
+    return appDataFolder() + QStringLiteral("/user_playback/");
+}
 
 // What the record screen hands over: the interval, then index, time, tilt, roll, pan per sample.
 QVariantList twoSamples()
@@ -57,7 +60,8 @@ private slots:
             QTest::newRow(qPrintable(QStringLiteral("%1 trailing").arg(extra))) << d << "recording_two.xml";
         }
         QTest::newRow("interval only") << QVariantList{20} << "recording_interval_only.xml";
-        QTest::newRow("interval and a partial group") << QVariantList{20, 1, "0:0:0", 4} << "recording_interval_only.xml";
+        QTest::newRow("interval and a partial group")
+            << QVariantList{20, 1, "0:0:0", 4} << "recording_interval_only.xml";
     }
     void savedRecordingIsByteExact()
     {
@@ -122,7 +126,8 @@ private slots:
         QTest::newRow("point lacking Roll is left out")
             << h + p1 + "<Point Index=\"9\" Time=\"t9\" Tilt=\"9\" Pan=\"9\"/>\n" + p2 + end << v1 + v2;
         QTest::newRow("other attributes ignored")
-            << h + "<Point Index=\"1\" Speed=\"7\" Time=\"t1\" Tilt=\"1\" Roll=\"2\" Pan=\"3\" roll=\"8\"/>\n" + end << v1;
+            << h + "<Point Index=\"1\" Speed=\"7\" Time=\"t1\" Tilt=\"1\" Roll=\"2\" Pan=\"3\" roll=\"8\"/>\n" + end
+            << v1;
         QTest::newRow("substring element name")
             << h + "<MyPointX Index=\"1\" Time=\"t1\" Tilt=\"1\" Roll=\"2\" Pan=\"3\"/>\n" + end << v1;
         QTest::newRow("element name is case-sensitive")

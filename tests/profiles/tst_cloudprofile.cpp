@@ -96,7 +96,8 @@ private slots:
         QTest::newRow("listing with good in a name") << "UserProfilesResultgood.xml----" << true << Outcome::UserList;
         QTest::newRow("listing with Login failed! in a name")
             << "UserProfilesResultLogin failed!.xml----" << true << Outcome::UserList;
-        QTest::newRow("same text outside a listing") << "UserProfilesResultgood.xml----" << false << Outcome::UploadGood;
+        QTest::newRow("same text outside a listing")
+            << "UserProfilesResultgood.xml----" << false << Outcome::UploadGood;
     }
     void classification()
     {
@@ -166,8 +167,8 @@ private slots:
         QTest::addColumn<QStringList>("names");
         QTest::newRow("empty listing") << QByteArray("UserProfilesResult") << QStringList({""});
         QTest::newRow("marker and separator only") << QByteArray("UserProfilesResult----") << QStringList({""});
-        QTest::newRow("name with four dashes splits") << QByteArray("UserProfilesResulta----b.xml----")
-                                                     << QStringList({"a", "b.xml"});
+        QTest::newRow("name with four dashes splits")
+            << QByteArray("UserProfilesResulta----b.xml----") << QStringList({"a", "b.xml"});
         QTest::newRow("no trailing separator") << QByteArray("UserProfilesResulta.xml") << QStringList({"a.xml"});
         QTest::newRow("empty list result") << QByteArray("EmptyResult") << QStringList();
         QTest::newRow("list failed") << QByteArray("UserProfilesFailed") << QStringList();
@@ -192,8 +193,8 @@ private slots:
         QTest::addColumn<QStringList>("names");
         QTest::newRow("good in a name") << QByteArray("UserProfilesResultgood_tilt.xml----b.xml----")
                                         << QStringList({"good_tilt.xml", "b.xml"});
-        QTest::newRow("File deleted! in a name") << QByteArray("UserProfilesResultFile deleted!.xml----")
-                                                 << QStringList({"File deleted!.xml"});
+        QTest::newRow("File deleted! in a name")
+            << QByteArray("UserProfilesResultFile deleted!.xml----") << QStringList({"File deleted!.xml"});
         QTest::newRow("page without listing marker") << QByteArray("<html>good morning</html>") << QStringList();
     }
     void listingWithMarkerWordsNeverCycles()
@@ -245,9 +246,10 @@ private slots:
     void downloadRecoversTextAndReplacesFile()
     {
         writeFile(folder + "p.xml", QByteArray(5000, 'z'));
-        server->routeBody("/svc/testServerDownLoad.asp",
-                          "&lt;Profile&gt;\n  &lt;Params Name=&quot;A&quot; v=&quot;1 &amp; 2&quot;/&gt;\n&lt;/Profile&gt;"
-                          "<!doctype html><html>Download successful!</html>");
+        server->routeBody(
+            "/svc/testServerDownLoad.asp",
+            "&lt;Profile&gt;\n  &lt;Params Name=&quot;A&quot; v=&quot;1 &amp; 2&quot;/&gt;\n&lt;/Profile&gt;"
+            "<!doctype html><html>Download successful!</html>");
         GimbalProfileStuff client;
         QSignalSpy done(&client, &GimbalProfileStuff::downloadDone);
         QSignalSpy local(&client, &GimbalProfileStuff::local_profiles);
@@ -255,8 +257,7 @@ private slots:
         QTRY_COMPARE(done.count(), 1);
         QCOMPARE(done.at(0).at(0).toBool(), true);
         QCOMPARE(server->requestsFor("/svc/testServerDownLoad.asp").value(0).body, QByteArray("fileDown=p.xml"));
-        QCOMPARE(readFile(folder + "p.xml"),
-                 QByteArray("<Profile>\n  <Params Name=\"A\" v=\"1 & 2\"/>\n</Profile>\n"));
+        QCOMPARE(readFile(folder + "p.xml"), QByteArray("<Profile>\n  <Params Name=\"A\" v=\"1 & 2\"/>\n</Profile>\n"));
         QCOMPARE(local.count(), 1);
         QCOMPARE(local.at(0).at(0).toStringList(), QStringList({"p.xml"}));
     }
@@ -316,10 +317,10 @@ private slots:
         QTest::newRow("all stored") << QByteArray("All_Profiles_Resulta.xml||x----b.xml||y----") << false << true
                                     << QStringList{"a.xml", "b.xml"};
         QTest::newRow("empty listing") << QByteArray("All_Profiles_Result----") << false << true << QStringList{};
-        QTest::newRow("one hostile name") << QByteArray("All_Profiles_Resulta.xml||x----../b.xml||y----") << false << false
-                                          << QStringList{"a.xml"};
-        QTest::newRow("folder cannot be written") << QByteArray("All_Profiles_Resulta.xml||x----") << true << false
-                                                  << QStringList{};
+        QTest::newRow("one hostile name")
+            << QByteArray("All_Profiles_Resulta.xml||x----../b.xml||y----") << false << false << QStringList{"a.xml"};
+        QTest::newRow("folder cannot be written")
+            << QByteArray("All_Profiles_Resulta.xml||x----") << true << false << QStringList{};
     }
     void bulkDownloadReportsWhetherEverythingWasStored()
     {
@@ -377,8 +378,7 @@ private slots:
     {
         QTest::addColumn<int>("behaviour");
         QTest::addColumn<QByteArray>("body");
-        QTest::newRow("binary garbage") << int(LocalHttpServer::Response::Normal)
-                                        << QByteArray("\x00\xff\xfe good", 8);
+        QTest::newRow("binary garbage") << int(LocalHttpServer::Response::Normal) << QByteArray("\x00\xff\xfe good", 8);
         QTest::newRow("closed mid reply") << int(LocalHttpServer::Response::CloseMidBody) << QByteArray("<html>Log");
         QTest::newRow("huge body without marker") << int(LocalHttpServer::Response::Normal) << QByteArray(8 << 20, 'x');
     }

@@ -11,7 +11,10 @@ using namespace StoreTestEnv;
 
 namespace {
 
-QString csvPath() { return desktopFolder() + QStringLiteral("/KorvelCustomerProfile.csv"); }
+QString csvPath()
+{
+    return desktopFolder() + QStringLiteral("/KorvelCustomerProfile.csv");
+}
 
 void fillBuffer()
 {

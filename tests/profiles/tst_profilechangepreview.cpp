@@ -18,9 +18,18 @@ using namespace StoreTestEnv;
 
 namespace {
 
-QString userFolder() { return appDataFolder() + QStringLiteral("/user_profiles/"); }
-QString wrenFolder() { return appDataFolder() + QStringLiteral("/Wren_U_Profiles/"); }
-QString scratch() { return TestEnv::tempRoot() + QStringLiteral("/scratch/"); }
+QString userFolder()
+{
+    return appDataFolder() + QStringLiteral("/user_profiles/");
+}
+QString wrenFolder()
+{
+    return appDataFolder() + QStringLiteral("/Wren_U_Profiles/");
+}
+QString scratch()
+{
+    return TestEnv::tempRoot() + QStringLiteral("/scratch/");
+}
 
 QVariantList pairs(const QStringList &flat)
 {
@@ -65,8 +74,8 @@ QString describe(const ProfileChangePreview &p)
     const QVariantList shown = p.toVariantMap().value("rows").toList();
     for (const QVariant &r : shown) {
         const QVariantMap m = r.toMap();
-        rows << m.value("name").toString() + ":" + m.value("current").toString() + ":"
-                    + m.value("profile").toString() + ":" + m.value("kind").toString();
+        rows << m.value("name").toString() + ":" + m.value("current").toString() + ":" + m.value("profile").toString()
+                + ":" + m.value("kind").toString();
     }
     return rows.join(' ');
 }
@@ -127,27 +136,26 @@ private slots:
         QTest::addColumn<QString>("rows");
         QTest::addColumn<int>("changes");
         QTest::addColumn<int>("baudRates");
-        QTest::newRow("all agree")
-            << QStringList{"PITCH_P", "40", "SBUS_PITCH_CHAN", "2", "JOY_AXIS", "133", "RADIO_TYPE", "1",
-                           "SKIP_GYRO_CALIB", "4897"}
-            << "" << 0 << 0;
-        QTest::newRow("one stiffness") << QStringList{"PITCH_P", "55", "ROLL_P", "40.7"} << "PITCH_P:40:55:change" << 1 << 0;
+        QTest::newRow("all agree") << QStringList{"PITCH_P",    "40", "SBUS_PITCH_CHAN", "2",   "JOY_AXIS", "133",
+                                                  "RADIO_TYPE", "1",  "SKIP_GYRO_CALIB", "4897"}
+                                   << "" << 0 << 0;
+        QTest::newRow("one stiffness") << QStringList{"PITCH_P", "55", "ROLL_P", "40.7"} << "PITCH_P:40:55:change" << 1
+                                       << 0;
         QTest::newRow("fraction on the gimbal") << QStringList{"ROLL_P", "40"} << "ROLL_P:40.7:40:change" << 1 << 0;
         QTest::newRow("channel counted as the gimbal counts")
             << QStringList{"SBUS_PITCH_CHAN", "0"} << "SBUS_PITCH_CHAN:2:0:change" << 1 << 0;
         QTest::newRow("serial number is kept, not counted")
             << QStringList{"SERIAL_NUMBER", "42"} << "SERIAL_NUMBER:140:42:kept" << 0 << 0;
         QTest::newRow("same serial number is no row") << QStringList{"SERIAL_NUMBER", "140"} << "" << 0 << 0;
-        QTest::newRow("baud rate asks")
-            << QStringList{"BAUDRATE_COM2", "57600", "BAUDRATE_COM4", "57600"}
-            << "BAUDRATE_COM2:115200:57600:baudrate" << 1 << 1;
+        QTest::newRow("baud rate asks") << QStringList{"BAUDRATE_COM2", "57600", "BAUDRATE_COM4", "57600"}
+                                        << "BAUDRATE_COM2:115200:57600:baudrate" << 1 << 1;
         QTest::newRow("not reported yet") << QStringList{"YAW_P", "10"} << "YAW_P::10:change" << 1 << 0;
         QTest::newRow("unknown name") << QStringList{"NOT_A_PARAM", "1"} << "NOT_A_PARAM::1:change" << 1 << 0;
         QTest::newRow("value not a number") << QStringList{"PITCH_P", "abc"} << "PITCH_P:40:abc:skipped" << 0 << 0;
         QTest::newRow("odd list drops the last name")
             << QStringList{"PITCH_P", "41", "ROLL_P"} << "PITCH_P:40:41:change" << 1 << 0;
-        QTest::newRow("file order kept")
-            << QStringList{"JOY_AXIS", "5", "PITCH_P", "1"} << "JOY_AXIS:133:5:change PITCH_P:40:1:change" << 2 << 0;
+        QTest::newRow("file order kept") << QStringList{"JOY_AXIS", "5", "PITCH_P", "1"}
+                                         << "JOY_AXIS:133:5:change PITCH_P:40:1:change" << 2 << 0;
     }
     void previewRows()
     {
@@ -166,8 +174,8 @@ private slots:
 
     void handOverFollowsTheRule()
     {
-        const QStringList flat{"PITCH_P", "55", "SERIAL_NUMBER", "42", "BAUDRATE_COM2", "57600",
-                               "ROLL_P", "x",   "BAUDRATE_COM4", "57600", "IMU_RATE", "10"};
+        const QStringList flat{"PITCH_P", "55", "SERIAL_NUMBER", "42",    "BAUDRATE_COM2", "57600",
+                               "ROLL_P",  "x",  "BAUDRATE_COM4", "57600", "IMU_RATE",      "10"};
         const ProfileChangePreview p = ProfileChangePreview::compare(pairs(flat), gimbalBuffer());
         QCOMPARE(texts(p.handOver(false)), (QStringList{"PITCH_P", "55", "IMU_RATE", "10"}));
         QCOMPARE(texts(p.handOver(true)),
@@ -205,8 +213,9 @@ private slots:
     {
         QVariantList &b = SharedState::valueBuffer();
         b = gimbalBuffer();
-        QVERIFY(writeFile(userFolder() + "p.xml",
-                          profileOf({"PITCH_P", "55", "SERIAL_NUMBER", "7", "BAUDRATE_COM2", "9600", "ROLL_P", "40.7"})));
+        QVERIFY(
+            writeFile(userFolder() + "p.xml",
+                      profileOf({"PITCH_P", "55", "SERIAL_NUMBER", "7", "BAUDRATE_COM2", "9600", "ROLL_P", "40.7"})));
         QVERIFY(writeFile(scratch() + "fw/p.xml", profileOf({"PITCH_P", "66"})));
         QVERIFY(writeFile(wrenFolder() + "w_Cam_Lens.xml", profileOf({"YAW_P", "3"})));
 

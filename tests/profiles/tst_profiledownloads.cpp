@@ -150,11 +150,12 @@ private slots:
         asset("broken.xml", "/dl/broken");
         asset("camera.png", "/dl/hop1");
         asset("tilt.xml", "/dl/tilt");
-        server->routeBody(kRelease, QJsonDocument(QJsonObject{{"tag_name", "v2.1.0"},
-                                                              {"body", "First line\r\nSecond line"},
-                                                              {"assets", assets}})
-                                        .toJson(),
-                          "application/json");
+        server->routeBody(
+            kRelease,
+            QJsonDocument(
+                QJsonObject{{"tag_name", "v2.1.0"}, {"body", "First line\r\nSecond line"}, {"assets", assets}})
+                .toJson(),
+            "application/json");
         server->routeBody("/dl/a", "evil");
         LocalHttpServer::Response err;
         err.status = 500;

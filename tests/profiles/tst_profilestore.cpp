@@ -19,10 +19,22 @@ using namespace StoreTestEnv;
 
 namespace {
 
-QString userFolder() { return appDataFolder() + QStringLiteral("/user_profiles/"); }
-QString wrenFolder() { return appDataFolder() + QStringLiteral("/Wren_U_Profiles/"); }
-QString exportFolder() { return desktopFolder() + QStringLiteral("/KorvelProfile/"); }
-QString scratch() { return TestEnv::tempRoot() + QStringLiteral("/scratch/"); }
+QString userFolder()
+{
+    return appDataFolder() + QStringLiteral("/user_profiles/");
+}
+QString wrenFolder()
+{
+    return appDataFolder() + QStringLiteral("/Wren_U_Profiles/");
+}
+QString exportFolder()
+{
+    return desktopFolder() + QStringLiteral("/KorvelProfile/");
+}
+QString scratch()
+{
+    return TestEnv::tempRoot() + QStringLiteral("/scratch/");
+}
 
 // Every slot holds its own number, as the session stores it (a float), with a
 // negative offset and a remote channel of 1 for the rows that need them.
@@ -48,8 +60,7 @@ QStringList texts(const QVariantList &list)
 
 QStringList lastHandOver(const QSignalSpy &spy)
 {
-    return spy.isEmpty() ? QStringList{QStringLiteral("<nothing emitted>")}
-                         : texts(spy.last().at(0).toList());
+    return spy.isEmpty() ? QStringList{QStringLiteral("<nothing emitted>")} : texts(spy.last().at(0).toList());
 }
 
 const QByteArray kHeader = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
@@ -114,14 +125,19 @@ private slots:
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("file");
-        QTest::newRow("plain") << "a" << "a.xml";
-        QTest::newRow("with .xml") << "a.xml" << "a.xml";
-        QTest::newRow("upper-case XML") << "a.XML" << "a.XML.xml";
+        QTest::newRow("plain") << "a"
+                               << "a.xml";
+        QTest::newRow("with .xml") << "a.xml"
+                                   << "a.xml";
+        QTest::newRow("upper-case XML") << "a.XML"
+                                        << "a.XML.xml";
         // Stored without the suffix it would never be listed.
-        QTest::newRow(".xml inside") << "b.xml.bak" << "b.xml.bak.xml";
+        QTest::newRow(".xml inside") << "b.xml.bak"
+                                     << "b.xml.bak.xml";
         QTest::newRow(".xml in a display name") << "v2.xml rig---Cam---35mm---4---0011AABB---7.8.67"
                                                 << "v2.xml rig---Cam---35mm---4---0011AABB---7.8.67.xml";
-        QTest::newRow("double dots inside") << "a..b" << "a..b.xml";
+        QTest::newRow("double dots inside") << "a..b"
+                                            << "a..b.xml";
         QTest::newRow("six fields") << "Mine---Cam 1---35mm---4---0011AABB---7.8.67"
                                     << "Mine---Cam 1---35mm---4---0011AABB---7.8.67.xml";
     }
@@ -172,12 +188,24 @@ private slots:
         QTest::addColumn<QString>("call");
         QTest::addColumn<QString>("where");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("folder without slash") << "loadXML" << "%S" << "S";
-        QTest::newRow("folder with slash") << "loadXML" << "%S/" << "S";
-        QTest::newRow("url of another file") << "loadXML_URL" << "%S/other.xml" << "S";
-        QTest::newRow("file url") << "loadXML_URL" << "url:%S/other.xml" << "S";
-        QTest::newRow("empty url") << "loadXML_URL" << "" << "U";
-        QTest::newRow("wren folder") << "loadWREN_profile" << "" << "W";
+        QTest::newRow("folder without slash") << "loadXML"
+                                              << "%S"
+                                              << "S";
+        QTest::newRow("folder with slash") << "loadXML"
+                                           << "%S/"
+                                           << "S";
+        QTest::newRow("url of another file") << "loadXML_URL"
+                                             << "%S/other.xml"
+                                             << "S";
+        QTest::newRow("file url") << "loadXML_URL"
+                                  << "url:%S/other.xml"
+                                  << "S";
+        QTest::newRow("empty url") << "loadXML_URL"
+                                   << ""
+                                   << "U";
+        QTest::newRow("wren folder") << "loadWREN_profile"
+                                     << ""
+                                     << "W";
     }
     void loadFolderHandling()
     {
@@ -218,7 +246,8 @@ private slots:
         QTest::newRow("root named like Params")
             << h + "<ParamsRoot Index=\"R\" Value=\"9\"><Params Index=\"A\" Value=\"1\"/></ParamsRoot>"
             << QStringList{"R", "9", "A", "1"};
-        QTest::newRow("element name is case-sensitive") << h + "<R><params Index=\"A\" Value=\"1\"/></R>" << QStringList{};
+        QTest::newRow("element name is case-sensitive")
+            << h + "<R><params Index=\"A\" Value=\"1\"/></R>" << QStringList{};
         QTest::newRow("no Params at all") << h + "<OstraProfiles/>" << QStringList{};
         QTest::newRow("other attributes ignored")
             << h + "<R><Params Foo=\"x\" Index=\"A\" Bar=\"y\" Value=\"-3\"/></R>" << QStringList{"A", "-3"};
@@ -235,11 +264,11 @@ private slots:
         QTest::newRow("malformed after two pairs")
             << h + "<R><Params Index=\"A\" Value=\"1\"/><Params Index=\"B\" Value=\"2\"/><Params Index=></R>"
             << QStringList{"A", "1", "B", "2"};
-        QTest::newRow("truncated file")
-            << h + "<R>\n    <Params Index=\"A\" Value=\"1\"/>\n    <Params Index=\"B\" Val" << QStringList{"A", "1"};
+        QTest::newRow("truncated file") << h + "<R>\n    <Params Index=\"A\" Value=\"1\"/>\n    <Params Index=\"B\" Val"
+                                        << QStringList{"A", "1"};
         QTest::newRow("empty file") << QByteArray() << QStringList{};
-        QTest::newRow("binary garbage")
-            << QByteArray("\x00\xff\xfe\x13<\x01Params Index=\x02\x80\x81", 18) << QStringList{};
+        QTest::newRow("binary garbage") << QByteArray("\x00\xff\xfe\x13<\x01Params Index=\x02\x80\x81", 18)
+                                        << QStringList{};
     }
     void handOverFromDocuments()
     {
@@ -337,8 +366,9 @@ private slots:
         QCOMPARE(spy.count(), 1);
         QCOMPARE(spy.last().at(0).value<QList<QString>>(), (QList<QString>{"a", "profile3"}));
         QCOMPARE(readFile(userFolder() + "profileList.xml"),
-                 kHeader + "<OstraProfilesList>\n    <Profile Name=\"a\"/>\n    <Profile Name=\"profile3\"/>\n"
-                           "</OstraProfilesList>\n");
+                 kHeader
+                     + "<OstraProfilesList>\n    <Profile Name=\"a\"/>\n    <Profile Name=\"profile3\"/>\n"
+                       "</OstraProfilesList>\n");
         // No duplicate check here.
         store.add_profileName_toList({"a.xml"});
         QCOMPARE(spy.last().at(0).value<QList<QString>>(), (QList<QString>{"a", "profile3", "a"}));
@@ -373,8 +403,8 @@ private slots:
         store.removeProfile(QStringLiteral("a"));
         QCOMPARE(spy.count(), 1);
         QCOMPARE(spy.last().at(0).value<QList<QString>>(), (QList<QString>{"b", "a"}));
-        store.removeProfile(QStringLiteral("c"));      // not in the list, still deleted
-        store.removeProfile(QStringLiteral("b.xml"));  // ".xml" is always appended: b.xml stays
+        store.removeProfile(QStringLiteral("c"));       // not in the list, still deleted
+        store.removeProfile(QStringLiteral("b.xml"));   // ".xml" is always appended: b.xml stays
         store.removeProfile(QStringLiteral("nothing")); // silent
         QCOMPARE(filesBelow(userFolder()), (QStringList{"b.xml", "profileList.xml"}));
         myXML again;

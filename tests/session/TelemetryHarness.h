@@ -43,8 +43,7 @@ public:
 
     // Builds M as the gimbal (system `sysid`, component `compid`) and hands the
     // frame to the session.
-    template <class M>
-    void feed(const M &message, uint8_t sysid = 10, uint8_t compid = 154, bool version1 = false)
+    template <class M> void feed(const M &message, uint8_t sysid = 10, uint8_t compid = 154, bool version1 = false)
     {
         mavlink_message_t msg = message.packed();
         gimbal.finalize(msg, sysid, compid, version1);

@@ -59,37 +59,81 @@ QVector<uint8_t> patternImage(int size)
 void perform(messagesManager &m, Operation op)
 {
     switch (op) {
-    case MotorOn: m.motorPowerEnable(1); break;
-    case MotorOff: m.motorPowerEnable(0); break;
-    case ModeFollow: m.systemMode(2); break;
-    case AutoTuneStart: m.runAutoTune(true); break;
-    case AutoTuneStop: m.runAutoTune(false); break;
-    case Gyro: m.calibGyro(); break;
-    case Accel: m.calibAccel(); break;
-    case SixPosition: m.calibAccel_6pos(); break;
-    case AccelTuning: m.calibAccel_tuning(1.5f, -0.5f, 0.0f); break;
-    case AccelTuningEnd: m.calibAccel_tuning_end(); break;
-    case MotorCalibration: m.calibMotor(); break;
-    case SaveHome: m.saveHomeOffset(); break;
-    case RollTest: m.startRollTesting(); break;
-    case AngleControl: m.send_control_command(-10, 30, 0); break;
-    case RebootGimbal: m.sendRebootGimbal(); break;
-    case RebootPayload: m.sendReboot_Payload(); break;
-    case ModuleRequest: m.sendModuleUpdateRequest(); break;
-    case ModuleChunkAt90: m.sendModuleFirmwareData(90); break;
-    case ModuleChunkAt180: m.sendModuleFirmwareData(180); break;
-    case ModuleEnd: m.sendModuleFirmwareData(200); break;
+    case MotorOn:
+        m.motorPowerEnable(1);
+        break;
+    case MotorOff:
+        m.motorPowerEnable(0);
+        break;
+    case ModeFollow:
+        m.systemMode(2);
+        break;
+    case AutoTuneStart:
+        m.runAutoTune(true);
+        break;
+    case AutoTuneStop:
+        m.runAutoTune(false);
+        break;
+    case Gyro:
+        m.calibGyro();
+        break;
+    case Accel:
+        m.calibAccel();
+        break;
+    case SixPosition:
+        m.calibAccel_6pos();
+        break;
+    case AccelTuning:
+        m.calibAccel_tuning(1.5f, -0.5f, 0.0f);
+        break;
+    case AccelTuningEnd:
+        m.calibAccel_tuning_end();
+        break;
+    case MotorCalibration:
+        m.calibMotor();
+        break;
+    case SaveHome:
+        m.saveHomeOffset();
+        break;
+    case RollTest:
+        m.startRollTesting();
+        break;
+    case AngleControl:
+        m.send_control_command(-10, 30, 0);
+        break;
+    case RebootGimbal:
+        m.sendRebootGimbal();
+        break;
+    case RebootPayload:
+        m.sendReboot_Payload();
+        break;
+    case ModuleRequest:
+        m.sendModuleUpdateRequest();
+        break;
+    case ModuleChunkAt90:
+        m.sendModuleFirmwareData(90);
+        break;
+    case ModuleChunkAt180:
+        m.sendModuleFirmwareData(180);
+        break;
+    case ModuleEnd:
+        m.sendModuleFirmwareData(200);
+        break;
     }
 }
 
 uint32_t msgidOf(Operation op)
 {
     switch (op) {
-    case ModuleRequest: return mavlink::LogRequestData::kId;
+    case ModuleRequest:
+        return mavlink::LogRequestData::kId;
     case ModuleChunkAt90:
-    case ModuleChunkAt180: return mavlink::LogData::kId;
-    case ModuleEnd: return mavlink::LogRequestEnd::kId;
-    default: return mavlink::CommandLong::kId;
+    case ModuleChunkAt180:
+        return mavlink::LogData::kId;
+    case ModuleEnd:
+        return mavlink::LogRequestEnd::kId;
+    default:
+        return mavlink::CommandLong::kId;
     }
 }
 
@@ -200,8 +244,7 @@ void tst_commands::commandFields()
     QVERIFY(h.waitFor(mavlink::CommandLong::kId, &frame));
     const auto cmd = mavlink::CommandLong::unpack(frame.msg);
     QCOMPARE(int(cmd.command), command);
-    const CommandParams got = {cmd.param1, cmd.param2, cmd.param3, cmd.param4,
-                                      cmd.param5, cmd.param6, cmd.param7};
+    const CommandParams got = {cmd.param1, cmd.param2, cmd.param3, cmd.param4, cmd.param5, cmd.param6, cmd.param7};
     QVERIFY(got == params);
     QCOMPARE(int(cmd.confirmation), 0);
     QCOMPARE(int(cmd.target_system), 10);
@@ -427,7 +470,7 @@ void tst_commands::autoTunePausesIdentityPolling()
     const int start = h.sent.size();
     h.session->send_unique_device_id_request();
     QTRY_COMPARE_WITH_TIMEOUT(uniqueIdRequests(start), 2, 3000); // one cycle: id and first module query
-    QVERIFY(TestEnv::waitTicks(40, 10)); // ten poll intervals
+    QVERIFY(TestEnv::waitTicks(40, 10));                         // ten poll intervals
     QCOMPARE(uniqueIdRequests(start), 2);
 
     mavlink::CommandAck ok;

@@ -38,7 +38,9 @@ private slots:
         QTest::newRow("0xAA with base mode 170: SKUA") << GimbalIdentity::modelName(0xAA, 140, 170) << "WREN SKUA";
         QTest::newRow("0x3A with serial 1: WREN Q") << GimbalIdentity::modelName(0x3A, 1, 0) << "WREN Q";
         QTest::newRow("0xEA Unknown") << GimbalIdentity::modelName(0xEA, 140, 0) << "Unknown";
-        QTest::newRow("never reported") << GimbalIdentity::modelName(SharedState::kNoValue, SharedState::kNoValue, SharedState::kNoValue) << "Unknown";
+        QTest::newRow("never reported") << GimbalIdentity::modelName(SharedState::kNoValue, SharedState::kNoValue,
+                                                                     SharedState::kNoValue)
+                                        << "Unknown";
         QTest::newRow("7.8.1 Official") << GimbalIdentity::firmwareText(7, 8, 1) << "7.8.1 - Official";
         QTest::newRow("Beta in bits 6-7") << GimbalIdentity::firmwareText(7, 9, 0x80) << "7.9.0 - Beta";
         QTest::newRow("z above the stabilities: no word") << GimbalIdentity::firmwareText(7, 9, 0x105) << "7.9.5";
@@ -47,7 +49,8 @@ private slots:
         QTest::newRow("unique id from its halves")
             << GimbalIdentity::uniqueId(QStringLiteral("12599 - 20753 - 58 - "), QStringLiteral("8249 - 22617 - 140"))
             << "12599 - 20753 - 58 - 8249 - 22617 - 140";
-        QTest::newRow("unique id unknown") << GimbalIdentity::uniqueId(SharedState::kNoValue, QStringLiteral("1 - 2 - 3")) << "";
+        QTest::newRow("unique id unknown")
+            << GimbalIdentity::uniqueId(SharedState::kNoValue, QStringLiteral("1 - 2 - 3")) << "";
     }
 
     void texts()
@@ -72,15 +75,19 @@ private slots:
                     const QString screens = modelName.call({code, serial, base}).toString();
                     QVERIFY2(GimbalIdentity::modelName(code, serial, base) == screens,
                              qPrintable(QStringLiteral("code 0x%1 serial %2 base %3: screens say %4")
-                                            .arg(code, 2, 16, QLatin1Char('0')).arg(serial).arg(base).arg(screens)));
+                                            .arg(code, 2, 16, QLatin1Char('0'))
+                                            .arg(serial)
+                                            .arg(base)
+                                            .arg(screens)));
                 }
         for (int x : {SharedState::kNoValue, 0, 7})
             for (int y : {SharedState::kNoValue, 0, 10})
                 for (int z = -1; z < 300; ++z) {
                     const int field = z < 0 ? SharedState::kNoValue : z;
                     const QString screens = firmwareText.call({x, y, field}).toString();
-                    QVERIFY2(GimbalIdentity::firmwareText(x, y, field) == screens,
-                             qPrintable(QStringLiteral("%1 %2 %3: screens say %4").arg(x).arg(y).arg(field).arg(screens)));
+                    QVERIFY2(
+                        GimbalIdentity::firmwareText(x, y, field) == screens,
+                        qPrintable(QStringLiteral("%1 %2 %3: screens say %4").arg(x).arg(y).arg(field).arg(screens)));
                 }
     }
 };

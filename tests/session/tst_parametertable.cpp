@@ -55,10 +55,8 @@ private slots:
         for (int i = 0; i < ParameterTable::kCount; ++i) {
             for (int slot : ParameterTable::slotsOf(i)) {
                 QVERIFY2(slot >= 0 && slot < SharedState::kBufferSize, qPrintable(QString::number(slot)));
-                QVERIFY2(!owner.contains(slot), qPrintable(QStringLiteral("slot %1 of %2 and %3")
-                                                               .arg(slot)
-                                                               .arg(owner.value(slot))
-                                                               .arg(i)));
+                QVERIFY2(!owner.contains(slot),
+                         qPrintable(QStringLiteral("slot %1 of %2 and %3").arg(slot).arg(owner.value(slot)).arg(i)));
                 owner.insert(slot, i);
             }
         }
@@ -75,27 +73,25 @@ private slots:
 
         QTest::newRow("plain float") << "PITCH_P" << 40.7f << Slots{{19, QVariant(40.7f)}};
         QTest::newRow("negative float") << "GYROX_OFFSET" << -12.5f << Slots{{48, QVariant(-12.5f)}};
-        QTest::newRow("channel plus one") << "SBUS_PITCH_CHAN" << 3.0f
-                                          << Slots{{65, QVariant(4.0f)}, {87, QVariant(4.0f)}, {109, QVariant(4.0f)}};
+        QTest::newRow("channel plus one")
+            << "SBUS_PITCH_CHAN" << 3.0f << Slots{{65, QVariant(4.0f)}, {87, QVariant(4.0f)}, {109, QVariant(4.0f)}};
         QTest::newRow("tilt speed channel plus one")
             << "PITCH_D" << 0.0f << Slots{{59, QVariant(1.0f)}, {78, QVariant(1.0f)}, {103, QVariant(1.0f)}};
         QTest::newRow("mode channel plus one")
             << "SBUS_MODE_CHAN" << 17.0f << Slots{{61, QVariant(18.0f)}, {81, QVariant(18.0f)}, {105, QVariant(18.0f)}};
-        QTest::newRow("four smoothing slots") << "RC_ROLL_LPF" << 5.0f
-                                              << Slots{{71, QVariant(5.0f)},
-                                                       {95, QVariant(5.0f)},
-                                                       {115, QVariant(5.0f)},
-                                                       {163, QVariant(5.0f)}};
-        QTest::newRow("radio type bit 8 set") << "RADIO_TYPE" << 257.0f
-                                              << Slots{{141, QVariant(257.0f)}, {202, QVariant(1)}};
-        QTest::newRow("radio type bit 8 clear") << "RADIO_TYPE" << 15.0f
-                                                << Slots{{141, QVariant(15.0f)}, {202, QVariant(0)}};
-        QTest::newRow("radio type bit 9 only") << "RADIO_TYPE" << 512.0f
-                                               << Slots{{141, QVariant(512.0f)}, {202, QVariant(0)}};
-        QTest::newRow("skip gyro calib split") << "SKIP_GYRO_CALIB" << float(0x1312)
-                                               << Slots{{172, QVariant(0x1000)}, {52, QVariant(0x312)}};
-        QTest::newRow("skip gyro calib high nibble") << "SKIP_GYRO_CALIB" << float(0xF0FF)
-                                                     << Slots{{172, QVariant(0xF000)}, {52, QVariant(0x0FF)}};
+        QTest::newRow("four smoothing slots")
+            << "RC_ROLL_LPF" << 5.0f
+            << Slots{{71, QVariant(5.0f)}, {95, QVariant(5.0f)}, {115, QVariant(5.0f)}, {163, QVariant(5.0f)}};
+        QTest::newRow("radio type bit 8 set")
+            << "RADIO_TYPE" << 257.0f << Slots{{141, QVariant(257.0f)}, {202, QVariant(1)}};
+        QTest::newRow("radio type bit 8 clear")
+            << "RADIO_TYPE" << 15.0f << Slots{{141, QVariant(15.0f)}, {202, QVariant(0)}};
+        QTest::newRow("radio type bit 9 only")
+            << "RADIO_TYPE" << 512.0f << Slots{{141, QVariant(512.0f)}, {202, QVariant(0)}};
+        QTest::newRow("skip gyro calib split")
+            << "SKIP_GYRO_CALIB" << float(0x1312) << Slots{{172, QVariant(0x1000)}, {52, QVariant(0x312)}};
+        QTest::newRow("skip gyro calib high nibble")
+            << "SKIP_GYRO_CALIB" << float(0xF0FF) << Slots{{172, QVariant(0xF000)}, {52, QVariant(0x0FF)}};
         QTest::newRow("oval offset slot") << "GIMBAL_OVAN_OFFSET" << -3.0f << Slots{{158, QVariant(-3.0f)}};
         QTest::newRow("version") << "VERSION_Z" << 12.0f << Slots{{136, QVariant(12.0f)}};
     }
@@ -122,7 +118,8 @@ private slots:
     {
         QTest::addColumn<int>("value");
         QTest::addColumn<QVector<bool>>("flags"); // slots 124, 127, 149, 161, 170, 174, 185
-        QTest::newRow("0x85 tilt and roll reverse") << 0x85 << QVector<bool>{true, false, true, false, false, false, false};
+        QTest::newRow("0x85 tilt and roll reverse")
+            << 0x85 << QVector<bool>{true, false, true, false, false, false, false};
         QTest::newRow("none") << 0 << QVector<bool>{false, false, false, false, false, false, false};
         QTest::newRow("all seven") << 0x7F << QVector<bool>{true, true, true, true, true, true, true};
         QTest::newRow("pan reverse, home return, pan abs")
@@ -210,7 +207,7 @@ private slots:
         QFETCH(int, high);
         QFETCH(int, code);
         const int packed = ParameterTable::remoteModeCode(0, low) | ParameterTable::remoteModeCode(1, mid)
-                           | ParameterTable::remoteModeCode(2, high);
+            | ParameterTable::remoteModeCode(2, high);
         QCOMPARE(packed, code);
         // The reuse flag in bit 12 does not disturb decoding.
         for (int value : {code, code | 0x1000}) {

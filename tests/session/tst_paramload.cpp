@@ -321,9 +321,11 @@ private slots:
         QCOMPARE(held.value(21), 400.0f);
         if (check) {
             // The read-back confirms the value as usual.
-            QVERIFY(QTest::qWaitFor([&] {
-                return status.count() > 0 && status.last() == (QList<QVariant>{true, second});
-            }, 10000));
+            QVERIFY(QTest::qWaitFor(
+                [&] {
+                    return status.count() > 0 && status.last() == (QList<QVariant>{true, second});
+                },
+                10000));
             QTRY_COMPARE_WITH_TIMEOUT(session.paramValue(21), 400, 10000);
         }
     }

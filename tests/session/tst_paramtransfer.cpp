@@ -510,9 +510,12 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("onWire");
         QTest::addColumn<bool>("confirmed");
-        QTest::newRow("unknown name") << "NOT_A_PARAM" << "NOT_A_PARAM" << false;
-        QTest::newRow("unknown name over 16 bytes") << "ABCDEFGHIJKLMNOPQRSTU" << "ABCDEFGHIJKLMNOP" << false;
-        QTest::newRow("known name over 16 bytes") << "GIMBAL_OVAN_OFFSET" << "GIMBAL_OVAN_OFFS" << true;
+        QTest::newRow("unknown name") << "NOT_A_PARAM"
+                                      << "NOT_A_PARAM" << false;
+        QTest::newRow("unknown name over 16 bytes") << "ABCDEFGHIJKLMNOPQRSTU"
+                                                    << "ABCDEFGHIJKLMNOP" << false;
+        QTest::newRow("known name over 16 bytes") << "GIMBAL_OVAN_OFFSET"
+                                                  << "GIMBAL_OVAN_OFFS" << true;
     }
     void namesOutsideTheTable()
     {
@@ -741,13 +744,16 @@ private slots:
         // Everything left during the call itself, unpaced.
         const QStringList first = names(peer.sent());
         const QStringList expected = {
-            "PITCH_P", "ROLL_P", "YAW_P", "PITCH_FOLLOW", "PITCH_FILTER", "TILT_WINDOW", "ROLL_D", "YAW_FOLLOW",
-            "YAW_FILTER", "PAN_WINDOW", "DIR_MOTOR_PITCH", "PITCH_POWER", "ROLL_POWER", "YAW_POWER", "PITCH_I",
-            "DIR_MOTOR_ROLL", "GYROX_OFFSET", "GYROY_OFFSET", "GYROZ_OFFSET", "ACCX_OFFSET", "ACCY_OFFSET",
-            "ACCZ_OFFSET", "GYRO_TRUST", "GYRO_LPF", "YAW_I", "SBUS_PITCH_CHAN", "RC_PITCH_LPF",
-            "RC_PITCH_MODE", "SBUS_ROLL_CHAN", "RC_ROLL_LPF", "RC_ROLL_MODE", "SBUS_YAW_CHAN", "RC_YAW_LPF",
-            "RC_YAW_MODE", "SBUS_MODE_CHAN", "PITCH_D", "YAW_D", "JOY_AXIS", "TRAVEL_MIN_PIT", "TRAVEL_MAX_PIT",
-            "TRAVEL_MIN_ROLL", "TRAVEL_MAX_ROLL", "TRAVEL_MIN_YAW", "TRAVEL_MAX_YAW", "ROLL_FOLLOW", "ROLL_FILTER"};
+            "PITCH_P",         "ROLL_P",          "YAW_P",          "PITCH_FOLLOW",   "PITCH_FILTER",
+            "TILT_WINDOW",     "ROLL_D",          "YAW_FOLLOW",     "YAW_FILTER",     "PAN_WINDOW",
+            "DIR_MOTOR_PITCH", "PITCH_POWER",     "ROLL_POWER",     "YAW_POWER",      "PITCH_I",
+            "DIR_MOTOR_ROLL",  "GYROX_OFFSET",    "GYROY_OFFSET",   "GYROZ_OFFSET",   "ACCX_OFFSET",
+            "ACCY_OFFSET",     "ACCZ_OFFSET",     "GYRO_TRUST",     "GYRO_LPF",       "YAW_I",
+            "SBUS_PITCH_CHAN", "RC_PITCH_LPF",    "RC_PITCH_MODE",  "SBUS_ROLL_CHAN", "RC_ROLL_LPF",
+            "RC_ROLL_MODE",    "SBUS_YAW_CHAN",   "RC_YAW_LPF",     "RC_YAW_MODE",    "SBUS_MODE_CHAN",
+            "PITCH_D",         "YAW_D",           "JOY_AXIS",       "TRAVEL_MIN_PIT", "TRAVEL_MAX_PIT",
+            "TRAVEL_MIN_ROLL", "TRAVEL_MAX_ROLL", "TRAVEL_MIN_YAW", "TRAVEL_MAX_YAW", "ROLL_FOLLOW",
+            "ROLL_FILTER"};
         QCOMPARE(first, expected);
         for (const SentFrame &f : peer.sent())
             QCOMPARE(f.msg.msgid, mavlink::ParamSet::kId);
@@ -771,11 +777,12 @@ private slots:
         QTest::addColumn<QString>("parameter");
         QTest::addColumn<float>("sent");
         QTest::newRow("channel minus one") << QByteArray("tiltRcChannel") << QVariant(4) << "SBUS_PITCH_CHAN" << 3.0f;
-        QTest::newRow("channel 0 wraps in 8 bits") << QByteArray("modeRcChannel") << QVariant(0) << "SBUS_MODE_CHAN"
-                                                   << 255.0f;
+        QTest::newRow("channel 0 wraps in 8 bits")
+            << QByteArray("modeRcChannel") << QVariant(0) << "SBUS_MODE_CHAN" << 255.0f;
         QTest::newRow("speed channel minus one, no wrap")
             << QByteArray("tiltSpeedRcChannel") << QVariant(0) << "PITCH_D" << -1.0f;
-        QTest::newRow("window low 8 bits") << QByteArray("tiltFollWindow") << QVariant(300.7f) << "TILT_WINDOW" << 44.0f;
+        QTest::newRow("window low 8 bits")
+            << QByteArray("tiltFollWindow") << QVariant(300.7f) << "TILT_WINDOW" << 44.0f;
         QTest::newRow("gyro filter low 8 bits") << QByteArray("gyroFilter") << QVariant(258) << "GYRO_LPF" << 2.0f;
         QTest::newRow("offset 16 bits") << QByteArray("gyroOffsetX") << QVariant(40000.0f) << "GYROX_OFFSET"
                                         << -25536.0f;
@@ -787,8 +794,8 @@ private slots:
         QTest::newRow("auto power flag") << QByteArray("autoPowerEnabled") << QVariant(true) << "DIR_MOTOR_ROLL"
                                          << 1.0f;
         QTest::newRow("float as is") << QByteArray("outputFilter") << QVariant(0.25f) << "YAW_I" << 0.25f;
-        QTest::newRow("pan joystick reverse") << QByteArray("panJoystickRevDir") << QVariant(true) << "JOY_AXIS"
-                                              << 2.0f;
+        QTest::newRow("pan joystick reverse")
+            << QByteArray("panJoystickRevDir") << QVariant(true) << "JOY_AXIS" << 2.0f;
     }
     void saveConversions()
     {

@@ -85,7 +85,8 @@ private slots:
         for (int i = 0; i < 7; ++i) {
             const mavlink_message_t &m = streams.at(i).msg;
             QCOMPARE(streamOf(m).id, expectedIds[i]);
-            const mavlink_message_t reference = ref.message(QStringLiteral("request data stream %1").arg(expectedIds[i]));
+            const mavlink_message_t reference = ref.message(
+                QStringLiteral("request data stream %1").arg(expectedIds[i]));
             QCOMPARE(payloadOf(m), payloadOf(reference));
             QCOMPARE(int(m.sysid), 240);
             QCOMPARE(int(m.compid), 250);
@@ -398,7 +399,7 @@ private slots:
         QVERIFY(peer.waitForCount(mavlink::CommandLong::kId, 6));
         const QVector<SentFrame> first = peer.sentWithId(mavlink::CommandLong::kId).mid(0, 6);
         const QVector<Command> cycle = commandsOf(first);
-        const QVector<QPair<int, float>> expected = {{31013, 0}, {31013, 0}, {31015, 255},
+        const QVector<QPair<int, float>> expected = {{31013, 0},   {31013, 0},   {31015, 255},
                                                      {31015, 254}, {31015, 253}, {31015, 252}};
         for (int i = 0; i < 6; ++i) {
             QCOMPARE(cycle.at(i).command, expected.at(i).first);

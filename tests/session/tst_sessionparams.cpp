@@ -254,14 +254,13 @@ private slots:
     {
         messagesManager session;
         const QMetaObject *mo = session.metaObject();
-        const QSet<QString> readOnly = {"isMavlinkV1Protocol", "isSystemConnected", "onBoardSysId", "ovalOffset",
-                                        "batteryStatus",       "isInvertedMode",    "isImuError",
-                                        "isTiltEncoderError",  "isRollEncoderError", "isPanEncoderError",
-                                        "isTiltPhaseError",    "isRollPhaseError",   "isPanPhaseError",
-                                        "isTiltAngleError",    "isRollAngleError",   "isPanAngleError",
-                                        "isMotorHasError",     "satelliteNumber",    "gpsFixed",
-                                        "moduleUpdateProgress", "paramsReceived",     "paramsExpected",
-                                        "paramLoadFailed",      "missingParams"};
+        const QSet<QString> readOnly = {
+            "isMavlinkV1Protocol", "isSystemConnected", "onBoardSysId",     "ovalOffset",
+            "batteryStatus",       "isInvertedMode",    "isImuError",       "isTiltEncoderError",
+            "isRollEncoderError",  "isPanEncoderError", "isTiltPhaseError", "isRollPhaseError",
+            "isPanPhaseError",     "isTiltAngleError",  "isRollAngleError", "isPanAngleError",
+            "isMotorHasError",     "satelliteNumber",   "gpsFixed",         "moduleUpdateProgress",
+            "paramsReceived",      "paramsExpected",    "paramLoadFailed",  "missingParams"};
         int writable = 0;
         for (int i = mo->propertyOffset(); i < mo->propertyCount(); ++i) {
             const QMetaProperty p = mo->property(i);

@@ -15,8 +15,7 @@ Q_DECLARE_METATYPE(QList<int>)
 namespace {
 
 // Feeds one status through SYS_STATUS (or message 155 when compact is set).
-void feedStatus(TelemetryHarness &h, uint16_t s, uint16_t e, bool compact, uint32_t calib = 0,
-                uint16_t battery = 0)
+void feedStatus(TelemetryHarness &h, uint16_t s, uint16_t e, bool compact, uint32_t calib = 0, uint16_t battery = 0)
 {
     if (compact) {
         mavlink::GimbalCompactStatus m;
@@ -99,18 +98,15 @@ void tst_telemetry::statusFlags_data()
     QTest::newRow("follow") << 0x0001 << 0 << 2 << false << 0 << "" << QList<int>{};
     QTest::newRow("mode bits 2 read as lock") << 0x0002 << 0 << 1 << false << 0 << "" << QList<int>{};
     QTest::newRow("battery low") << 0x0008 << 0 << 1 << false << 1 << "" << QList<int>{};
-    QTest::newRow("encoder gate closed hides e bits 0-3") << 0x0010 << 0x000F << 1 << true << 0 << ""
-                                                          << QList<int>{133, 130, 131, 132};
+    QTest::newRow("encoder gate closed hides e bits 0-3")
+        << 0x0010 << 0x000F << 1 << true << 0 << "" << QList<int>{133, 130, 131, 132};
     QTest::newRow("encoder gate open") << 0x0004 << 0x000F << 1 << false << 0 << "ItrpM"
                                        << QList<int>{133, 130, 131, 132};
-    QTest::newRow("tilt encoder alone is no motor error") << 0x0004 << 0x0002 << 1 << false << 0 << "t"
-                                                          << QList<int>{130};
-    QTest::newRow("roll encoder is a motor error") << 0x0004 << 0x0004 << 1 << false << 0 << "rM"
-                                                   << QList<int>{131};
-    QTest::newRow("pan encoder is a motor error") << 0x0004 << 0x0008 << 1 << false << 0 << "pM"
-                                                  << QList<int>{132};
-    QTest::newRow("imu alone is no motor error") << 0x0004 << 0x0001 << 1 << false << 0 << "I"
-                                                 << QList<int>{133};
+    QTest::newRow("tilt encoder alone is no motor error")
+        << 0x0004 << 0x0002 << 1 << false << 0 << "t" << QList<int>{130};
+    QTest::newRow("roll encoder is a motor error") << 0x0004 << 0x0004 << 1 << false << 0 << "rM" << QList<int>{131};
+    QTest::newRow("pan encoder is a motor error") << 0x0004 << 0x0008 << 1 << false << 0 << "pM" << QList<int>{132};
+    QTest::newRow("imu alone is no motor error") << 0x0004 << 0x0001 << 1 << false << 0 << "I" << QList<int>{133};
     QTest::newRow("phase gate") << 0x4000 << 0x000E << 1 << false << 0 << "TRPM" << QList<int>{130, 131, 132};
     QTest::newRow("tilt phase alone") << 0x4000 << 0x0002 << 1 << false << 0 << "TM" << QList<int>{130};
     QTest::newRow("phase gate closed") << 0x0000 << 0x000E << 1 << false << 0 << "" << QList<int>{130, 131, 132};
@@ -118,8 +114,8 @@ void tst_telemetry::statusFlags_data()
     QTest::newRow("tilt angle alone") << 0x8000 << 0x0080 << 1 << false << 0 << "aM" << QList<int>{};
     QTest::newRow("angle gate closed") << 0x4004 << 0x0380 << 1 << false << 0 << "" << QList<int>{};
     QTest::newRow("inverted mode") << 0x2000 << 0 << 1 << false << 0 << "V" << QList<int>{};
-    QTest::newRow("inverted and search-home frame slots") << 0x0000 << 0x0060 << 1 << false << 0 << ""
-                                                          << QList<int>{150, 151};
+    QTest::newRow("inverted and search-home frame slots")
+        << 0x0000 << 0x0060 << 1 << false << 0 << "" << QList<int>{150, 151};
     QTest::newRow("every bit set") << 0xFFFF << 0xFFFF << 3 << true << 1 << "ItrpTRPabcMV"
                                    << QList<int>{133, 130, 131, 132, 150, 151};
 }
@@ -230,8 +226,8 @@ void tst_telemetry::referenceStatusFrames()
         QCOMPARE(h.slot(0).toBool(), true);
         QCOMPARE(h.slot(128), QVariant(12340));
         QCOMPARE(h.slot(18), QVariant(321));
-        QCOMPARE(h.slot(130).toBool(), true);               // the frame slot shows e bit 1 ...
-        QCOMPARE(h.session->isTiltEncoderError(), false);   // ... the gated property does not
+        QCOMPARE(h.slot(130).toBool(), true);             // the frame slot shows e bit 1 ...
+        QCOMPARE(h.session->isTiltEncoderError(), false); // ... the gated property does not
         QCOMPARE(h.slot(200).toBool(), true);
         QCOMPARE(h.slot(201).toBool(), true);
     }
@@ -307,30 +303,27 @@ void tst_telemetry::calibrationProgress_data()
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QList<int>>("codes");
     QTest::addColumn<bool>("compact");
-    QTest::addColumn<QList<int>>("finished");   // calibImuFinishedChanged, 1 true / 0 false
+    QTest::addColumn<QList<int>>("finished");    // calibImuFinishedChanged, 1 true / 0 false
     QTest::addColumn<QList<int>>("sixSurfaces"); // calibImu_6Surfaces_FinishedChanged
 
-    QTest::newRow("gyro 0 1 1 0 succeeds once") << "gyro" << QList<int>{0, 1, 1, 0} << false << QList<int>{1}
-                                                << QList<int>{};
-    QTest::newRow("gyro 0 1 7 fails once") << "gyro" << QList<int>{0, 1, 7} << false << QList<int>{0}
-                                           << QList<int>{};
+    QTest::newRow("gyro 0 1 1 0 succeeds once")
+        << "gyro" << QList<int>{0, 1, 1, 0} << false << QList<int>{1} << QList<int>{};
+    QTest::newRow("gyro 0 1 7 fails once") << "gyro" << QList<int>{0, 1, 7} << false << QList<int>{0} << QList<int>{};
     QTest::newRow("gyro via 155") << "gyro" << QList<int>{0, 1, 0} << true << QList<int>{1} << QList<int>{};
-    QTest::newRow("accel 0 1 1 0 succeeds") << "accel" << QList<int>{0, 1, 1, 0} << false << QList<int>{1}
-                                            << QList<int>{};
-    QTest::newRow("accel failing before running") << "accel" << QList<int>{0, 7} << true << QList<int>{0}
-                                                  << QList<int>{};
-    QTest::newRow("gyro still waiting") << "gyro" << QList<int>{0, 0, 0, 1, 3} << false << QList<int>{}
-                                        << QList<int>{};
-    QTest::newRow("gyro then the screen follows") << "gyro" << QList<int>{1, 0, 5} << false << QList<int>{1}
-                                                  << QList<int>{5};
-    QTest::newRow("gyro out-of-range code waits") << "gyro" << QList<int>{0, 1, 200, 0} << true
-                                                  << QList<int>{1} << QList<int>{};
-    QTest::newRow("six-position follows codes") << "six" << QList<int>{2, 3, 4} << false << QList<int>{}
-                                                << QList<int>{2, 3, 4};
-    QTest::newRow("six-position after an unconfirmed gyro start") << "gyro+six" << QList<int>{0, 1, 2} << false
-                                                                  << QList<int>{} << QList<int>{1, 2};
-    QTest::newRow("idle follows codes") << "" << QList<int>{0, 6} << false << QList<int>{}
-                                        << QList<int>{0, 6};
+    QTest::newRow("accel 0 1 1 0 succeeds")
+        << "accel" << QList<int>{0, 1, 1, 0} << false << QList<int>{1} << QList<int>{};
+    QTest::newRow("accel failing before running")
+        << "accel" << QList<int>{0, 7} << true << QList<int>{0} << QList<int>{};
+    QTest::newRow("gyro still waiting") << "gyro" << QList<int>{0, 0, 0, 1, 3} << false << QList<int>{} << QList<int>{};
+    QTest::newRow("gyro then the screen follows")
+        << "gyro" << QList<int>{1, 0, 5} << false << QList<int>{1} << QList<int>{5};
+    QTest::newRow("gyro out-of-range code waits")
+        << "gyro" << QList<int>{0, 1, 200, 0} << true << QList<int>{1} << QList<int>{};
+    QTest::newRow("six-position follows codes")
+        << "six" << QList<int>{2, 3, 4} << false << QList<int>{} << QList<int>{2, 3, 4};
+    QTest::newRow("six-position after an unconfirmed gyro start")
+        << "gyro+six" << QList<int>{0, 1, 2} << false << QList<int>{} << QList<int>{1, 2};
+    QTest::newRow("idle follows codes") << "" << QList<int>{0, 6} << false << QList<int>{} << QList<int>{0, 6};
 }
 
 void tst_telemetry::calibrationProgress()

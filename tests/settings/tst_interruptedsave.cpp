@@ -30,8 +30,14 @@ namespace {
 
 const char *const kHelperFlag = "--interrupted-writer";
 
-QString scratch() { return TestEnv::tempRoot() + QStringLiteral("/scratch/"); }
-QString importSource() { return scratch() + QStringLiteral("victim.xml"); }
+QString scratch()
+{
+    return TestEnv::tempRoot() + QStringLiteral("/scratch/");
+}
+QString importSource()
+{
+    return scratch() + QStringLiteral("victim.xml");
+}
 
 // The file each operation replaces.
 QString targetOf(const QString &kind)

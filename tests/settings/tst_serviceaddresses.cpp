@@ -16,15 +16,16 @@ private slots:
     void defaultsAreHttpsAndOverridable()
     {
         QSettings().remove(ServiceConfig::group());
-        for (const QString &url : {ServiceConfig::releasesApiBase(), ServiceConfig::rawFileHost(),
-                                   ServiceConfig::reachabilityProbe(), ServiceConfig::cloudProfileBase(),
-                                   ServiceConfig::appcastUrl(), ServiceConfig::makerWebsite()})
+        for (const QString &url :
+             {ServiceConfig::releasesApiBase(), ServiceConfig::rawFileHost(), ServiceConfig::reachabilityProbe(),
+              ServiceConfig::cloudProfileBase(), ServiceConfig::appcastUrl(), ServiceConfig::makerWebsite()})
             QVERIFY2(url.startsWith("https://"), qPrintable(url));
         QVERIFY(ServiceConfig::releasesApiBase().endsWith("/repos/"));
         QVERIFY(ServiceConfig::appcastUrl().endsWith("/Korvel/OstraDesktop/master/definitions/updates.json"));
 
         QSettings().setValue(ServiceConfig::group() + "/RawFileHost", "http://127.0.0.1:9");
-        QCOMPARE(ServiceConfig::appcastUrl(), QStringLiteral("http://127.0.0.1:9/Korvel/OstraDesktop/master/definitions/updates.json"));
+        QCOMPARE(ServiceConfig::appcastUrl(),
+                 QStringLiteral("http://127.0.0.1:9/Korvel/OstraDesktop/master/definitions/updates.json"));
         QSettings().setValue(ServiceConfig::group() + "/MakerWebsite", "http://127.0.0.1:9/site/");
         QCOMPARE(ServiceAddresses().makerWebsite(), QStringLiteral("http://127.0.0.1:9/site/"));
         QSettings().remove(ServiceConfig::group());
@@ -39,8 +40,10 @@ private slots:
         QTest::newRow("trimmed") << QString() << "  HqzvXelmunTbaPods\t" << true;
         QTest::newRow("case matters") << QString() << "hqzvxelmuntbapods" << false;
         QTest::newRow("empty") << QString() << "" << false;
-        QTest::newRow("configured elsewhere") << "other phrase" << "other phrase" << true;
-        QTest::newRow("default refused when configured") << "other phrase" << "HqzvXelmunTbaPods" << false;
+        QTest::newRow("configured elsewhere") << "other phrase"
+                                              << "other phrase" << true;
+        QTest::newRow("default refused when configured") << "other phrase"
+                                                         << "HqzvXelmunTbaPods" << false;
     }
     void passPhrase()
     {

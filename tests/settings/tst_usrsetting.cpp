@@ -10,7 +10,10 @@ using namespace StoreTestEnv;
 
 namespace {
 
-QString settingFile() { return appDataFolder() + QStringLiteral("/user_setting/setting.xml"); }
+QString settingFile()
+{
+    return appDataFolder() + QStringLiteral("/user_setting/setting.xml");
+}
 
 QStringList texts(const QVariantList &list)
 {
@@ -78,16 +81,16 @@ private slots:
         QTest::newRow("download listed first")
             << h + "<AutoUpdate_LatestFirwmare_Config Auto_downloading=\"true\" Auto_checking=\"false\"/>\n" + end
             << QStringList{"true", "false"};
-        QTest::newRow("two config elements")
-            << h + "<AutoUpdate_LatestFirwmare_Config Auto_checking=\"true\" Auto_downloading=\"false\"/>\n"
-                   "<AutoUpdate_LatestFirwmare_Config Auto_checking=\"false\" Auto_downloading=\"true\"/>\n" + end
-            << QStringList{"true", "false", "false", "true"};
-        QTest::newRow("other attributes and elements skipped")
-            << h + "<Other Auto_checking=\"x\"/><AutoUpdate_LatestFirwmare_Config Mode=\"1\" Auto_checking=\"true\"/>\n" + end
-            << QStringList{"true"};
-        QTest::newRow("malformed after the first element")
-            << h + "<AutoUpdate_LatestFirwmare_Config Auto_checking=\"true\" Auto_downloading=\"true\"/>\n<Auto_ =\"" + end
-            << QStringList{"true", "true"};
+        QTest::newRow("two config elements") << h
+                + "<AutoUpdate_LatestFirwmare_Config Auto_checking=\"true\" Auto_downloading=\"false\"/>\n"
+                  "<AutoUpdate_LatestFirwmare_Config Auto_checking=\"false\" Auto_downloading=\"true\"/>\n"
+                + end << QStringList{"true", "false", "false", "true"};
+        QTest::newRow("other attributes and elements skipped") << h
+                + "<Other Auto_checking=\"x\"/><AutoUpdate_LatestFirwmare_Config Mode=\"1\" Auto_checking=\"true\"/>\n"
+                + end << QStringList{"true"};
+        QTest::newRow("malformed after the first element") << h
+                + "<AutoUpdate_LatestFirwmare_Config Auto_checking=\"true\" Auto_downloading=\"true\"/>\n<Auto_ =\""
+                + end << QStringList{"true", "true"};
         QTest::newRow("garbage") << QByteArray("\xff\xfe\x00\x01", 4) << QStringList{};
     }
     void loadedValues()

@@ -128,9 +128,11 @@ struct Rig
     {
         const int from = client.count();
         requestParam(index);
-        const int at = client.waitFor([index](const mavlink_message_t &m) {
-            return m.msgid == 22 && mavlink::ParamValue::unpack(m).param_index == index;
-        }, timeoutMs, from);
+        const int at = client.waitFor(
+            [index](const mavlink_message_t &m) {
+                return m.msgid == 22 && mavlink::ParamValue::unpack(m).param_index == index;
+            },
+            timeoutMs, from);
         return at < 0 ? std::numeric_limits<float>::quiet_NaN()
                       : mavlink::ParamValue::unpack(client.at(at)).param_value;
     }
@@ -138,12 +140,14 @@ struct Rig
     // Waits for a SYS_STATUS matching the predicate on (status flags, calibration code).
     int waitStatus(const std::function<bool(quint16, quint32)> &match, int timeoutMs, int from = -1)
     {
-        return client.waitFor([&match](const mavlink_message_t &m) {
-            if (m.msgid != 1)
-                return false;
-            const auto s = mavlink::SysStatus::unpack(m);
-            return match(s.errors_count1, s.onboard_control_sensors_health);
-        }, timeoutMs, from < 0 ? client.count() : from);
+        return client.waitFor(
+            [&match](const mavlink_message_t &m) {
+                if (m.msgid != 1)
+                    return false;
+                const auto s = mavlink::SysStatus::unpack(m);
+                return match(s.errors_count1, s.onboard_control_sensors_health);
+            },
+            timeoutMs, from < 0 ? client.count() : from);
     }
 };
 

@@ -80,9 +80,9 @@ private slots:
 
         QProcess client;
         client.setProcessChannelMode(QProcess::MergedChannels);
-        client.start(stm32flash, {QStringLiteral("-b"), QStringLiteral("115200"), QStringLiteral("-m"),
-                                  QStringLiteral("8n1"), QStringLiteral("-w"), hex, QStringLiteral("-v"),
-                                  pty.slavePath()});
+        client.start(stm32flash,
+                     {QStringLiteral("-b"), QStringLiteral("115200"), QStringLiteral("-m"), QStringLiteral("8n1"),
+                      QStringLiteral("-w"), hex, QStringLiteral("-v"), pty.slavePath()});
         QVERIFY(client.waitForStarted());
         // A real event loop: QTRY's polling sleeps between rounds and would
         // hold every reply of the emulator back.
@@ -114,22 +114,23 @@ private slots:
         QByteArray badSum = address(0x08000000);
         badSum[4] = char(badSum[4] ^ 1);
         QTest::newRow("address checksum") << 0x410 << write + badSum << QByteArray().append(kAck).append(kNack);
-        QTest::newRow("unaligned address") << 0x410 << write + address(0x08000002)
-                                           << QByteArray().append(kAck).append(kNack);
-        QTest::newRow("address outside flash") << 0x410 << write + address(0x08020000)
-                                               << QByteArray().append(kAck).append(kNack);
-        QTest::newRow("length not a multiple of 4")
-            << 0x410 << write + address(0x08000000) + writeFrame("abcdef")
-            << QByteArray().append(kAck).append(kAck).append(kNack);
+        QTest::newRow("unaligned address")
+            << 0x410 << write + address(0x08000002) << QByteArray().append(kAck).append(kNack);
+        QTest::newRow("address outside flash")
+            << 0x410 << write + address(0x08020000) << QByteArray().append(kAck).append(kNack);
+        QTest::newRow("length not a multiple of 4") << 0x410 << write + address(0x08000000) + writeFrame("abcdef")
+                                                    << QByteArray().append(kAck).append(kAck).append(kNack);
         QByteArray badData = writeFrame("abcd");
         badData[2] = 'X';
         QTest::newRow("data checksum") << 0x410 << write + address(0x08000000) + badData
                                        << QByteArray().append(kAck).append(kAck).append(kNack);
-        QTest::newRow("page past the flash") << 0x410 << QByteArray::fromHex("43bc") + withChecksum(QByteArray::fromHex("0080"))
-                                             << QByteArray().append(kAck).append(kNack);
+        QTest::newRow("page past the flash")
+            << 0x410 << QByteArray::fromHex("43bc") + withChecksum(QByteArray::fromHex("0080"))
+            << QByteArray().append(kAck).append(kNack);
         QTest::newRow("extended erase on a page-erase part")
             << 0x410 << QByteArray::fromHex("44bb") << QByteArray(1, kNack);
-        QTest::newRow("erase on an extended-erase part") << 0x413 << QByteArray::fromHex("43bc") << QByteArray(1, kNack);
+        QTest::newRow("erase on an extended-erase part")
+            << 0x413 << QByteArray::fromHex("43bc") << QByteArray(1, kNack);
         QTest::newRow("sector past the flash")
             << 0x413 << QByteArray::fromHex("44bb") + withChecksum(QByteArray::fromHex("0000000c"))
             << QByteArray().append(kAck).append(kNack);
@@ -150,7 +151,13 @@ private slots:
         QVERIFY(emulator.writes().isEmpty());
         // Still in command mode: Get ID answers.
         QCOMPARE(emulator.feed(QByteArray::fromHex("02fd")).toHex(),
-                 QByteArray().append(kAck).append(char(1)).append(char(product >> 8)).append(char(product)).append(kAck).toHex());
+                 QByteArray()
+                     .append(kAck)
+                     .append(char(1))
+                     .append(char(product >> 8))
+                     .append(char(product))
+                     .append(kAck)
+                     .toHex());
     }
 
     void programmingClearsBitsAndEraseSetsThem()
@@ -159,12 +166,17 @@ private slots:
         emulator.fillFlash(char(0xF0));
         QByteArray acks(3, kAck);
         emulator.feed(QByteArray("\x7f", 1));
-        QCOMPARE(emulator.feed(QByteArray::fromHex("31ce") + address(0x08000400) + writeFrame(QByteArray(4, char(0x3C)))), acks);
+        QCOMPARE(
+            emulator.feed(QByteArray::fromHex("31ce") + address(0x08000400) + writeFrame(QByteArray(4, char(0x3C)))),
+            acks);
         QCOMPARE(emulator.flashAt(0x08000400, 4).toHex(), QByteArray("30303030"));
         // Erase page 1 (0x08000400), program again: now the bytes are exact.
-        QCOMPARE(emulator.feed(QByteArray::fromHex("43bc") + withChecksum(QByteArray::fromHex("0001"))), QByteArray(2, kAck));
+        QCOMPARE(emulator.feed(QByteArray::fromHex("43bc") + withChecksum(QByteArray::fromHex("0001"))),
+                 QByteArray(2, kAck));
         QCOMPARE(emulator.flashAt(0x080003FC, 8).toHex(), QByteArray("f0f0f0f0ffffffff"));
-        QCOMPARE(emulator.feed(QByteArray::fromHex("31ce") + address(0x08000400) + writeFrame(QByteArray(4, char(0x3C)))), acks);
+        QCOMPARE(
+            emulator.feed(QByteArray::fromHex("31ce") + address(0x08000400) + writeFrame(QByteArray(4, char(0x3C)))),
+            acks);
         QCOMPARE(emulator.flashAt(0x08000400, 4).toHex(), QByteArray("3c3c3c3c"));
         // Read it back through Read Memory.
         QCOMPARE(emulator.feed(QByteArray::fromHex("11ee") + address(0x08000400) + QByteArray::fromHex("03fc")).toHex(),

@@ -38,9 +38,8 @@ void TestGimbalCamera::heartbeatOfItsOwnSystem()
     QVERIFY(at >= 0);
     QCOMPARE(int(mavlink::Heartbeat::unpack(rig.client.at(at)).type), 30);
     // The controller steps aside to component 171 so that only the camera is 154.
-    const int gimbal = rig.client.waitFor([&](const mavlink_message_t &m) {
-        return m.msgid == 0 && m.sysid == c.model.systemId;
-    }, 2000);
+    const int gimbal = rig.client.waitFor(
+        [&](const mavlink_message_t &m) { return m.msgid == 0 && m.sysid == c.model.systemId; }, 2000);
     QVERIFY(gimbal >= 0);
     QCOMPARE(int(rig.client.at(gimbal).compid), 171);
 }

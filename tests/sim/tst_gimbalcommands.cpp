@@ -164,7 +164,9 @@ void TestGimbalCommands::motorCalibrationAndHomeSearch()
     rig.command(179, 0, 0, 0, 0, 2);
     const int start = rig.waitStatus([](quint16 s, quint32) { return (s & (1 << 8)) && (s & (1 << 5)); }, 2000, from);
     QVERIFY(start >= 0);
-    QVERIFY(rig.waitStatus([](quint16 s, quint32) { return (s & (1 << 9)) && !(s & (1 << 5)) && !(s & (1 << 8)); }, 3000, start) >= 0);
+    QVERIFY(rig.waitStatus([](quint16 s, quint32) { return (s & (1 << 9)) && !(s & (1 << 5)) && !(s & (1 << 8)); },
+                           3000, start)
+            >= 0);
     // The new home is the pan angle, in tenths of a degree.
     QVERIFY(std::fabs(rig.readParam(15) - 250) <= 10);
 }
@@ -176,9 +178,9 @@ void TestGimbalCommands::autoTuneAcknowledgements()
     rig.requestStream(254, 10);
     int from = rig.client.count();
     rig.command(31012, 0, 0, 0, 0, 1);
-    const int started = rig.client.waitFor([](const mavlink_message_t &m) {
-        return isAck(m, 31012) && mavlink::CommandAck::unpack(m).progress == 5;
-    }, 2000, from);
+    const int started = rig.client.waitFor(
+        [](const mavlink_message_t &m) { return isAck(m, 31012) && mavlink::CommandAck::unpack(m).progress == 5; },
+        2000, from);
     QVERIFY(started >= 0);
     QCOMPARE(int(mavlink::CommandAck::unpack(rig.client.at(started)).result), 0);
     const int done = rig.client.waitFor([](const mavlink_message_t &m) { return isAck(m, 31012); }, 3000, started + 1);
@@ -189,13 +191,14 @@ void TestGimbalCommands::autoTuneAcknowledgements()
     // The results (stiffness and hold strength per axis) arrive in debug slots 8 to 13.
     QSet<int> results;
     QTRY_VERIFY_WITH_TIMEOUT(([&] {
-        for (const auto &m : rig.client.frames(254, done)) {
-            const auto d = mavlink::Debug::unpack(m);
-            if (d.ind >= 8 && d.ind <= 13 && d.value > 0 && d.value < 255)
-                results.insert(d.ind);
-        }
-        return results.size() == 6;
-    }()), 3000);
+                                 for (const auto &m : rig.client.frames(254, done)) {
+                                     const auto d = mavlink::Debug::unpack(m);
+                                     if (d.ind >= 8 && d.ind <= 13 && d.value > 0 && d.value < 255)
+                                         results.insert(d.ind);
+                                 }
+                                 return results.size() == 6;
+                             }()),
+                             3000);
 
     // Stopping a run reports it as not finished.
     from = rig.client.count();
@@ -217,9 +220,9 @@ void TestGimbalCommands::autoTuneCanFail()
     QVERIFY(rig.start(c));
     const int from = rig.client.count();
     rig.command(31012, 0, 0, 0, 0, 1);
-    const int started = rig.client.waitFor([](const mavlink_message_t &m) {
-        return isAck(m, 31012) && mavlink::CommandAck::unpack(m).progress == 5;
-    }, 2000, from);
+    const int started = rig.client.waitFor(
+        [](const mavlink_message_t &m) { return isAck(m, 31012) && mavlink::CommandAck::unpack(m).progress == 5; },
+        2000, from);
     QVERIFY(started >= 0);
     // It runs its time, then answers as a run that did not finish (result 4, progress 4).
     const int done = rig.client.waitFor([](const mavlink_message_t &m) { return isAck(m, 31012); }, 3000, started + 1);
@@ -258,7 +261,7 @@ void TestGimbalCommands::angleControlMovesTheHead()
             return false;
         const auto a = mavlink::Attitude::unpack(m);
         return std::fabs(a.pitch * kRadToDeg - expectTilt) < 0.5 && std::fabs(a.yaw * kRadToDeg - pan) < 0.5
-               && std::fabs(a.roll * kRadToDeg - roll) < 0.5;
+            && std::fabs(a.roll * kRadToDeg - roll) < 0.5;
     };
     const int at = rig.client.waitFor(near, 5000);
     QVERIFY(at >= 0);
@@ -303,20 +306,25 @@ void TestGimbalCommands::legacyVersion1Messages()
     rig.requestStream(1, 20);
     QVERIFY(rig.client.waitFor(GimbalTestClient::id(1), 2000) >= 0);
     using mavlink::LegacyControl;
-    rig.client.sendLegacy(LegacyControl::kId, QByteArray(1, '\0'), LegacyControl::kMotorPowerComponent, LegacyControl::kCrcExtra);
+    rig.client.sendLegacy(LegacyControl::kId, QByteArray(1, '\0'), LegacyControl::kMotorPowerComponent,
+                          LegacyControl::kCrcExtra);
     QVERIFY(rig.waitStatus([](quint16 s, quint32) { return !(s & 0x10); }, 2000) >= 0);
     // The control register: bit 0 motors, bit 2 follow; status bits 0-1 read 1 for follow.
-    rig.client.sendLegacy(LegacyControl::kId, QByteArray(1, '\5'), LegacyControl::kSystemModeComponent, LegacyControl::kCrcExtra);
+    rig.client.sendLegacy(LegacyControl::kId, QByteArray(1, '\5'), LegacyControl::kSystemModeComponent,
+                          LegacyControl::kCrcExtra);
     QVERIFY(rig.waitStatus([](quint16 s, quint32) { return (s & 3) == 1 && (s & 0x10); }, 2000) >= 0);
-    rig.client.sendLegacy(LegacyControl::kId, QByteArray(1, '\1'), LegacyControl::kSystemModeComponent, LegacyControl::kCrcExtra);
+    rig.client.sendLegacy(LegacyControl::kId, QByteArray(1, '\1'), LegacyControl::kSystemModeComponent,
+                          LegacyControl::kCrcExtra);
     QVERIFY(rig.waitStatus([](quint16 s, quint32) { return (s & 3) == 0 && (s & 0x10); }, 2000) >= 0);
     using mavlink::LegacyCalibration;
-    rig.client.sendLegacy(LegacyCalibration::kId, QByteArray("\x01\x00", 2), LegacyCalibration::kComponent, LegacyCalibration::kCrcExtra);
+    rig.client.sendLegacy(LegacyCalibration::kId, QByteArray("\x01\x00", 2), LegacyCalibration::kComponent,
+                          LegacyCalibration::kCrcExtra);
     QVERIFY(rig.waitStatus([](quint16, quint32 c) { return c == 1; }, 2000) >= 0);
     // Unique id request: answered with message 158 in version-1 framing.
     const int from = rig.client.count();
     using mavlink::LegacyUniqueIdRequest;
-    rig.client.sendLegacy(LegacyUniqueIdRequest::kId, QByteArray(1, '\1'), LegacyUniqueIdRequest::kComponent, LegacyUniqueIdRequest::kCrcExtra);
+    rig.client.sendLegacy(LegacyUniqueIdRequest::kId, QByteArray(1, '\1'), LegacyUniqueIdRequest::kComponent,
+                          LegacyUniqueIdRequest::kCrcExtra);
     const int at = rig.client.waitFor(GimbalTestClient::id(158), 2000, from);
     QVERIFY(at >= 0);
     QVERIFY(rig.client.at(at).isVersion1());

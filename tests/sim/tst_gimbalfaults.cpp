@@ -114,9 +114,12 @@ void TestGimbalFaults::unansweredParameters()
     Rig rig;
     QVERIFY(rig.start(c));
     rig.requestList();
-    QVERIFY(rig.client.waitFor([](const mavlink_message_t &m) {
-        return m.msgid == 22 && mavlink::ParamValue::unpack(m).param_index == 89;
-    }, 3000) >= 0); // the list goes out in index order, 89 last
+    QVERIFY(rig.client.waitFor(
+                [](const mavlink_message_t &m) {
+                    return m.msgid == 22 && mavlink::ParamValue::unpack(m).param_index == 89;
+                },
+                3000)
+            >= 0); // the list goes out in index order, 89 last
     QSet<int> seen;
     for (const auto &m : rig.client.frames(22))
         seen.insert(mavlink::ParamValue::unpack(m).param_index);

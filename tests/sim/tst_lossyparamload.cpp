@@ -21,19 +21,26 @@ namespace {
 
 void wireSerial(v_serialport *serial, messagesManager *session)
 {
-    QObject::connect(serial, &v_serialport::mavlink_data_ready, session, &messagesManager::processProtocolMessageReceived);
-    QObject::connect(session, &messagesManager::messageReadyToSendToLink, serial, &v_serialport::send_message_to_comport);
-    QObject::connect(serial, &v_serialport::isSocketConnectedChanged, session, &messagesManager::updateSocketConnectionStatus);
-    QObject::connect(session, &messagesManager::isMavlinkV1ProtocolChanged, serial, &v_serialport::changeBaudrateForMavlinkV1);
+    QObject::connect(serial, &v_serialport::mavlink_data_ready, session,
+                     &messagesManager::processProtocolMessageReceived);
+    QObject::connect(session, &messagesManager::messageReadyToSendToLink, serial,
+                     &v_serialport::send_message_to_comport);
+    QObject::connect(serial, &v_serialport::isSocketConnectedChanged, session,
+                     &messagesManager::updateSocketConnectionStatus);
+    QObject::connect(session, &messagesManager::isMavlinkV1ProtocolChanged, serial,
+                     &v_serialport::changeBaudrateForMavlinkV1);
     QObject::connect(session, &messagesManager::isSystemConnectedChanged, serial, &v_serialport::sys_connected);
     QObject::connect(serial, &v_serialport::hardwareConnected, session, &messagesManager::requestHeartbeatStream);
 }
 
 void wireWifi(tcpSocketConnection *socket, messagesManager *session)
 {
-    QObject::connect(socket, &tcpSocketConnection::protocolMessageReadyToProcess, session, &messagesManager::processProtocolMessageReceived);
-    QObject::connect(session, &messagesManager::messageReadyToSendToLink, socket, &tcpSocketConnection::protocolMessageReadyToSend);
-    QObject::connect(socket, &tcpSocketConnection::isSocketConnectedChanged, session, &messagesManager::updateSocketConnectionStatus);
+    QObject::connect(socket, &tcpSocketConnection::protocolMessageReadyToProcess, session,
+                     &messagesManager::processProtocolMessageReceived);
+    QObject::connect(session, &messagesManager::messageReadyToSendToLink, socket,
+                     &tcpSocketConnection::protocolMessageReadyToSend);
+    QObject::connect(socket, &tcpSocketConnection::isSocketConnectedChanged, session,
+                     &messagesManager::updateSocketConnectionStatus);
     QObject::connect(socket, &tcpSocketConnection::checkUDPNetwork, session, &messagesManager::requestUDPNetwork);
 }
 

@@ -31,11 +31,16 @@ void TestSimOptions::accepted_data()
     QTest::newRow("demo") << QStringList{"--serial", "--register-extra-port"} << "serial+register";
     QTest::newRow("udp with address") << QStringList{"--udp", "192.168.12.240:14564"} << "udp";
     QTest::newRow("tcp port only") << QStringList{"--tcp", "15000"} << "tcp";
-    QTest::newRow("model and overrides") << QStringList{"--serial", "--model", "skua", "--serial-code", "1", "--firmware", "7.10.2-beta"} << "identity";
+    QTest::newRow("model and overrides") << QStringList{"--serial", "--model",    "skua",       "--serial-code",
+                                                        "1",        "--firmware", "7.10.2-beta"}
+                                         << "identity";
     QTest::newRow("version 1") << QStringList{"--serial", "--mavlink1"} << "v1";
-    QTest::newRow("faults") << QStringList{"--serial", "--drop", "0.25", "--unanswered", "PITCH_P,7", "--bootloader-nack", "writedata"} << "faults";
+    QTest::newRow("faults") << QStringList{"--serial",          "--drop",   "0.25", "--unanswered", "PITCH_P,7",
+                                           "--bootloader-nack", "writedata"}
+                            << "faults";
     QTest::newRow("fixed device link") << QStringList{"--serial", "--link", "/tmp/ttyGIMBAL"} << "link";
-    QTest::newRow("failing procedures") << QStringList{"--serial", "--fail-imu-calibration", "--fail-auto-tune"} << "failing";
+    QTest::newRow("failing procedures") << QStringList{"--serial", "--fail-imu-calibration", "--fail-auto-tune"}
+                                        << "failing";
 }
 
 void TestSimOptions::accepted()

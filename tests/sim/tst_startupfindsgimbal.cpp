@@ -46,9 +46,12 @@ struct SimProcess
         posix_spawn_file_actions_addclose(&actions, in[1]);
         posix_spawn_file_actions_addclose(&actions, out[0]);
         const QByteArray program = OSTRA_BINARY_DIR "/ostra-gimbal-sim";
-        char *argv[] = {const_cast<char *>(program.constData()), const_cast<char *>("--serial"),
-                        const_cast<char *>("--register-extra-port"), const_cast<char *>("--heartbeat-ms"),
-                        const_cast<char *>("250"), nullptr};
+        char *argv[] = {const_cast<char *>(program.constData()),
+                        const_cast<char *>("--serial"),
+                        const_cast<char *>("--register-extra-port"),
+                        const_cast<char *>("--heartbeat-ms"),
+                        const_cast<char *>("250"),
+                        nullptr};
         const int rc = posix_spawn(&pid, program.constData(), &actions, nullptr, argv, environ);
         posix_spawn_file_actions_destroy(&actions);
         ::close(in[0]);

@@ -24,21 +24,29 @@ namespace {
 // The connections the start-up wiring makes between the links and the session.
 void wireSerial(v_serialport *serial, messagesManager *session)
 {
-    QObject::connect(serial, &v_serialport::mavlink_data_ready, session, &messagesManager::processProtocolMessageReceived);
-    QObject::connect(session, &messagesManager::messageReadyToSendToLink, serial, &v_serialport::send_message_to_comport);
-    QObject::connect(serial, &v_serialport::isSocketConnectedChanged, session, &messagesManager::updateSocketConnectionStatus);
-    QObject::connect(session, &messagesManager::isMavlinkV1ProtocolChanged, serial, &v_serialport::changeBaudrateForMavlinkV1);
+    QObject::connect(serial, &v_serialport::mavlink_data_ready, session,
+                     &messagesManager::processProtocolMessageReceived);
+    QObject::connect(session, &messagesManager::messageReadyToSendToLink, serial,
+                     &v_serialport::send_message_to_comport);
+    QObject::connect(serial, &v_serialport::isSocketConnectedChanged, session,
+                     &messagesManager::updateSocketConnectionStatus);
+    QObject::connect(session, &messagesManager::isMavlinkV1ProtocolChanged, serial,
+                     &v_serialport::changeBaudrateForMavlinkV1);
     QObject::connect(session, &messagesManager::isSystemConnectedChanged, serial, &v_serialport::sys_connected);
     QObject::connect(serial, &v_serialport::hardwareConnected, session, &messagesManager::requestHeartbeatStream);
 }
 
 void wireWifi(tcpSocketConnection *socket, messagesManager *session)
 {
-    QObject::connect(socket, &tcpSocketConnection::protocolMessageReadyToProcess, session, &messagesManager::processProtocolMessageReceived);
-    QObject::connect(session, &messagesManager::messageReadyToSendToLink, socket, &tcpSocketConnection::protocolMessageReadyToSend);
-    QObject::connect(socket, &tcpSocketConnection::isSocketConnectedChanged, session, &messagesManager::updateSocketConnectionStatus);
+    QObject::connect(socket, &tcpSocketConnection::protocolMessageReadyToProcess, session,
+                     &messagesManager::processProtocolMessageReceived);
+    QObject::connect(session, &messagesManager::messageReadyToSendToLink, socket,
+                     &tcpSocketConnection::protocolMessageReadyToSend);
+    QObject::connect(socket, &tcpSocketConnection::isSocketConnectedChanged, session,
+                     &messagesManager::updateSocketConnectionStatus);
     QObject::connect(socket, &tcpSocketConnection::checkUDPNetwork, session, &messagesManager::requestUDPNetwork);
-    QObject::connect(session, &messagesManager::connection_broken, socket, &tcpSocketConnection::connectionBroken_tryFixed);
+    QObject::connect(session, &messagesManager::connection_broken, socket,
+                     &tcpSocketConnection::connectionBroken_tryFixed);
 }
 
 quint16 freeUdpPort(const QHostAddress &address)
@@ -53,7 +61,11 @@ QByteArray intelHex(const QByteArray &image, quint32 address)
 {
     auto record = [](quint8 type, quint16 offset, const QByteArray &data) {
         QByteArray bytes;
-        bytes.append(char(data.size())).append(char(offset >> 8)).append(char(offset & 0xFF)).append(char(type)).append(data);
+        bytes.append(char(data.size()))
+            .append(char(offset >> 8))
+            .append(char(offset & 0xFF))
+            .append(char(type))
+            .append(data);
         quint8 sum = 0;
         for (char b : bytes)
             sum = quint8(sum + quint8(b));
@@ -88,11 +100,16 @@ void TestToolAgainstSim::session_data()
     QTest::addColumn<QString>("transport");
     QTest::addColumn<QString>("model");
     QTest::addColumn<bool>("unplug"); // lost by a vanished device instead of silence
-    QTest::newRow("serial scan, WREN U") << "serial" << "wren-u" << false;
-    QTest::newRow("serial scan, MAVLink 1 Dunlin") << "serial" << "dunlin" << false;
-    QTest::newRow("serial scan, fixed-addressing LAPWING") << "serial" << "lapwing" << false;
-    QTest::newRow("serial scan, device unplugged") << "serial" << "gannet" << true;
-    QTest::newRow("udp, SKUA") << "udp" << "skua" << false;
+    QTest::newRow("serial scan, WREN U") << "serial"
+                                         << "wren-u" << false;
+    QTest::newRow("serial scan, MAVLink 1 Dunlin") << "serial"
+                                                   << "dunlin" << false;
+    QTest::newRow("serial scan, fixed-addressing LAPWING") << "serial"
+                                                           << "lapwing" << false;
+    QTest::newRow("serial scan, device unplugged") << "serial"
+                                                   << "gannet" << true;
+    QTest::newRow("udp, SKUA") << "udp"
+                               << "skua" << false;
 }
 
 void TestToolAgainstSim::session()
@@ -179,9 +196,8 @@ void TestToolAgainstSim::session()
 
     // Each mode set from the tool reads back as itself (slot 1: 1 lock, 2 follow, 3 mapping).
     // Version 1 has no mapping and sends the control register (bit 0 motors, bit 2 follow).
-    const QList<QPair<int, int>> modes = c.model.version1
-        ? QList<QPair<int, int>>{{5, 2}, {1, 1}}
-        : QList<QPair<int, int>>{{2, 2}, {3, 3}, {1, 1}};
+    const QList<QPair<int, int>> modes = c.model.version1 ? QList<QPair<int, int>>{{5, 2}, {1, 1}}
+                                                          : QList<QPair<int, int>>{{2, 2}, {3, 3}, {1, 1}};
     for (const auto &mode : modes) {
         session.systemMode(mode.first);
         QTRY_COMPARE_WITH_TIMEOUT(sim.gimbal()->controlMode(), mode.second, 3000);

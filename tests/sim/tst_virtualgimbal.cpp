@@ -34,11 +34,16 @@ void TestVirtualGimbal::identity_data()
 {
     QTest::addColumn<QString>("model");
     QTest::addColumn<QString>("transport");
-    QTest::newRow("WREN U serial") << "wren-u" << "serial";
-    QTest::newRow("SKUA udp") << "skua" << "udp";
-    QTest::newRow("LAPWING fixed addressing") << "lapwing" << "serial";
-    QTest::newRow("Lapwing 2-axis tcp") << "lapwing-2axis" << "tcp";
-    QTest::newRow("Dunlin MAVLink 1") << "dunlin" << "serial";
+    QTest::newRow("WREN U serial") << "wren-u"
+                                   << "serial";
+    QTest::newRow("SKUA udp") << "skua"
+                              << "udp";
+    QTest::newRow("LAPWING fixed addressing") << "lapwing"
+                                              << "serial";
+    QTest::newRow("Lapwing 2-axis tcp") << "lapwing-2axis"
+                                        << "tcp";
+    QTest::newRow("Dunlin MAVLink 1") << "dunlin"
+                                      << "serial";
 }
 
 void TestVirtualGimbal::identity()
@@ -156,7 +161,8 @@ void TestVirtualGimbal::repeatedRequestKeepsTheStreamPhase()
     again.stop();
     // Never faster than the asked interval either (the heartbeat was at 100 ms before).
     const int most = int(clock.elapsed() / 1000) + 2;
-    QVERIFY2(rig.client.frames(30, mark).size() <= most, qPrintable(QString::number(rig.client.frames(30, mark).size())));
+    QVERIFY2(rig.client.frames(30, mark).size() <= most,
+             qPrintable(QString::number(rig.client.frames(30, mark).size())));
     QVERIFY2(rig.client.frames(0, mark).size() <= most, qPrintable(QString::number(rig.client.frames(0, mark).size())));
     // A changed interval does restart it.
     rig.requestStream(30, 50);
@@ -172,12 +178,13 @@ void TestVirtualGimbal::listRequestStreamsAllParameters()
     rig.requestList();
     QMap<int, mavlink::ParamValue> seen;
     QTRY_VERIFY_WITH_TIMEOUT(([&] {
-        for (const auto &m : rig.client.frames(22)) {
-            const auto v = mavlink::ParamValue::unpack(m);
-            seen.insert(v.param_index, v);
-        }
-        return seen.size() == ParameterSet::Count;
-    }()), 5000);
+                                 for (const auto &m : rig.client.frames(22)) {
+                                     const auto v = mavlink::ParamValue::unpack(m);
+                                     seen.insert(v.param_index, v);
+                                 }
+                                 return seen.size() == ParameterSet::Count;
+                             }()),
+                             5000);
     QCOMPARE(seen.size(), ParameterSet::Count);
     const QVector<float> defaults = ParameterSet::defaults(rig.sim.config().model);
     for (auto it = seen.constBegin(); it != seen.constEnd(); ++it) {
@@ -271,9 +278,9 @@ void TestVirtualGimbal::rebootIsSilentThenFresh()
     connect(g, &VirtualGimbal::booted, this, [&] { framesAtBoot = rig.client.count(); });
     const int from = rig.client.count();
     rig.command(246, 0, 0, 0, 1);
-    const int ack = rig.client.waitFor([](const mavlink_message_t &m) {
-        return m.msgid == 77 && mavlink::CommandAck::unpack(m).command == 246;
-    }, 2000, from);
+    const int ack = rig.client.waitFor(
+        [](const mavlink_message_t &m) { return m.msgid == 77 && mavlink::CommandAck::unpack(m).command == 246; }, 2000,
+        from);
     QVERIFY(ack >= 0);
     QVERIFY(!g->isRunning());
     QTRY_VERIFY_WITH_TIMEOUT(framesAtBoot >= 0, 5000);

@@ -20,7 +20,8 @@ FlashRig::FlashRig(quint16 productId, Transport transport, int syncIntervalMs, b
             return;
         const QByteArray reply = emulator.feed(frame);
         if (!reply.isEmpty())
-            QMetaObject::invokeMethod(&flasher, [this, reply] { flasher.DataReady(reply); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                &flasher, [this, reply] { flasher.DataReady(reply); }, Qt::QueuedConnection);
     });
     connect(&flasher, &updatefw::progressBarChanged, this, [this](int p) { progress.append(p); });
     connect(&flasher, &updatefw::progressBarSuccess, this, [this] { events << QStringLiteral("success"); });

@@ -22,7 +22,10 @@ class FlashRig : public QObject
 {
     Q_OBJECT
 public:
-    enum Transport { Direct, SerialLink };
+    enum Transport {
+        Direct,
+        SerialLink
+    };
 
     // SerialLink: the link is switched to upgrade mode unless `upgradeMode` is false.
     FlashRig(quint16 productId, Transport transport, int syncIntervalMs = 20, bool upgradeMode = true);

@@ -10,7 +10,10 @@
 #include <cstring>
 
 GimbalTestClient::GimbalTestClient(QObject *parent)
-    : QObject(parent), m_serial(this), m_udp(this), m_tcp(this)
+    : QObject(parent)
+    , m_serial(this)
+    , m_udp(this)
+    , m_tcp(this)
 {
     connect(&m_serial, &QSerialPort::readyRead, this, [this] { feed(m_serial.readAll()); });
     connect(&m_tcp, &QTcpSocket::readyRead, this, [this] { feed(m_tcp.readAll()); });

@@ -27,7 +27,11 @@ public:
     bool openTcp(const QHostAddress &peer, quint16 peerPort);
     void close();
 
-    void setIdentity(quint8 sysid, quint8 compid) { m_sysid = sysid; m_compid = compid; }
+    void setIdentity(quint8 sysid, quint8 compid)
+    {
+        m_sysid = sysid;
+        m_compid = compid;
+    }
     void setVersion1(bool v1) { m_v1 = v1; }
     // Finalizes (msgid, len and payload set) and sends one message.
     void send(mavlink_message_t msg);
@@ -55,7 +59,12 @@ private:
     QTcpSocket m_tcp;
     QHostAddress m_peer;
     quint16 m_peerPort = 0;
-    enum Kind { None, Serial, Udp, Tcp } m_kind = None;
+    enum Kind {
+        None,
+        Serial,
+        Udp,
+        Tcp
+    } m_kind = None;
     MavlinkChannel m_channel;
     MavlinkChannel m_out;
     QList<mavlink_message_t> m_frames;

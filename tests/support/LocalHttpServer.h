@@ -21,8 +21,8 @@ public:
     struct Request
     {
         QByteArray method;
-        QByteArray path;   // path with query, as sent
-        QByteArray query;  // text after '?', empty if none
+        QByteArray path;                      // path with query, as sent
+        QByteArray query;                     // text after '?', empty if none
         QMap<QByteArray, QByteArray> headers; // names in lower case
         QByteArray body;
     };
@@ -32,7 +32,12 @@ public:
         int status = 200;
         QByteArray body;
         QList<QPair<QByteArray, QByteArray>> headers;
-        enum Behaviour { Normal, NeverAnswer, CloseMidBody, OmitLength } behaviour = Normal;
+        enum Behaviour {
+            Normal,
+            NeverAnswer,
+            CloseMidBody,
+            OmitLength
+        } behaviour = Normal;
     };
 
     using Handler = std::function<Response(const Request &)>;
@@ -49,7 +54,8 @@ public:
     // Exact path match (without the query); the handler wins over a fixed response.
     void route(const QByteArray &path, const Handler &handler);
     void route(const QByteArray &path, const Response &response);
-    void routeBody(const QByteArray &path, const QByteArray &body, const QByteArray &contentType = "application/octet-stream");
+    void routeBody(const QByteArray &path, const QByteArray &body,
+                   const QByteArray &contentType = "application/octet-stream");
     // A 302 to another URL (absolute, or a path on this server).
     void redirect(const QByteArray &path, const QByteArray &location, int status = 302);
     void clearRoutes();

@@ -97,7 +97,8 @@ bool UiDriver::waitForFrame(int timeoutMs)
     if (!m_window || !m_window->isVisible())
         return false;
     bool drawn = false;
-    const QMetaObject::Connection c = QObject::connect(m_window, &QQuickWindow::frameSwapped, [&drawn] { drawn = true; });
+    const QMetaObject::Connection c = QObject::connect(m_window, &QQuickWindow::frameSwapped,
+                                                       [&drawn] { drawn = true; });
     m_window->update();
     const bool ok = waitFor([&drawn] { return drawn; }, timeoutMs);
     QObject::disconnect(c);

@@ -9,8 +9,8 @@ namespace ZipFixtures {
 
 struct Entry
 {
-    QString name;     // stored name, as it appears in the archive
-    QByteArray data;  // contents, or the link target of a symbolic link
+    QString name;    // stored name, as it appears in the archive
+    QByteArray data; // contents, or the link target of a symbolic link
     bool symlink = false;
 };
 

@@ -12,7 +12,10 @@
 class SettingsPageDriver
 {
 public:
-    explicit SettingsPageDriver(UiDriver &ui) : m_ui(ui) {}
+    explicit SettingsPageDriver(UiDriver &ui)
+        : m_ui(ui)
+    {
+    }
 
     static QQuickItem *findBelow(QQuickItem *root, const QString &name)
     {
@@ -70,19 +73,23 @@ public:
 
     bool dialogText(const char *dialog, const char *textItem, const QString &text, int ms)
     {
-        return UiDriver::waitFor([&] {
-            QQuickItem *t = child(QString::fromLatin1(dialog), QString::fromLatin1(textItem));
-            return t && t->property("text").toString() == text;
-        }, ms);
+        return UiDriver::waitFor(
+            [&] {
+                QQuickItem *t = child(QString::fromLatin1(dialog), QString::fromLatin1(textItem));
+                return t && t->property("text").toString() == text;
+            },
+            ms);
     }
     bool clickDialogButton(const char *dialog, const QString &label)
     {
         QQuickItem *b = nullptr;
-        UiDriver::waitFor([&] {
-            b = child(QString::fromLatin1(dialog), "dialogButton_" + label);
-            return b && b->isVisible() && b->isEnabled()
-                   && m_ui.eval(QStringLiteral("%1.panel.scale").arg(dialog)).toDouble() == 1.0;
-        }, 5000);
+        UiDriver::waitFor(
+            [&] {
+                b = child(QString::fromLatin1(dialog), "dialogButton_" + label);
+                return b && b->isVisible() && b->isEnabled()
+                    && m_ui.eval(QStringLiteral("%1.panel.scale").arg(dialog)).toDouble() == 1.0;
+            },
+            5000);
         // New labels rebuild the row; place the buttons before aiming at one.
         if (b && b->parentItem())
             QMetaObject::invokeMethod(b->parentItem(), "forceLayout");
@@ -105,7 +112,8 @@ public:
             return false;
         auto *list = popup->property("contentItem").value<QQuickItem *>();
         QQuickItem *entry = nullptr;
-        UiDriver::waitFor([&] { return (entry = findBelow(list, QStringLiteral("comboItem_%1").arg(index))) != nullptr; }, 2000);
+        UiDriver::waitFor(
+            [&] { return (entry = findBelow(list, QStringLiteral("comboItem_%1").arg(index))) != nullptr; }, 2000);
         return clickItem(entry);
     }
 
@@ -122,11 +130,13 @@ public:
         if (!UiDriver::waitFor([&] { return !m_ui.eval("mainWindow.is_flashing").toBool(); }, 30000))
             return false;
         // The device screen scales in over 300 ms: click once it is whole.
-        if (!UiDriver::waitFor([&] {
-                QQuickItem *screen = m_ui.item("screenDeviceSelect");
-                return screen && screen->scale() == 1.0 && m_ui.isShown("deviceConnectButton")
-                       && !m_ui.read("deviceModelName", "text").toString().isEmpty();
-            }, 5000))
+        if (!UiDriver::waitFor(
+                [&] {
+                    QQuickItem *screen = m_ui.item("screenDeviceSelect");
+                    return screen && screen->scale() == 1.0 && m_ui.isShown("deviceConnectButton")
+                        && !m_ui.read("deviceModelName", "text").toString().isEmpty();
+                },
+                5000))
             return false;
         if (!m_ui.click("deviceConnectButton"))
             return false;

@@ -31,8 +31,14 @@ struct Run
 
 Run run;
 
-int index(const char *name) { return ParameterSet::indexOf(QString::fromLatin1(name)); }
-float held(const char *name) { return run.sim->gimbal()->parameters().value(index(name)); }
+int index(const char *name)
+{
+    return ParameterSet::indexOf(QString::fromLatin1(name));
+}
+float held(const char *name)
+{
+    return run.sim->gimbal()->parameters().value(index(name));
+}
 
 int paramSetsOf(const QString &name)
 {
@@ -63,17 +69,19 @@ class UiControls : public QObject
     bool follows(const char *item, int low, int high, int wantDistinct)
     {
         QSet<int> seen;
-        const bool ok = UiDriver::waitFor([&] {
-            QQuickItem *t = ui->item(QString::fromLatin1(item));
-            if (!t || !ui->isShown(QString::fromLatin1(item)))
-                return false;
-            bool isNumber = false;
-            const int v = t->property("text").toString().toInt(&isNumber);
-            if (!isNumber || v < low || v > high)
-                return false;
-            seen.insert(v);
-            return seen.size() >= wantDistinct;
-        }, 15000);
+        const bool ok = UiDriver::waitFor(
+            [&] {
+                QQuickItem *t = ui->item(QString::fromLatin1(item));
+                if (!t || !ui->isShown(QString::fromLatin1(item)))
+                    return false;
+                bool isNumber = false;
+                const int v = t->property("text").toString().toInt(&isNumber);
+                if (!isNumber || v < low || v > high)
+                    return false;
+                seen.insert(v);
+                return seen.size() >= wantDistinct;
+            },
+            15000);
         if (!ok)
             std::printf("%s: %d distinct values in range\n", item, int(seen.size()));
         return ok;
@@ -81,7 +89,7 @@ class UiControls : public QObject
     bool answerTypeQuestion(const QString &question)
     {
         return page->dialogText("usr_dialog_confirm_rc", "dialogText", question, 3000)
-               && page->clickDialogButton("usr_dialog_confirm_rc", "YES") && page->dialogGone("usr_dialog_confirm_rc");
+            && page->clickDialogButton("usr_dialog_confirm_rc", "YES") && page->dialogGone("usr_dialog_confirm_rc");
     }
 
 private slots:
@@ -149,7 +157,8 @@ private slots:
         QVERIFY(UiDriver::waitFor([&] { return !ui->read("rcReverse", "_status").toBool(); }, 2000));
         QVERIFY(page->clickItem(page->child("rcReverse", "switchTrack")));
         QVERIFY2(UiDriver::waitFor([&] { return int(held("JOY_AXIS")) == (before | 0x05); }, 5000),
-                 qPrintable(QString::number(int(held("JOY_AXIS")), 16) + " " + run.sim->log().lines().filter("JOY_AXIS").join("\n")));
+                 qPrintable(QString::number(int(held("JOY_AXIS")), 16) + " "
+                            + run.sim->log().lines().filter("JOY_AXIS").join("\n")));
     }
 
     void mavlinkBaudRateJudgedByTheConfirmation()
@@ -159,11 +168,14 @@ private slots:
         QVERIFY(UiDriver::waitFor([&] { return held("RADIO_TYPE") == 15.0f; }, 5000));
         QVERIFY(ui->click("mavlinkMenu_BAUDRATE"));
         QVERIFY(UiDriver::waitFor([&] { return ui->isShown("baudRate"); }, 2000));
-        QVERIFY(UiDriver::waitFor([&] { return ui->eval("mainDashboard.pageLoader.item.loader.item.loader.item._settled").toBool(); }, 3000));
+        QVERIFY(UiDriver::waitFor(
+            [&] { return ui->eval("mainDashboard.pageLoader.item.loader.item.loader.item._settled").toBool(); }, 3000));
         QVERIFY(page->chooseInCombo("baudRate", 3)); // 115200
-        QVERIFY2(UiDriver::waitFor([&] { return held("BAUDRATE_COM2") == 1152.0f; }, 5000), "BAUDRATE_COM2 is not 1152");
-        QVERIFY(page->dialogText("usr_dialog_change", "dialogText",
-                                 "CHANGE BAUDRATE \n\n Change baudrate success, press REBOOT to apply \n\n new baudrate ... ", 6000));
+        QVERIFY2(UiDriver::waitFor([&] { return held("BAUDRATE_COM2") == 1152.0f; }, 5000),
+                 "BAUDRATE_COM2 is not 1152");
+        QVERIFY(page->dialogText(
+            "usr_dialog_change", "dialogText",
+            "CHANGE BAUDRATE \n\n Change baudrate success, press REBOOT to apply \n\n new baudrate ... ", 6000));
         QVERIFY(page->clickDialogButton("usr_dialog_change", "OK"));
         QVERIFY(page->dialogGone("usr_dialog_change"));
 
@@ -173,7 +185,8 @@ private slots:
         run.sim->setFaultPlan(plan);
         QVERIFY(page->chooseInCombo("baudRate", 4)); // 57600
         QVERIFY(page->dialogText("usr_dialog_change", "dialogText",
-                                 "CHANGE BAUDRATE \n\n Change baudrate failed, choose baudrate and try again ... ", 10000));
+                                 "CHANGE BAUDRATE \n\n Change baudrate failed, choose baudrate and try again ... ",
+                                 10000));
         QCOMPARE(held("BAUDRATE_COM2"), 1152.0f);
         plan.refuseWrites = false;
         run.sim->setFaultPlan(plan);
@@ -181,8 +194,9 @@ private slots:
         QVERIFY(page->dialogGone("usr_dialog_change"));
         // Put the held value back so the session's rewrite settles.
         QVERIFY(page->chooseInCombo("baudRate", 3));
-        QVERIFY(page->dialogText("usr_dialog_change", "dialogText",
-                                 "CHANGE BAUDRATE \n\n Change baudrate success, press REBOOT to apply \n\n new baudrate ... ", 6000));
+        QVERIFY(page->dialogText(
+            "usr_dialog_change", "dialogText",
+            "CHANGE BAUDRATE \n\n Change baudrate success, press REBOOT to apply \n\n new baudrate ... ", 6000));
         QVERIFY(page->clickDialogButton("usr_dialog_change", "OK"));
         QVERIFY(page->dialogGone("usr_dialog_change"));
     }
@@ -193,8 +207,9 @@ private slots:
         QVERIFY(UiDriver::waitFor([&] { return ui->isShown("mountCompid"); }, 2000));
         QVERIFY(page->chooseInCombo("mountCompid", 1)); // GIMBAL_COMPID2: 171
         QVERIFY(UiDriver::waitFor([&] { return held("GIMBAL_COMPID") == 171.0f; }, 5000));
-        QVERIFY(page->dialogText("usr_dialog_change", "dialogText",
-                                 "CHANGE COMPID GIMBAL \n\n Change compid success, press REBOOT to apply \n\n new compid ... ", 6000));
+        QVERIFY(page->dialogText(
+            "usr_dialog_change", "dialogText",
+            "CHANGE COMPID GIMBAL \n\n Change compid success, press REBOOT to apply \n\n new compid ... ", 6000));
         QVERIFY(page->clickDialogButton("usr_dialog_change", "OK"));
         QVERIFY(page->dialogGone("usr_dialog_change"));
         QCOMPARE(int(run.sim->gimbal()->componentId()), 154);

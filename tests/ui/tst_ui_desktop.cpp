@@ -37,7 +37,10 @@ struct Run
 
 Run run;
 
-QString busyText() { return run.held->slavePath() + QStringLiteral(" is busy: another program holds it open"); }
+QString busyText()
+{
+    return run.held->slavePath() + QStringLiteral(" is busy: another program holds it open");
+}
 
 } // namespace
 
@@ -74,10 +77,12 @@ private slots:
     void searchSaysWhyTheDeviceWouldNotOpen()
     {
         // Other devices of this machine may add reasons of their own.
-        QVERIFY2(UiDriver::waitFor([&] {
-                     return ui->isShown("searchOpenFailure")
-                         && ui->read("searchOpenFailure", "text").toString().contains(busyText());
-                 }, 20000),
+        QVERIFY2(UiDriver::waitFor(
+                     [&] {
+                         return ui->isShown("searchOpenFailure")
+                             && ui->read("searchOpenFailure", "text").toString().contains(busyText());
+                     },
+                     20000),
                  qPrintable(ui->read("searchOpenFailure", "text").toString()));
     }
 
@@ -102,7 +107,8 @@ private slots:
         QString error;
         QVERIFY2(run.sim->start(config, &error), qPrintable(error));
         QVERIFY(ui->click("deviceConnectButton"));
-        QVERIFY2(UiDriver::waitFor([&] { return ui->read("deviceConnectButton", "_header").toString() == "CONNECT"; }, 40000),
+        QVERIFY2(UiDriver::waitFor([&] { return ui->read("deviceConnectButton", "_header").toString() == "CONNECT"; },
+                                   40000),
                  "SEARCH did not find the gimbal");
         // A search that found a device shows no reasons.
         QVERIFY(!ui->isShown("deviceOpenFailure"));
@@ -111,7 +117,8 @@ private slots:
         QVERIFY(UiDriver::waitFor([&] { return ui->eval("mainDashboard.scale").toDouble() == 1.0; }, 5000));
 
         QVERIFY(ui->click("menuConnection"));
-        QVERIFY(UiDriver::waitFor([&] { return ui->read("connectButton", "_header").toString() == "DISCONNECT"; }, 5000));
+        QVERIFY(
+            UiDriver::waitFor([&] { return ui->read("connectButton", "_header").toString() == "DISCONNECT"; }, 5000));
         QVERIFY(UiDriver::waitFor([&] { return ui->read("connectButton", "enabled").toBool(); }, 5000));
         QVERIFY(ui->click("connectButton")); // let go of the gimbal
         QVERIFY2(UiDriver::waitFor([&] { return ui->read("connectButton", "_header").toString() == "CONNECT"; }, 10000),
@@ -147,7 +154,8 @@ private slots:
                  qPrintable(QStringLiteral("page shown %1, line '%2'")
                                 .arg(ui->isShown("screenInfo"))
                                 .arg(ui->read("infoLogFile", "text").toString())));
-        const QString path = qEnvironmentVariable("XDG_STATE_HOME") + QStringLiteral("/Korvel/Ostra-Desktop/ostra-desktop.log");
+        const QString path = qEnvironmentVariable("XDG_STATE_HOME")
+            + QStringLiteral("/Korvel/Ostra-Desktop/ostra-desktop.log");
         QCOMPARE(ui->read("infoLogFile", "text").toString(), QStringLiteral("Log file: ") + path);
         QVERIFY(QFile::exists(path));
     }

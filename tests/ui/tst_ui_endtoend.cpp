@@ -127,9 +127,12 @@ private slots:
         const QList<QPair<QString, int>> modes = {{"Follow", 2}, {"Mapping", 3}, {"Lock", 1}};
         for (const auto &mode : modes) {
             QVERIFY(ui->click("mode" + mode.first));
-            QVERIFY2(UiDriver::waitFor([&] { return run.sim->gimbal()->controlMode() == mode.second; }, 15000), qPrintable(mode.first));
-            QVERIFY2(UiDriver::waitFor([&] { return run.session->getBuffer().value(1).toInt() == mode.second; }, 15000), qPrintable(mode.first));
-            QVERIFY(UiDriver::waitFor([&] { return ui->read("statusMode", "statusText").toString() == mode.first.toUpper(); }, 15000));
+            QVERIFY2(UiDriver::waitFor([&] { return run.sim->gimbal()->controlMode() == mode.second; }, 15000),
+                     qPrintable(mode.first));
+            QVERIFY2(UiDriver::waitFor([&] { return run.session->getBuffer().value(1).toInt() == mode.second; }, 15000),
+                     qPrintable(mode.first));
+            QVERIFY(UiDriver::waitFor(
+                [&] { return ui->read("statusMode", "statusText").toString() == mode.first.toUpper(); }, 15000));
         }
     }
 
@@ -159,7 +162,8 @@ private slots:
     void dialogDisablesTheDashboardWhileOpen()
     {
         QVERIFY(ui->eval("mainDashboard.enabled").toBool());
-        ui->eval("usr_dialog_confirm._show('CONFIRM', 'Remove the profile?', layoutInfor._dialog_confirm_height, layoutInfor._dialog_confirm_width)");
+        ui->eval("usr_dialog_confirm._show('CONFIRM', 'Remove the profile?', layoutInfor._dialog_confirm_height, "
+                 "layoutInfor._dialog_confirm_width)");
         QVERIFY(!ui->eval("mainDashboard.enabled").toBool());
         QVERIFY(UiDriver::waitFor([&] { return ui->eval("usr_dialog_confirm.panel.scale").toDouble() == 1.0; }, 15000));
         QVERIFY(ui->click("dialogButton_NO"));
@@ -176,14 +180,19 @@ private slots:
         QVERIFY(UiDriver::waitFor([&] { return ui->eval("invertedErrorDialog.isOpen").toBool(); }, 15000));
         QCOMPARE(ui->eval("invertedErrorDialog._title").toString(), QStringLiteral("UNSUPPORTED SETUP"));
         QVERIFY(ui->isShown("motorErrorButton"));
-        QVERIFY(UiDriver::waitFor([&] { return ui->read("status_ENCODER_ROLL", "text").toString() == "ERROR"; }, 15000));
+        QVERIFY(
+            UiDriver::waitFor([&] { return ui->read("status_ENCODER_ROLL", "text").toString() == "ERROR"; }, 15000));
         QCOMPARE(ui->read("status_ENCODER_TILT", "text").toString(), QStringLiteral("OK"));
         QVERIFY(!ui->item("powerButton")->isEnabled());
         QVERIFY(!ui->eval("mainDashboard.enabled").toBool());
 
         run.sim->gimbal()->setErrorFlags(0);
-        QVERIFY(UiDriver::waitFor([&] { return !ui->eval("systemStatusDialog.isOpen").toBool()
-                                               && !ui->eval("invertedErrorDialog.isOpen").toBool(); }, 15000));
+        QVERIFY(UiDriver::waitFor(
+            [&] {
+                return !ui->eval("systemStatusDialog.isOpen").toBool()
+                    && !ui->eval("invertedErrorDialog.isOpen").toBool();
+            },
+            15000));
         QVERIFY(!ui->isShown("motorErrorButton"));
         QVERIFY(ui->eval("mainDashboard.enabled").toBool());
         QVERIFY(UiDriver::waitFor([&] { return ui->item("powerButton")->isEnabled(); }, 15000));

@@ -104,9 +104,11 @@ void serveNewerRelease(LocalHttpServer &server)
     const QJsonObject release{
         {"tag_name", "v7.10.0"},
         {"body", "Smoother pan.\r\nFaster start."},
-        {"assets", QJsonArray{QJsonObject{{"name", "WrenU_7.10.0.hex"},
-                                          {"browser_download_url", server.baseUrl() + "/download/WrenU_7.10.0.hex"}}}}};
-    server.routeBody("/repos/Korvel/WrenU-Firmware/releases/latest", QJsonDocument(release).toJson(), "application/json");
+        {"assets",
+         QJsonArray{QJsonObject{{"name", "WrenU_7.10.0.hex"},
+                                {"browser_download_url", server.baseUrl() + "/download/WrenU_7.10.0.hex"}}}}};
+    server.routeBody("/repos/Korvel/WrenU-Firmware/releases/latest", QJsonDocument(release).toJson(),
+                     "application/json");
     server.routeBody("/download/WrenU_7.10.0.hex", kImage);
     server.routeBody("/", "<html>reachable</html>", "text/html");
 }
@@ -124,10 +126,14 @@ protected:
     {
         ui = std::make_unique<UiDriver>(*run.engine);
         QVERIFY(ui->isValid());
-        QVERIFY2(UiDriver::waitFor([&] { return !ui->eval("mainWindow.is_flashing").toBool(); }, 30000), "no gimbal found");
-        QVERIFY(UiDriver::waitFor([&] { return ui->isShown("deviceConnectButton")
-                                               && ui->read("screenDeviceSelect", "scale").toDouble() == 1.0
-                                               && ui->read("deviceConnectButton", "enabled").toBool(); }, 10000));
+        QVERIFY2(UiDriver::waitFor([&] { return !ui->eval("mainWindow.is_flashing").toBool(); }, 30000),
+                 "no gimbal found");
+        QVERIFY(UiDriver::waitFor(
+            [&] {
+                return ui->isShown("deviceConnectButton") && ui->read("screenDeviceSelect", "scale").toDouble() == 1.0
+                    && ui->read("deviceConnectButton", "enabled").toBool();
+            },
+            10000));
         QVERIFY(ui->click("deviceConnectButton"));
         QVERIFY(UiDriver::waitFor([&] { return ui->eval("mainDashboard.scale").toDouble() == 1.0; }, 10000));
         QVERIFY2(UiDriver::waitFor([&] { return ui->eval("mainDashboard.progressBar.done").toBool(); }, 20000),
@@ -139,13 +145,15 @@ protected:
     bool clickDialogButton(const QString &dialog, const QString &label)
     {
         QQuickItem *button = nullptr;
-        UiDriver::waitFor([&] {
-            QQuickItem *d = ui->item(dialog);
-            auto *panel = d ? d->property("panel").value<QQuickItem *>() : nullptr;
-            button = findIn(d, "dialogButton_" + label);
-            // Scaled in: a button of a dialog still growing is not where it will be.
-            return button && button->isVisible() && button->isEnabled() && panel && panel->scale() == 1.0;
-        }, 10000);
+        UiDriver::waitFor(
+            [&] {
+                QQuickItem *d = ui->item(dialog);
+                auto *panel = d ? d->property("panel").value<QQuickItem *>() : nullptr;
+                button = findIn(d, "dialogButton_" + label);
+                // Scaled in: a button of a dialog still growing is not where it will be.
+                return button && button->isVisible() && button->isEnabled() && panel && panel->scale() == 1.0;
+            },
+            10000);
         if (!button)
             return false;
         clickIn(ui->window(), button);
@@ -170,20 +178,24 @@ private slots:
         const QList<QPair<QString, int>> axes = {{"deltaTilt", 3}, {"deltaRoll", 6}, {"deltaPan", 9}};
         for (const auto &axis : axes) {
             QString last;
-            const bool follows = UiDriver::waitFor([&] {
-                last = ui->read(axis.first, "text").toString();
-                return last == QString::number(run.session->getBuffer().value(axis.second).toDouble(), 'f', 3);
-            }, 10000);
+            const bool follows = UiDriver::waitFor(
+                [&] {
+                    last = ui->read(axis.first, "text").toString();
+                    return last == QString::number(run.session->getBuffer().value(axis.second).toDouble(), 'f', 3);
+                },
+                10000);
             QVERIFY2(follows, qPrintable(axis.first + ": " + last));
         }
         // The plotted point is the clamped deviation, 40 pixels per unit above or below its zero line.
         const int zero = qRound(ui->eval("layoutInfor._height_unit_lv1").toDouble());
-        QVERIFY(UiDriver::waitFor([&] {
-            QVariant y;
-            QMetaObject::invokeMethod(chart, "plotY", Q_RETURN_ARG(QVariant, y), Q_ARG(QVariant, 0));
-            const double d = qBound(-1.0, run.session->getBuffer().value(3).toDouble(), 1.0);
-            return y.toInt() == zero - qRound(d * 40);
-        }, 10000));
+        QVERIFY(UiDriver::waitFor(
+            [&] {
+                QVariant y;
+                QMetaObject::invokeMethod(chart, "plotY", Q_RETURN_ARG(QVariant, y), Q_ARG(QVariant, 0));
+                const double d = qBound(-1.0, run.session->getBuffer().value(3).toDouble(), 1.0);
+                return y.toInt() == zero - qRound(d * 40);
+            },
+            10000));
         // One segment per series and tick since the sweep began, none drawn again.
         QVERIFY(UiDriver::waitFor([&] { return chart->property("_x").toInt() > 5; }, 10000));
         QCOMPARE(chart->property("segments").toInt(), 3 * (chart->property("_x").toInt() - 1));
@@ -204,10 +216,12 @@ private slots:
         clickIn(ui->window(), track);
         QVERIFY(UiDriver::waitFor([&] { return ui->item("encoderTILT") != nullptr; }, 10000));
         QVERIFY(UiDriver::waitFor([&] { return ui->read("monitorSubPage", "scale").toDouble() == 1.0; }, 10000));
-        QVERIFY(UiDriver::waitFor([&] {
-            return ui->read("encoderTILT", "text").toString()
-                   == QString::number(run.session->getBuffer().value(4).toDouble(), 'f', 2);
-        }, 10000));
+        QVERIFY(UiDriver::waitFor(
+            [&] {
+                return ui->read("encoderTILT", "text").toString()
+                    == QString::number(run.session->getBuffer().value(4).toDouble(), 'f', 2);
+            },
+            10000));
         QVERIFY(ui->item("monitorChart") == nullptr);
         clickIn(ui->window(), findIn(ui->item("monitorSwitch"), "switchTrack"));
         QVERIFY(UiDriver::waitFor([&] { return ui->item("monitorChart") != nullptr; }, 10000));
@@ -266,12 +280,15 @@ private slots:
         QVERIFY(ui->click("menuInfo"));
         QVERIFY(UiDriver::waitFor([&] { return ui->item("infoFirmware") != nullptr; }, 10000));
         const GimbalModel &model = run.sim->config().model;
-        QVERIFY(UiDriver::waitFor([&] { return ui->read("infoFirmware", "text").toString() == model.firmwareText(); }, 10000));
+        QVERIFY(UiDriver::waitFor([&] { return ui->read("infoFirmware", "text").toString() == model.firmwareText(); },
+                                  10000));
         QCOMPARE(ui->read("infoFirmware", "text").toString(), QStringLiteral("7.8.1 - Official"));
         QCOMPARE(ui->read("infoModel", "text").toString(), QStringLiteral("WREN U"));
         QCOMPARE(ui->read("infoVersion", "text").toString(), QStringLiteral("Version 1.4.9.6"));
-        const QString low = QStringLiteral("%1 - %2 - %3 -").arg(model.uniqueId[0]).arg(model.uniqueId[1]).arg(model.uniqueId[2]);
-        const QString high = QStringLiteral("%1 - %2 - %3").arg(model.uniqueId[3]).arg(model.uniqueId[4]).arg(model.uniqueId[5]);
+        const QString low =
+            QStringLiteral("%1 - %2 - %3 -").arg(model.uniqueId[0]).arg(model.uniqueId[1]).arg(model.uniqueId[2]);
+        const QString high =
+            QStringLiteral("%1 - %2 - %3").arg(model.uniqueId[3]).arg(model.uniqueId[4]).arg(model.uniqueId[5]);
         QVERIFY(UiDriver::waitFor([&] { return ui->read("infoUdidLow", "text").toString() == low; }, 10000));
         QCOMPARE(ui->read("infoUdidHigh", "text").toString(), high);
     }
@@ -284,18 +301,21 @@ private slots:
         const quint16 port = closed.serverPort();
         closed.close();
         setService("ReachabilityProbe", QStringLiteral("http://127.0.0.1:%1/").arg(port));
-        QVERIFY(UiDriver::waitFor([&] { return ui->item("checkReleaseButton")->isEnabled()
-                                               && ui->item("autoCheckSwitch")->isEnabled(); }, 10000));
+        QVERIFY(UiDriver::waitFor(
+            [&] { return ui->item("checkReleaseButton")->isEnabled() && ui->item("autoCheckSwitch")->isEnabled(); },
+            10000));
         QVERIFY(ui->click("checkReleaseButton"));
         QCOMPARE(dialogTitle("usr_dialog_check_latest_firmware"), QStringLiteral("Checking for latest firmware."));
-        QVERIFY(UiDriver::waitFor([&] {
-            return ui->read("latestFirmwareText", "text").toString().startsWith("No internet connection.");
-        }, 15000));
+        QVERIFY(UiDriver::waitFor(
+            [&] { return ui->read("latestFirmwareText", "text").toString().startsWith("No internet connection."); },
+            15000));
         QCOMPARE(ui->read("latestFirmwareText", "text").toString(),
                  QStringLiteral("No internet connection.\nDouble check the Internet connection then try again."));
-        QVERIFY(UiDriver::waitFor([&] { return ui->eval("usr_dialog_check_latest_firmware.panel.scale").toDouble() == 1.0; }, 10000));
+        QVERIFY(UiDriver::waitFor(
+            [&] { return ui->eval("usr_dialog_check_latest_firmware.panel.scale").toDouble() == 1.0; }, 10000));
         QVERIFY(clickDialogButton("latestFirmwareDialog", "EXIT"));
-        QVERIFY(UiDriver::waitFor([&] { return !ui->eval("usr_dialog_check_latest_firmware.visible").toBool(); }, 10000));
+        QVERIFY(
+            UiDriver::waitFor([&] { return !ui->eval("usr_dialog_check_latest_firmware.visible").toBool(); }, 10000));
     }
 
     void autoCheckIsStored()
@@ -317,12 +337,14 @@ private slots:
         QCOMPARE(joy(), kJoyAxisStart);
         QVERIFY(UiDriver::waitFor([&] { return ui->eval("_data.at(152)").toInt() == kJoyAxisStart; }, 10000));
         QVERIFY(ui->click("modeSettings"));
-        QVERIFY(UiDriver::waitFor([&] { return ui->eval("usr_dialog_modesettings.panel.scale").toDouble() == 1.0; }, 10000));
+        QVERIFY(UiDriver::waitFor([&] { return ui->eval("usr_dialog_modesettings.panel.scale").toDouble() == 1.0; },
+                                  10000));
         QCOMPARE(dialogTitle("usr_dialog_modesettings"), QStringLiteral("MODE SETTINGS"));
         QVERIFY(!ui->read("homeReturnSwitch", "_status").toBool());
         QVERIFY(ui->read("panAxisSwitch", "_status").toBool());
         QVERIFY(ui->click("homeReturnSwitch"));
-        QVERIFY2(UiDriver::waitFor([&] { return joy() == (kJoyAxisStart | 0x08); }, 10000), qPrintable(QString::number(joy(), 16)));
+        QVERIFY2(UiDriver::waitFor([&] { return joy() == (kJoyAxisStart | 0x08); }, 10000),
+                 qPrintable(QString::number(joy(), 16)));
         // The read-back brings the gimbal's value to the switch.
         QVERIFY(UiDriver::waitFor([&] { return ui->read("homeReturnSwitch", "_status").toBool(); }, 10000));
         QVERIFY(ui->click("homeReturnSwitch"));
@@ -356,15 +378,20 @@ private slots:
     void automaticCheckOffersTheNewerFirmware()
     {
         QVERIFY(UiDriver::waitFor([&] { return ui->eval("usr_dialog_check_latest_firmware.isOpen").toBool(); }, 10000));
-        QVERIFY2(UiDriver::waitFor([&] { return dialogTitle("usr_dialog_check_latest_firmware") == "Your firmware was out of date."; }, 15000),
-                 qPrintable(ui->read("latestFirmwareText", "text").toString()));
+        QVERIFY2(
+            UiDriver::waitFor(
+                [&] { return dialogTitle("usr_dialog_check_latest_firmware") == "Your firmware was out of date."; },
+                15000),
+            qPrintable(ui->read("latestFirmwareText", "text").toString()));
         QCOMPARE(ui->read("latestFirmwareText", "text").toString(),
-                 QStringLiteral("Latest firmware: 7.10.0\n\n Smoother pan.\nFaster start.\n\n\nDo you want to download latest firmware ?"));
+                 QStringLiteral("Latest firmware: 7.10.0\n\n Smoother pan.\nFaster start.\n\n\nDo you want to download "
+                                "latest firmware ?"));
         QCOMPARE(run.server->requestsFor("/repos/Korvel/WrenU-Firmware/releases/latest").size(), 1);
         QVERIFY(clickDialogButton("latestFirmwareDialog", "DOWNLOAD"));
-        QVERIFY(UiDriver::waitFor([&] { return dialogTitle("usr_dialog_check_latest_firmware") == "Latest firmware downloaded."; }, 10000));
+        QVERIFY(UiDriver::waitFor(
+            [&] { return dialogTitle("usr_dialog_check_latest_firmware") == "Latest firmware downloaded."; }, 10000));
         const QString stored = QStandardPaths::standardLocations(QStandardPaths::AppLocalDataLocation).value(0)
-                               + "/DownloadedFirmware/WrenU_7.10.0.hex";
+            + "/DownloadedFirmware/WrenU_7.10.0.hex";
         QFile image(stored);
         QVERIFY2(image.open(QIODevice::ReadOnly), qPrintable(stored));
         QCOMPARE(image.readAll(), kImage);
@@ -464,7 +491,8 @@ int main(int argc, char *argv[])
             ++failures;
         }
     }
-    std::printf("%s: %s\n", failures ? "FAIL" : "PASS", second ? "second start" : "monitor, charts, information, mode settings");
+    std::printf("%s: %s\n", failures ? "FAIL" : "PASS",
+                second ? "second start" : "monitor, charts, information, mode settings");
     return failures ? 1 : 0;
 }
 

@@ -41,7 +41,10 @@ Run run;
 
 const int kRadioType = ParameterSet::indexOf(QStringLiteral("RADIO_TYPE"));
 
-int radioType() { return int(run.sim->gimbal()->parameters().value(kRadioType)); }
+int radioType()
+{
+    return int(run.sim->gimbal()->parameters().value(kRadioType));
+}
 
 // The RC-mode restore record as the serial link keeps it.
 QString rcRecord(const char *key)
@@ -88,18 +91,20 @@ class UiMotion : public QObject
     // A dialog scales in too.
     bool dialogShown(const QString &name)
     {
-        return UiDriver::waitFor([&] {
-            QQuickItem *d = ui->item(name);
-            QQuickItem *panel = d ? qvariant_cast<QQuickItem *>(d->property("panel")) : nullptr;
-            return panel && panel->scale() == 1.0;
-        }, 5000);
+        return UiDriver::waitFor(
+            [&] {
+                QQuickItem *d = ui->item(name);
+                QQuickItem *panel = d ? qvariant_cast<QQuickItem *>(d->property("panel")) : nullptr;
+                return panel && panel->scale() == 1.0;
+            },
+            5000);
     }
     // A page scales in; clicks wait until it stands at full size.
     bool pageShown(const QString &title)
     {
-        return UiDriver::waitFor([&] {
-            return ui->read("pageTitle", "text").toString() == title && ui->item("pageLoader")->scale() == 1.0;
-        }, 5000);
+        return UiDriver::waitFor(
+            [&] { return ui->read("pageTitle", "text").toString() == title && ui->item("pageLoader")->scale() == 1.0; },
+            5000);
     }
 
 private slots:
@@ -109,7 +114,8 @@ private slots:
         QVERIFY(ui->isValid());
         QVERIFY(kRadioType >= 0);
         for (const char *page : {"qrc:/Screen/General/Screen_Record.qml", "qrc:/Screen/General/Screen_TimeLapse.qml"}) {
-            const QString errors = ui->eval(QStringLiteral("Qt.createComponent('%1').errorString()").arg(page)).toString();
+            const QString errors = ui->eval(QStringLiteral("Qt.createComponent('%1').errorString()").arg(page))
+                                       .toString();
             QVERIFY2(errors.isEmpty(), qPrintable(errors));
         }
     }
@@ -118,12 +124,16 @@ private slots:
     {
         // The gimbal is still in time-lapse input; the killed run left its record marked.
         QCOMPARE(radioType(), 9);
-        QVERIFY2(UiDriver::waitFor([&] { return ui->read("deviceConnectButton", "_header").toString() == "CONNECT"; }, 40000),
+        QVERIFY2(UiDriver::waitFor([&] { return ui->read("deviceConnectButton", "_header").toString() == "CONNECT"; },
+                                   40000),
                  "the gimbal was not found");
-        QVERIFY(UiDriver::waitFor([&] {
-            return ui->isShown("screenDeviceSelect") && ui->item("screenDeviceSelect")->scale() == 1.0
-                && ui->read("screenDeviceSelect", "enabled").toBool() && ui->read("deviceConnectButton", "enabled").toBool();
-        }, 5000));
+        QVERIFY(UiDriver::waitFor(
+            [&] {
+                return ui->isShown("screenDeviceSelect") && ui->item("screenDeviceSelect")->scale() == 1.0
+                    && ui->read("screenDeviceSelect", "enabled").toBool()
+                    && ui->read("deviceConnectButton", "enabled").toBool();
+            },
+            5000));
         QVERIFY(ui->click("deviceConnectButton"));
         QVERIFY(UiDriver::waitFor([&] { return ui->eval("mainDashboard.scale").toDouble() == 1.0; }, 5000));
         QVERIFY(UiDriver::waitFor([&] { return run.session->paramsReadyToSet(); }, 20000));
@@ -141,7 +151,7 @@ private slots:
                  qPrintable(QStringLiteral("RADIO_TYPE 9 not written (ready: %1, tab: %2)")
                                 .arg(run.session->paramsReadyToSet())
                                 .arg(page()->property("tab").toString())
-                                + run.sim->log().lines().filter(QStringLiteral("RADIO_TYPE")).join(QLatin1Char('|'))));
+                            + run.sim->log().lines().filter(QStringLiteral("RADIO_TYPE")).join(QLatin1Char('|'))));
         // The switch wrote the record first, so a crash from here on is repaired at the next connection.
         QCOMPARE(rcRecord("changed"), QStringLiteral("true"));
         QCOMPARE(rcRecord("rc_mode"), QStringLiteral("2"));
@@ -151,7 +161,8 @@ private slots:
     {
         // Level first, and let the smooth move of the switch finish.
         QVERIFY(UiDriver::waitFor([&] { return !ui->eval("_speed_control.running").toBool(); }, 5000));
-        QVERIFY(UiDriver::waitFor([&] { return std::fabs(run.sim->gimbal()->motion().angle(MotionModel::Tilt)) < 1; }, 5000));
+        QVERIFY(UiDriver::waitFor([&] { return std::fabs(run.sim->gimbal()->motion().angle(MotionModel::Tilt)) < 1; },
+                                  5000));
         QVERIFY(ui->click("recordButton"));
         QVERIFY(page()->property("recording").toBool());
         // The user tilts the gimbal up by 10 degrees while it records.
@@ -164,10 +175,13 @@ private slots:
         QCOMPARE(page()->property("total").toInt(), 50);
         QCOMPARE(ui->read("recordTotalLength", "text").toString(), QStringLiteral("Total length: 1 [s]"));
         QCOMPARE(ui->read("recordTotalPoints", "text").toString(), QStringLiteral("Total points: 50"));
-        QVERIFY(UiDriver::waitFor([&] { return ui->read("playlistItem_0", "text").toString() == "CURRENT RECORD STREAM"; }, 3000));
+        QVERIFY(UiDriver::waitFor(
+            [&] { return ui->read("playlistItem_0", "text").toString() == "CURRENT RECORD STREAM"; }, 3000));
         // The clock ran along: about a second.
         QVERIFY(ui->read("recordClock", "text").toString().startsWith("00:0"));
-        const double lastTilt = ui->eval("(function () { var p = mainDashboard.pageLoader.item; return p.samples[p.samples.length - 1].tilt })()").toDouble();
+        const double lastTilt = ui->eval("(function () { var p = mainDashboard.pageLoader.item; return "
+                                         "p.samples[p.samples.length - 1].tilt })()")
+                                    .toDouble();
         QVERIFY2(std::fabs(lastTilt - 10) < 1.0, qPrintable(QString::number(lastTilt)));
     }
 
@@ -180,7 +194,8 @@ private slots:
         QCOMPARE(ui->read("recordNameField", "text").toString(), QStringLiteral("demo"));
         QTest::keyClick(ui->window(), Qt::Key_Return);
         QVERIFY(UiDriver::waitFor([&] { return !ui->isShown("recordSaveDialog"); }, 3000));
-        const QString file = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) + "/user_playback/demo.xml";
+        const QString file = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation)
+            + "/user_playback/demo.xml";
         QVERIFY2(UiDriver::waitFor([&] { return QFile::exists(file); }, 3000), qPrintable(file));
         QFile f(file);
         QVERIFY(f.open(QIODevice::ReadOnly));
@@ -191,12 +206,14 @@ private slots:
         playback_file fresh;
         QVERIFY(fresh.get_playback_filelist().contains("demo.xml"));
         QString demoItem;
-        QVERIFY(UiDriver::waitFor([&] {
-            for (int i = 0; ui->item(QStringLiteral("playlistItem_%1").arg(i)); ++i)
-                if (ui->read(QStringLiteral("playlistItem_%1").arg(i), "text").toString() == "demo")
-                    demoItem = QStringLiteral("playlistItem_%1").arg(i);
-            return !demoItem.isEmpty();
-        }, 3000));
+        QVERIFY(UiDriver::waitFor(
+            [&] {
+                for (int i = 0; ui->item(QStringLiteral("playlistItem_%1").arg(i)); ++i)
+                    if (ui->read(QStringLiteral("playlistItem_%1").arg(i), "text").toString() == "demo")
+                        demoItem = QStringLiteral("playlistItem_%1").arg(i);
+                return !demoItem.isEmpty();
+            },
+            3000));
         // Cleared, then chosen from the list: the file's 50 samples come back.
         QVERIFY(ui->click("recordClearButton"));
         QCOMPARE(page()->property("total").toInt(), 0);
@@ -209,17 +226,20 @@ private slots:
     {
         // Back to level, then play: the gimbal follows the recording up to 10 degrees.
         run.session->send_control_command(0, 0, 0);
-        QVERIFY(UiDriver::waitFor([&] { return std::fabs(run.sim->gimbal()->motion().angle(MotionModel::Tilt)) < 1; }, 5000));
+        QVERIFY(UiDriver::waitFor([&] { return std::fabs(run.sim->gimbal()->motion().angle(MotionModel::Tilt)) < 1; },
+                                  5000));
         const int before = setpointsReceived();
         QVERIFY(ui->click("recordPlayButton"));
         QVERIFY(page()->property("playing").toBool());
-        QVERIFY2(UiDriver::waitFor([&] { return !page()->property("playing").toBool(); }, 10000), "playback never ended");
+        QVERIFY2(UiDriver::waitFor([&] { return !page()->property("playing").toBool(); }, 10000),
+                 "playback never ended");
         // One set-point per sample but the last, every 20 ms.
         QVERIFY(UiDriver::waitFor([&] { return setpointsReceived() - before >= 49; }, 3000));
         QCOMPARE(setpointsReceived() - before, 49);
         QCOMPARE(ui->read("recordCurrentPoints", "text").toString(), QStringLiteral("Current points: 49/50"));
         // Ten degrees, not wrapped: the set-points are degrees.
-        QVERIFY2(UiDriver::waitFor([&] { return std::fabs(run.sim->gimbal()->motion().angle(MotionModel::Tilt) - 10) < 1; }, 3000),
+        QVERIFY2(UiDriver::waitFor(
+                     [&] { return std::fabs(run.sim->gimbal()->motion().angle(MotionModel::Tilt) - 10) < 1; }, 3000),
                  qPrintable(QString::number(run.sim->gimbal()->motion().angle(MotionModel::Tilt))));
     }
 
@@ -245,16 +265,26 @@ private slots:
         QQuickItem *area = ui->item("timelapseArea");
         QVERIFY(area);
         QTest::mouseClick(ui->window(), Qt::RightButton, Qt::NoModifier, centreOf(area));
-        QVERIFY(UiDriver::waitFor([&] { return ui->item("tiltPoint_1") != nullptr && ui->read("timelapsePath", "stops").toList().size() == 3; }, 2000));
+        QVERIFY(UiDriver::waitFor(
+            [&] {
+                return ui->item("tiltPoint_1") != nullptr && ui->read("timelapsePath", "stops").toList().size() == 3;
+            },
+            2000));
         QQuickItem *point = ui->item("tiltPoint_1");
         const QPoint from = centreOf(point);
         QTest::mousePress(ui->window(), Qt::LeftButton, Qt::NoModifier, from);
         for (int dy = 4; dy <= 40; dy += 4)
             QTest::mouseMove(ui->window(), from - QPoint(0, dy));
         QTest::mouseRelease(ui->window(), Qt::LeftButton, Qt::NoModifier, from - QPoint(0, 40));
-        const double dragged = ui->read("timelapseReadout", "text").toString().section("0x", 1).section(' ', 0, 0).toDouble();
+        const double dragged =
+            ui->read("timelapseReadout", "text").toString().section("0x", 1).section(' ', 0, 0).toDouble();
         QVERIFY2(dragged > 5, qPrintable(ui->read("timelapseReadout", "text").toString()));
-        QVERIFY2(UiDriver::waitFor([&] { return std::fabs(run.sim->gimbal()->motion().angle(MotionModel::Tilt) - std::round(dragged)) < 1.5; }, 5000),
+        QVERIFY2(UiDriver::waitFor(
+                     [&] {
+                         return std::fabs(run.sim->gimbal()->motion().angle(MotionModel::Tilt) - std::round(dragged))
+                             < 1.5;
+                     },
+                     5000),
                  "the gimbal did not follow the drag");
 
         // Settings: 0 is refused with a reason; interval 1 s, clip 2 s at 1 fps.
@@ -275,7 +305,8 @@ private slots:
         QVERIFY(ui->click("tlPlay"));
         QVERIFY(ui->eval("_data._timelapse_running").toBool());
         QVERIFY(!ui->read("menuSettings", "enabled").toBool());
-        QVERIFY2(UiDriver::waitFor([&] { return ui->read("timelapseFinishedDialog", "isOpen").toBool(); }, 15000), "the run never ended");
+        QVERIFY2(UiDriver::waitFor([&] { return ui->read("timelapseFinishedDialog", "isOpen").toBool(); }, 15000),
+                 "the run never ended");
         QCOMPARE(ui->read("timelapseFinishedText", "text").toString(), QStringLiteral("Timelapse done !!!"));
         QVERIFY(!ui->eval("_data._timelapse_running").toBool());
         // 20 steps of 100 ms, each sent.
@@ -287,7 +318,8 @@ private slots:
         QVERIFY(ui->click("finishedButton_OK"));
         QVERIFY(UiDriver::waitFor([&] { return !ui->isShown("timelapseFinishedDialog"); }, 3000));
         QVERIFY(ui->click("menuSettings"));
-        QVERIFY2(UiDriver::waitFor([&] { return radioType() == 2; }, 5000), "RADIO_TYPE not restored after the time-lapse");
+        QVERIFY2(UiDriver::waitFor([&] { return radioType() == 2; }, 5000),
+                 "RADIO_TYPE not restored after the time-lapse");
     }
 };
 

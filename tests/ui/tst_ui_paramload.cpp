@@ -53,7 +53,8 @@ private slots:
 
     void connects()
     {
-        QVERIFY2(UiDriver::waitFor([&] { return !ui->eval("mainWindow.is_flashing").toBool(); }, 60000), "the splash never finished");
+        QVERIFY2(UiDriver::waitFor([&] { return !ui->eval("mainWindow.is_flashing").toBool(); }, 60000),
+                 "the splash never finished");
         QVERIFY2(UiDriver::waitFor([&] { return ui->isShown("screenDeviceSelect"); }, 30000), "no device screen");
         QVERIFY(UiDriver::waitFor([&] { return ui->read("deviceModelName", "text").toString() == "WREN U"; }, 30000));
         QCOMPARE(ui->read("deviceConnectButton", "_header").toString(), QStringLiteral("CONNECT"));
@@ -75,7 +76,8 @@ private slots:
         QVERIFY(ui->isShown("paramRetryButton"));
         QVERIFY(ui->isShown("paramDismissButton"));
         // The bar shows the share received, short of full.
-        QCOMPARE(bar()->property("progress").toDouble(), double(ParameterSet::Count - kSilent.size()) / ParameterSet::Count);
+        QCOMPARE(bar()->property("progress").toDouble(),
+                 double(ParameterSet::Count - kSilent.size()) / ParameterSet::Count);
     }
 
     void retryReadsEveryValueOnceTheGimbalAnswers()
@@ -85,7 +87,8 @@ private slots:
         run.sim->setFaultPlan(plan);
 
         QVERIFY(ui->click("paramRetryButton"));
-        QVERIFY2(UiDriver::waitFor([&] { return run.session->paramsReadyToSet() && !run.session->paramLoadFailed(); }, 60000),
+        QVERIFY2(UiDriver::waitFor([&] { return run.session->paramsReadyToSet() && !run.session->paramLoadFailed(); },
+                                   60000),
                  "the second read never completed");
         QVERIFY(UiDriver::waitFor([&] { return !bar()->isVisible(); }, 15000));
         QCOMPARE(run.session->paramsReceived(), ParameterSet::Count);
@@ -93,7 +96,8 @@ private slots:
         // The two values the gimbal held back are the gimbal's own now.
         const ParameterSet &held = run.sim->gimbal()->parameters();
         for (const QString &name : kSilent)
-            QCOMPARE(run.session->paramValue(ParameterSet::indexOf(name)), int(held.value(ParameterSet::indexOf(name))));
+            QCOMPARE(run.session->paramValue(ParameterSet::indexOf(name)),
+                     int(held.value(ParameterSet::indexOf(name))));
     }
 };
 

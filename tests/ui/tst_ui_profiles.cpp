@@ -52,7 +52,10 @@ struct Run
 
 Run run;
 
-QString userFolder() { return appDataFolder() + QStringLiteral("/user_profiles/"); }
+QString userFolder()
+{
+    return appDataFolder() + QStringLiteral("/user_profiles/");
+}
 
 // A free loopback port, chosen before the application reads its settings.
 quint16 freePort()
@@ -75,7 +78,10 @@ QByteArray profileWith(const QByteArray &source, const QByteArray &name, const Q
 {
     QByteArray out = source;
     const QRegularExpression re(QStringLiteral("Index=\"%1\" Value=\"[-0-9]+\"").arg(QString::fromLatin1(name)));
-    return QString::fromUtf8(out).replace(re, QStringLiteral("Index=\"%1\" Value=\"%2\"").arg(QString::fromLatin1(name), QString::fromLatin1(value))).toUtf8();
+    return QString::fromUtf8(out)
+        .replace(re,
+                 QStringLiteral("Index=\"%1\" Value=\"%2\"").arg(QString::fromLatin1(name), QString::fromLatin1(value)))
+        .toUtf8();
 }
 
 QByteArray profileOf(const QList<QPair<QByteArray, QByteArray>> &rows)
@@ -106,7 +112,11 @@ class UiProfiles : public QObject
     // A dialog has scaled in fully, so its controls sit where they will be clicked.
     bool waitOpen(const QString &dialog, int ms = 5000)
     {
-        return UiDriver::waitFor([&] { return ui->eval(dialog + ".isOpen").toBool() && ui->eval(dialog + ".panel.scale").toDouble() == 1.0; }, ms);
+        return UiDriver::waitFor(
+            [&] {
+                return ui->eval(dialog + ".isOpen").toBool() && ui->eval(dialog + ".panel.scale").toDouble() == 1.0;
+            },
+            ms);
     }
     bool waitClosed(const QString &dialog, int ms = 5000)
     {
@@ -150,7 +160,8 @@ private slots:
         ui = std::make_unique<UiDriver>(*run.engine);
         QVERIFY(ui->isValid());
         QVERIFY(run.session && run.sim && run.server && run.firmware);
-        QVERIFY2(UiDriver::waitFor([&] { return !ui->eval("mainWindow.is_flashing").toBool(); }, 30000), "no gimbal found");
+        QVERIFY2(UiDriver::waitFor([&] { return !ui->eval("mainWindow.is_flashing").toBool(); }, 30000),
+                 "no gimbal found");
         QVERIFY(waitShown("screenDeviceSelect"));
         QVERIFY(UiDriver::waitFor([&] { return ui->read("deviceModelName", "text").toString() == "WREN U"; }, 5000));
         QVERIFY(ui->click("deviceConnectButton"));
@@ -162,7 +173,10 @@ private slots:
         // A firmware package for this gimbal's firmware holding a default
         // profile whose name a user profile shares, and one for another firmware.
         const QVariantList b = run.session->getBuffer();
-        const QString fw = QStringLiteral("%1.%2.%3").arg(b.value(134).toInt()).arg(b.value(135).toInt()).arg(b.value(136).toInt() & 63);
+        const QString fw = QStringLiteral("%1.%2.%3")
+                               .arg(b.value(134).toInt())
+                               .arg(b.value(135).toInt())
+                               .arg(b.value(136).toInt() & 63);
         const QString repo = packageFolder();
         QVERIFY(writeFile(repo + "v1_2020/ProfileWrenU-" + fw.toUtf8() + ".xml", profileOf({{"PITCH_P", "41"}})));
         QVERIFY(writeFile(repo + "v1_2020/Shared.xml", profileOf({{"PITCH_P", "42"}})));
@@ -209,12 +223,16 @@ private slots:
         udid.remove(' ');
         QVERIFY(!udid.isEmpty());
         savedName = QStringLiteral("A---Cam---Lens---%1---%2---%3.%4.%5.xml")
-                        .arg(b.value(140).toInt()).arg(udid).arg(b.value(134).toInt()).arg(b.value(135).toInt())
+                        .arg(b.value(140).toInt())
+                        .arg(udid)
+                        .arg(b.value(134).toInt())
+                        .arg(b.value(135).toInt())
                         .arg(b.value(136).toInt() & 63);
         QVERIFY2(QFile::exists(userFolder() + savedName), qPrintable(filesBelow(userFolder()).join(", ")));
         const QByteArray saved = readFile(userFolder() + savedName);
         QCOMPARE(saved.count("<Params "), 47);
-        QVERIFY(saved.contains(QStringLiteral("Index=\"PITCH_P\" Value=\"%1\"").arg(int(gimbalValue("PITCH_P"))).toUtf8()));
+        QVERIFY(
+            saved.contains(QStringLiteral("Index=\"PITCH_P\" Value=\"%1\"").arg(int(gimbalValue("PITCH_P"))).toUtf8()));
         QVERIFY(selectLocal(savedName));
         QCOMPARE(ui->read("profileCamera", "text").toString(), QStringLiteral("Camera: Cam"));
         QCOMPARE(ui->read("profileLens", "text").toString(), QStringLiteral("Lens: Lens"));
@@ -263,20 +281,25 @@ private slots:
         QVERIFY(ui->click("profileLoadButton_YES"));
         QCOMPARE(ui->eval("profileLoadDialog.stage").toString(), QStringLiteral("baudrate"));
         // The new buttons are laid out before the click.
-        QVERIFY(UiDriver::waitFor([&] { return ui->item("profileLoadButton_NO") && ui->read("profileLoadButton_YES", "x").toDouble() > 0; }, 3000));
+        QVERIFY(UiDriver::waitFor(
+            [&] { return ui->item("profileLoadButton_NO") && ui->read("profileLoadButton_YES", "x").toDouble() > 0; },
+            3000));
         // Writes made while a full parameter read runs are refused: let any end first.
-        QVERIFY(UiDriver::waitFor([&] { return run.session->paramsReadyToSet() && !run.session->loadingParamsProcessing(); }, 30000));
+        QVERIFY(UiDriver::waitFor(
+            [&] { return run.session->paramsReadyToSet() && !run.session->loadingParamsProcessing(); }, 30000));
         QVERIFY(ui->click("profileLoadButton_NO"));
         QCOMPARE(ui->eval("profileLoadDialog.stage").toString(), QStringLiteral("loading"));
         QCOMPARE(ui->read("profileLoadText", "text").toString(), QStringLiteral("Downloading..."));
         QVERIFY(!enabled("profileLoadButton_YES"));
-        QVERIFY2(UiDriver::waitFor([&] { return gimbalValue("PITCH_P") == 55.0f; }, 15000), "PITCH_P never reached the gimbal");
+        QVERIFY2(UiDriver::waitFor([&] { return gimbalValue("PITCH_P") == 55.0f; }, 15000),
+                 "PITCH_P never reached the gimbal");
         QVERIFY2(waitClosed("profileLoadDialog", 20000), "the load dialog stayed open");
         QCOMPARE(gimbalValue("SERIAL_NUMBER"), serial);
         QCOMPARE(gimbalValue("BAUDRATE_COM2"), baud);
         for (const QString &line : run.sim->log().lines()) {
-            QVERIFY2(!(line.contains("PARAM_SET") && (line.contains("SERIAL_NUMBER=") || line.contains("BAUDRATE_COM2="))),
-                     qPrintable(line));
+            QVERIFY2(
+                !(line.contains("PARAM_SET") && (line.contains("SERIAL_NUMBER=") || line.contains("BAUDRATE_COM2="))),
+                qPrintable(line));
         }
     }
 
@@ -287,8 +310,9 @@ private slots:
         QVERIFY(selectLocal("Broken.xml"));
         QVERIFY(ui->click("profileButton_LOAD"));
         QVERIFY(waitOpen("profileLoadDialog"));
-        QVERIFY(UiDriver::waitFor([&] { return ui->read("profileLoadText", "text").toString() == "Load profile failed"; },
-                                  ui->eval("profileLoadDialog.boundTimer.interval").toInt() + 2000));
+        QVERIFY(
+            UiDriver::waitFor([&] { return ui->read("profileLoadText", "text").toString() == "Load profile failed"; },
+                              ui->eval("profileLoadDialog.boundTimer.interval").toInt() + 2000));
         QVERIFY(ui->click("profileLoadButton_OK"));
         QVERIFY(waitClosed("profileLoadDialog"));
     }
@@ -311,7 +335,8 @@ private slots:
         QVERIFY(enabled("profileButton_DELETE"));
         QVERIFY(ui->click("profileButton_DELETE"));
         QVERIFY(waitOpen("profileDeleteDialog"));
-        QCOMPARE(ui->eval("profileDeleteDialog._content").toString(), QStringLiteral("Do you want to delete [Shared.xml] ?"));
+        QCOMPARE(ui->eval("profileDeleteDialog._content").toString(),
+                 QStringLiteral("Do you want to delete [Shared.xml] ?"));
         QVERIFY(ui->click("profileDeleteButton_YES"));
         QVERIFY(waitClosed("profileDeleteDialog"));
         QVERIFY(UiDriver::waitFor([&] { return !QFile::exists(userFolder() + "Shared.xml"); }, 3000));
@@ -363,19 +388,23 @@ private slots:
         // With a widget application the dialog is a real QFileDialog, shown
         // offscreen too: go to the folder and choose the file by keys.
         QFileDialog *files = nullptr;
-        QVERIFY2(UiDriver::waitFor([&] {
-                     for (QWidget *w : QApplication::topLevelWidgets()) {
-                         if (auto *d = qobject_cast<QFileDialog *>(w); d && d->isVisible())
-                             files = d;
-                     }
-                     return files != nullptr;
-                 }, 5000), "the import dialog never showed");
+        QVERIFY2(UiDriver::waitFor(
+                     [&] {
+                         for (QWidget *w : QApplication::topLevelWidgets()) {
+                             if (auto *d = qobject_cast<QFileDialog *>(w); d && d->isVisible())
+                                 files = d;
+                         }
+                         return files != nullptr;
+                     },
+                     5000),
+                 "the import dialog never showed");
         QCOMPARE(files->windowTitle(), QStringLiteral("Please choose a file"));
         auto *nameEdit = files->findChild<QLineEdit *>("fileNameEdit");
         QVERIFY(nameEdit);
         QTest::keyClicks(nameEdit, TestEnv::tempRoot() + "/elsewhere");
         QTest::keyClick(nameEdit, Qt::Key_Return);
-        QVERIFY(UiDriver::waitFor([&] { return files->directory().absolutePath() == TestEnv::tempRoot() + "/elsewhere"; }, 5000));
+        QVERIFY(UiDriver::waitFor(
+            [&] { return files->directory().absolutePath() == TestEnv::tempRoot() + "/elsewhere"; }, 5000));
         QVERIFY(files->isVisible());
         nameEdit->clear();
         QTest::keyClicks(nameEdit, "Imported.xml");
@@ -386,12 +415,14 @@ private slots:
         QVERIFY(UiDriver::waitFor([&] { return localEntry("Imported.xml", false) >= 0; }, 3000));
         // The folder is remembered for the next import.
         QSettings ini(QSettings::IniFormat, QSettings::UserScope, "Korvel", "Ostra-Desktop");
-        QCOMPARE(ini.value("_urlImportProfile").toString(), QUrl::fromLocalFile(TestEnv::tempRoot() + "/elsewhere").toString());
+        QCOMPARE(ini.value("_urlImportProfile").toString(),
+                 QUrl::fromLocalFile(TestEnv::tempRoot() + "/elsewhere").toString());
 
         // The next import starts in that folder; Escape imports nothing.
         QVERIFY(ui->click("profileButton_IMPORT"));
         QVERIFY(UiDriver::waitFor([&] { return files->isVisible(); }, 5000));
-        QVERIFY(UiDriver::waitFor([&] { return files->directory().absolutePath() == TestEnv::tempRoot() + "/elsewhere"; }, 5000));
+        QVERIFY(UiDriver::waitFor(
+            [&] { return files->directory().absolutePath() == TestEnv::tempRoot() + "/elsewhere"; }, 5000));
         const QStringList before = QDir(userFolder()).entryList(QDir::Files);
         QTest::keyClick(files, Qt::Key_Escape);
         QVERIFY(UiDriver::waitFor([&] { return !files->isVisible(); }, 5000));
@@ -417,7 +448,8 @@ private slots:
         QVERIFY2(waitShown("cloudListPanel", 10000), "never logged in");
         QCOMPARE(LocalHttpServer::formFields(run.server->requestsFor("/svc/testLI.asp").value(0).body).value(0).second,
                  QStringLiteral("me+1@example.com"));
-        QVERIFY(UiDriver::waitFor([&] { return ui->read("cloudEntry_0", "entryName").toString() == "cloud1.xml"; }, 5000));
+        QVERIFY(
+            UiDriver::waitFor([&] { return ui->read("cloudEntry_0", "entryName").toString() == "cloud1.xml"; }, 5000));
         QCOMPARE(ui->read("cloudEntry_0", "entryCloud").toInt(), 1);
 
         int local = -1;
@@ -429,8 +461,10 @@ private slots:
         QVERIFY(ui->click(QStringLiteral("cloudEntry_%1").arg(local)));
         QCOMPARE(ui->read("cloudTransferButton", "_header").toString(), QStringLiteral("UPLOAD"));
         QVERIFY(ui->click("cloudTransferButton"));
-        QVERIFY(UiDriver::waitFor([&] { return ui->read("cloudStatusLine", "text").toString() == "Upload successful..."; }, 10000));
-        const auto fields = LocalHttpServer::formFields(run.server->requestsFor("/svc/testServerPost.asp").value(0).body);
+        QVERIFY(UiDriver::waitFor(
+            [&] { return ui->read("cloudStatusLine", "text").toString() == "Upload successful..."; }, 10000));
+        const auto fields = LocalHttpServer::formFields(
+            run.server->requestsFor("/svc/testServerPost.asp").value(0).body);
         QCOMPARE(fields.value(1).second, QStringLiteral("Imported.xml"));
         QVERIFY(fields.value(0).second.contains("PITCH_P"));
         QVERIFY(ui->click("cloudEntry_0"));
@@ -445,7 +479,8 @@ private slots:
         run.server->routeBody("/probe", "reachable");
         run.server->routeBody("/api/repos/Korvel/WREN_U_Profiles/releases/latest",
                               "{\"tag_name\":\"v1.0.0\",\"body\":\"notes\",\"assets\":["
-                              "{\"name\":\"wu_Alpha7_24mm.xml\",\"browser_download_url\":\"" + base + "/asset/1\"}]}",
+                              "{\"name\":\"wu_Alpha7_24mm.xml\",\"browser_download_url\":\""
+                                  + base + "/asset/1\"}]}",
                               "application/json");
         QVERIFY(gimbalValue("YAW_P") != 33.0f);
         run.server->routeBody("/asset/1", profileOf({{"YAW_P", "33"}, {"SERIAL_NUMBER", "1"}}));
@@ -453,7 +488,8 @@ private slots:
         QVERIFY(ui->click("cameraButton"));
         QVERIFY(waitOpen("cameraSelectingDialog"));
         QVERIFY(ui->click("predefinedButton_UPDATE"));
-        QVERIFY2(UiDriver::waitFor([&] { return ui->read("predefinedLens_0", "lensText").toString() == "Lens: 24mm"; }, 15000),
+        QVERIFY2(UiDriver::waitFor([&] { return ui->read("predefinedLens_0", "lensText").toString() == "Lens: 24mm"; },
+                                   15000),
                  "no lens after UPDATE");
         QCOMPARE(ui->read("predefinedCameraName", "text").toString(), QStringLiteral("Alpha7"));
         QVERIFY(!enabled("predefinedButton_LOAD PROFILE"));
@@ -463,7 +499,8 @@ private slots:
         QVERIFY(waitOpen("profileLoadDialog"));
         QCOMPARE(ui->eval("profileLoadDialog.preview.changes").toInt(), 1);
         QVERIFY(ui->click("profileLoadButton_YES"));
-        QVERIFY2(UiDriver::waitFor([&] { return gimbalValue("YAW_P") == 33.0f; }, 15000), "YAW_P never reached the gimbal");
+        QVERIFY2(UiDriver::waitFor([&] { return gimbalValue("YAW_P") == 33.0f; }, 15000),
+                 "YAW_P never reached the gimbal");
         QVERIFY(waitClosed("profileLoadDialog", 20000));
         QVERIFY(waitClosed("cameraSelectingDialog", 5000));
         QVERIFY(gimbalValue("SERIAL_NUMBER") != 1.0f);
@@ -491,8 +528,10 @@ int main(int argc, char *argv[])
             std::fprintf(stderr, "FAIL: cannot write %s\n", qPrintable(ini));
             return 1;
         }
-        f.write(QStringLiteral("[Services]\nCloudProfileBase=%1/svc/\nReachabilityProbe=%1/probe\nReleasesApiBase=%1/api/repos/\n")
-                    .arg(base).toUtf8());
+        f.write(QStringLiteral(
+                    "[Services]\nCloudProfileBase=%1/svc/\nReachabilityProbe=%1/probe\nReleasesApiBase=%1/api/repos/\n")
+                    .arg(base)
+                    .toUtf8());
     }
 
     StartupHooks hooks;

@@ -70,14 +70,16 @@ class UiReconnect : public QObject
             return false;
         const QString name = run.config.serialLink; // not under /dev: listed by its path
         QQuickItem *port = nullptr;
-        UiDriver::waitFor([&] {
-            for (int i = 0; ui->item(QStringLiteral("portItem_%1").arg(i)); ++i) {
-                QQuickItem *p = ui->item(QStringLiteral("portItem_%1").arg(i));
-                if (p->property("_portname").toString() == name)
-                    port = p;
-            }
-            return port != nullptr;
-        }, 5000);
+        UiDriver::waitFor(
+            [&] {
+                for (int i = 0; ui->item(QStringLiteral("portItem_%1").arg(i)); ++i) {
+                    QQuickItem *p = ui->item(QStringLiteral("portItem_%1").arg(i));
+                    if (p->property("_portname").toString() == name)
+                        port = p;
+                }
+                return port != nullptr;
+            },
+            5000);
         if (!port)
             return false;
         if (!port->property("checked").toBool())
@@ -117,7 +119,8 @@ private slots:
     {
         run.sim->setSilent(false);
         QVERIFY(ui->click("deviceConnectButton"));
-        QVERIFY2(UiDriver::waitFor([&] { return ui->read("deviceConnectButton", "_header").toString() == "CONNECT"; }, 30000),
+        QVERIFY2(UiDriver::waitFor([&] { return ui->read("deviceConnectButton", "_header").toString() == "CONNECT"; },
+                                   30000),
                  "SEARCH did not find the talking gimbal");
         QVERIFY(UiDriver::waitFor([&] { return ui->read("deviceConnectButton", "enabled").toBool(); }, 5000));
         // The search dialog closes when the gimbal answers; until it has scaled
@@ -167,10 +170,12 @@ private slots:
         QVERIFY(run.session->paramValue(2) != expected);
 
         // Taken back by itself (the policy at its real pace), parameters read again.
-        QVERIFY2(UiDriver::waitFor([&] { return run.session->isSystemConnected(); }, 20000), "not found again within 20 s");
+        QVERIFY2(UiDriver::waitFor([&] { return run.session->isSystemConnected(); }, 20000),
+                 "not found again within 20 s");
         QVERIFY(run.connectedReports > reportsBefore);
         QVERIFY(!run.policy->isSearching());
-        QVERIFY2(UiDriver::waitFor([&] { return run.session->paramValue(2) == expected; }, 15000), "parameters not read again");
+        QVERIFY2(UiDriver::waitFor([&] { return run.session->paramValue(2) == expected; }, 15000),
+                 "parameters not read again");
         QVERIFY(UiDriver::waitFor([&] { return liveValuesShown(); }, 5000));
         QVERIFY(!ui->isShown("statusDisconnected"));
         QCOMPARE(ui->read("serialIcon", "opacity").toDouble(), 1.0);
@@ -197,11 +202,14 @@ private slots:
         QCOMPARE(ui->read("connectButton", "_header").toString(), QStringLiteral("CONNECT"));
         const int heartbeatsBefore = run.sim->log().lines().filter("HEARTBEAT").size();
         QVERIFY(ui->click("connectButton"));
-        QVERIFY2(UiDriver::waitFor([&] { return run.session->isSystemConnected(); }, 10000), "CONNECT did not open the port");
+        QVERIFY2(UiDriver::waitFor([&] { return run.session->isSystemConnected(); }, 10000),
+                 "CONNECT did not open the port");
         QVERIFY(run.serial->get_serial_status());
         QCOMPARE(run.serial->currentPortName(), run.config.serialLink);
-        QVERIFY(UiDriver::waitFor([&] { return run.sim->log().lines().filter("HEARTBEAT").size() > heartbeatsBefore; }, 5000));
-        QVERIFY(UiDriver::waitFor([&] { return ui->read("connectButton", "_header").toString() == "DISCONNECT"; }, 3000));
+        QVERIFY(UiDriver::waitFor([&] { return run.sim->log().lines().filter("HEARTBEAT").size() > heartbeatsBefore; },
+                                  5000));
+        QVERIFY(
+            UiDriver::waitFor([&] { return ui->read("connectButton", "_header").toString() == "DISCONNECT"; }, 3000));
         QVERIFY(UiDriver::waitFor([&] { return liveValuesShown(); }, 5000));
         run.policy->setRetryInterval(2000);
     }
@@ -220,11 +228,13 @@ int main(int argc, char *argv[])
             if (auto *p = qobject_cast<v_serialport *>(o))
                 run.serial = p;
         }
-        run.policy = qobject_cast<ReconnectPolicy *>(engine.rootContext()->contextProperty("reconnectPolicy").value<QObject *>());
+        run.policy = qobject_cast<ReconnectPolicy *>(
+            engine.rootContext()->contextProperty("reconnectPolicy").value<QObject *>());
         if (run.serial)
             run.serial->setAutoConnectInterval(2500);
         if (run.session)
-            QObject::connect(run.session, &messagesManager::isSystemConnectedChanged, [](bool up) { run.connectedReports += up; });
+            QObject::connect(run.session, &messagesManager::isSystemConnectedChanged,
+                             [](bool up) { run.connectedReports += up; });
 
         run.config.serial = true;
         run.config.registerExtraPort = true;

@@ -64,7 +64,10 @@ class UiTuning : public QObject
     bool clickItem(QQuickItem *item) { return page->clickItem(item); }
     void typeText(const char *text) { page->typeText(text); }
     void clickEmptyPageSpot() { page->clickEmptyPageSpot(); }
-    bool dialogText(const char *d, const char *t, const QString &text, int ms) { return page->dialogText(d, t, text, ms); }
+    bool dialogText(const char *d, const char *t, const QString &text, int ms)
+    {
+        return page->dialogText(d, t, text, ms);
+    }
     bool clickDialogButton(const char *d, const QString &label) { return page->clickDialogButton(d, label); }
     bool dialogGone(const char *d) { return page->dialogGone(d); }
     bool openSettingsEntry(const QString &h, const char *p) { return page->openSettingsEntry(h, p); }
@@ -101,7 +104,8 @@ private slots:
     {
         QQuickItem *field = child("stiffTilt", "valueField");
         QVERIFY(field);
-        QVERIFY(UiDriver::waitFor([&] { return field->property("text").toString() == QString::number(held("PITCH_P"), 'f', 2); }, 5000));
+        QVERIFY(UiDriver::waitFor(
+            [&] { return field->property("text").toString() == QString::number(held("PITCH_P"), 'f', 2); }, 5000));
         // Start from a value the gimbal itself reports.
         run.sim->gimbal()->changeParameter(ParameterSet::indexOf("PITCH_P"), 31);
         run.session->requestParamByPID(QStringLiteral("PITCH_P"));
@@ -117,7 +121,8 @@ private slots:
         QVERIFY(UiDriver::waitFor([&] { return !field->hasActiveFocus(); }, 2000));
         QVERIFY2(UiDriver::waitFor([&] { return held("PITCH_P") == 40.0f; }, 5000), "the gimbal never took PITCH_P 40");
         QQuickItem *editor = ui->item("stiffTilt");
-        QVERIFY2(UiDriver::waitFor([&] { return !editor->property("busy").toBool(); }, 5000), "the write indicator kept running");
+        QVERIFY2(UiDriver::waitFor([&] { return !editor->property("busy").toBool(); }, 5000),
+                 "the write indicator kept running");
         QCOMPARE(field->property("text").toString(), QStringLiteral("40.00"));
     }
 
@@ -133,7 +138,8 @@ private slots:
         QQuickItem *up = child("stiffRoll", "arrowUp");
         QVERIFY(up && UiDriver::waitFor([&] { return up->isVisible(); }, 2000));
         // A write made while a full parameter read runs is refused: let any end first.
-        QVERIFY(UiDriver::waitFor([&] { return run.session->paramsReadyToSet() && !run.session->loadingParamsProcessing(); }, 30000));
+        QVERIFY(UiDriver::waitFor(
+            [&] { return run.session->paramsReadyToSet() && !run.session->loadingParamsProcessing(); }, 30000));
         run.sim->log().clear();
         const QPoint at = centreOf(up);
         QTest::mousePress(ui->window(), Qt::LeftButton, Qt::NoModifier, at);
@@ -162,16 +168,20 @@ private slots:
         QVERIFY(!ui->isShown("stiffnessBasic"));
         QVERIFY(ui->isShown("dampingRow"));
         QVERIFY(ui->click("defaultButton"));
-        const QList<QPair<const char *, float>> want = {{"GYRO_LPF", 5}, {"YAW_I", 2}, {"PITCH_POWER", 44},
+        const QList<QPair<const char *, float>> want = {{"GYRO_LPF", 5},    {"YAW_I", 2},      {"PITCH_POWER", 44},
                                                         {"ROLL_POWER", 32}, {"YAW_POWER", 35}, {"PITCH_P", 53},
-                                                        {"ROLL_P", 33}, {"YAW_P", 44}, {"PITCH_I", 120}};
-        QVERIFY2(UiDriver::waitFor([&] {
-                     for (const auto &w : want)
-                         if (held(w.first) != w.second)
-                             return false;
-                     return true;
-                 }, 10000), "the gimbal does not hold the nine defaults");
-        QVERIFY(UiDriver::waitFor([&] { return child("holdTilt", "valueField")->property("text").toString() == "44.00"; }, 5000));
+                                                        {"ROLL_P", 33},     {"YAW_P", 44},     {"PITCH_I", 120}};
+        QVERIFY2(UiDriver::waitFor(
+                     [&] {
+                         for (const auto &w : want)
+                             if (held(w.first) != w.second)
+                                 return false;
+                         return true;
+                     },
+                     10000),
+                 "the gimbal does not hold the nine defaults");
+        QVERIFY(UiDriver::waitFor(
+            [&] { return child("holdTilt", "valueField")->property("text").toString() == "44.00"; }, 5000));
         QVERIFY(clickItem(child("stiffnessModeSwitch", "switchTrack")));
         QVERIFY(UiDriver::waitFor([&] { return ui->isShown("stiffnessBasic"); }, 2000));
     }
@@ -181,19 +191,24 @@ private slots:
         QVERIFY(ui->isShown("autoTuneButton"));
         // Motors off: the dialog only warns.
         run.session->motorPowerEnable(0);
-        QVERIFY(UiDriver::waitFor([&] { return !run.sim->gimbal()->motorsOn() && !run.session->get_motor_status(); }, 5000));
+        QVERIFY(UiDriver::waitFor([&] { return !run.sim->gimbal()->motorsOn() && !run.session->get_motor_status(); },
+                                  5000));
         QVERIFY(ui->click("autoTuneButton"));
-        QVERIFY(dialogText("usr_dialog_autotune", "autoTuneText", " WARNING AUTO TUNE \n\n ON motor before Press auto tune!", 3000));
+        QVERIFY(dialogText("usr_dialog_autotune", "autoTuneText",
+                           " WARNING AUTO TUNE \n\n ON motor before Press auto tune!", 3000));
         QVERIFY(clickDialogButton("usr_dialog_autotune", "YES"));
         QVERIFY(dialogGone("usr_dialog_autotune"));
         QVERIFY(!run.sim->gimbal()->autoTuneRunning());
 
         run.session->motorPowerEnable(1);
-        QVERIFY(UiDriver::waitFor([&] { return run.sim->gimbal()->motorsOn() && run.session->get_motor_status(); }, 5000));
-        const float p[6] = {held("PITCH_P"), held("ROLL_P"), held("YAW_P"), held("PITCH_POWER"), held("ROLL_POWER"), held("YAW_POWER")};
+        QVERIFY(
+            UiDriver::waitFor([&] { return run.sim->gimbal()->motorsOn() && run.session->get_motor_status(); }, 5000));
+        const float p[6] = {held("PITCH_P"),     held("ROLL_P"),     held("YAW_P"),
+                            held("PITCH_POWER"), held("ROLL_POWER"), held("YAW_POWER")};
         const int boots = run.sim->gimbal()->bootCount();
         QVERIFY(ui->click("autoTuneButton"));
-        QVERIFY(UiDriver::waitFor([&] { return ui->eval("usr_dialog_autotune.flowState").toString() == "confirm"; }, 3000));
+        QVERIFY(
+            UiDriver::waitFor([&] { return ui->eval("usr_dialog_autotune.flowState").toString() == "confirm"; }, 3000));
         QVERIFY(clickDialogButton("usr_dialog_autotune", "OK"));
         QVERIFY(dialogText("usr_dialog_autotune", "autoTuneText", "Auto-Tune is running...", 3000));
         QVERIFY(UiDriver::waitFor([&] { return run.sim->gimbal()->autoTuneRunning(); }, 3000));
@@ -202,20 +217,36 @@ private slots:
                  qPrintable(ui->eval("usr_dialog_autotune._text").toString()));
         // The virtual gimbal's results: stiffness +6/+3/+5, hold strength -4/-2/-3.
         const float expect[6] = {p[0] + 6, p[1] + 3, p[2] + 5, p[3] - 4, p[4] - 2, p[5] - 3};
-        QCOMPARE(child("usr_dialog_autotune", "autoTuneCell_5")->property("text").toString(), QString::number(expect[0]));
-        QCOMPARE(child("usr_dialog_autotune", "autoTuneCell_11")->property("text").toString(), QString::number(expect[5]));
+        QCOMPARE(child("usr_dialog_autotune", "autoTuneCell_5")->property("text").toString(),
+                 QString::number(expect[0]));
+        QCOMPARE(child("usr_dialog_autotune", "autoTuneCell_11")->property("text").toString(),
+                 QString::number(expect[5]));
         QVERIFY(clickDialogButton("usr_dialog_autotune", "WRITE PARAM"));
         QVERIFY(dialogGone("usr_dialog_autotune"));
         const char *names[6] = {"PITCH_P", "ROLL_P", "YAW_P", "PITCH_POWER", "ROLL_POWER", "YAW_POWER"};
-        QVERIFY2(UiDriver::waitFor([&] {
-                     for (int i = 0; i < 6; ++i)
-                         if (held(names[i]) != expect[i])
-                             return false;
-                     return true;
-                 }, 10000), qPrintable(QStringLiteral("the six results were not written: %1 %2 %3 %4 %5 %6 / %7 %8 %9 %10 %11 %12")
-                    .arg(held(names[0])).arg(held(names[1])).arg(held(names[2])).arg(held(names[3])).arg(held(names[4])).arg(held(names[5]))
-                    .arg(expect[0]).arg(expect[1]).arg(expect[2]).arg(expect[3]).arg(expect[4]).arg(expect[5])));
-        QVERIFY2(UiDriver::waitFor([&] { return run.sim->gimbal()->bootCount() > boots; }, 10000), "the gimbal did not reboot");
+        QVERIFY2(UiDriver::waitFor(
+                     [&] {
+                         for (int i = 0; i < 6; ++i)
+                             if (held(names[i]) != expect[i])
+                                 return false;
+                         return true;
+                     },
+                     10000),
+                 qPrintable(QStringLiteral("the six results were not written: %1 %2 %3 %4 %5 %6 / %7 %8 %9 %10 %11 %12")
+                                .arg(held(names[0]))
+                                .arg(held(names[1]))
+                                .arg(held(names[2]))
+                                .arg(held(names[3]))
+                                .arg(held(names[4]))
+                                .arg(held(names[5]))
+                                .arg(expect[0])
+                                .arg(expect[1])
+                                .arg(expect[2])
+                                .arg(expect[3])
+                                .arg(expect[4])
+                                .arg(expect[5])));
+        QVERIFY2(UiDriver::waitFor([&] { return run.sim->gimbal()->bootCount() > boots; }, 10000),
+                 "the gimbal did not reboot");
         // Afterwards the tool asks for the streams and the parameters again.
         QVERIFY2(UiDriver::waitFor([&] { return !run.sim->gimbal()->runningStreams().isEmpty(); }, 15000),
                  "no telemetry after the reboot");
@@ -228,7 +259,9 @@ private slots:
         QVERIFY(ui->isShown("imuGyro"));
         QVERIFY(ui->click("gyroCalibrateButton"));
         QVERIFY(dialogText("usr_dialog_calib", "calibText",
-                           "GYRO CALIBRATION\n\n Please make sure your system standstill during this process.\n Press OK to calibrate...", 3000));
+                           "GYRO CALIBRATION\n\n Please make sure your system standstill during this process.\n Press "
+                           "OK to calibrate...",
+                           3000));
         QVERIFY(clickDialogButton("usr_dialog_calib", "OK"));
         QVERIFY(dialogText("usr_dialog_calib", "calibText", "Calibration is running...", 2000));
         QVERIFY(!child("usr_dialog_calib", "dialogButton_CANCEL")->isEnabled());
@@ -267,7 +300,8 @@ private slots:
         QVERIFY(UiDriver::waitFor([&] { return ui->item("passPhraseInput")->hasActiveFocus(); }, 2000));
         typeText("opal sesam");
         QTest::keyClick(ui->window(), Qt::Key_Return);
-        QVERIFY(UiDriver::waitFor([&] { return ui->read("passPhraseError", "text").toString() == "* Password is incorrect"; }, 2000));
+        QVERIFY(UiDriver::waitFor(
+            [&] { return ui->read("passPhraseError", "text").toString() == "* Password is incorrect"; }, 2000));
         QCOMPARE(ui->read("passPhraseInput", "text").toString(), QString());
         QVERIFY(ui->eval("usr_dialog_password.isOpen").toBool());
         QVERIFY(!offset->property("_allowInput").toBool());
@@ -308,12 +342,15 @@ private slots:
         QVERIFY(UiDriver::waitFor([&] { return run.sim->gimbal()->bootCount() > boots; }, 10000));
         // After the reboot and re-read the motors go on again, by the tool's command.
         run.sim->log().clear();
-        QVERIFY2(UiDriver::waitFor([&] {
-                     for (const QString &l : run.sim->log().lines())
-                         if (l.contains("COMMAND_LONG") && l.contains("31010"))
-                             return true;
-                     return false;
-                 }, 15000), "no motor command after the reboot");
+        QVERIFY2(UiDriver::waitFor(
+                     [&] {
+                         for (const QString &l : run.sim->log().lines())
+                             if (l.contains("COMMAND_LONG") && l.contains("31010"))
+                                 return true;
+                         return false;
+                     },
+                     15000),
+                 "no motor command after the reboot");
         QVERIFY(UiDriver::waitFor([&] { return run.sim->gimbal()->motorsOn(); }, 5000));
         QVERIFY(UiDriver::waitFor([&] { return !run.sim->gimbal()->runningStreams().isEmpty(); }, 10000));
         QVERIFY(UiDriver::waitFor([&] { return run.session->isSystemConnected(); }, 10000));
@@ -331,11 +368,15 @@ private slots:
         typeText("opal sesame");
         QTest::keyClick(ui->window(), Qt::Key_Return);
         QVERIFY(dialogGone("usr_dialog_password"));
-        QVERIFY(dialogText("usr_dialog_motor_calib", "motorCalibText", "Do you want to do motor calibration?\nPress OK to accept...", 3000));
+        QVERIFY(dialogText("usr_dialog_motor_calib", "motorCalibText",
+                           "Do you want to do motor calibration?\nPress OK to accept...", 3000));
         QVERIFY(clickDialogButton("usr_dialog_motor_calib", "OK"));
         QVERIFY2(dialogText("usr_dialog_motor_calib", "motorCalibText", "Motor calibration is Done !", 20000),
                  qPrintable(ui->eval("usr_dialog_motor_calib._text").toString()));
-        QVERIFY(!run.sim->log().lines().filter(QRegularExpression("COMMAND_LONG.*command=179 params=0,0,0,0,0,0,1 ")).isEmpty());
+        QVERIFY(!run.sim->log()
+                     .lines()
+                     .filter(QRegularExpression("COMMAND_LONG.*command=179 params=0,0,0,0,0,0,1 "))
+                     .isEmpty());
         QCOMPARE(run.sim->gimbal()->statusFlags() & 0x20, 0); // no longer busy
         QVERIFY(clickDialogButton("usr_dialog_motor_calib", "EXIT"));
         QVERIFY(dialogGone("usr_dialog_motor_calib"));

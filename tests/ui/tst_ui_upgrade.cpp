@@ -43,11 +43,11 @@
 #include <memory>
 
 // A helper's failed check ends the test function too.
-#define STEP(call) \
-    do { \
-        call; \
-        if (QTest::currentTestFailed()) \
-            return; \
+#define STEP(call)                                                                                                     \
+    do {                                                                                                               \
+        call;                                                                                                          \
+        if (QTest::currentTestFailed())                                                                                \
+            return;                                                                                                    \
     } while (0)
 
 namespace {
@@ -72,7 +72,7 @@ Run run;
 quint16 freePort()
 {
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a {};
+    sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     a.sin_port = 0;
@@ -94,7 +94,10 @@ QByteArray appcast(const QString &version)
     return QJsonDocument(QJsonObject{{"updates", QJsonObject{{"linux", platform}}}}).toJson();
 }
 
-QString fileUrl(const QString &path) { return QUrl::fromLocalFile(path).toString(); }
+QString fileUrl(const QString &path)
+{
+    return QUrl::fromLocalFile(path).toString();
+}
 
 } // namespace
 
@@ -109,16 +112,18 @@ class UiUpgrade : public QObject
     bool menuUsable() const
     {
         return !ui->eval("mainWindow.isWritingFirmware").toBool() && ui->item("menuMonitor")->isEnabled()
-               && ui->eval("mainDashboard.enabled").toBool();
+            && ui->eval("mainDashboard.enabled").toBool();
     }
 
     // A left click once the item is shown and enabled.
     bool press(const QString &name, int timeoutMs = 5000)
     {
-        const bool ready = UiDriver::waitFor([&] {
-            QQuickItem *i = ui->item(name);
-            return i && ui->isShown(name) && i->isEnabled();
-        }, timeoutMs);
+        const bool ready = UiDriver::waitFor(
+            [&] {
+                QQuickItem *i = ui->item(name);
+                return i && ui->isShown(name) && i->isEnabled();
+            },
+            timeoutMs);
         return ready && ui->click(name);
     }
     // A dialog button, once its dialog has scaled in.
@@ -153,8 +158,11 @@ class UiUpgrade : public QObject
         STEP(openUpgradeEntry());
         QVERIFY(press("upgradeFirmware"));
         QVERIFY(press("upgradeManual"));
-        QVERIFY2(UiDriver::waitFor([&] { return manual() != nullptr; }, 3000),
-                 qPrintable(ui->eval("mainDashboard.pageLoader.item._firmware_choice + ' ' + mainDashboard.pageLoader.item.subLoader.source + ' ' + usr_dialog_update_app.visible").toString()));
+        QVERIFY2(
+            UiDriver::waitFor([&] { return manual() != nullptr; }, 3000),
+            qPrintable(ui->eval("mainDashboard.pageLoader.item._firmware_choice + ' ' + "
+                                "mainDashboard.pageLoader.item.subLoader.source + ' ' + usr_dialog_update_app.visible")
+                           .toString()));
         QQuickItem *m = manual();
         m->setProperty("_reset_ms", 300);
         m->setProperty("_release_note_ms", 300);
@@ -198,7 +206,8 @@ class UiUpgrade : public QObject
             QVERIFY(press("menuSettings"));
         }
         QVERIFY(UiDriver::waitFor([&] { return !run.serial->isUpgradeMode(); }, 3000));
-        QVERIFY2(UiDriver::waitFor([&] { return run.session->isSystemConnected() && !run.sim->serial()->inBootloader(); }, 20000),
+        QVERIFY2(UiDriver::waitFor(
+                     [&] { return run.session->isSystemConnected() && !run.sim->serial()->inBootloader(); }, 20000),
                  "the gimbal did not come back");
         QVERIFY(UiDriver::waitFor([&] { return run.session->paramsReadyToSet(); }, 30000));
     }
@@ -228,10 +237,12 @@ private slots:
         });
         QSettings().setValue(ServiceConfig::group() + "/ReleasesApiBase", run.http->baseUrl() + "/repos/");
 
-        QVERIFY2(UiDriver::waitFor([&] { return !ui->eval("mainWindow.is_flashing").toBool(); }, 30000), "no gimbal found");
+        QVERIFY2(UiDriver::waitFor([&] { return !ui->eval("mainWindow.is_flashing").toBool(); }, 30000),
+                 "no gimbal found");
         QVERIFY(UiDriver::waitFor([&] { return ui->read("deviceModelName", "text").toString() == "WREN U"; }, 5000));
         // The device screen scales in; a click before it is in place misses.
-        QVERIFY(UiDriver::waitFor([&] { return ui->item("screenDeviceSelect") && ui->item("screenDeviceSelect")->scale() == 1.0; }, 5000));
+        QVERIFY(UiDriver::waitFor(
+            [&] { return ui->item("screenDeviceSelect") && ui->item("screenDeviceSelect")->scale() == 1.0; }, 5000));
         QVERIFY(press("deviceConnectButton"));
         QVERIFY(UiDriver::waitFor([&] { return ui->eval("mainDashboard.scale").toDouble() == 1.0; }, 5000));
         QVERIFY(UiDriver::waitFor([&] { return run.session->paramsReadyToSet(); }, 30000));
@@ -248,17 +259,22 @@ private slots:
         QVERIFY(press("upgradeThisApp"));
         QVERIFY(UiDriver::waitFor([&] { return ui->eval("usr_dialog_update_app.isOpen").toBool(); }, 2000));
         QCOMPARE(ui->eval("usr_dialog_update_app._title").toString(), QStringLiteral("New version app OstraDesktop"));
-        QVERIFY(UiDriver::waitFor([&] { return ui->read("appUpdateHeadline", "text").toString() == "This is the latest version"; }, 10000));
-        QVERIFY(UiDriver::waitFor([&] { return ui->read("appUpdateLatest", "text").toString() == "Latest Version: " + installed; }, 5000));
+        QVERIFY(UiDriver::waitFor(
+            [&] { return ui->read("appUpdateHeadline", "text").toString() == "This is the latest version"; }, 10000));
+        QVERIFY(UiDriver::waitFor(
+            [&] { return ui->read("appUpdateLatest", "text").toString() == "Latest Version: " + installed; }, 5000));
         QVERIFY(!ui->item("appUpdateButton_UPGRADE")->isEnabled());
         QVERIFY(pressDialog("usr_dialog_update_app", "appUpdateButton_CANCEL"));
         QVERIFY(gone("usr_dialog_update_app"));
 
         m_appcastBody = QString::fromUtf8(appcast("1.4.9.7"));
         QVERIFY(press("upgradeThisApp"));
-        QVERIFY2(UiDriver::waitFor([&] { return ui->read("appUpdateHeadline", "text").toString() == "New Version Available!"; }, 10000),
-                 qPrintable(ui->read("appUpdateHeadline", "text").toString()));
-        QVERIFY(UiDriver::waitFor([&] { return ui->read("appUpdateLatest", "text").toString() == "Latest Version: 1.4.9.7"; }, 5000));
+        QVERIFY2(
+            UiDriver::waitFor(
+                [&] { return ui->read("appUpdateHeadline", "text").toString() == "New Version Available!"; }, 10000),
+            qPrintable(ui->read("appUpdateHeadline", "text").toString()));
+        QVERIFY(UiDriver::waitFor(
+            [&] { return ui->read("appUpdateLatest", "text").toString() == "Latest Version: 1.4.9.7"; }, 5000));
         QCOMPARE(ui->read("appUpdateInstalled", "text").toString(), "Current Version: " + installed);
         QCOMPARE(ui->read("appUpdateChangelog", "text").toString(), QStringLiteral("Changes of 1.4.9.7"));
         QVERIFY(ui->item("appUpdateButton_UPGRADE")->isEnabled());
@@ -281,8 +297,11 @@ private slots:
 
         // BROWSE opens the file dialog with its three filters.
         QVERIFY(press("manualBrowse"));
-        QVERIFY(UiDriver::waitFor([&] { return ui->eval("mainDashboard.pageLoader.item.subLoader.item.fileDialog.visible").toBool(); }, 3000));
-        QCOMPARE(ui->eval("mainDashboard.pageLoader.item.subLoader.item.fileDialog.title").toString(), QStringLiteral("Please choose a file"));
+        QVERIFY(UiDriver::waitFor(
+            [&] { return ui->eval("mainDashboard.pageLoader.item.subLoader.item.fileDialog.visible").toBool(); },
+            3000));
+        QCOMPARE(ui->eval("mainDashboard.pageLoader.item.subLoader.item.fileDialog.title").toString(),
+                 QStringLiteral("Please choose a file"));
         QCOMPARE(ui->eval("mainDashboard.pageLoader.item.subLoader.item.fileDialog.nameFilters").toStringList(),
                  (QStringList{"Hex file (*.hex)", "Zip file (*.zip)", "CAM (*.bin)"}));
         ui->eval("mainDashboard.pageLoader.item.subLoader.item.fileDialog.close()");
@@ -295,14 +314,16 @@ private slots:
 
         QList<int> progress;
         bool verifySeen = false;
-        QMetaObject::Connection c1 = connect(run.flasher, &updatefw::progressBarChanged, this, [&](int p) { progress << p; });
+        QMetaObject::Connection c1 = connect(run.flasher, &updatefw::progressBarChanged, this,
+                                             [&](int p) { progress << p; });
         QMetaObject::Connection c2 = connect(run.flasher, &updatefw::finishUpgrading, this, [&] {
             verifySeen = manual() && manual()->property("_verify_progress").toInt() > 0;
         });
         QVERIFY(press("manualUpgrade"));
         QVERIFY2(ui->eval("mainWindow.isWritingFirmware").toBool(), qPrintable(manualStatus()));
         QVERIFY(!ui->item("menuMonitor")->isEnabled());
-        QVERIFY2(UiDriver::waitFor([&] { return manualStatus() == "Upgraded successfully"; }, 60000), qPrintable(manualStatus()));
+        QVERIFY2(UiDriver::waitFor([&] { return manualStatus() == "Upgraded successfully"; }, 60000),
+                 qPrintable(manualStatus()));
         disconnect(c1);
         disconnect(c2);
 
@@ -329,21 +350,24 @@ private slots:
         QTest::addColumn<QByteArray>("text");
         QTest::addColumn<QString>("reason");
         QTest::newRow("empty") << QByteArray(":00000001FF\n") << "holds no data";
-        QTest::newRow("bad checksum") << QByteArray(":020000040800F2\n:10000000000102030405060708090A0B0C0D0E0F00\n:00000001FF\n")
+        QTest::newRow("bad checksum") << QByteArray(
+            ":020000040800F2\n:10000000000102030405060708090A0B0C0D0E0F00\n:00000001FF\n")
                                       << "line 2";
     }
     void refusedFilesSayWhyAndEraseNothing()
     {
         QFETCH(QByteArray, text);
         QFETCH(QString, reason);
-        const QString path = HexFixtures::writeFile(QString("refused-%1.hex").arg(QTest::currentDataTag()).replace(' ', '_'), text);
+        const QString path = HexFixtures::writeFile(
+            QString("refused-%1.hex").arg(QTest::currentDataTag()).replace(' ', '_'), text);
         const int erasedBefore = run.sim->serial()->bootloader().erasedUnits().size();
         const int logBefore = run.sim->log().lines().size();
         STEP(openManual());
         choose(path);
         STEP(dismissUnplug());
         QVERIFY(press("manualUpgrade"));
-        QVERIFY2(UiDriver::waitFor([&] { return manualStatus().startsWith("Cannot upgrade: "); }, 5000), qPrintable(manualStatus()));
+        QVERIFY2(UiDriver::waitFor([&] { return manualStatus().startsWith("Cannot upgrade: "); }, 5000),
+                 qPrintable(manualStatus()));
         QVERIFY2(manualStatus().contains(reason), qPrintable(manualStatus()));
         QCOMPARE(run.sim->serial()->bootloader().erasedUnits().size(), erasedBefore);
         QVERIFY(!run.sim->serial()->inBootloader());
@@ -365,10 +389,13 @@ private slots:
         QVERIFY(press("manualUpgrade"));
         // The flasher gives up after its retries and says so; the screen's own
         // stall watch is the fallback when nothing is reported at all.
-        QVERIFY2(UiDriver::waitFor([&] {
-            const QString s = manual()->property("_state").toString();
-            return s == "failed" || s == "stalled";
-        }, 40000), qPrintable(manualStatus()));
+        QVERIFY2(UiDriver::waitFor(
+                     [&] {
+                         const QString s = manual()->property("_state").toString();
+                         return s == "failed" || s == "stalled";
+                     },
+                     40000),
+                 qPrintable(manualStatus()));
         QCOMPARE(manual()->property("_state").toString(), QStringLiteral("failed"));
         QVERIFY2(manualStatus().startsWith("Upgrade failed: "), qPrintable(manualStatus()));
         QVERIFY(menuUsable());
@@ -391,7 +418,8 @@ private slots:
         QVERIFY2(UiDriver::waitFor([&] { return manual()->property("_state").toString() == "failed"; }, 40000),
                  qPrintable(manualStatus()));
         run.sim->serial()->bootloader().setFlipAfterWrite(-1);
-        QVERIFY2(manualStatus().contains("verify") && manualStatus().contains("0x08001234"), qPrintable(manualStatus()));
+        QVERIFY2(manualStatus().contains("verify") && manualStatus().contains("0x08001234"),
+                 qPrintable(manualStatus()));
         QVERIFY(menuUsable());
         QVERIFY(ui->item("manualBrowse")->isEnabled());
         // The gimbal was not started on a bad image: it is still in its bootloader.
@@ -406,7 +434,8 @@ private slots:
         STEP(openManual());
         choose(hex);
         STEP(dismissUnplug());
-        QMetaObject::Connection c = connect(run.flasher, &updatefw::finishUpgrading, this, [] { run.sim->setSilent(true); });
+        QMetaObject::Connection c = connect(run.flasher, &updatefw::finishUpgrading, this,
+                                            [] { run.sim->setSilent(true); });
         QVERIFY(press("manualUpgrade"));
         QVERIFY2(UiDriver::waitFor([&] { return manual()->property("_state").toString() == "no_heartbeat"; }, 60000),
                  qPrintable(manualStatus()));
@@ -429,12 +458,16 @@ private slots:
         const float pitchBefore = run.sim->gimbal()->parameters().value(ParameterSet::indexOf("PITCH_P"));
         const int pitch = int(pitchBefore) == 42 ? 43 : 42;
         const QByteArray profile = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<OstraProfiles>\n"
-                                   "    <Params Index=\"PITCH_P\" Value=\"" + QByteArray::number(pitch) + "\"/>\n"
-                                   "    <Params Index=\"ROLL_P\" Value=\"31\"/>\n</OstraProfiles>\n";
+                                   "    <Params Index=\"PITCH_P\" Value=\""
+            + QByteArray::number(pitch)
+            + "\"/>\n"
+              "    <Params Index=\"ROLL_P\" Value=\"31\"/>\n</OstraProfiles>\n";
         const QString zip = folder + "/WrenU_v7.9.0.zip";
         // A package unpacks into a folder named after it.
-        QVERIFY(ZipFixtures::writeZip(zip, {{"WrenU_v7.9.0/firmware.hex", f.readAll()}, {"WrenU_v7.9.0/wren.xml", profile},
-                                            {"WrenU_v7.9.0/ReleaseNote.txt", "Faster follow mode.\nFixed drift."}}));
+        QVERIFY(ZipFixtures::writeZip(zip,
+                                      {{"WrenU_v7.9.0/firmware.hex", f.readAll()},
+                                       {"WrenU_v7.9.0/wren.xml", profile},
+                                       {"WrenU_v7.9.0/ReleaseNote.txt", "Faster follow mode.\nFixed drift."}}));
 
         // No profile write goes out before the parameters are read again after
         // the flash; the load starts only with them ready.
@@ -462,13 +495,16 @@ private slots:
         QVERIFY(pressDialog("usr_dialog_firmware_zipinfo", "zipInfoButton_NEXT"));
         QCOMPARE(ui->eval("usr_dialog_firmware_zipinfo._title").toString(), QStringLiteral("GIMBAL PROFILE!"));
         QVERIFY(press("zipInfoButton_YES"));
-        QVERIFY(UiDriver::waitFor([&] {
-            const QString step = zipInfo->property("_step").toString();
-            if (step == "loading" && !readyAtLoad)
-                readyAtLoad = run.session->paramsReadyToSet() && run.session->isSystemConnected();
-            return step == "loading" || step == "loaded" || step == "load_failed";
-        }, 60000));
-        QVERIFY2(UiDriver::waitFor([&] { return ui->read("zipInfoText", "text").toString() == "Load profile success ... !"; }, 60000),
+        QVERIFY(UiDriver::waitFor(
+            [&] {
+                const QString step = zipInfo->property("_step").toString();
+                if (step == "loading" && !readyAtLoad)
+                    readyAtLoad = run.session->paramsReadyToSet() && run.session->isSystemConnected();
+                return step == "loading" || step == "loaded" || step == "load_failed";
+            },
+            60000));
+        QVERIFY2(UiDriver::waitFor(
+                     [&] { return ui->read("zipInfoText", "text").toString() == "Load profile success ... !"; }, 60000),
                  qPrintable(ui->read("zipInfoText", "text").toString()));
         disconnect(c);
         QCOMPARE(int(run.sim->gimbal()->parameters().value(ParameterSet::indexOf("PITCH_P"))), pitch);
@@ -486,10 +522,11 @@ private slots:
     {
         STEP(recover());
         const GimbalModel &m = run.sim->gimbal()->model();
-        const QString current = QString("v%1.%2.%3_Official_2024-01-10").arg(m.firmwareX).arg(m.firmwareY).arg(m.firmwareZ);
+        const QString current =
+            QString("v%1.%2.%3_Official_2024-01-10").arg(m.firmwareX).arg(m.firmwareY).arg(m.firmwareZ);
         const QString newer = QString("v%1.%2.%3_Official_2024-03-02").arg(m.firmwareX).arg(m.firmwareY + 2).arg(0);
         const QString repo = QStandardPaths::standardLocations(QStandardPaths::AppLocalDataLocation).value(0)
-                             + "/user_firmware/WrenU-Firmware/";
+            + "/user_firmware/WrenU-Firmware/";
         const QByteArray image = HexFixtures::pattern(4 * 1024, 23);
         for (const QString &name : {current, newer}) {
             QDir().mkpath(repo + name);
@@ -512,16 +549,23 @@ private slots:
 
         // REFRESH pulls the newest releases from the (local) releases API.
         const QString tag = QString("v%1.%2.%3_Beta").arg(m.firmwareX + 1).arg(0).arg(1);
-        run.http->routeBody("/repos/Korvel/WrenU-Firmware/releases",
-            QJsonDocument(QJsonArray{QJsonObject{{"tag_name", tag}, {"prerelease", false}, {"body", "Pulled notes"},
-                {"assets", QJsonArray{QJsonObject{{"name", "fw.hex"},
-                                                  {"browser_download_url", run.http->baseUrl() + "/files/pulled.hex"},
-                                                  {"updated_at", "2024-05-01T08:00:00Z"}}}}}}).toJson(),
+        run.http->routeBody(
+            "/repos/Korvel/WrenU-Firmware/releases",
+            QJsonDocument(QJsonArray{QJsonObject{{"tag_name", tag},
+                                                 {"prerelease", false},
+                                                 {"body", "Pulled notes"},
+                                                 {"assets",
+                                                  QJsonArray{QJsonObject{{"name", "fw.hex"},
+                                                                         {"browser_download_url",
+                                                                          run.http->baseUrl() + "/files/pulled.hex"},
+                                                                         {"updated_at", "2024-05-01T08:00:00Z"}}}}}})
+                .toJson(),
             "application/json");
         run.http->routeBody("/files/pulled.hex", QByteArray(":00000001FF\n"));
         QVERIFY(press("autoRefresh"));
         QVERIFY(pressDialog("usr_dialog_firmware_pull", "pullButton_OK"));
-        QVERIFY2(UiDriver::waitFor([&] { return ui->read("pullText", "text").toString() == "Download firmware is done !"; }, 20000),
+        QVERIFY2(UiDriver::waitFor(
+                     [&] { return ui->read("pullText", "text").toString() == "Download firmware is done !"; }, 20000),
                  qPrintable(ui->read("pullText", "text").toString()));
         QVERIFY(press("pullButton_ACCEPT"));
         QVERIFY(gone("usr_dialog_firmware_pull"));
@@ -530,13 +574,15 @@ private slots:
 
         // The flash dialog on the newer local release.
         run.sim->serial()->bootloader().fillFlash(char(0x33));
-        ui->eval("usr_dialog_firmware_flash._init_ms = 100; usr_dialog_firmware_flash._doing_ms = 300;"
-                 "usr_dialog_firmware_flash._heartbeat_wait_ms = 8000; usr_dialog_firmware_flash._sync_watch_ms = 3000");
+        ui->eval(
+            "usr_dialog_firmware_flash._init_ms = 100; usr_dialog_firmware_flash._doing_ms = 300;"
+            "usr_dialog_firmware_flash._heartbeat_wait_ms = 8000; usr_dialog_firmware_flash._sync_watch_ms = 3000");
         QVERIFY(press("autoAction_1"));
         QVERIFY(UiDriver::waitFor([&] { return ui->eval("usr_dialog_firmware_flash.isOpen").toBool(); }, 2000));
         QCOMPARE(ui->eval("usr_dialog_firmware_flash._title").toString(), QStringLiteral("FIRMWARE."));
         QVERIFY(pressDialog("usr_dialog_firmware_flash", "flashButton_UPGRADE"));
-        QVERIFY2(UiDriver::waitFor([&] { return ui->read("flashStatus", "text").toString() == "Flash successfully!"; }, 60000),
+        QVERIFY2(UiDriver::waitFor([&] { return ui->read("flashStatus", "text").toString() == "Flash successfully!"; },
+                                   60000),
                  qPrintable(ui->read("flashStatus", "text").toString()));
         QCOMPARE(run.sim->serial()->bootloader().flashAt(kFlash, image.size()), image);
         QVERIFY(run.session->isSystemConnected());
@@ -557,7 +603,8 @@ private slots:
         QVERIFY(!ui->item("manualUpgrade")->isEnabled());
         QVERIFY(ui->item("manualCamUpgrade")->isEnabled());
         QVERIFY(press("manualCamUpgrade"));
-        QVERIFY2(UiDriver::waitFor([&] { return run.sim->camera()->transferComplete(); }, 30000), "the module never got the file");
+        QVERIFY2(UiDriver::waitFor([&] { return run.sim->camera()->transferComplete(); }, 30000),
+                 "the module never got the file");
         QCOMPARE(run.sim->camera()->receivedFile(), bin);
         QVERIFY(UiDriver::waitFor([&] { return ui->item("menuSettings")->property("checked").toBool(); }, 10000));
         QVERIFY(menuUsable());
@@ -570,9 +617,12 @@ int main(int argc, char *argv[])
     // The appcast address is read when the application starts: fix its port first.
     run.httpPort = freePort();
     {
-        QSettings ini(QString::fromLocal8Bit(qgetenv("XDG_CONFIG_HOME")) + "/Korvel/Ostra-Desktop.ini", QSettings::IniFormat);
-        ini.setValue(ServiceConfig::group() + "/AppcastUrl", QString("http://127.0.0.1:%1/appcast.json").arg(run.httpPort));
-        ini.setValue(ServiceConfig::group() + "/ReachabilityProbe", QString("http://127.0.0.1:%1/probe").arg(run.httpPort));
+        QSettings ini(QString::fromLocal8Bit(qgetenv("XDG_CONFIG_HOME")) + "/Korvel/Ostra-Desktop.ini",
+                      QSettings::IniFormat);
+        ini.setValue(ServiceConfig::group() + "/AppcastUrl",
+                     QString("http://127.0.0.1:%1/appcast.json").arg(run.httpPort));
+        ini.setValue(ServiceConfig::group() + "/ReachabilityProbe",
+                     QString("http://127.0.0.1:%1/probe").arg(run.httpPort));
     }
     StartupHooks hooks;
     std::unique_ptr<GimbalSimulator> sim;

@@ -59,7 +59,8 @@ static void tuningShots(UiDriver &ui, const std::function<void(const QString &)>
         const QStringList screens = {"Sbus", "LB2", "Mavlink"};
         for (const QString &c : screens) {
             if (QQuickItem *loader = ui.item("controlsLoader"))
-                loader->setProperty("source", QStringLiteral("qrc:/Screen/General/Screen_Settings_Controls_%1.qml").arg(c));
+                loader->setProperty("source",
+                                    QStringLiteral("qrc:/Screen/General/Screen_Settings_Controls_%1.qml").arg(c));
             if (c == "Sbus")
                 ui.click("rcFunction_TILT");
             shot("controls-" + c.toLower() + tag);
@@ -95,7 +96,8 @@ static void motionShots(UiDriver &ui, const std::function<void(const QString &)>
         // Two points added and moved, as a user's right-click and drag would.
         ui.eval("(function () { var p = mainDashboard.pageLoader.item; "
                 "var path = null; function find(o) { if (o.objectName === 'timelapsePath') return o; "
-                "for (var i = 0; i < o.children.length; ++i) { var r = find(o.children[i]); if (r) return r } return null } "
+                "for (var i = 0; i < o.children.length; ++i) { var r = find(o.children[i]); if (r) return r } return "
+                "null } "
                 "path = find(p); p.addAt(path.w * 0.3); p.addAt(path.w * 0.7); "
                 "p.move(1, 1, path.w * 0.3, path.h * 0.25); p.move(1, 2, path.w * 0.3, path.h * 0.65); "
                 "p.move(2, 1, path.w * 0.7, path.h * 0.6); p.move(2, 2, path.w * 0.7, path.h * 0.2); p.press(1) })()");
@@ -151,12 +153,13 @@ int take(UiDriver &ui, GimbalSimulator &sim, updatefw *flasher, const std::funct
     // flasher's first synchronisation byte.
     const GimbalModel &m = sim.gimbal()->model();
     const QString repo = QStandardPaths::standardLocations(QStandardPaths::AppLocalDataLocation).value(0)
-                         + "/user_firmware/WrenU-Firmware/";
+        + "/user_firmware/WrenU-Firmware/";
     const QString hex = TestEnv::tempRoot() + "/shots-firmware.hex";
     HexFixtures::srecCatHex({{0x08000000, HexFixtures::pattern(200 * 1024, 3)}}, hex, nullptr);
-    const QStringList releases = {QString("v%1.%2.%3_Official_2024-01-10").arg(m.firmwareX).arg(m.firmwareY).arg(m.firmwareZ),
-                                  QString("v%1.%2.0_Beta_2024-03-02").arg(m.firmwareX).arg(m.firmwareY + 2),
-                                  QString("v%1.%2.0_Official_2023-06-20").arg(m.firmwareX).arg(m.firmwareY - 1)};
+    const QStringList releases = {
+        QString("v%1.%2.%3_Official_2024-01-10").arg(m.firmwareX).arg(m.firmwareY).arg(m.firmwareZ),
+        QString("v%1.%2.0_Beta_2024-03-02").arg(m.firmwareX).arg(m.firmwareY + 2),
+        QString("v%1.%2.0_Official_2023-06-20").arg(m.firmwareX).arg(m.firmwareY - 1)};
     for (const QString &r : releases) {
         QDir().mkpath(repo + r);
         QFile::copy(hex, repo + r + "/fw.hex");
@@ -244,7 +247,8 @@ void take(UiDriver &ui, const QString &out, int *saved)
         const QString tag = QStringLiteral("-%1x%2").arg(size.width()).arg(size.height());
 
         ui.click("menuMonitor");
-        UiDriver::waitFor([&] { return ui.item("monitorChart") && ui.read("monitorSubPage", "scale").toDouble() == 1.0; }, 5000);
+        UiDriver::waitFor(
+            [&] { return ui.item("monitorChart") && ui.read("monitorSubPage", "scale").toDouble() == 1.0; }, 5000);
         QQuickItem *chart = ui.item("monitorChart");
         const int from = chart ? chart->property("ticks").toInt() : 0;
         ticksAtLeast(chart, from + 80);
@@ -252,7 +256,8 @@ void take(UiDriver &ui, const QString &out, int *saved)
         if (QQuickItem *track = findIn(ui.item("monitorSwitch"), "switchTrack"))
             QTest::mouseClick(ui.window(), Qt::LeftButton, Qt::NoModifier,
                               track->mapToScene(QPointF(track->width() / 2, track->height() / 2)).toPoint());
-        UiDriver::waitFor([&] { return ui.item("encoderTILT") && ui.read("monitorSubPage", "scale").toDouble() == 1.0; }, 5000);
+        UiDriver::waitFor(
+            [&] { return ui.item("encoderTILT") && ui.read("monitorSubPage", "scale").toDouble() == 1.0; }, 5000);
         save(ui.window(), "monitor-diagnostic" + tag);
 
         if (charts) {
@@ -281,13 +286,16 @@ void take(UiDriver &ui, const QString &out, int *saved)
         UiDriver::waitFor([&] { return !ui.eval("usr_dialog_modesettings.visible").toBool(); }, 3000);
 
         // The latest-firmware dialog in the states a user meets, without a release server.
-        const QStringList states = {"ask_4_download", "downloading", "downloaded", "checking_failed_no_internet", "checking_failed"};
+        const QStringList states = {"ask_4_download", "downloading", "downloaded", "checking_failed_no_internet",
+                                    "checking_failed"};
         ui.eval("usr_dialog_check_latest_firmware._latest = [7, 10, 0];"
                 "usr_dialog_check_latest_firmware._notes = '- Smoother pan follow\\n- Faster start-up\\n- Fixes'");
         for (const QString &state : states) {
-            ui.eval(QStringLiteral("usr_dialog_check_latest_firmware._go('%1');"
-                                   "if (!usr_dialog_check_latest_firmware.isOpen) usr_dialog_check_latest_firmware.open();"
-                                   "usr_dialog_check_latest_firmware._progress = 42").arg(state));
+            ui.eval(
+                QStringLiteral("usr_dialog_check_latest_firmware._go('%1');"
+                               "if (!usr_dialog_check_latest_firmware.isOpen) usr_dialog_check_latest_firmware.open();"
+                               "usr_dialog_check_latest_firmware._progress = 42")
+                    .arg(state));
             save(ui.window(), "dialog-latest-firmware-" + state + tag);
         }
         ui.eval("usr_dialog_check_latest_firmware.close()");
@@ -369,8 +377,10 @@ int take(UiDriver &ui, QQmlApplicationEngine &engine, const std::function<void(c
         }
         ui.window()->resize(sizes[0]);
     };
-    auto *session = qobject_cast<messagesManager *>(engine.rootContext()->contextProperty("messagesManager").value<QObject *>());
-    auto *firmware = qobject_cast<FirmwareList *>(engine.rootContext()->contextProperty("firmwareList").value<QObject *>());
+    auto *session = qobject_cast<messagesManager *>(
+        engine.rootContext()->contextProperty("messagesManager").value<QObject *>());
+    auto *firmware = qobject_cast<FirmwareList *>(
+        engine.rootContext()->contextProperty("firmwareList").value<QObject *>());
     if (!session || !firmware)
         return 1;
     server = std::make_unique<LocalHttpServer>();
@@ -383,7 +393,8 @@ int take(UiDriver &ui, QQmlApplicationEngine &engine, const std::function<void(c
     firmware->getSerialNumber(b.value(137).toInt());
     firmware->getSerialBaseMode(b.value(196).toInt());
     firmware->load_xml_local(b.value(140).toInt());
-    const QString fw = QStringLiteral("%1.%2.%3").arg(b.value(134).toInt()).arg(b.value(135).toInt()).arg(b.value(136).toInt() & 63);
+    const QString fw =
+        QStringLiteral("%1.%2.%3").arg(b.value(134).toInt()).arg(b.value(135).toInt()).arg(b.value(136).toInt() & 63);
     const QString package = firmware->catalogueRoot() + firmware->repository() + "/v" + fw + "_2024-01-10/";
     writeFile(package + "ProfileWrenU-" + fw + ".xml", profileOf({{"PITCH_P", "41"}}));
     writeFile(package + "Heavy camera---Default---Default---58---0---" + fw + ".xml", profileOf({{"PITCH_P", "60"}}));
@@ -393,15 +404,27 @@ int take(UiDriver &ui, QQmlApplicationEngine &engine, const std::function<void(c
     const QString user = data + "/user_profiles/";
     const QString ownFw = "---58---3A1F00C2---" + fw + ".xml";
     writeFile(user + "Studio---Alpha7 IV---FE 24-70mm F2.8 GM II" + ownFw,
-              profileOf({{"PITCH_P", "55"}, {"ROLL_P", "48"}, {"YAW_P", "62"}, {"PITCH_I", "12"}, {"YAW_D", "9"},
-                         {"GYRO_LPF", "3"}, {"PITCH_FOLLOW", "30"}, {"YAW_FOLLOW", "25"}, {"TRAVEL_MAX_PIT", "80"},
-                         {"RC_YAW_MODE", "1"}, {"BAUDRATE_COM2", "3"}, {"SERIAL_NUMBER", "7"}}));
+              profileOf({{"PITCH_P", "55"},
+                         {"ROLL_P", "48"},
+                         {"YAW_P", "62"},
+                         {"PITCH_I", "12"},
+                         {"YAW_D", "9"},
+                         {"GYRO_LPF", "3"},
+                         {"PITCH_FOLLOW", "30"},
+                         {"YAW_FOLLOW", "25"},
+                         {"TRAVEL_MAX_PIT", "80"},
+                         {"RC_YAW_MODE", "1"},
+                         {"BAUDRATE_COM2", "3"},
+                         {"SERIAL_NUMBER", "7"}}));
     writeFile(user + "Run and gun---GH6---12-35mm" + ownFw, profileOf({{"PITCH_P", "30"}}));
-    writeFile(user + "Long lens telephoto on a windy hilltop---R5---RF 100-500mm" + ownFw, profileOf({{"PITCH_P", "70"}}));
+    writeFile(user + "Long lens telephoto on a windy hilltop---R5---RF 100-500mm" + ownFw,
+              profileOf({{"PITCH_P", "70"}}));
     writeFile(user + "Imported.xml", profileOf({{"PITCH_P", "20"}}));
 
     ui.click("menuProfiles");
-    UiDriver::waitFor([&] { return ui.item("screenProfilesLocal") && ui.eval("mainDashboard.pageLoader.scale").toDouble() == 1.0; }, 5000);
+    UiDriver::waitFor(
+        [&] { return ui.item("screenProfilesLocal") && ui.eval("mainDashboard.pageLoader.scale").toDouble() == 1.0; },
+        5000);
     UiDriver::waitFor([&] { return ui.read("profileCount", "text").toString() == "6"; }, 5000);
     int studio = -1;
     for (int i = 0; ui.item(QStringLiteral("profileEntry_%1").arg(i)); ++i) {
@@ -412,7 +435,12 @@ int take(UiDriver &ui, QQmlApplicationEngine &engine, const std::function<void(c
     atBothSizes("20-profiles-local");
 
     ui.click("profileButton_LOAD");
-    UiDriver::waitFor([&] { return ui.eval("profileLoadDialog.isOpen").toBool() && ui.eval("profileLoadDialog.panel.scale").toDouble() == 1.0; }, 5000);
+    UiDriver::waitFor(
+        [&] {
+            return ui.eval("profileLoadDialog.isOpen").toBool()
+                && ui.eval("profileLoadDialog.panel.scale").toDouble() == 1.0;
+        },
+        5000);
     atBothSizes("21-profile-change-preview");
     // The end of the list: the baud rate and the kept serial-number code.
     auto toEnd = [&] {
@@ -435,8 +463,15 @@ int take(UiDriver &ui, QQmlApplicationEngine &engine, const std::function<void(c
 
     // The save form, filled in.
     ui.click("profileButton_NEW");
-    UiDriver::waitFor([&] { return ui.eval("profileSaveDialog.isOpen").toBool() && ui.eval("profileSaveDialog.panel.scale").toDouble() == 1.0; }, 5000);
-    const char *fields[][2] = {{"profileNameField", "Interview"}, {"profileCameraField", "Alpha7 IV"}, {"profileLensField", "FE 24-70mm F2.8 GM II"}};
+    UiDriver::waitFor(
+        [&] {
+            return ui.eval("profileSaveDialog.isOpen").toBool()
+                && ui.eval("profileSaveDialog.panel.scale").toDouble() == 1.0;
+        },
+        5000);
+    const char *fields[][2] = {{"profileNameField", "Interview"},
+                               {"profileCameraField", "Alpha7 IV"},
+                               {"profileLensField", "FE 24-70mm F2.8 GM II"}};
     for (const auto &f : fields) {
         if (QQuickItem *field = ui.item(f[0]))
             field->setProperty("text", QString::fromLatin1(f[1]));
@@ -446,9 +481,10 @@ int take(UiDriver &ui, QQmlApplicationEngine &engine, const std::function<void(c
     UiDriver::waitFor([&] { return !ui.eval("profileSaveDialog.visible").toBool(); }, 5000);
 
     server->routeBody("/svc/testLI.asp", "<html>Login successful!</html>");
-    server->routeBody("/svc/TestUser.asp", "<html>UserProfilesResultStudio---Alpha7 IV---FE 24-70mm F2.8 GM II" + ownFw.toUtf8()
-                                                + "----Handheld walk---FX3---FE 16-35mm F4" + ownFw.toUtf8()
-                                                + "----Car mount---BMPCC 6K---Sigma 18-35mm" + ownFw.toUtf8() + "----</html>");
+    server->routeBody("/svc/TestUser.asp",
+                      "<html>UserProfilesResultStudio---Alpha7 IV---FE 24-70mm F2.8 GM II" + ownFw.toUtf8()
+                          + "----Handheld walk---FX3---FE 16-35mm F4" + ownFw.toUtf8()
+                          + "----Car mount---BMPCC 6K---Sigma 18-35mm" + ownFw.toUtf8() + "----</html>");
     ui.click("profilesTabCloud");
     UiDriver::waitFor([&] { return ui.isShown("cloudLoginPanel"); }, 5000);
     if (QQuickItem *email = ui.item("cloudEmailField"))
@@ -457,7 +493,8 @@ int take(UiDriver &ui, QQmlApplicationEngine &engine, const std::function<void(c
         password->setProperty("text", "secret");
     atBothSizes("22-profiles-cloud-login");
     ui.click("cloudLoginButton");
-    UiDriver::waitFor([&] { return ui.isShown("cloudListPanel") && ui.read("cloudProfileCount", "text").toString() == "7"; }, 10000);
+    UiDriver::waitFor(
+        [&] { return ui.isShown("cloudListPanel") && ui.read("cloudProfileCount", "text").toString() == "7"; }, 10000);
     ui.click("cloudEntry_1");
     atBothSizes("23-profiles-cloud");
     ui.click("profilesTabLocal");
@@ -470,7 +507,12 @@ int take(UiDriver &ui, QQmlApplicationEngine &engine, const std::function<void(c
     cameraPicture(predefined + "Alpha7.png", QColor(70, 70, 76));
     cameraPicture(predefined + "GH6.png", QColor(40, 40, 44));
     ui.click("cameraButton");
-    UiDriver::waitFor([&] { return ui.eval("cameraSelectingDialog.isOpen").toBool() && ui.eval("cameraSelectingDialog.panel.scale").toDouble() == 1.0; }, 5000);
+    UiDriver::waitFor(
+        [&] {
+            return ui.eval("cameraSelectingDialog.isOpen").toBool()
+                && ui.eval("cameraSelectingDialog.panel.scale").toDouble() == 1.0;
+        },
+        5000);
     ui.click("predefinedLens_1");
     atBothSizes("24-predefined-profiles");
     ui.eval("cameraSelectingDialog.close()");

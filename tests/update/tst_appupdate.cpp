@@ -34,7 +34,8 @@ class AppUpdateTest : public QObject
     // Every test gets its own appcast address: the kit keeps values per address.
     QByteArray useAppcast(const QJsonObject &updates)
     {
-        const QByteArray path = "/Korvel/OstraDesktop/master/definitions/updates" + QByteArray::number(++serial) + ".json";
+        const QByteArray path = "/Korvel/OstraDesktop/master/definitions/updates" + QByteArray::number(++serial)
+            + ".json";
         server->routeBody(path, QJsonDocument(QJsonObject{{"updates", updates}}).toJson(), "application/json");
         QSettings().setValue(ServiceConfig::group() + "/AppcastUrl", server->baseUrl() + path);
         return path;
@@ -42,7 +43,9 @@ class AppUpdateTest : public QObject
 
     static QJsonObject platform(const QString &version, const QString &url, const QByteArray &sha = QByteArray())
     {
-        QJsonObject o{{"latest-version", version}, {"download-url", url}, {"changelog", "Better tilt"},
+        QJsonObject o{{"latest-version", version},
+                      {"download-url", url},
+                      {"changelog", "Better tilt"},
                       {"open-url", "http://example.invalid/release"}};
         if (!sha.isEmpty())
             o.insert("sha256", QString::fromLatin1(sha));
@@ -76,13 +79,20 @@ private slots:
         QTest::addColumn<QString>("candidate");
         QTest::addColumn<QString>("current");
         QTest::addColumn<bool>("newer");
-        QTest::newRow("last part higher") << "1.4.9.7" << "1.4.9.6" << true;
-        QTest::newRow("equal") << "1.4.9.6" << "1.4.9.6" << false;
-        QTest::newRow("shorter but higher") << "1.5" << "1.4.9.6" << true;
-        QTest::newRow("older") << "1.4.8.9" << "1.4.9.6" << false;
-        QTest::newRow("decimal not text") << "1.4.10" << "1.4.9" << true;
-        QTest::newRow("more parts wins a tie") << "1.4.9.6.1" << "1.4.9.6" << true;
-        QTest::newRow("fewer parts loses a tie") << "1.4" << "1.4.0" << false;
+        QTest::newRow("last part higher") << "1.4.9.7"
+                                          << "1.4.9.6" << true;
+        QTest::newRow("equal") << "1.4.9.6"
+                               << "1.4.9.6" << false;
+        QTest::newRow("shorter but higher") << "1.5"
+                                            << "1.4.9.6" << true;
+        QTest::newRow("older") << "1.4.8.9"
+                               << "1.4.9.6" << false;
+        QTest::newRow("decimal not text") << "1.4.10"
+                                          << "1.4.9" << true;
+        QTest::newRow("more parts wins a tie") << "1.4.9.6.1"
+                                               << "1.4.9.6" << true;
+        QTest::newRow("fewer parts loses a tie") << "1.4"
+                                                 << "1.4.0" << false;
     }
     void versionComparison()
     {
@@ -156,7 +166,8 @@ private slots:
 
         // Once an update is known, later checks reuse it without asking again.
         app.checkForUpdates(true);
-        QTRY_VERIFY_WITH_TIMEOUT(TestEnv::repliesSettled(&app) && TestEnv::repliesSettled(UpdaterKit::getInstance()), TestEnv::kSettleMs);
+        QTRY_VERIFY_WITH_TIMEOUT(TestEnv::repliesSettled(&app) && TestEnv::repliesSettled(UpdaterKit::getInstance()),
+                                 TestEnv::kSettleMs);
         QCOMPARE(server->requestsFor(path).size(), 1);
         QCOMPARE(title.last().at(0).toString(), QStringLiteral("New Version Available!"));
     }
@@ -180,7 +191,8 @@ private slots:
         QSignalSpy title(&app, &appUpdate::app_title_label);
         app.checkForUpdates(false);
         QTRY_COMPARE(latest.count(), 1);
-        QTRY_VERIFY_WITH_TIMEOUT(TestEnv::repliesSettled(&app) && TestEnv::repliesSettled(UpdaterKit::getInstance()), TestEnv::kSettleMs);
+        QTRY_VERIFY_WITH_TIMEOUT(TestEnv::repliesSettled(&app) && TestEnv::repliesSettled(UpdaterKit::getInstance()),
+                                 TestEnv::kSettleMs);
         QCOMPARE(show.count(), 0);
 
         app.checkForUpdates(true); // forced: reported even without an update
@@ -215,13 +227,15 @@ private slots:
         r.status = status;
         r.body = body;
         server->route("/bad.json", r);
-        QSettings().setValue(ServiceConfig::group() + "/AppcastUrl", server->baseUrl() + "/bad.json?" + QByteArray::number(++serial));
+        QSettings().setValue(ServiceConfig::group() + "/AppcastUrl",
+                             server->baseUrl() + "/bad.json?" + QByteArray::number(++serial));
         appUpdate app;
         QSignalSpy latest(&app, &appUpdate::app_is_the_latest);
         QSignalSpy show(&app, &appUpdate::showNormal);
         app.checkForUpdates(false);
         QTRY_COMPARE(server->requests().size(), 1);
-        QTRY_VERIFY_WITH_TIMEOUT(TestEnv::repliesSettled(&app) && TestEnv::repliesSettled(UpdaterKit::getInstance()), TestEnv::kSettleMs);
+        QTRY_VERIFY_WITH_TIMEOUT(TestEnv::repliesSettled(&app) && TestEnv::repliesSettled(UpdaterKit::getInstance()),
+                                 TestEnv::kSettleMs);
         QCOMPARE(latest.count(), 0);
         QCOMPARE(show.count(), 0);
         QSignalSpy version(&app, &appUpdate::app_inforVersion);
@@ -321,7 +335,8 @@ private slots:
         connect(&app, &appUpdate::app_inforUpdatePercent, &app, &appUpdate::closeDownload);
         app.onDownloadButtonClicked();
         QTRY_VERIFY(percent.count() >= 1);
-        QTRY_VERIFY_WITH_TIMEOUT(TestEnv::repliesSettled(&app) && TestEnv::repliesSettled(UpdaterKit::getInstance()), TestEnv::kSettleMs);
+        QTRY_VERIFY_WITH_TIMEOUT(TestEnv::repliesSettled(&app) && TestEnv::repliesSettled(UpdaterKit::getInstance()),
+                                 TestEnv::kSettleMs);
         QVERIFY(!QFile::exists(QDir::homePath() + "/Downloads/big.deb"));
         QVERIFY(recorder.opened.isEmpty());
     }
