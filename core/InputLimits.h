@@ -24,6 +24,8 @@ constexpr qint64 kJsonAnswerBytes = 4 * kMiB;
 // An answer page of the cloud profile service; a bulk download carries every
 // profile of the account.
 constexpr qint64 kCloudAnswerBytes = 16 * kMiB;
+// A motion recording: an hour of samples every 20 ms.
+constexpr qint64 kMotionRecordBytes = 32 * kMiB;
 // An application installer.
 constexpr qint64 kInstallerBytes = 512 * kMiB;
 // Any other release asset (default profiles and their camera pictures).

@@ -92,31 +92,26 @@ void AutoUpdate::onReleaseReply(const BoundedDownload *answer)
 
 void AutoUpdate::start_download()
 {
-    // Only an asset whose extension is "hex" is an image: "fw.hex.sig" is not.
+    // Only an asset whose extension is "hex" is an image ("fw.hex.sig" is
+    // not), and its name becomes a local file name: only plain names count.
     QVariantMap image;
     int images = 0;
     for (const QVariant &a : m_latestRelease.value(QStringLiteral("assets")).toList()) {
         const QVariantMap asset = a.toMap();
-        if (asset.value(QStringLiteral("name")).toString().endsWith(QLatin1String(".hex"))) {
-            if (images++ == 0)
-                image = asset;
-        }
+        const QString name = asset.value(QStringLiteral("name")).toString();
+        if (name.endsWith(QLatin1String(".hex")) && PlainFileName::isPlain(name) && images++ == 0)
+            image = asset;
     }
     if (images == 0) {
         emit sig_download_failed(QStringLiteral("The latest release holds no firmware image."));
         return;
     }
     if (images > 1) {
-        emit sig_download_failed(QStringLiteral("The latest release holds more than one firmware image; "
-                                                "none was downloaded."));
+        emit sig_download_failed(
+            QStringLiteral("The latest release holds more than one firmware image; none was downloaded."));
         return;
     }
-    // The name becomes a local file name: only plain names are taken.
     const QString name = image.value(QStringLiteral("name")).toString();
-    if (!PlainFileName::isPlain(name)) {
-        emit sig_download_failed(QStringLiteral("The firmware image has an unusable name: %1").arg(name));
-        return;
-    }
     if (m_download)
         m_download->abort(QStringLiteral("replaced by a new download"));
     m_saveName = name;

@@ -70,8 +70,8 @@ bool FirmwarePackage::open(const QString &zipPath)
     if (!zip.open(QuaZip::mdUnzip))
         return refuse(QStringLiteral("cannot open the firmware package %1").arg(zipPath));
     if (zip.getEntriesCount() > kMaxEntries)
-        return refuse(QStringLiteral("the firmware package holds %1 entries; a package holds a few")
-                          .arg(zip.getEntriesCount()));
+        return refuse(
+            QStringLiteral("the firmware package holds %1 entries; a package holds a few").arg(zip.getEntriesCount()));
 
     m_dir.reset(new QTemporaryDir(QDir::tempPath() + QStringLiteral("/ostra-package-XXXXXX")));
     if (!m_dir->isValid())

@@ -27,6 +27,8 @@ public:
     QString profilePath() const { return m_xml; }
     QString releaseNotePath() const { return m_txt; }
     QString errorString() const { return m_error; }
+    // The private folder, empty when nothing is unpacked.
+    QString folder() const { return m_dir ? m_dir->path() : QString(); }
 
 private:
     bool refuse(const QString &reason);

@@ -120,19 +120,18 @@ bool readIntelHexRecords(QIODevice &device, QVector<IntelHexRecord> &records, in
             if (!windows.contains(window)) {
                 windows.append(window);
                 if (windows.size() > kMaxWindows)
-                    return refuse(line,
-                                  QStringLiteral("the image spreads over more than %1 address windows")
-                                      .arg(kMaxWindows));
+                    return refuse(
+                        line, QStringLiteral("the image spreads over more than %1 address windows").arg(kMaxWindows));
             }
             break;
         }
         case 0x02:
         case 0x03:
-            return refuse(line, QStringLiteral("unsupported record type %1 (segment addressing)")
-                                    .arg(record.type, 2, 16, QLatin1Char('0')));
-        default:
             return refuse(line,
-                          QStringLiteral("unknown record type %1").arg(record.type, 2, 16, QLatin1Char('0')));
+                          QStringLiteral("unsupported record type %1 (segment addressing)")
+                              .arg(record.type, 2, 16, QLatin1Char('0')));
+        default:
+            return refuse(line, QStringLiteral("unknown record type %1").arg(record.type, 2, 16, QLatin1Char('0')));
         }
         records.append(record);
     }

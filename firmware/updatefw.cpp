@@ -50,6 +50,11 @@ updatefw::updatefw(QObject *parent)
 
 updatefw::~updatefw() = default;
 
+QString updatefw::packageFolder() const
+{
+    return m_package ? m_package->folder() : QString();
+}
+
 void updatefw::setProgressBar(int value)
 {
     if (m_progressBar == value)

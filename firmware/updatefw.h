@@ -69,6 +69,8 @@ public:
     // Reply bytes gathered and not yet acted on.
     int pendingReplyBytes() const { return m_rxBuffer.size(); }
     QString zipHexPath() const { return m_zipHexPath; }
+    // The private folder the selected package was unpacked into; empty when none.
+    QString packageFolder() const;
     // Tests shorten the one-second synchronisation period.
     void setSyncInterval(int ms) { m_syncInterval = ms; }
     int syncInterval() const { return m_syncInterval; }

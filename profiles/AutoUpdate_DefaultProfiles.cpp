@@ -96,10 +96,12 @@ void AutoUpdate_DefaultProfiles::assetEnded(const QString &failure)
         fetchAsset(m_assetIndex);
         return;
     }
-    if (m_failures.isEmpty())
-        emit sig_download_done();
-    else
+    // The assets that were stored are usable even when others failed; the
+    // failures are told all the same.
+    if (!m_failures.isEmpty())
         emit sig_download_failed(m_failures.join(QLatin1Char('\n')));
+    if (failure.isEmpty())
+        emit sig_download_done();
 }
 
 void AutoUpdate_DefaultProfiles::slotDownloadFinished(QNetworkReply *reply)

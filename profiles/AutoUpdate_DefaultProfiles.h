@@ -44,7 +44,8 @@ signals:
     void sig_no_internet(bool status);
     void sig_download_done();
     // Some assets could not be stored (each reason on its own line); the
-    // files stored before stay as they were.
+    // files they would have replaced stay as they were. Comes before
+    // sig_download_done, which follows when the last asset was stored.
     void sig_download_failed(QString reason);
 
 private:

@@ -50,13 +50,20 @@ void DownloadManager::startDownload(const QUrl &url)
 {
     QDir().mkpath(m_refFolder);
     const QString fileName = QFileInfo(url.path()).fileName();
+    const QFileInfo folder(m_refFolder);
+    if (!folder.isDir() || !folder.isWritable()) {
+        std::fprintf(stderr, "Problem opening save file '%s' for download '%s': %s\n",
+                     qPrintable(m_refFolder + fileName), url.toEncoded().constData(), "the folder cannot be written");
+        m_running = false;
+        return;
+    }
     // Each sample goes to a temporary file first: a refused or cut answer
     // never leaves a partial profile in the folder.
     BoundedDownload *d = BoundedDownload::get(m_nam, QNetworkRequest(url), InputLimits::kProfileBytes, this);
     m_download = d;
     connect(d, &BoundedDownload::finished, this, &DownloadManager::downloadFinished);
     connect(d, &BoundedDownload::progress, this, &DownloadManager::downloadProgress);
-    if (!d->saveTo(m_refFolder + fileName))
+    if (!d->saveTo(m_refFolder + fileName)) // ends the chain through finished()
         std::fprintf(stderr, "Problem opening save file '%s' for download '%s': %s\n",
                      qPrintable(m_refFolder + fileName), url.toEncoded().constData(), qPrintable(d->errorString()));
 }

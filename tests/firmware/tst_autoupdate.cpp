@@ -85,7 +85,8 @@ private slots:
         serveLatest(
             "WrenU-Firmware",
             QJsonArray{QJsonObject{{"name", "notes.txt"}, {"browser_download_url", server->baseUrl() + "/n"}},
-                       QJsonObject{{"name", "wren.hex.sig"}, {"browser_download_url", server->baseUrl() + "/a"}}});
+                       QJsonObject{{"name", "wren.hex.sig"}, {"browser_download_url", server->baseUrl() + "/s"}},
+                       QJsonObject{{"name", "wren.hex"}, {"browser_download_url", server->baseUrl() + "/a"}}});
         server->redirect("/a", "/storage/a");
         const QByteArray image(300000, 'i');
         server->routeBody("/storage/a", image);
@@ -110,9 +111,11 @@ private slots:
         update.start_download();
         QTRY_COMPARE(path.count(), 1);
         QCOMPARE(saved.count(), 1);
-        QCOMPARE(path.at(0).at(0).toString(), update.downloadFolder() + "wren.hex.sig");
+        QCOMPARE(path.at(0).at(0).toString(), update.downloadFolder() + "wren.hex");
         QCOMPARE(readFile(path.at(0).at(0).toString()), image);
+        // A signature beside the image is no image.
         QVERIFY(server->requestsFor("/n").isEmpty());
+        QVERIFY(server->requestsFor("/s").isEmpty());
         QVERIFY(!progress.isEmpty());
         QCOMPARE(progress.last().at(0).toInt(), 100);
         QCOMPARE(int(update.downloadFileProgress()), 100);

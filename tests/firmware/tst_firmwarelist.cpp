@@ -34,12 +34,13 @@ class FirmwareListTest : public QObject
         QJsonArray assets;
         if (withHex) {
             const QString name = hexName.isEmpty() ? "fw-" + id + ".hex" : hexName;
+            const QByteArray image = ":image " + id.toUtf8() + "\n";
             assets.append(QJsonObject{{"name", name},
                                       {"browser_download_url", server->baseUrl() + "/dl/" + id + "/hex"},
-                                      {"size", 1234},
+                                      {"size", image.size()},
                                       {"updated_at", "2021-05-10T08:00:00Z"}});
             server->redirect(("/dl/" + id + "/hex").toUtf8(), ("/files/" + id + ".hex").toUtf8());
-            server->routeBody(("/files/" + id + ".hex").toUtf8(), ":image " + id.toUtf8() + "\n");
+            server->routeBody(("/files/" + id + ".hex").toUtf8(), image);
         }
         assets.append(QJsonObject{{"name", "profile-" + id + ".xml"},
                                   {"browser_download_url", server->baseUrl() + "/files/" + id + ".xml"}});

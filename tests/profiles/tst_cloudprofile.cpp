@@ -66,45 +66,59 @@ private slots:
 
     void classification_data()
     {
+        using K = GimbalProfileStuff::RequestKind;
         QTest::addColumn<QString>("body");
-        QTest::addColumn<bool>("listing");
+        QTest::addColumn<int>("kind");
         QTest::addColumn<Outcome>("outcome");
-        QTest::newRow("upload good") << "<p>good</p>" << false << Outcome::UploadGood;
-        QTest::newRow("upload bad") << "bad" << false << Outcome::UploadBad;
-        QTest::newRow("good wins over login") << "good Login successful!" << false << Outcome::UploadGood;
-        QTest::newRow("login ok") << "Login successful!" << false << Outcome::LoginOk;
-        QTest::newRow("login failed") << "Login failed!" << false << Outcome::LoginFailed;
-        QTest::newRow("user list") << "UserProfilesResulta.xml----" << true << Outcome::UserList;
-        QTest::newRow("all-user list") << "AllUser_ProfilesResulta.xml----" << true << Outcome::AllUserList;
-        QTest::newRow("list failed") << "UserProfilesFailed" << true << Outcome::UserListFailed;
-        QTest::newRow("download ok") << "x<!doctype html>Download successful!" << false << Outcome::DownloadOk;
-        QTest::newRow("download failed") << "Download failed!" << false << Outcome::DownloadFailed;
-        QTest::newRow("deleted") << "File deleted!" << false << Outcome::Deleted;
-        QTest::newRow("delete failed") << "Delete failed!" << false << Outcome::DeleteFailed;
-        QTest::newRow("sync failed before sync ok") << "All_Profiles_Result_Failed" << false << Outcome::SyncFailed;
-        QTest::newRow("sync ok") << "All_Profiles_Resulta||b----" << false << Outcome::SyncOk;
-        QTest::newRow("mail sent") << "Mail was successfully sent !" << false << Outcome::MailSent;
-        QTest::newRow("registration failed") << "Registration failed!" << false << Outcome::RegisterFailed;
+        QTest::newRow("upload good") << "<p>good</p>" << int(K::Upload) << Outcome::UploadGood;
+        QTest::newRow("upload bad") << "bad" << int(K::Upload) << Outcome::UploadBad;
+        QTest::newRow("any page: good wins over login")
+            << "good Login successful!" << int(K::Other) << Outcome::UploadGood;
+        QTest::newRow("login ok") << "Login successful!" << int(K::Login) << Outcome::LoginOk;
+        QTest::newRow("login failed") << "Login failed!" << int(K::Login) << Outcome::LoginFailed;
+        QTest::newRow("login answer saying good") << "good Login successful!" << int(K::Login) << Outcome::LoginOk;
+        QTest::newRow("user list") << "UserProfilesResulta.xml----" << int(K::UserList) << Outcome::UserList;
+        QTest::newRow("all-user list") << "AllUser_ProfilesResulta.xml----" << int(K::AllUserList)
+                                       << Outcome::AllUserList;
+        QTest::newRow("list failed") << "UserProfilesFailed" << int(K::UserList) << Outcome::UserListFailed;
+        QTest::newRow("download ok") << "x<!doctype html>Download successful!" << int(K::Download)
+                                     << Outcome::DownloadOk;
+        QTest::newRow("download failed") << "Download failed!" << int(K::Download) << Outcome::DownloadFailed;
+        QTest::newRow("deleted") << "File deleted!" << int(K::Delete) << Outcome::Deleted;
+        QTest::newRow("delete failed") << "Delete failed!" << int(K::Delete) << Outcome::DeleteFailed;
+        QTest::newRow("sync failed before sync ok")
+            << "All_Profiles_Result_Failed" << int(K::Sync) << Outcome::SyncFailed;
+        QTest::newRow("sync ok") << "All_Profiles_Resulta||b----" << int(K::Sync) << Outcome::SyncOk;
+        QTest::newRow("mail sent") << "Mail was successfully sent !" << int(K::Register) << Outcome::MailSent;
+        QTest::newRow("reset mail sent") << "Mail was successfully sent !" << int(K::ResetPassword)
+                                         << Outcome::MailSent;
+        QTest::newRow("registration failed") << "Registration failed!" << int(K::Register) << Outcome::RegisterFailed;
         QTest::newRow("database error needs both texts")
-            << "error: Microsoft OLE DB Provider for SQL Server" << false << Outcome::DatabaseError;
-        QTest::newRow("plain error goes on to empty result") << "error EmptyResult" << false << Outcome::EmptyResult;
-        QTest::newRow("mail error") << "Error Sending Mail" << false << Outcome::MailError;
-        QTest::newRow("account not found") << "Account not found." << false << Outcome::AccountNotFound;
-        QTest::newRow("markers are case-sensitive") << "GOOD LOGIN SUCCESSFUL!" << false << Outcome::Nothing;
-        QTest::newRow("nothing") << "<html>503</html>" << false << Outcome::Nothing;
-        // A file name holding a marker word must not turn a listing into something else.
-        QTest::newRow("listing with good in a name") << "UserProfilesResultgood.xml----" << true << Outcome::UserList;
+            << "error: Microsoft OLE DB Provider for SQL Server" << int(K::Upload) << Outcome::DatabaseError;
+        QTest::newRow("any page: plain error goes on to empty result")
+            << "error EmptyResult" << int(K::Other) << Outcome::EmptyResult;
+        QTest::newRow("mail error") << "Error Sending Mail" << int(K::ResetPassword) << Outcome::MailError;
+        QTest::newRow("account not found") << "Account not found." << int(K::ResetPassword) << Outcome::AccountNotFound;
+        QTest::newRow("markers are case-sensitive") << "GOOD LOGIN SUCCESSFUL!" << int(K::Other) << Outcome::Nothing;
+        QTest::newRow("nothing") << "<html>503</html>" << int(K::Other) << Outcome::Nothing;
+        // An answer is read only as an answer to what was asked.
+        QTest::newRow("listing with good in a name")
+            << "UserProfilesResultgood.xml----" << int(K::UserList) << Outcome::UserList;
         QTest::newRow("listing with Login failed! in a name")
-            << "UserProfilesResultLogin failed!.xml----" << true << Outcome::UserList;
-        QTest::newRow("same text outside a listing")
-            << "UserProfilesResultgood.xml----" << false << Outcome::UploadGood;
+            << "UserProfilesResultLogin failed!.xml----" << int(K::UserList) << Outcome::UserList;
+        QTest::newRow("listing answer saying Login successful!")
+            << "Login successful!" << int(K::UserList) << Outcome::Nothing;
+        QTest::newRow("upload answer saying Download successful!")
+            << "Download successful!" << int(K::Upload) << Outcome::Nothing;
+        QTest::newRow("download answer saying good") << "good" << int(K::Download) << Outcome::Nothing;
+        QTest::newRow("sync answer saying File deleted!") << "File deleted!" << int(K::Sync) << Outcome::Nothing;
     }
     void classification()
     {
         QFETCH(QString, body);
-        QFETCH(bool, listing);
+        QFETCH(int, kind);
         QFETCH(Outcome, outcome);
-        QCOMPARE(GimbalProfileStuff::classify(body, listing), outcome);
+        QCOMPARE(GimbalProfileStuff::classify(body, GimbalProfileStuff::RequestKind(kind)), outcome);
     }
 
     void loginSendsEncodedFormKeepsCookieAndStoresEmail()
