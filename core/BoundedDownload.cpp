@@ -34,8 +34,10 @@ void BoundedDownload::setStallTimeout(int ms)
 
 QNetworkRequest BoundedDownload::prepared(QNetworkRequest request)
 {
-    // Each redirect is looked at here before it is followed.
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
+    // Qt follows redirects only between web addresses and never from https
+    // down to http, and at most kMaxRedirects times; each one is seen again
+    // in onRedirected.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     request.setMaximumRedirectsAllowed(InputLimits::kMaxRedirects);
     request.setTransferTimeout(g_stallMs);
     return request;
@@ -159,7 +161,6 @@ void BoundedDownload::onRedirected(const QUrl &url)
     // What arrived with the redirect is not the answer.
     m_received = 0;
     m_body.clear();
-    emit m_reply->redirectAllowed();
 }
 
 void BoundedDownload::onFinished()
@@ -174,6 +175,15 @@ void BoundedDownload::onFinished()
         const QVariant length = m_reply->header(QNetworkRequest::ContentLengthHeader);
         if (!m_error.isEmpty()) {
             // refused while the last bytes were read
+        } else if (m_reply->error() == QNetworkReply::TooManyRedirectsError) {
+            fail(QStringLiteral("%1 redirected more than %2 times").arg(target()).arg(InputLimits::kMaxRedirects));
+        } else if (m_status >= 300 && m_status < 400) {
+            // A redirect Qt would not follow: to another scheme, or down from https.
+            const QUrl next = m_reply->url().resolved(QUrl::fromEncoded(m_reply->rawHeader("Location")));
+            fail(webScheme(next) ? QStringLiteral("%1 redirected to %2, which was not followed")
+                                       .arg(target(), next.toDisplayString())
+                                 : QStringLiteral("%1 redirected to %2, which is not a web address")
+                                       .arg(target(), next.toDisplayString()));
         } else if (m_status != 0 && (m_status < 200 || m_status > 299)) {
             fail(QStringLiteral("%1 answered HTTP %2%3")
                      .arg(target())
