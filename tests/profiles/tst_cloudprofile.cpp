@@ -388,12 +388,126 @@ private slots:
                  QByteArray("Password=pw&Email=n%40x.y"));
     }
 
+    // Answers that must never be taken for success nor change a local file.
+    void hostileAnswersAreNotTakenForSuccess_data()
+    {
+        QTest::addColumn<QString>("op");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<int>("behaviour");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("reason");
+        const int normal = int(LocalHttpServer::Response::Normal);
+        QTest::newRow("upload: HTTP 500 page saying good")
+            << "upload" << 500 << normal << QByteArray("<p>good</p>") << "answered HTTP 500";
+        QTest::newRow("download: HTTP 500 page saying success")
+            << "download" << 500 << normal << QByteArray("x<!doctype html>Download successful!") << "answered HTTP 500";
+        QTest::newRow("download: answer of 17 MiB")
+            << "download" << 200 << normal << QByteArray(17 << 20, 'x') + "Download successful!"
+            << "at most 16 MiB";
+        QTest::newRow("download: connection cut") << "download" << 200 << int(LocalHttpServer::Response::CloseMidBody)
+                                                  << QByteArray("<p/>Download successful!") << "";
+        QTest::newRow("download: content larger than any profile")
+            << "download" << 200 << normal << QByteArray(600 << 10, 'z') + "<!doctype html>Download successful!"
+            << "larger than 512 KiB";
+        QTest::newRow("delete: HTTP 500 page saying deleted")
+            << "delete" << 500 << normal << QByteArray("File deleted!") << "answered HTTP 500";
+        QTest::newRow("sync: HTTP 503") << "sync" << 503 << normal << QByteArray("All_Profiles_Resultp.xml||x----")
+                                        << "answered HTTP 503";
+        QTest::newRow("sync: the store's own list")
+            << "sync" << 200 << normal << QByteArray("All_Profiles_ResultprofileList.xml||<x/>----")
+            << "\"profileList.xml\", which is not stored";
+        QTest::newRow("sync: not a profile")
+            << "sync" << 200 << normal << QByteArray("All_Profiles_Result.bashrc||x----")
+            << "\".bashrc\", which is not stored";
+    }
+    void hostileAnswersAreNotTakenForSuccess()
+    {
+        QFETCH(QString, op);
+        QFETCH(int, status);
+        QFETCH(int, behaviour);
+        QFETCH(QByteArray, body);
+        QFETCH(QString, reason);
+        writeFile(folder + "p.xml", "<OstraProfiles/>\n");
+        writeFile(folder + "profileList.xml", "<OstraProfilesList/>\n");
+        server->routeBody("/svc/TestUser.asp", "UserProfilesResultp.xml----");
+        LocalHttpServer::Response r;
+        r.status = status;
+        r.body = body;
+        r.behaviour = LocalHttpServer::Response::Behaviour(behaviour);
+        const QMap<QString, QByteArray> pages{{"upload", "/svc/testServerPost.asp"},
+                                              {"download", "/svc/testServerDownLoad.asp"},
+                                              {"delete", "/svc/testDelete.asp"},
+                                              {"sync", "/svc/testServerDownLoadAllProfiles.asp"}};
+        server->route(pages.value(op), r);
+
+        GimbalProfileStuff client;
+        QSignalSpy failed(&client, &GimbalProfileStuff::requestFailed);
+        QSignalSpy upload(&client, &GimbalProfileStuff::uploadDone);
+        QSignalSpy download(&client, &GimbalProfileStuff::downloadDone);
+        QSignalSpy deleted(&client, &GimbalProfileStuff::deleteDone);
+        QSignalSpy sync(&client, &GimbalProfileStuff::syncDone);
+        QSignalSpy local(&client, &GimbalProfileStuff::local_profiles);
+        QSignalSpy *done = op == "upload" ? &upload : op == "download" ? &download : op == "delete" ? &deleted : &sync;
+        if (op == "upload")
+            client.userUploadFile("p.xml");
+        else if (op == "download")
+            client.userDownloadFile("p.xml");
+        else if (op == "delete")
+            client.userDeleteFile("p.xml");
+        else
+            client.userDownloadAllFile();
+        QTRY_COMPARE_WITH_TIMEOUT(done->count(), 1, TestEnv::kSettleMs);
+        QCOMPARE(done->at(0).at(0).toBool(), false);
+        QVERIFY(!failed.isEmpty());
+        QVERIFY2(failed.at(0).at(0).toString().contains(reason), qPrintable(failed.at(0).at(0).toString()));
+        QTRY_VERIFY_WITH_TIMEOUT(TestEnv::repliesSettled(&client), TestEnv::kSettleMs);
+        QCOMPARE(upload.count() + download.count() + deleted.count() + sync.count(), 1);
+        QVERIFY(server->requestsFor("/svc/TestUser.asp").isEmpty());
+        QCOMPARE(local.count(), 0);
+        QCOMPARE(readFile(folder + "p.xml"), QByteArray("<OstraProfiles/>\n"));
+        QCOMPARE(readFile(folder + "profileList.xml"), QByteArray("<OstraProfilesList/>\n"));
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList({"p.xml", "profileList.xml"}));
+    }
+
+    // A listing whose text says "Login successful!" is a listing: no login
+    // handling, no second listing, no settings written.
+    void listingAnswerNeverStartsALogin()
+    {
+        server->routeBody("/svc/TestUser.asp", "Login successful!");
+        nativeStore().setValue("Profile/Email", "kept@x.y");
+        nativeStore().sync();
+        GimbalProfileStuff client;
+        QSignalSpy login(&client, &GimbalProfileStuff::loginDone);
+        client.userAllProfiles();
+        QTRY_COMPARE(server->requestsFor("/svc/TestUser.asp").size(), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(TestEnv::repliesSettled(&client), TestEnv::kSettleMs);
+        QVERIFY(TestEnv::waitTicks(50, 4));
+        QCOMPARE(server->requestsFor("/svc/TestUser.asp").size(), 1);
+        QCOMPARE(login.count(), 0);
+        QCOMPARE(nativeStore().value("Profile/Email").toString(), QStringLiteral("kept@x.y"));
+    }
+
+    // A profile sent as it is keeps its markup; it is not read as page text.
+    void rawXmlDownloadIsStoredWhole()
+    {
+        const QByteArray profile = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<OstraProfiles>\n"
+                                   "    <Params Index=\"PITCH_P\" Value=\"55\"/>\n</OstraProfiles>";
+        server->routeBody("/svc/testServerDownLoad.asp", profile + "<!doctype html><html>Download successful!</html>");
+        GimbalProfileStuff client;
+        QSignalSpy done(&client, &GimbalProfileStuff::downloadDone);
+        client.userDownloadFile("raw.xml");
+        QTRY_COMPARE(done.count(), 1);
+        QCOMPARE(done.at(0).at(0).toBool(), true);
+        QCOMPARE(readFile(folder + "raw.xml"), profile + "\n");
+    }
+
     void badServersReportNothing_data()
     {
         QTest::addColumn<int>("behaviour");
         QTest::addColumn<QByteArray>("body");
         QTest::newRow("binary garbage") << int(LocalHttpServer::Response::Normal) << QByteArray("\x00\xff\xfe good", 8);
-        QTest::newRow("closed mid reply") << int(LocalHttpServer::Response::CloseMidBody) << QByteArray("<html>Log");
+        QTest::newRow("closed mid reply")
+            << int(LocalHttpServer::Response::CloseMidBody) << QByteArray("<html>Login successful!");
         QTest::newRow("huge body without marker") << int(LocalHttpServer::Response::Normal) << QByteArray(8 << 20, 'x');
     }
     void badServersReportNothing()
