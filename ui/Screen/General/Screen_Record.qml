@@ -261,17 +261,28 @@ Item {
                 font.pixelSize: Math.max(6, listFrame.height * 0.05)
             }
         }
-        Text {
-            objectName: "recordRefusal"
+        // Over the list's foot, on a plate of its own so it stays readable.
+        Rectangle {
             visible: root._refusal !== ""
             anchors.left: parent.left
             anchors.right: parent.right
             anchors.bottom: parent.bottom
-            anchors.margins: 4
-            wrapMode: Text.WordWrap
-            text: root._refusal
-            color: "#ff6e6e"
-            font.pixelSize: Math.max(6, listFrame.height * 0.05)
+            anchors.margins: 2
+            height: refusalText.implicitHeight + 8
+            color: "#2a1010"
+            border.color: "#ff6e6e"
+            Text {
+                id: refusalText
+                objectName: "recordRefusal"
+                visible: root._refusal !== ""
+                anchors.fill: parent
+                anchors.margins: 4
+                verticalAlignment: Text.AlignVCenter
+                wrapMode: Text.WordWrap
+                text: root._refusal
+                color: "#ff8a8a"
+                font.pixelSize: Math.max(7, listFrame.height * 0.055)
+            }
         }
     }
     Column {
