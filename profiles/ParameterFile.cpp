@@ -7,10 +7,10 @@
 
 namespace {
 
-// MAVLink parameter names: at most 16 characters, no blanks.
+// MAVLink names have 16 characters, but this tool's table holds longer ones.
 bool plausibleName(const QString &name)
 {
-    static const QRegularExpression re(QStringLiteral("^[A-Za-z0-9_]{1,16}$"));
+    static const QRegularExpression re(QStringLiteral("^[A-Za-z0-9_]{1,64}$"));
     return re.match(name).hasMatch();
 }
 
