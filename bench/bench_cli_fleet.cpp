@@ -73,8 +73,8 @@ int main(int argc, char *argv[])
             cli.start(QStringLiteral(OSTRA_BINARY_DIR "/ostra-cli"),
                       {QStringLiteral("--all"), QStringLiteral("params"), QStringLiteral("save"), dir});
             if (!cli.waitForFinished(300000) || cli.exitCode() != 0) {
-                std::fprintf(stderr, "bench_cli_fleet: ostra-cli failed: %s\n%s\n", cli.readAllStandardError().constData(),
-                             cli.readAllStandardOutput().constData());
+                std::fprintf(stderr, "bench_cli_fleet: ostra-cli failed: %s\n%s\n",
+                             cli.readAllStandardError().constData(), cli.readAllStandardOutput().constData());
                 return 1;
             }
             perCount[c].append(clock.nsecsElapsed() / 1e6);
