@@ -1,6 +1,10 @@
 #include "sim/PseudoTerminal.h"
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
 
 #include <cerrno>
 #include <cstring>
@@ -30,7 +34,23 @@ PseudoTerminal::PseudoTerminal()
     ::fcntl(master, F_SETFL, ::fcntl(master, F_GETFL) | O_NONBLOCK);
     m_master = master;
     m_slaveKeepAlive = slave;
-    m_slavePath = QString::fromLocal8Bit(name);
+    m_devicePath = QString::fromLocal8Bit(name);
+
+    // The runtime folder is the user's own and, under the tests, each test's
+    // own; a fresh folder in it makes the name unique on this machine.
+    QString base = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (base.isEmpty() || !QFileInfo(base).isDir())
+        base = QDir::tempPath();
+    m_linkFolder = std::make_unique<QTemporaryDir>(base + QStringLiteral("/ostra-pty-XXXXXX"));
+    const QString link = m_linkFolder->isValid()
+        ? m_linkFolder->filePath(QFileInfo(m_devicePath).fileName().prepend(QStringLiteral("pts")))
+        : QString();
+    if (link.isEmpty() || !QFile::link(m_devicePath, link)) {
+        m_error = QStringLiteral("cannot make a link to %1 in %2").arg(m_devicePath, base);
+        close();
+        return;
+    }
+    m_slavePath = link;
 }
 
 PseudoTerminal::~PseudoTerminal()
@@ -40,6 +60,7 @@ PseudoTerminal::~PseudoTerminal()
 
 void PseudoTerminal::close()
 {
+    m_linkFolder.reset(); // removes the link with its folder
     if (m_master >= 0)
         ::close(m_master);
     if (m_slaveKeepAlive >= 0)

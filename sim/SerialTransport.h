@@ -26,7 +26,7 @@ public:
 
     bool open(QString *error = nullptr);
     bool isOpen() const { return m_pty && m_pty->isOpen(); }
-    // The device a client opens, e.g. /dev/pts/5.
+    // The path a client opens: the pseudo-terminal's own link (PseudoTerminal).
     QString devicePath() const { return m_path; }
 
     BootloaderEmulator &bootloader() { return m_bootloader; }

@@ -3,7 +3,17 @@
 # touches the user's files or settings; the folders are removed afterwards.
 set -u
 tmp=$(mktemp -d "${TMPDIR:-/tmp}/ostra-test.XXXXXX")
-trap 'rm -rf "$tmp"' EXIT
+# A serial lock file is named after the path opened, with "/" as "_": those
+# of this test's own devices (pseudo-terminal links under $tmp) go with it,
+# also when a process was killed while it held one.
+cleanup() {
+  local d
+  for d in /var/lock /run/lock /tmp "${TMPDIR:-/tmp}"; do
+    rm -f "$d/LCK..${tmp//\//_}_"* 2>/dev/null
+  done
+  rm -rf "$tmp"
+}
+trap cleanup EXIT
 mkdir -p "$tmp/home/Desktop" "$tmp/config" "$tmp/data" "$tmp/cache" "$tmp/runtime" "$tmp/state"
 chmod 700 "$tmp/runtime"
 export HOME="$tmp/home"

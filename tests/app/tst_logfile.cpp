@@ -97,7 +97,7 @@ private slots:
         ::kill(pid_t(program.processId()), SIGTERM);
         QTRY_VERIFY_WITH_TIMEOUT(program.state() == QProcess::NotRunning, TestEnv::kSettleMs);
         QCOMPARE(program.exitCode(), 0);
-        const QString device = sim.serialPath().mid(5);
+        const QString device = TestEnv::portNameOf(sim.serialPath());
         sim.stop();
 
         const QString text = readAll(log);
@@ -135,7 +135,7 @@ private slots:
         program.start(kProgram, {QStringLiteral("--port"), held.slavePath(), QStringLiteral("--log"), log});
         QVERIFY(program.waitForStarted(TestEnv::kSettleMs));
         const QString expected = QStringLiteral("warning serial: could not open %1 - %2 is busy")
-                                     .arg(held.slavePath().mid(5), held.slavePath());
+                                     .arg(TestEnv::portNameOf(held.slavePath()), held.slavePath());
         QTRY_VERIFY_WITH_TIMEOUT(readAll(log).contains(expected), TestEnv::kSettleMs * 2);
         ::kill(pid_t(program.processId()), SIGTERM);
         QTRY_VERIFY_WITH_TIMEOUT(program.state() == QProcess::NotRunning, TestEnv::kSettleMs);

@@ -89,11 +89,12 @@ private slots:
             QVERIFY2(dialout, "no group dialout on this machine");
             QVERIFY(::chown(path.constData(), 0, dialout->gr_gid) == 0);
             QVERIFY(::chmod(path.constData(), 0660) == 0);
-            text = openFailureAsNobody(pty.slavePath());
+            // Nobody may not enter root's runtime folder, where the link is.
+            text = openFailureAsNobody(pty.devicePath());
             QVERIFY2(
                 text.startsWith(
                     QStringLiteral("Permission denied: %1 belongs to the group \"dialout\", which this user is not in.")
-                        .arg(pty.slavePath())),
+                        .arg(pty.devicePath())),
                 qPrintable(text));
             QVERIFY2(text.contains(QLatin1String("sudo usermod -aG dialout $USER")), qPrintable(text));
             QVERIFY2(text.contains(QLatin1String("log out and back in")), qPrintable(text));
@@ -115,11 +116,11 @@ private slots:
         const QByteArray path = QFile::encodeName(pty.slavePath());
         QVERIFY(::chown(path.constData(), 0, 0) == 0);
         QVERIFY(::chmod(path.constData(), 0600) == 0);
-        const QString text = openFailureAsNobody(pty.slavePath());
+        const QString text = openFailureAsNobody(pty.devicePath());
         QVERIFY2(text.startsWith(
                      QStringLiteral(
                          "Permission denied: %1 may not be opened by this user (owner root, group root, mode 600).")
-                         .arg(pty.slavePath())),
+                         .arg(pty.devicePath())),
                  qPrintable(text));
         QVERIFY(!text.contains(QLatin1String("usermod")));
     }
@@ -140,6 +141,8 @@ private slots:
         QSerialPort holder;
         int fd = -1;
         QString text;
+        // What the message names: the device node for nobody, who may not enter the runtime folder.
+        QString named = pty.slavePath();
         if (viaQSerialPort) {
             holder.setPortName(pty.slavePath());
             QVERIFY(holder.open(QIODevice::ReadWrite));
@@ -151,14 +154,15 @@ private slots:
             QVERIFY(::ioctl(fd, TIOCEXCL) == 0);
             if (::geteuid() == 0) {
                 ::chmod(QFile::encodeName(pty.slavePath()).constData(), 0666);
-                text = openFailureAsNobody(pty.slavePath());
+                named = pty.devicePath();
+                text = openFailureAsNobody(named);
             } else {
                 v_serialport link;
                 text = openFailureHere(link, pty.slavePath());
             }
             ::close(fd);
         }
-        QVERIFY2(text.startsWith(QStringLiteral("%1 is busy: another program holds it open").arg(pty.slavePath())),
+        QVERIFY2(text.startsWith(QStringLiteral("%1 is busy: another program holds it open").arg(named)),
                  qPrintable(text));
         QVERIFY2(text.contains(QLatin1String("Close that program")), qPrintable(text));
     }

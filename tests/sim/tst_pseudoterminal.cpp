@@ -1,8 +1,12 @@
-// The pseudo-terminal helper carries bytes both ways through a real QSerialPort.
+// The pseudo-terminal helper carries bytes both ways through a real QSerialPort,
+// and a closed pair's name reaches nothing, whatever the system does with its number.
 #include "sim/PseudoTerminal.h"
 
 #include <QSerialPort>
 #include <QtTest>
+
+#include <memory>
+#include <vector>
 
 class PseudoTerminalTest : public QObject
 {
@@ -28,6 +32,40 @@ private slots:
         QByteArray got;
         QTRY_VERIFY_WITH_TIMEOUT((got += port.readAll()).size() >= 256, 2000);
         QCOMPARE(got, binary);
+    }
+
+    // A program that still names a closed pair (its scan list, its last good
+    // port, a reconnect) must not open, and lock, the next pair the system
+    // hands out under the same /dev/pts number: that pair's owner could not
+    // open it any more.
+    void aClosedPairsNameReachesNothing()
+    {
+        QString oldName, oldDevice;
+        {
+            PseudoTerminal first;
+            QVERIFY2(first.isOpen(), qPrintable(first.errorString()));
+            oldName = first.slavePath();
+            oldDevice = first.devicePath();
+            QVERIFY(QFileInfo::exists(oldName));
+        }
+        QVERIFY(!QFileInfo::exists(oldName) && !QFileInfo(oldName).isSymLink());
+
+        // The lowest free number comes back at once; other programs on the
+        // machine may take it first, so open pairs until it does.
+        std::vector<std::unique_ptr<PseudoTerminal>> pairs;
+        do {
+            pairs.push_back(std::make_unique<PseudoTerminal>());
+            QVERIFY2(pairs.back()->isOpen(), qPrintable(pairs.back()->errorString()));
+        } while (pairs.back()->devicePath() != oldDevice && pairs.size() < 32);
+        const PseudoTerminal &next = *pairs.back();
+        QVERIFY(next.slavePath() != oldName);
+
+        QSerialPort lingering(oldName);
+        QVERIFY2(!lingering.open(QIODevice::ReadWrite), qPrintable(oldName + " opened " + next.devicePath()));
+        QSerialPort owner(next.slavePath());
+        QVERIFY2(owner.open(QIODevice::ReadWrite), qPrintable(owner.errorString()));
+        // And while the owner holds it, the old name still reaches nothing.
+        QVERIFY(!lingering.open(QIODevice::ReadWrite));
     }
 };
 

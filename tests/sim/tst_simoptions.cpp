@@ -127,7 +127,7 @@ void TestSimOptions::programRegistersItsPort()
                 path = line.mid(8).section(' ', 0, 0);
         }
     }
-    QVERIFY(path.startsWith("/dev/"));
+    QVERIFY2(QFileInfo(path).canonicalFilePath().startsWith("/dev/pts/"), qPrintable(path));
     QCOMPARE(ExtraPortRegistry::ports(), (QStringList{"/dev/ttyBRIDGE0", path}));
 
     GimbalTestClient client;

@@ -9,9 +9,9 @@
 #include "core/SharedState.h"
 #include "links/v_serialport.h"
 #include "session/messagesManager.h"
+#include "support/TestEnv.h"
 
 #include <QQmlApplicationEngine>
-#include <QSerialPortInfo>
 #include <QSettings>
 #include <QTimer>
 #include <QtTest>
@@ -113,7 +113,7 @@ private slots:
         g_serial->start_auto_connect();
         QTRY_VERIFY_WITH_TIMEOUT(g_session->isSystemConnected(), 20000);
         QCOMPARE(SharedState::valueBuffer().at(140).toInt(), 0x3A); // WREN U
-        QCOMPARE("/dev/" + g_serial->get_connected_portname(), g_sim.device);
+        QCOMPARE(g_serial->get_connected_portname(), TestEnv::portNameOf(g_sim.device));
     }
     void allParametersRead()
     {
@@ -158,7 +158,7 @@ int main(int argc, char *argv[])
         // would otherwise spend a step on each of the machine's own ports).
         QSettings store(QSettings::NativeFormat, QSettings::UserScope, v_serialport::settingsOrganisation(),
                         v_serialport::settingsApplication());
-        store.setValue(QStringLiteral("SerialPort/Portname"), QSerialPortInfo(g_sim.device).portName());
+        store.setValue(QStringLiteral("SerialPort/Portname"), TestEnv::portNameOf(g_sim.device));
         const QStringList extra = store.value(v_serialport::extraPortsSettingsKey()).toStringList();
         if (!extra.contains(g_sim.device)) {
             std::fprintf(stderr, "FAIL: %s is not in the extra ports (%s)\n", qPrintable(g_sim.device),

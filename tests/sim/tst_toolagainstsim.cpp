@@ -12,8 +12,8 @@
 #include "firmware/updatefw.h"
 #include "session/messagesManager.h"
 #include "sim/ParameterSet.h"
+#include "support/TestEnv.h"
 
-#include <QSerialPortInfo>
 #include <QTemporaryDir>
 #include <QSettings>
 
@@ -137,7 +137,7 @@ void TestToolAgainstSim::session()
         // ports first, which other tests may hold at the same moment.)
         QSettings store(QSettings::NativeFormat, QSettings::UserScope, v_serialport::settingsOrganisation(),
                         v_serialport::settingsApplication());
-        store.setValue(QStringLiteral("SerialPort/Portname"), QSerialPortInfo(sim.serialPath()).portName());
+        store.setValue(QStringLiteral("SerialPort/Portname"), TestEnv::portNameOf(sim.serialPath()));
     }
 
     // Created in the start-up's order: the Wi-Fi link makes the value buffer.
@@ -172,7 +172,7 @@ void TestToolAgainstSim::session()
     QCOMPARE(session.isMavlinkV1Protocol(), c.model.version1);
     QCOMPARE(SharedState::valueBuffer().at(140).toInt(), int(c.model.systemId));
     if (serialCase)
-        QCOMPARE("/dev/" + serial.get_connected_portname(), sim.serialPath());
+        QCOMPARE(serial.get_connected_portname(), TestEnv::portNameOf(sim.serialPath()));
 
     // All 90 parameters, with the gimbal's values.
     QTRY_VERIFY_WITH_TIMEOUT(session.paramsReadyToSet(), 10000);
@@ -239,7 +239,7 @@ void TestToolAgainstSim::firmwareUpgradeAndReconnect()
     {
         QSettings store(QSettings::NativeFormat, QSettings::UserScope, v_serialport::settingsOrganisation(),
                         v_serialport::settingsApplication());
-        store.setValue(QStringLiteral("SerialPort/Portname"), QSerialPortInfo(sim.serialPath()).portName());
+        store.setValue(QStringLiteral("SerialPort/Portname"), TestEnv::portNameOf(sim.serialPath()));
     }
     tcpSocketConnection socket;
     messagesManager session;

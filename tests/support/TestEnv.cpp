@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QNetworkReply>
+#include <QSerialPort>
 #include <QSettings>
 #include <QTest>
 #include <QTimer>
@@ -18,6 +19,11 @@ QString tempRoot()
 {
     const QString t = qEnvironmentVariable("OSTRA_TEST_TMP");
     return t.isEmpty() ? QDir::tempPath() : t;
+}
+
+QString portNameOf(const QString &path)
+{
+    return QSerialPort(path).portName();
 }
 
 void setApplicationIdentity()

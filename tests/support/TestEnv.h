@@ -12,6 +12,10 @@ namespace TestEnv {
 QString vectorPath(const QString &name);
 // The test's private temporary folder (OSTRA_TEST_TMP), or the system temp folder.
 QString tempRoot();
+// The name the serial link lists a device path under, QSerialPort's own:
+// "/dev/ttyUSB0" is "ttyUSB0", a path elsewhere (a pseudo-terminal's link)
+// stays whole.
+QString portNameOf(const QString &path);
 // Gives the process the application identity the start-up function sets,
 // for tests that build backend objects without running the start-up.
 void setApplicationIdentity();

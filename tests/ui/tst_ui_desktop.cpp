@@ -8,6 +8,7 @@
 #include "session/messagesManager.h"
 #include "sim/GimbalSimulator.h"
 #include "sim/PseudoTerminal.h"
+#include "support/TestEnv.h"
 #include "support/UiDriver.h"
 
 #include <QCoreApplication>
@@ -126,7 +127,7 @@ private slots:
                                 .arg(run.session->isSystemConnected())
                                 .arg(run.serial->get_serial_status())));
 
-        const QString heldName = run.held->slavePath().mid(5); // listed without "/dev/"
+        const QString heldName = TestEnv::portNameOf(run.held->slavePath());
         QVERIFY(UiDriver::waitFor([&] { return portItem(heldName) != nullptr; }, 5000));
         QVERIFY(ui->click(portItem(heldName)->objectName()));
         QVERIFY(UiDriver::waitFor([&] { return ui->read("connectButton", "enabled").toBool(); }, 5000));
