@@ -308,11 +308,13 @@ private slots:
             QSKIP("needs root to hand the device to the group dialout");
         const group *dialout = ::getgrnam("dialout");
         QVERIFY2(dialout, "no group dialout on this machine");
-        const QByteArray path = QFile::encodeName(sim->serialPath());
+        // The device itself: the test's link to it lies in a folder only root may enter.
+        const QString device = QFileInfo(sim->serialPath()).canonicalFilePath();
+        const QByteArray path = QFile::encodeName(device);
         QVERIFY(::chown(path.constData(), 0, dialout->gr_gid) == 0);
         QVERIFY(::chmod(path.constData(), 0660) == 0);
         NobodyProcess p;
-        p.start(QStringLiteral(OSTRA_BINARY_DIR "/ostra-cli"), {"--port", sim->serialPath(), "--json", "info"});
+        p.start(QStringLiteral(OSTRA_BINARY_DIR "/ostra-cli"), {"--port", device, "--json", "info"});
         QVERIFY(p.waitForFinished(30000));
         const QByteArray err = p.readAllStandardError();
         QVERIFY2(p.exitCode() == 3, err.constData());
