@@ -45,7 +45,11 @@ PseudoTerminal::PseudoTerminal()
     const QString link = m_linkFolder->isValid()
         ? m_linkFolder->filePath(QFileInfo(m_devicePath).fileName().prepend(QStringLiteral("pts")))
         : QString();
-    if (link.isEmpty() || !QFile::link(m_devicePath, link)) {
+    // Through this process's own descriptor of the slave rather than the
+    // device node: should the process be killed before it removes the link,
+    // the link reaches nothing either.
+    const QString target = QStringLiteral("/proc/%1/fd/%2").arg(::getpid()).arg(m_slaveKeepAlive);
+    if (link.isEmpty() || !QFile::link(target, link)) {
         m_error = QStringLiteral("cannot make a link to %1 in %2").arg(m_devicePath, base);
         close();
         return;

@@ -11,12 +11,13 @@ class QTemporaryDir;
 // serial client (QSerialPort, stm32flash) opens. Raw mode, non-blocking master.
 //
 // Clients reach the slave through a symbolic link of its own, in a fresh
-// folder under the runtime folder, removed when the pair closes. The system
-// hands a freed /dev/pts number out again at once, and QSerialPort's lock
-// file is named after the path it opens: a program still naming a closed
-// pair (a scan list, a last good port, a reconnect) would open and lock the
-// next pair of some other program. A path that is never given out twice
-// reaches nothing once its pair is gone.
+// folder under the runtime folder, removed when the pair closes, and dead
+// with this process should it be killed first. The system hands a freed
+// /dev/pts number out again at once, and QSerialPort's lock file is named
+// after the path it opens: a program still naming a closed pair (a scan
+// list, a last good port, a reconnect) would open and lock the next pair of
+// some other program. A path that is never given out twice reaches nothing
+// once its pair is gone.
 class PseudoTerminal
 {
 public:

@@ -5,7 +5,10 @@
 #include <QSerialPort>
 #include <QtTest>
 
+#include <csignal>
 #include <memory>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 class PseudoTerminalTest : public QObject
@@ -66,6 +69,46 @@ private slots:
         QVERIFY2(owner.open(QIODevice::ReadWrite), qPrintable(owner.errorString()));
         // And while the owner holds it, the old name still reaches nothing.
         QVERIFY(!lingering.open(QIODevice::ReadWrite));
+    }
+
+    // Also when the owner is killed before it can remove its link (a virtual
+    // gimbal stopped with SIGKILL, a crashed test): the link stays, dead.
+    void aKilledOwnersNameReachesNothing()
+    {
+        int out[2];
+        QVERIFY(::pipe(out) == 0);
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            ::close(out[0]);
+            PseudoTerminal pty;
+            const QByteArray line = QFile::encodeName(pty.slavePath()) + '\n';
+            [[maybe_unused]] const ssize_t n = ::write(out[1], line.constData(), size_t(line.size()));
+            ::pause();
+            ::_exit(0);
+        }
+        ::close(out[1]);
+        QByteArray got;
+        char c = 0;
+        while (::read(out[0], &c, 1) == 1 && c != '\n')
+            got.append(c);
+        ::close(out[0]);
+        const QString name = QFile::decodeName(got);
+        QVERIFY2(!name.isEmpty(), "the child made no pair");
+
+        // Another process reaches the pair by its name while the owner lives.
+        QSerialPort whileAlive(name);
+        QVERIFY2(whileAlive.open(QIODevice::ReadWrite), qPrintable(name + ": " + whileAlive.errorString()));
+        whileAlive.close();
+
+        QVERIFY(::kill(pid, SIGKILL) == 0);
+        int status = 0;
+        QVERIFY(::waitpid(pid, &status, 0) == pid);
+        QVERIFY(QFileInfo(name).isSymLink());
+        PseudoTerminal next; // most likely under the number just freed
+        QVERIFY(next.isOpen());
+        QSerialPort lingering(name);
+        QVERIFY2(!lingering.open(QIODevice::ReadWrite), qPrintable(name + " opened " + next.devicePath()));
+        QDir(QFileInfo(name).absolutePath()).removeRecursively();
     }
 };
 
