@@ -1,21 +1,32 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QObject>
+#include <functional>
 
 class QTimer;
 
-// Quits the application a given time after the screens ask for it. A wall
-// clock timer: Qt Quick's own timers follow the render loop's animation clock,
-// which runs slow while frames are slow.
+// Quits the application once what the close sequence queued has reached the
+// wire, and no later: no fixed delay. A bound keeps a link that cannot take
+// its bytes (a stalled port) from holding the window open.
 class DeferredQuit : public QObject
 {
     Q_OBJECT
 public:
-    explicit DeferredQuit(QObject *parent = nullptr);
+    // `sent` says whether nothing is left to send (queues empty, links flushed).
+    explicit DeferredQuit(std::function<bool()> sent, QObject *parent = nullptr);
 
-    Q_INVOKABLE void quitAfter(int ms);
+    // Longest wait for the bytes (1000 ms).
+    void setLimit(int ms) { m_limitMs = ms; }
+
+    Q_INVOKABLE void quitWhenSent();
     bool isPending() const;
 
 private:
+    void check();
+
+    std::function<bool()> m_sent;
     QTimer *m_timer;
+    QElapsedTimer m_since;
+    int m_limitMs = 1000;
 };

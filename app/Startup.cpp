@@ -249,8 +249,17 @@ int runOstraDesktop(int argc, char *argv[], const StartupHooks &hooks)
     ctx->setContextProperty(QStringLiteral("serviceConfig"), new ServiceAddresses(engine.get()));
     // The parameter names and editor limits the screens bind to, from the one catalogue.
     ctx->setContextProperty(QStringLiteral("parameterCatalogue"), new ParameterCatalogue(engine.get()));
-    // The close sequence's delayed quit, on the wall clock.
-    ctx->setContextProperty(QStringLiteral("deferredQuit"), new DeferredQuit(engine.get()));
+    // The close sequence's quit, as soon as its frames are on the wire.
+    messagesManager *session = backend.session;
+    v_serialport *serial = backend.serial;
+    tcpSocketConnection *socket = backend.socket;
+    ctx->setContextProperty(QStringLiteral("deferredQuit"),
+                            new DeferredQuit(
+                                [session, serial, socket] {
+                                    return session->sendQueueLength() == 0 && serial->pendingBytes() == 0
+                                        && socket->pendingBytes() == 0;
+                                },
+                                engine.get()));
     // How a lost gimbal is found again; it works the two links, so it goes before them.
     auto policy = std::make_unique<ReconnectPolicy>(backend.serial, backend.socket);
     ctx->setContextProperty(QStringLiteral("reconnectPolicy"), policy.get());

@@ -389,3 +389,8 @@ QString tcpSocketConnection::getWifiName()
     QT_WARNING_POP
     return QStringLiteral("_ _ _ _");
 }
+
+qint64 tcpSocketConnection::pendingBytes() const
+{
+    return streamSocket && streamSocket->isOpen() ? streamSocket->bytesToWrite() : 0;
+}

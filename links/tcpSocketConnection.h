@@ -36,6 +36,8 @@ public:
     bool isStreamTransport() const { return useStream; }
     bool isCheckRunning() const;
     bool lastBindOk() const { return bindOk; }
+    // Bytes written to the stream but not yet handed to the system (datagrams leave at once).
+    qint64 pendingBytes() const;
     // Local address of the datagram socket (any IPv4 address); takes effect at the next bind.
     void setBindAddress(const QHostAddress &address) { bindAddress = address; }
     // Local port of the datagram socket: -1 the gimbal's own port (the

@@ -32,6 +32,8 @@ public:
     bool isUpgradeMode() const { return upgradeMode; }
     // Name of the device the port object holds (open or not).
     QString currentPortName() const { return port->portName(); }
+    // Bytes written but not yet handed to the device.
+    qint64 pendingBytes() const { return port->bytesToWrite(); }
 
     // The native store the link keeps its records in ("Korvel"/"Ostra").
     static QString settingsOrganisation() { return QStringLiteral("Korvel"); }

@@ -4,6 +4,7 @@
 #include "mavlink/MessageTable.h"
 #include "mavlink/X25Crc.h"
 
+#include <algorithm>
 #include <cstring>
 
 MavlinkChannel::MavlinkChannel() = default;
@@ -38,15 +39,39 @@ void MavlinkChannel::parse(const uint8_t *data, std::size_t length, const FrameH
         return;
     }
     m_busy = true;
-    for (std::size_t i = 0; i < length; ++i)
-        parseOne(data[i], handler);
+    scan(data, length, handler);
     while (!m_deferred.empty()) {
         const Deferred next = std::move(m_deferred.front());
         m_deferred.pop_front();
-        for (uint8_t b : next.bytes)
-            parseOne(b, next.handler);
+        scan(next.bytes.data(), next.bytes.size(), next.handler);
     }
     m_busy = false;
+}
+
+// The block is walked in runs rather than byte by byte: the gap before a start
+// marker is skipped in one search, and once a header gives the frame's length
+// its body is copied in one piece. Only the header bytes and the frame's last
+// byte go through step(), which keeps the per-byte rules in one place.
+void MavlinkChannel::scan(const uint8_t *data, std::size_t length, const FrameHandler &handler)
+{
+    const uint8_t *p = data;
+    const uint8_t *const end = data + length;
+    while (p < end) {
+        if (m_rawCount == 0) {
+            while (p < end && *p != MAVLINK_STX_V1 && *p != MAVLINK_STX_V2)
+                ++p;
+            if (p == end)
+                return;
+        } else if (m_frameLength != 0 && m_frameLength - m_rawCount > 1) {
+            const std::size_t take = std::min<std::size_t>(m_frameLength - m_rawCount - 1,
+                                                           static_cast<std::size_t>(end - p));
+            std::memcpy(m_raw + m_rawCount, p, take);
+            m_rawCount += take;
+            p += take;
+            continue;
+        }
+        parseOne(*p++, handler);
+    }
 }
 
 void MavlinkChannel::parseByte(uint8_t byte, const FrameHandler &handler)
@@ -122,15 +147,21 @@ MavlinkChannel::Step MavlinkChannel::step(uint8_t byte, const FrameHandler &hand
         m.compid = m_raw[6];
     }
     // Zero-complete: a truncated version-2 payload reads as its zero bytes.
+    // Only bytes an earlier frame left behind need clearing: the rest are zero.
     std::memcpy(m.payload, m_raw + 1 + headerLength, payloadLength);
-    std::memset(m.payload + payloadLength, 0, sizeof(m.payload) - payloadLength);
+    if (m_payloadUsed > payloadLength)
+        std::memset(m.payload + payloadLength, 0, m_payloadUsed - payloadLength);
+    m_payloadUsed = payloadLength;
     m.checksum = crc;
     m.ck[0] = m_raw[ckAt];
     m.ck[1] = m_raw[ckAt + 1];
-    if (m.isSigned()) // accepted unverified: no key is ever installed
+    if (m.isSigned()) { // accepted unverified: no key is ever installed
         std::memcpy(m.signature, m_raw + ckAt + 2, MAVLINK_SIGNATURE_BLOCK_LEN);
-    else
+        m_signatureUsed = true;
+    } else if (m_signatureUsed) {
         std::memset(m.signature, 0, sizeof(m.signature));
+        m_signatureUsed = false;
+    }
 
     m_rawCount = 0;
     m_frameLength = 0;

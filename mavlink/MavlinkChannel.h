@@ -8,8 +8,8 @@
 #include <functional>
 #include <vector>
 
-// One MAVLink channel: the receive state of a byte-at-a-time parser, which
-// persists between blocks, and the transmit side (sequence counter and framing
+// One MAVLink channel: the receive state of the parser, which persists
+// between blocks, and the transmit side (sequence counter and framing
 // choice). Each owner (the session, the module updater, the virtual gimbal)
 // keeps its own channel. Plain class, no Qt objects.
 //
@@ -65,6 +65,7 @@ private:
         Done,
         Failed
     };
+    void scan(const uint8_t *data, std::size_t length, const FrameHandler &handler);
     void parseOne(uint8_t byte, const FrameHandler &handler);
     Step step(uint8_t byte, const FrameHandler &handler);
     void replay(const FrameHandler &handler);
@@ -101,7 +102,9 @@ private:
     std::deque<Deferred> m_deferred;
     bool m_busy = false;
 
-    mavlink_message_t m_message;
+    mavlink_message_t m_message{};
+    std::size_t m_payloadUsed = 0; // payload bytes the last frame wrote
+    bool m_signatureUsed = false;
     uint32_t m_framesReceived = 0;
     uint32_t m_parseErrors = 0;
     uint8_t m_lastMagic = 0;

@@ -7,10 +7,11 @@ MavlinkCodec::MavlinkCodec(QObject *parent)
 {
     qRegisterMetaType<mavlink_message_t>("mavlink_message_t");
     m_frameHandler = [this](const mavlink_message_t &msg) { onFrame(msg); };
+    // The pacing timer runs only while frames wait: an idle tool does not wake
+    // up a hundred times a second for an empty queue.
     m_sendQueueTimer.setTimerType(Qt::PreciseTimer);
-    m_sendQueueTimer.setInterval(kQueueIntervalMs);
+    m_sendQueueTimer.setSingleShot(true);
     connect(&m_sendQueueTimer, &QTimer::timeout, this, &MavlinkCodec::handleSendMessageQueue);
-    m_sendQueueTimer.start();
 }
 
 void MavlinkCodec::processBytes(const QByteArray &data)
@@ -139,12 +140,18 @@ void MavlinkCodec::sendImmediately(const mavlink_message_t &msg)
 
 void MavlinkCodec::setQueueInterval(int ms)
 {
-    m_sendQueueTimer.setInterval(ms);
+    m_queueIntervalMs = qMax(0, ms);
 }
 
 void MavlinkCodec::pushMessageToQueue(const mavlink_message_t &msg)
 {
     m_sendQueue.append(msg);
+    if (m_sendQueueTimer.isActive())
+        return;
+    // Keep the pace across idle gaps: a frame queued just after the last one
+    // left waits out the rest of its interval.
+    const qint64 since = m_lastQueuedEmit.isValid() ? m_lastQueuedEmit.elapsed() : m_queueIntervalMs;
+    m_sendQueueTimer.start(int(qBound<qint64>(0, m_queueIntervalMs - since, m_queueIntervalMs)));
 }
 
 void MavlinkCodec::handleSendMessageQueue()
@@ -152,6 +159,13 @@ void MavlinkCodec::handleSendMessageQueue()
     if (m_sendQueue.isEmpty())
         return;
     const mavlink_message_t msg = m_sendQueue.takeFirst();
+    m_lastQueuedEmit.start();
+    // Restarted before the emission: a frame queued by a receiver of this one
+    // keeps the pace rather than starting a timer of its own.
+    if (!m_sendQueue.isEmpty())
+        m_sendQueueTimer.start(m_queueIntervalMs);
+    else
+        m_sendQueueTimer.stop();
     emitFrame(msg);
 }
 

@@ -4,6 +4,7 @@
 #include "mavlink/MavlinkMessage.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QList>
 #include <QObject>
 #include <QTimer>
@@ -15,7 +16,8 @@
 // The tool's side of one MAVLink channel: parses received blocks, applies
 // version detection, the component filter and the addressing rules, dispatches
 // decoded messages by id, finalizes outgoing messages with the tool's identity
-// and paces the send queue (one frame per tick of a precise 10 ms timer).
+// and paces the send queue (one frame per 10 ms, the timer running only while
+// frames wait).
 //
 // The session owns one for the gimbal; the module updater owns another one.
 class MavlinkCodec : public QObject
@@ -88,7 +90,9 @@ public:
     int queueLength() const { return static_cast<int>(m_sendQueue.size()); }
     // Interval of the pacing timer (tests shorten it).
     void setQueueInterval(int ms);
-    int queueInterval() const { return m_sendQueueTimer.interval(); }
+    int queueInterval() const { return m_queueIntervalMs; }
+    // True while frames wait and the pacing timer runs.
+    bool isPacing() const { return m_sendQueueTimer.isActive(); }
 
     MavlinkChannel &channel() { return m_channel; }
     const MavlinkChannel &channel() const { return m_channel; }
@@ -129,4 +133,6 @@ private:
 
     QList<mavlink_message_t> m_sendQueue;
     QTimer m_sendQueueTimer;
+    int m_queueIntervalMs = kQueueIntervalMs;
+    QElapsedTimer m_lastQueuedEmit;
 };

@@ -4,8 +4,10 @@ namespace X25Crc {
 
 void accumulate(const uint8_t *data, std::size_t length, uint16_t &crc)
 {
+    uint16_t c = crc;
     for (std::size_t i = 0; i < length; ++i)
-        accumulate(data[i], crc);
+        c = static_cast<uint16_t>((c >> 8) ^ detail::table[(c ^ data[i]) & 0xFF]);
+    crc = c;
 }
 
 uint16_t calculate(const uint8_t *data, std::size_t length)

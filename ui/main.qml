@@ -93,7 +93,7 @@ Window {
         _closing = true
         messagesManager.stopStatusStreamRequest()
         if (typeof deferredQuit !== "undefined")
-            deferredQuit.quitAfter(300)
+            deferredQuit.quitWhenSent()
         else
             quitTimer.start()
     }

@@ -260,6 +260,35 @@ private slots:
         }
     }
 
+    // The pacing timer sleeps while nothing waits, and a frame queued right
+    // after one left still keeps the 10 ms spacing on the wire.
+    void pacingTimerRunsOnlyWhileFramesWait()
+    {
+        MavlinkCodec codec;
+        FrameSink sink(codec);
+        QVERIFY(!codec.isPacing());
+        for (int i = 0; i < 3; ++i)
+            codec.pushMessageToQueue(built(codec, uint16_t(31100 + i)));
+        QVERIFY(codec.isPacing());
+        QTRY_COMPARE_WITH_TIMEOUT(sink.frames.size(), 3, 10000);
+        QVERIFY(!codec.isPacing());
+        QCOMPARE(codec.queueLength(), 0);
+
+        // Queued from the receiver of the last frame, as a request answering a send would be.
+        QObject::connect(&codec, &MavlinkCodec::frameReady, &codec, [&codec](const char *, uint) {
+            if (codec.queueLength() == 0 && codec.channel().txSequence() < 6)
+                codec.pushMessageToQueue(built(codec, 31200));
+        });
+        codec.pushMessageToQueue(built(codec, 31199));
+        QTRY_COMPARE_WITH_TIMEOUT(sink.frames.size(), 6, 10000);
+        for (int i = 1; i < sink.times.size(); ++i)
+            QVERIFY2(
+                sink.times[i] - sink.times[i - 1] >= 9,
+                qPrintable(
+                    QString("frames %1 and %2 %3 ms apart").arg(i - 1).arg(i).arg(sink.times[i] - sink.times[i - 1])));
+        QTRY_VERIFY_WITH_TIMEOUT(!codec.isPacing(), 10000);
+    }
+
     void immediateSendBypassesTheQueue()
     {
         MavlinkCodec codec;

@@ -1,4 +1,4 @@
-// The byte-at-a-time parser and the framing of one channel: frames across
+// The parser and the framing of one channel: frames across
 // block boundaries, bad input between good frames, the checksum rules,
 // signed frames, zero-completion, and the finalize rules.
 
@@ -77,6 +77,17 @@ private slots:
         QCOMPARE(int(got[1].magic), 0xFE);
         QCOMPARE(Attitude::unpack(got[1]).yaw, -1.5f);
         QCOMPARE(text(ParamValue::unpack(got[2]).param_id), QByteArray("PITCH_P"));
+    }
+
+    // The published check value of CRC-16/MCRF4XX, MAVLink's X.25 checksum.
+    void checksumCheckValue()
+    {
+        const QByteArray digits("123456789");
+        QCOMPARE(X25Crc::calculate(reinterpret_cast<const uint8_t *>(digits.constData()), 9), uint16_t(0x6F91));
+        uint16_t crc = X25Crc::initial;
+        for (char c : digits)
+            X25Crc::accumulate(uint8_t(c), crc);
+        QCOMPARE(crc, uint16_t(0x6F91));
     }
 
     void frameSplitAcrossBlocks()

@@ -215,6 +215,14 @@ private slots:
         // Refused at first: the window stays while the stream stop goes out.
         QVERIFY(w->isVisible());
         QVERIFY(ui->eval("mainWindow._closing").toBool());
+        // The stream stop reaches the gimbal: the quit waited for the wire.
+        const auto stops = [&] {
+            int n = 0;
+            for (const QString &line : run.sim->log().lines())
+                n += line.contains(QLatin1String("REQUEST_DATA_STREAM")) && line.endsWith(QLatin1String("start=0"));
+            return n;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(stops() > 0, 5000);
     }
 };
 
@@ -262,8 +270,8 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "FAIL: exit code %d\n", code);
         ++failures;
     }
-    // The quit follows the stream stop after about 300 ms: not at once, not much later.
-    if (run.closeRequested && (closeMs < 250 || closeMs > 3000)) {
+    // The quit follows the stream stop without a fixed wait.
+    if (run.closeRequested && closeMs > 3000) {
         std::fprintf(stderr, "FAIL: quit %lld ms after the close request\n", static_cast<long long>(closeMs));
         ++failures;
     }
