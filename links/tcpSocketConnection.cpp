@@ -217,11 +217,23 @@ bool tcpSocketConnection::acceptDatagram(const QByteArray &data, const QHostAddr
 
 void tcpSocketConnection::getProtocolMessage()
 {
-    // Every pending datagram, in arrival order; each one goes on by itself.
+    // Pending datagrams in arrival order, each one going on by itself, but
+    // only a batch per turn of the event loop: a flood must not keep the
+    // window (and a quit) waiting. The rest is read on the next turn.
+    m_drainQueued = false;
+    int taken = 0;
     while (datagramSocket->hasPendingDatagrams()) {
+        if (taken == kDatagramsPerTurn) {
+            if (!m_drainQueued) {
+                m_drainQueued = true;
+                QMetaObject::invokeMethod(this, &tcpSocketConnection::getProtocolMessage, Qt::QueuedConnection);
+            }
+            break;
+        }
         const QNetworkDatagram d = datagramSocket->receiveDatagram();
         if (!d.isValid())
             break;
+        ++taken;
         acceptDatagram(d.data(), d.senderAddress(), quint16(d.senderPort()));
     }
     // The stream's peer is fixed by the connect itself, so its bytes need no

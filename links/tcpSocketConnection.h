@@ -104,6 +104,9 @@ private:
     bool useStream = false;
     bool bindOk = false;
 
+    // Datagrams read in one turn of the event loop.
+    static constexpr int kDatagramsPerTurn = 32;
+    bool m_drainQueued = false;
     int m_checkIntervalMs = 3000;
     int m_streamWaitMs = 3000;
     int m_localPort = -1;
