@@ -39,9 +39,6 @@ constexpr int kProbeMs = 3000;
 // How long the identity answers (unique id, modules, firmware) may take
 // after the connection.
 constexpr int kIdentityMs = 5000;
-// A refused write: the gimbal answers with its old value, to the write, to
-// the read-back and to the rewrite.
-constexpr int kRefusalAnswers = 3;
 
 // Parameter indexes for a name, any case; `*` and `?` match as in a shell.
 QVector<int> resolve(const QString &pattern)
@@ -419,25 +416,23 @@ int CliRunner::writeChecked(const QVector<Write> &writes, QJsonObject *written, 
     messagesManager *session = m_link->session();
     for (const Write &w : writes) {
         const int index = ParameterTable::indexOf(w.name);
-        const int wanted = ParameterTable::truncate(w.value);
+        bool ended = false;
         bool confirmed = false;
-        int oldAnswers = 0;
-        auto c1 = QObject::connect(session, &messagesManager::writeParamStatusChanged,
-                                   [&](bool ok, const QString &name) {
-                                       if (ok && name == w.name)
-                                           confirmed = true;
-                                   });
-        // The gimbal answers every write and read-back with what it holds.
-        auto c2 = QObject::connect(session, &messagesManager::paramReceive, [&](int idx, int) {
-            if (idx == index && session->paramValue(index) != wanted)
-                ++oldAnswers;
+        bool refused = false;
+        // Each write ends on its own echo: confirmed, refused (the gimbal
+        // answered with what it keeps) or failed (no answer to any resend).
+        auto c1 = QObject::connect(session, &messagesManager::writeParamEnded, [&](const QString &name, bool ok) {
+            if (name != w.name)
+                return;
+            ended = true;
+            confirmed = ok;
+            refused = !ok && session->gimbal()->param(name)->state() == GimbalParameter::Refused;
         });
         step(QStringLiteral("writing %1=%2").arg(w.name, ParameterFile::valueText(w.value)));
         session->sendDataToBoard(w.name, float(w.value), true);
-        const bool done = GimbalLink::waitFor([&] { return confirmed || oldAnswers >= kRefusalAnswers; },
-                                              m_options.timeoutMs);
+        GimbalLink::waitFor([&] { return ended; }, m_options.timeoutMs);
+        const bool done = refused;
         QObject::disconnect(c1);
-        QObject::disconnect(c2);
         if (!confirmed) {
             const QString wrote = written->isEmpty()
                 ? QString()
