@@ -24,7 +24,7 @@
 #include <QMap>
 #include <QRegularExpression>
 #include <QSaveFile>
-#include <QTemporaryFile>
+#include <QTemporaryDir>
 #include <QUrl>
 
 #include <cmath>
@@ -553,13 +553,12 @@ int CliRunner::paramsSave()
         count = ParameterTable::profileOrder(false).size();
         // The profile store writes to a path; standard output goes through a private file.
         if (CliOptions::isStdio(path)) {
-            QTemporaryFile copy;
-            if (!copy.open())
-                return fail(QStringLiteral("cannot make a temporary file"));
-            copy.close();
-            if (!myXML::writeProfileFile(copy.fileName(), false) || !copy.open())
+            QTemporaryDir scratch;
+            const QString copy = scratch.filePath(QStringLiteral("profile.xml"));
+            QFile written(copy);
+            if (!scratch.isValid() || !myXML::writeProfileFile(copy, false) || !written.open(QIODevice::ReadOnly))
                 return fail(QStringLiteral("cannot write the profile"));
-            bytes = copy.readAll();
+            bytes = written.readAll();
         } else if (!myXML::writeProfileFile(path, false)) {
             return fail(QStringLiteral("cannot write %1").arg(path));
         }

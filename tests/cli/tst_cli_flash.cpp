@@ -5,11 +5,18 @@
 #include "support/CliRun.h"
 #include "support/HexFixtures.h"
 #include "support/TestEnv.h"
+#include "support/ZipFixtures.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QtTest>
+
+#include <grp.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using CliRun::Result;
 
@@ -19,6 +26,19 @@ QString writeHex(const QByteArray &image, const QString &name)
 {
     return HexFixtures::writeFile(name, HexFixtures::hexText({{0x08000000, image}}));
 }
+
+// A QProcess whose child drops to the unprivileged user "nobody".
+class NobodyProcess : public QProcess
+{
+protected:
+    void setupChildProcess() override
+    {
+        if (const passwd *nobody = ::getpwnam("nobody")) {
+            if (::setgroups(0, nullptr) != 0 || ::setgid(nobody->pw_gid) != 0 || ::setuid(nobody->pw_uid) != 0)
+                ::_exit(99);
+        }
+    }
+};
 
 } // namespace
 
@@ -139,6 +159,37 @@ private slots:
         QVERIFY2(r.err.contains("cannot reopen " + link.toLocal8Bit() + " with the bootloader's settings"),
                  qPrintable(r.describe()));
         QVERIFY(!sim->serial()->inBootloader());
+    }
+
+    // A firmware package in a folder the user may not write (a mounted
+    // medium, a shared download folder) unpacks privately and flashes.
+    void packageInAFolderTheUserMayNotWrite()
+    {
+        if (::geteuid() != 0)
+            QSKIP("needs root to run the command as another user");
+        auto sim = CliRun::startSim({});
+        QVERIFY(sim);
+        const QString device = QFileInfo(sim->serialPath()).canonicalFilePath();
+        QVERIFY(::chmod(QFile::encodeName(device).constData(), 0666) == 0);
+        QTemporaryDir shared(QDir::tempPath() + QStringLiteral("/ostra-readonly-XXXXXX"));
+        QVERIFY(shared.isValid());
+        const QByteArray image = HexFixtures::pattern(2048, 11);
+        const QString zip = shared.filePath(QStringLiteral("gimbal_fw_7.9.zip"));
+        QVERIFY(ZipFixtures::writeZip(zip,
+                                      {{"gimbal_fw_7.9/firmware.hex", HexFixtures::hexText({{0x08000000, image}})},
+                                       {"gimbal_fw_7.9/release.txt", "Notes.\n"}}));
+        QVERIFY(::chmod(QFile::encodeName(shared.path()).constData(), 0755) == 0);
+        QVERIFY(::chmod(QFile::encodeName(zip).constData(), 0644) == 0);
+        NobodyProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("HOME"), QDir::tempPath());
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral(OSTRA_BINARY_DIR "/ostra-cli"), {"--port", device, "flash", zip});
+        QVERIFY(QTest::qWaitFor([&] { return p.state() == QProcess::NotRunning; }, 120000));
+        const QByteArray err = p.readAllStandardError();
+        QVERIFY2(p.exitCode() == 0, err.constData());
+        QCOMPARE(sim->serial()->bootloader().flashAt(0x08000000, image.size()), image);
+        QVERIFY(!QFileInfo::exists(shared.filePath(QStringLiteral("gimbal_fw_7.9"))));
     }
 
     // A gimbal whose firmware does not start answers only its bootloader:
