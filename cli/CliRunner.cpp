@@ -4,6 +4,7 @@
 #include "cli/GimbalFinder.h"
 #include "cli/GimbalLink.h"
 #include "cli/GimbalReport.h"
+#include "cli/Interruption.h"
 #include "cli/ProgressLine.h"
 #include "core/SharedState.h"
 #include "firmware/updatefw.h"
@@ -124,8 +125,16 @@ int CliRunner::usageError(const QString &reason, bool json, QTextStream &out, QT
     return CliOptions::Usage;
 }
 
-int CliRunner::fail(const QString &reason, int code)
+int CliRunner::fail(const QString &why, int code)
 {
+    QString reason = why;
+    if (Interruption::requested()) {
+        code = Interruption::exitCode();
+        reason = m_options.command == QLatin1String("flash")
+            ? QStringLiteral("interrupted; the gimbal may be left in its bootloader: flash it again (with --bootloader "
+                             "if it does not start)")
+            : QStringLiteral("interrupted before the command finished");
+    }
     m_err << "ostra-cli: " << reason << "\n";
     m_err.flush();
     if (m_options.json) {

@@ -15,6 +15,7 @@
 
 #include <grp.h>
 #include <pwd.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -133,6 +134,35 @@ private slots:
             QCOMPARE(sim->serial()->bootloader().flashAt(0x08000000, image.size()), image);
         else
             QVERIFY2(next.err.startsWith("ostra-cli: ") && next.err.trimmed().size() > 20, qPrintable(next.describe()));
+    }
+
+    // Ctrl-C half-way: the run ends at once, says what it left behind and
+    // leaves the device usable; the next flash goes through.
+    void interruptedFlashLeavesThePortUsable()
+    {
+        auto sim = CliRun::startSim({});
+        QVERIFY(sim);
+        const QByteArray image = HexFixtures::pattern(40000, 6);
+        const QString hex = writeHex(image, QStringLiteral("ctrl-c.hex"));
+        QProcess run;
+        run.start(QStringLiteral(OSTRA_BINARY_DIR "/ostra-cli"), {"--port", sim->serialPath(), "flash", hex});
+        QByteArray err;
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                err += run.readAllStandardError();
+                return err.contains("writing 20 %") || run.state() == QProcess::NotRunning;
+            },
+            60000));
+        QVERIFY2(run.state() == QProcess::Running, err.constData());
+        ::kill(pid_t(run.processId()), SIGINT);
+        QVERIFY(QTest::qWaitFor([&] { return run.state() == QProcess::NotRunning; }, 20000));
+        err += run.readAllStandardError();
+        QCOMPARE(run.exitCode(), 130);
+        QVERIFY2(err.contains("interrupted; the gimbal may be left in its bootloader"), err.constData());
+
+        const Result next = CliRun::run({"--port", sim->serialPath(), "flash", hex}, 120000);
+        QVERIFY2(next.code == 0, qPrintable(next.describe()));
+        QCOMPARE(sim->serial()->bootloader().flashAt(0x08000000, image.size()), image);
     }
 
     // The device cannot reopen with the bootloader's settings (here: its
