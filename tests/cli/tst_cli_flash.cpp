@@ -28,19 +28,6 @@ QString writeHex(const QByteArray &image, const QString &name)
     return HexFixtures::writeFile(name, HexFixtures::hexText({{0x08000000, image}}));
 }
 
-// A QProcess whose child drops to the unprivileged user "nobody".
-class NobodyProcess : public QProcess
-{
-protected:
-    void setupChildProcess() override
-    {
-        if (const passwd *nobody = ::getpwnam("nobody")) {
-            if (::setgroups(0, nullptr) != 0 || ::setgid(nobody->pw_gid) != 0 || ::setuid(nobody->pw_uid) != 0)
-                ::_exit(99);
-        }
-    }
-};
-
 } // namespace
 
 class CliFlashTest : public QObject
@@ -115,15 +102,9 @@ private slots:
         const QByteArray image = HexFixtures::pattern(40000, 5);
         const QString hex = writeHex(image, QStringLiteral("interrupted.hex"));
         QProcess killed;
-        killed.start(QStringLiteral(OSTRA_BINARY_DIR "/ostra-cli"), {"--port", sim->serialPath(), "flash", hex});
         QByteArray err;
-        QVERIFY(QTest::qWaitFor(
-            [&] {
-                err += killed.readAllStandardError();
-                return err.contains("writing 20 %") || killed.state() == QProcess::NotRunning;
-            },
-            60000));
-        QVERIFY2(killed.state() == QProcess::Running, err.constData());
+        QVERIFY2(CliRun::startUntil(killed, {"--port", sim->serialPath(), "flash", hex}, "writing 20 %", &err),
+                 err.constData());
         killed.kill();
         QVERIFY(killed.waitForFinished(5000));
         QVERIFY(sim->serial()->inBootloader());
@@ -145,15 +126,9 @@ private slots:
         const QByteArray image = HexFixtures::pattern(40000, 6);
         const QString hex = writeHex(image, QStringLiteral("ctrl-c.hex"));
         QProcess run;
-        run.start(QStringLiteral(OSTRA_BINARY_DIR "/ostra-cli"), {"--port", sim->serialPath(), "flash", hex});
         QByteArray err;
-        QVERIFY(QTest::qWaitFor(
-            [&] {
-                err += run.readAllStandardError();
-                return err.contains("writing 20 %") || run.state() == QProcess::NotRunning;
-            },
-            60000));
-        QVERIFY2(run.state() == QProcess::Running, err.constData());
+        QVERIFY2(CliRun::startUntil(run, {"--port", sim->serialPath(), "flash", hex}, "writing 20 %", &err),
+                 err.constData());
         ::kill(pid_t(run.processId()), SIGINT);
         QVERIFY(QTest::qWaitFor([&] { return run.state() == QProcess::NotRunning; }, 20000));
         err += run.readAllStandardError();
