@@ -4,6 +4,7 @@
 #include "cli/GimbalFinder.h"
 #include "cli/GimbalLink.h"
 #include "cli/GimbalReport.h"
+#include "cli/Interruption.h"
 #include "cli/ProgressLine.h"
 #include "core/SharedState.h"
 #include "firmware/updatefw.h"
@@ -24,7 +25,7 @@
 #include <QMap>
 #include <QRegularExpression>
 #include <QSaveFile>
-#include <QTemporaryFile>
+#include <QTemporaryDir>
 #include <QUrl>
 
 #include <cmath>
@@ -121,8 +122,16 @@ int CliRunner::usageError(const QString &reason, bool json, QTextStream &out, QT
     return CliOptions::Usage;
 }
 
-int CliRunner::fail(const QString &reason, int code)
+int CliRunner::fail(const QString &why, int code)
 {
+    QString reason = why;
+    if (Interruption::requested()) {
+        code = Interruption::exitCode();
+        reason = m_options.command == QLatin1String("flash")
+            ? QStringLiteral("interrupted; the gimbal may be left in its bootloader: flash it again (with --bootloader "
+                             "if it does not start)")
+            : QStringLiteral("interrupted before the command finished");
+    }
     m_err << "ostra-cli: " << reason << "\n";
     m_err.flush();
     if (m_options.json) {
@@ -548,13 +557,12 @@ int CliRunner::paramsSave()
         count = ParameterTable::profileOrder(false).size();
         // The profile store writes to a path; standard output goes through a private file.
         if (CliOptions::isStdio(path)) {
-            QTemporaryFile copy;
-            if (!copy.open())
-                return fail(QStringLiteral("cannot make a temporary file"));
-            copy.close();
-            if (!myXML::writeProfileFile(copy.fileName(), false) || !copy.open())
+            QTemporaryDir scratch;
+            const QString copy = scratch.filePath(QStringLiteral("profile.xml"));
+            QFile written(copy);
+            if (!scratch.isValid() || !myXML::writeProfileFile(copy, false) || !written.open(QIODevice::ReadOnly))
                 return fail(QStringLiteral("cannot write the profile"));
-            bytes = copy.readAll();
+            bytes = written.readAll();
         } else if (!myXML::writeProfileFile(path, false)) {
             return fail(QStringLiteral("cannot write %1").arg(path));
         }
