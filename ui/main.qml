@@ -173,12 +173,7 @@ Window {
         errorAvailable: Gimbal.notSent.length > 0
         onClosed: Gimbal.clearNotSent()
     }
-    // A write the gimbal refused, or that it never answered.
-    WarningDialog {
-        id: writeFailedDialog
-        objectName: "writeFailedDialog"
-        _title: "SETTING NOT CHANGED"
-    }
+
     V_Dialog_Confirm_RC { id: usr_dialog_confirm_rc; objectName: "usr_dialog_confirm_rc" }
     V_Dialog_Change { id: usr_dialog_change; objectName: "usr_dialog_change" }
     V_Dialog_Change_BaudRate { id: usr_dialog_changbaudrate; objectName: "usr_dialog_changbaudrate" }
@@ -220,14 +215,6 @@ Window {
 
     Connections {
         target: messagesManager
-        function onWriteParamEnded(name, ok, message) {
-            var p = Gimbal.param(name)
-            if (!ok && mainWindow.is_show_main && p
-                    && (p.state === GimbalParameter.Refused || p.state === GimbalParameter.Failed)) {
-                writeFailedDialog._content = message
-                writeFailedDialog.open()
-            }
-        }
         function onIsMotorHasErrorChanged() {
             if (messagesManager.isMotorHasError) {
                 if (mainWindow.is_show_main)
