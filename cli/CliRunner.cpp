@@ -40,9 +40,6 @@ constexpr int kProbeMs = 3000;
 // How long the identity answers (unique id, modules, firmware) may take
 // after the connection.
 constexpr int kIdentityMs = 5000;
-// A refused write: the gimbal answers with its old value, to the write, to
-// the read-back and to the rewrite.
-constexpr int kRefusalAnswers = 3;
 
 // Parameter indexes for a name, any case; `*` and `?` match as in a shell.
 QVector<int> resolve(const QString &pattern)
@@ -428,34 +425,28 @@ int CliRunner::writeChecked(const QVector<Write> &writes, QJsonObject *written, 
     messagesManager *session = m_link->session();
     for (const Write &w : writes) {
         const int index = ParameterTable::indexOf(w.name);
-        const int wanted = ParameterTable::truncate(w.value);
-        bool confirmed = false;
-        int oldAnswers = 0;
-        auto c1 = QObject::connect(session, &messagesManager::writeParamStatusChanged,
-                                   [&](bool ok, const QString &name) {
-                                       if (ok && name == w.name)
-                                           confirmed = true;
-                                   });
-        // The gimbal answers every write and read-back with what it holds.
-        auto c2 = QObject::connect(session, &messagesManager::paramReceive, [&](int idx, int) {
-            if (idx == index && session->paramValue(index) != wanted)
-                ++oldAnswers;
-        });
+        // The session confirms each write by the gimbal's echo; a refusal ends it at once.
+        bool ended = false, confirmed = false;
+        QString why;
+        auto c = QObject::connect(session, &messagesManager::writeParamEnded,
+                                  [&](const QString &name, bool ok, const QString &message) {
+                                      if (name != w.name)
+                                          return;
+                                      ended = true;
+                                      confirmed = ok;
+                                      why = message;
+                                  });
         step(QStringLiteral("writing %1=%2").arg(w.name, ParameterFile::valueText(w.value)));
         session->sendDataToBoard(w.name, float(w.value), true);
-        const bool done = GimbalLink::waitFor([&] { return confirmed || oldAnswers >= kRefusalAnswers; },
-                                              m_options.timeoutMs);
-        QObject::disconnect(c1);
-        QObject::disconnect(c2);
+        GimbalLink::waitFor([&] { return ended; }, m_options.timeoutMs);
+        QObject::disconnect(c);
         if (!confirmed) {
             const QString wrote = written->isEmpty()
                 ? QString()
                 : QStringLiteral(" (written before: %1)").arg(QStringList(written->keys()).join(QLatin1Char(' ')));
-            if (done)
-                return fail(QStringLiteral("the gimbal refused %1=%2: it keeps %3%4")
-                                .arg(w.name, ParameterFile::valueText(w.value))
-                                .arg(session->paramValue(index))
-                                .arg(wrote));
+            if (ended)
+                return fail(
+                    QStringLiteral("%1=%2: %3%4").arg(w.name, ParameterFile::valueText(w.value), why.trimmed(), wrote));
             return fail(QStringLiteral("%1=%2 was not confirmed by the gimbal within %3 (it holds %4)%5")
                             .arg(w.name, ParameterFile::valueText(w.value), seconds(m_options.timeoutMs))
                             .arg(session->paramValue(index))
