@@ -425,28 +425,32 @@ int CliRunner::writeChecked(const QVector<Write> &writes, QJsonObject *written, 
     messagesManager *session = m_link->session();
     for (const Write &w : writes) {
         const int index = ParameterTable::indexOf(w.name);
-        // The session confirms each write by the gimbal's echo; a refusal ends it at once.
-        bool ended = false, confirmed = false;
-        QString why;
-        auto c = QObject::connect(session, &messagesManager::writeParamEnded,
-                                  [&](const QString &name, bool ok, const QString &message) {
-                                      if (name != w.name)
-                                          return;
-                                      ended = true;
-                                      confirmed = ok;
-                                      why = message;
-                                  });
+        bool ended = false;
+        bool confirmed = false;
+        bool refused = false;
+        // Each write ends on its own echo: confirmed, refused (the gimbal
+        // answered with what it keeps) or failed (no answer to any resend).
+        auto c1 = QObject::connect(session, &messagesManager::writeParamEnded, [&](const QString &name, bool ok) {
+            if (name != w.name)
+                return;
+            ended = true;
+            confirmed = ok;
+            refused = !ok && session->gimbal()->param(name)->state() == GimbalParameter::Refused;
+        });
         step(QStringLiteral("writing %1=%2").arg(w.name, ParameterFile::valueText(w.value)));
         session->sendDataToBoard(w.name, float(w.value), true);
         GimbalLink::waitFor([&] { return ended; }, m_options.timeoutMs);
-        QObject::disconnect(c);
+        const bool done = refused;
+        QObject::disconnect(c1);
         if (!confirmed) {
             const QString wrote = written->isEmpty()
                 ? QString()
                 : QStringLiteral(" (written before: %1)").arg(QStringList(written->keys()).join(QLatin1Char(' ')));
-            if (ended)
-                return fail(
-                    QStringLiteral("%1=%2: %3%4").arg(w.name, ParameterFile::valueText(w.value), why.trimmed(), wrote));
+            if (done)
+                return fail(QStringLiteral("the gimbal refused %1=%2: it keeps %3%4")
+                                .arg(w.name, ParameterFile::valueText(w.value))
+                                .arg(session->paramValue(index))
+                                .arg(wrote));
             return fail(QStringLiteral("%1=%2 was not confirmed by the gimbal within %3 (it holds %4)%5")
                             .arg(w.name, ParameterFile::valueText(w.value), seconds(m_options.timeoutMs))
                             .arg(session->paramValue(index))

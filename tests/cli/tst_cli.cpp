@@ -210,9 +210,7 @@ private slots:
             {"--port", sim->serialPath(), "--timeout", "600000", "--json", "params", "set", "PITCH_P=47", "ROLL_P=47"},
             120000);
         QVERIFY2(r.code == 1, qPrintable(r.describe()));
-        QVERIFY2(r.err.contains(QStringLiteral("PITCH_P=47: The gimbal did not take PITCH_P = 47; it keeps %1.")
-                                    .arg(before)
-                                    .toLatin1()),
+        QVERIFY2(r.err.contains(QStringLiteral("the gimbal refused PITCH_P=47: it keeps %1").arg(before).toLatin1()),
                  qPrintable(r.describe()));
         QCOMPARE(QJsonDocument::fromJson(r.out.trimmed()).object().value("ok").toBool(true), false);
         // It stopped there: ROLL_P was never sent.
