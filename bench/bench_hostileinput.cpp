@@ -3,6 +3,7 @@
 // given a HEX file of one 256 MiB line, a package whose image unpacks to
 // 512 MiB, a 74 MB profile and a cut profile. Prints, per file, the time to
 // the refusal, the command's peak memory (VmHWM) and its first error line.
+#include "support/SimProcess.h"
 #include "support/ZipFixtures.h"
 
 #include <QCoreApplication>
@@ -73,18 +74,7 @@ int main(int argc, char *argv[])
     ZipFixtures::writeZip(dir + "/bomb.zip", {{"bomb/fw.hex", QByteArray(512 << 20, '0')}});
 
     QProcess sim;
-    sim.start(QStringLiteral(OSTRA_BINARY_DIR "/ostra-gimbal-sim"), {QStringLiteral("--serial")});
-    QString port;
-    QByteArray out;
-    QElapsedTimer wait;
-    wait.start();
-    while (port.isEmpty() && wait.elapsed() < 5000) {
-        sim.waitForReadyRead(100);
-        out += sim.readAllStandardOutput();
-        for (const QByteArray &line : out.split('\n'))
-            if (line.startsWith("serial: "))
-                port = QString::fromLocal8Bit(line.mid(8)).section(QLatin1Char(' '), 0, 0);
-    }
+    const QString port = SimProcess::startSerial(sim);
     if (port.isEmpty()) {
         std::fprintf(stderr, "bench_hostileinput: the simulator did not start\n");
         return 1;
