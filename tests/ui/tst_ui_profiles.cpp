@@ -26,6 +26,7 @@
 #include <QSettings>
 #include <QUrl>
 #include <QTimer>
+#include <QQmlContext>
 #include <QtTest>
 
 #include <arpa/inet.h>
@@ -475,10 +476,17 @@ private slots:
         broken.body = "<html>good</html>";
         run.server->route("/svc/testServerPost.asp", broken);
         run.server->route("/svc/UserUpdateSameFileName.asp", broken);
-        // The login's listing and the first upload's refresh.
+        // The login's listing and the first upload's refresh, answered and shown.
         QVERIFY(UiDriver::waitFor([&] { return run.server->requestsFor("/svc/TestUser.asp").size() == 2; }, 10000));
+        const QObject *cloud = run.engine->rootContext()->contextProperty("cloud_profile").value<QObject *>();
+        QVERIFY(UiDriver::waitFor([&] { return TestEnv::repliesSettled(cloud); }, TestEnv::kSettleMs));
         const int lists = 2;
+        for (int i = 0; ui->item(QStringLiteral("cloudEntry_%1").arg(i)); ++i) {
+            if (ui->read(QStringLiteral("cloudEntry_%1").arg(i), "entryName").toString() == "Imported.xml")
+                local = i;
+        }
         QVERIFY(ui->click(QStringLiteral("cloudEntry_%1").arg(local)));
+        QCOMPARE(ui->read("cloudTransferButton", "_header").toString(), QStringLiteral("UPLOAD"));
         QVERIFY(ui->click("cloudTransferButton"));
         QVERIFY(UiDriver::waitFor(
             [&] {
