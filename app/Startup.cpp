@@ -31,6 +31,7 @@
 #include "update/appUpdate.h"
 
 #include <QApplication>
+#include <QIcon>
 #include <QLoggingCategory>
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
@@ -229,6 +230,11 @@ int runOstraDesktop(int argc, char *argv[], const StartupHooks &hooks)
 
     Q_INIT_RESOURCE(ostra_ui);
     auto app = std::make_unique<QApplication>(argc, argv);
+    // Launchers and Wayland match the window to its desktop entry by these.
+    Q_INIT_RESOURCE(app_icon);
+    QGuiApplication::setDesktopFileName(QStringLiteral("com.korvel.OstraDesktop"));
+    QGuiApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("com.korvel.OstraDesktop"),
+                                                    QIcon(QStringLiteral(":/app/com.korvel.OstraDesktop.svg"))));
     RendererChoice::apply();
     CurvePlot::registerQmlTypes();
     SweepChart::registerType();

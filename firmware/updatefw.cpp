@@ -576,6 +576,7 @@ void updatefw::checkReadBlock()
             return;
         }
     }
+    emit blockReadBack(m_blockAddress, flash);
     m_ackCount = 0;
     m_retries = 0;
     m_bytesVerified += quint32(length);

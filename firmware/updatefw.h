@@ -110,6 +110,8 @@ signals:
     void verifyProgressChanged(int percent);
     // The read-back of the written flash starts.
     void verifying();
+    // One block of the read-back, as the flash holds it (it matched the image).
+    void blockReadBack(quint32 address, const QByteArray &data);
 
 public slots:
     void DataReady(QByteArray data);

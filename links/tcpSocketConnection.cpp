@@ -166,10 +166,12 @@ void tcpSocketConnection::tryUDP_Connect(QString _ip_connect, QString _port_conn
         bindOk = false;
         return;
     }
-    udp_save_ipAddress(peerAddress, peerPortText);
-    bindOk = datagramSocket->bind(bindAddress, peerPort, QUdpSocket::ShareAddress | QUdpSocket::ReuseAddressHint);
+    if (m_remembersAddress)
+        udp_save_ipAddress(peerAddress, peerPortText);
+    const quint16 local = m_localPort < 0 ? peerPort : quint16(m_localPort);
+    bindOk = datagramSocket->bind(bindAddress, local, QUdpSocket::ShareAddress | QUdpSocket::ReuseAddressHint);
     if (!bindOk) {
-        qCWarning(supportLog).noquote() << "wifi: cannot listen on port" << peerPort << "-"
+        qCWarning(supportLog).noquote() << "wifi: cannot listen on port" << local << "-"
                                         << datagramSocket->errorString();
         return;
     }
@@ -181,6 +183,11 @@ void tcpSocketConnection::tryUDP_Connect(QString _ip_connect, QString _port_conn
     datagramSocket->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, kSocketBufferSize);
     connect(datagramSocket, &QUdpSocket::readyRead, this, &tcpSocketConnection::getProtocolMessage,
             Qt::UniqueConnection);
+}
+
+quint16 tcpSocketConnection::localPort() const
+{
+    return datagramSocket->localPort();
 }
 
 void tcpSocketConnection::protocolMessageReadyToSend(const char *_buf, uint _len)

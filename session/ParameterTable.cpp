@@ -377,6 +377,28 @@ ParameterTable::Editor ParameterTable::editorOf(int index)
     return editor;
 }
 
+bool ParameterTable::isReadOnly(int index)
+{
+    return index == kVersionX || index == kVersionY || index == kVersionZ || index == kSerialNumber;
+}
+
+QString ParameterTable::refusal(int index, double value)
+{
+    if (index < 0 || index >= kCount)
+        return QStringLiteral("is not a parameter");
+    if (isReadOnly(index))
+        return QStringLiteral("is read-only (the gimbal's identity)");
+    if (!std::isfinite(value))
+        return QStringLiteral("needs a number");
+    if (value != std::trunc(value))
+        return QStringLiteral("takes whole numbers only");
+    const Editor e = editorOf(index);
+    const double low = e.min * e.scale, high = e.max * e.scale;
+    if (value < low || value > high)
+        return QStringLiteral("takes %1 to %2").arg(low).arg(high);
+    return QString();
+}
+
 QVector<int> ParameterTable::profileOrder(bool desktopExport)
 {
     QVector<int> byRow;

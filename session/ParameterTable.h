@@ -28,6 +28,9 @@ public:
     static constexpr int kSerialNumber = 1;
     static constexpr int kBaudRateCom2 = 78;
     static constexpr int kBaudRateCom4 = 79;
+    static constexpr int kVersionX = 0;
+    static constexpr int kVersionY = 67;
+    static constexpr int kVersionZ = 68;
 
     enum class Conversion {
         Plain,         // the float value itself
@@ -79,6 +82,13 @@ public:
     // empty where no control writes.
     static QStringList namesBySlot(int count);
     static Editor editorOf(int index);
+    // The identity the gimbal reports (firmware version, serial code); it
+    // never takes a write.
+    static bool isReadOnly(int index);
+    // Why `value` may not be written to parameter `index`, in words; empty
+    // when it may. The gimbal holds whole numbers, within the editor's range
+    // (shown range times scale) where one is recorded, else within +-65535.
+    static QString refusal(int index, double value);
 
     // Parameters stored in a profile file, in file order. The desktop export
     // also holds the rows kept out of the user's own profiles.

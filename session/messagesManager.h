@@ -175,6 +175,13 @@ public:
     void setTimings(const Timings &timings);
     Timings timings() const { return m_timings; }
 
+    // The window answers a read with its corrections (DIR_MOTOR_ROLL at the
+    // end of a full read, the JOY_AXIS request flag whenever it is seen),
+    // which write to the gimbal; a caller that only reads switches them off,
+    // so reading never changes the gimbal.
+    void setEndOfLoadCorrections(bool on) { m_endOfLoadCorrections = on; }
+    bool endOfLoadCorrections() const { return m_endOfLoadCorrections; }
+
     bool isMavlinkV1Protocol() const;
     bool isSystemConnected() const { return m_isSystemConnected; }
     int onBoardSysId() const;
@@ -474,6 +481,7 @@ private:
 
     // Parameter transfer
     bool m_paramsReadyToSet = false;
+    bool m_endOfLoadCorrections = true;
     bool m_loadingParamsProcessing = false;
     bool m_paramLoadFailed = false;
     QStringList m_missingParams;

@@ -69,7 +69,7 @@ void messagesManager::receiveParameter(int index, float value)
     if (index == ParameterTable::kJoyAxis) {
         m_joyAxisValue = whole;
         // During a read the end-of-load correction takes care of it, once.
-        if (whole >= kJoyAxisRequestFlag && m_paramsReadyToSet)
+        if (whole >= kJoyAxisRequestFlag && m_paramsReadyToSet && m_endOfLoadCorrections)
             writeParameter(ParameterTable::nameAt(index), float(whole & 0x7F), true);
     } else if (index == ParameterTable::kOvalOffset) {
         m_ovalOffset = static_cast<int16_t>(whole);

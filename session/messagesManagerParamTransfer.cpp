@@ -80,7 +80,8 @@ void messagesManager::finishParamLoad()
     setLoadingParamsProcessing(false);
     setParamReadyToSet(true);
     announceProgress();
-    applyEndOfLoadCorrections();
+    if (m_endOfLoadCorrections)
+        applyEndOfLoadCorrections();
     // The user's choices made during the read come last, over the read values.
     sendHeldWrites();
 }
