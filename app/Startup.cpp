@@ -2,6 +2,7 @@
 
 #include "app/CurvePlot.h"
 #include "app/DeferredQuit.h"
+#include "app/GimbalQml.h"
 #include "app/LogFile.h"
 #include "core/SupportLog.h"
 #include "app/RendererChoice.h"
@@ -245,6 +246,8 @@ int runOstraDesktop(int argc, char *argv[], const StartupHooks &hooks)
     backend.trace = hooks.trace;
     createBackend(backend);
     publishBackend(backend, ctx);
+    // The connected gimbal, one singleton the screens bind to by name.
+    GimbalQml::registerTypes(backend.session->gimbal());
     // The maker's addresses for the screens' links; a value object, not part of the backend.
     ctx->setContextProperty(QStringLiteral("serviceConfig"), new ServiceAddresses(engine.get()));
     // The parameter names and editor limits the screens bind to, from the one catalogue.

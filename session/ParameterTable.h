@@ -121,6 +121,16 @@ public:
     static int truncate(float value);
     static int truncate(double value);
 
+    // Named parts of the bit-field parameters (JOY_AXIS, RADIO_TYPE,
+    // SKIP_GYRO_CALIB), so that no screen does bit arithmetic. Empty for the
+    // others. A flag part reads as a bool, a number part as an int.
+    static QStringList partsOf(int index);
+    // Part `part` of `raw`; invalid for an unknown part.
+    static QVariant partOf(int index, const QString &part, int raw);
+    // `raw` with part `part` set to `value`; false (and `out` untouched) for
+    // an unknown part or a value the part cannot hold.
+    static bool withPart(int index, const QString &part, const QVariant &value, int raw, int *out);
+
     // The remote-mode mapping packed into bits 0-11 of SKIP_GYRO_CALIB.
     // Position 0 low, 1 middle, 2 high; mode index 0-3. Anything else gives 0.
     static int remoteModeCode(int position, int modeIndex);
