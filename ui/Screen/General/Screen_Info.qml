@@ -1,4 +1,5 @@
 import QtQuick 2.15
+import Ostra 1.0
 import "../../Components"
 import "../../Helper/FirmwareVersion.js" as Version
 
@@ -8,11 +9,13 @@ Item {
     id: root
     objectName: "screenInfo"
     readonly property real _u: layoutInfor._height_unit_lv1
-    readonly property bool _connected: !!messagesManager && messagesManager.isSystemConnected === true
-    readonly property string _model: _data.get_model_name(_data.at(_data_index._index_infor_system_model))
-    readonly property string _firmware: Version.firmwareText(_data.at(_data_index._index_infor_version_x),
-                                                             _data.at(_data_index._index_infor_version_y),
-                                                             _data.at(_data_index._index_infor_version_z))
+    readonly property bool _connected: Gimbal.connected
+    readonly property string _model: _data.get_model_name(Gimbal.modelCode)
+    readonly property string _firmware: Gimbal.firmwareText
+    // The unique id in the two lines the page shows it in.
+    readonly property var _udid: Gimbal.uniqueId === "" ? [] : Gimbal.uniqueId.split(" - ")
+    readonly property var _udidLow: _udid.length === 6 ? _udid.slice(0, 3).join(" - ") + " -" : undefined
+    readonly property var _udidHigh: _udid.length === 6 ? _udid.slice(3).join(" - ") : undefined
     // Saving waits until the page is fully shown and the stored values are in.
     property bool _save_blocked: true
     property bool _want_check: layoutInfor._firm_update_auto_check
@@ -123,8 +126,7 @@ Item {
                     elide: Text.ElideRight
                     text: modelData.n === "infoModel" ? root._model
                         : modelData.n === "infoFirmware" ? root._firmware
-                        : Version.udidText(_data.at(modelData.n === "infoUdidLow" ? _data_index._index_infor_udid_low
-                                                                                 : _data_index._index_infor_udid_high))
+                        : Version.udidText(modelData.n === "infoUdidLow" ? root._udidLow : root._udidHigh)
                     color: layoutInfor._text_white
                     font.pixelSize: Math.max(8, root._u * 0.42)
                 }
