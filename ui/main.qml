@@ -91,6 +91,7 @@ Window {
         }
         close.accepted = false
         _closing = true
+        layoutInfor.commitEdit()
         messagesManager.stopStatusStreamRequest()
         if (typeof deferredQuit !== "undefined")
             deferredQuit.quitWhenSent()
