@@ -2,6 +2,7 @@
 
 #include "app/CurvePlot.h"
 #include "app/DeferredQuit.h"
+#include "app/GimbalQml.h"
 #include "app/LogFile.h"
 #include "core/SupportLog.h"
 #include "app/RendererChoice.h"
@@ -31,6 +32,7 @@
 #include "update/appUpdate.h"
 
 #include <QApplication>
+#include <QIcon>
 #include <QLoggingCategory>
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
@@ -229,6 +231,11 @@ int runOstraDesktop(int argc, char *argv[], const StartupHooks &hooks)
 
     Q_INIT_RESOURCE(ostra_ui);
     auto app = std::make_unique<QApplication>(argc, argv);
+    // Launchers and Wayland match the window to its desktop entry by these.
+    Q_INIT_RESOURCE(app_icon);
+    QGuiApplication::setDesktopFileName(QStringLiteral("com.korvel.OstraDesktop"));
+    QGuiApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("com.korvel.OstraDesktop"),
+                                                    QIcon(QStringLiteral(":/app/com.korvel.OstraDesktop.svg"))));
     RendererChoice::apply();
     CurvePlot::registerQmlTypes();
     SweepChart::registerType();
@@ -239,6 +246,8 @@ int runOstraDesktop(int argc, char *argv[], const StartupHooks &hooks)
     backend.trace = hooks.trace;
     createBackend(backend);
     publishBackend(backend, ctx);
+    // The connected gimbal, one singleton the screens bind to by name.
+    GimbalQml::registerTypes(backend.session->gimbal());
     // The maker's addresses for the screens' links; a value object, not part of the backend.
     ctx->setContextProperty(QStringLiteral("serviceConfig"), new ServiceAddresses(engine.get()));
     // The parameter names and editor limits the screens bind to, from the one catalogue.

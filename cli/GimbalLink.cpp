@@ -15,6 +15,8 @@ GimbalLink::GimbalLink(QObject *parent)
     : QObject(parent)
     , m_session(std::make_unique<messagesManager>())
 {
+    // The console program writes only what its command names.
+    m_session->setEndOfLoadCorrections(false);
 }
 
 GimbalLink::~GimbalLink()
@@ -42,7 +44,7 @@ bool GimbalLink::openSerial(const QString &path)
     messagesManager *session = m_session.get();
     // The application's serial rows.
     connect(serial, &v_serialport::mavlink_data_ready, session, &messagesManager::processProtocolMessageReceived);
-    connect(session, &messagesManager::messageReadyToSendToLink, serial, &v_serialport::send_message_to_comport);
+    setSessionMuted(m_muted);
     connect(serial, &v_serialport::isSocketConnectedChanged, session, &messagesManager::updateSocketConnectionStatus);
     connect(session, &messagesManager::isMavlinkV1ProtocolChanged, serial, &v_serialport::changeBaudrateForMavlinkV1);
     connect(session, &messagesManager::isSystemConnectedChanged, serial, &v_serialport::sys_connected);
@@ -50,13 +52,39 @@ bool GimbalLink::openSerial(const QString &path)
     serial->set_portname(path);
     serial->openSerialPort(false);
     m_where = path;
-    return serial->get_serial_status();
+    if (!serial->get_serial_status()) {
+        m_openFailure = serial->openFailure();
+        if (m_openFailure.isEmpty())
+            m_openFailure = QStringLiteral("%1 could not be opened.").arg(path);
+        return false;
+    }
+    return true;
 }
 
-bool GimbalLink::openUdp(const QString &host, quint16 port)
+void GimbalLink::setSessionMuted(bool muted)
+{
+    m_muted = muted;
+    if (!m_serial)
+        return;
+    disconnect(m_sessionToSerial);
+    if (!muted)
+        m_sessionToSerial = connect(m_session.get(), &messagesManager::messageReadyToSendToLink, m_serial.get(),
+                                    &v_serialport::send_message_to_comport);
+}
+
+bool GimbalLink::serialOpen() const
+{
+    return m_serial && m_serial->get_serial_status();
+}
+
+bool GimbalLink::openUdp(const QString &host, quint16 port, int localPort)
 {
     m_socket = std::make_unique<tcpSocketConnection>();
     tcpSocketConnection *socket = m_socket.get();
+    // A one-off command keeps the window's saved Wi-Fi address, and a port of
+    // its own, so it can run beside the window or another command.
+    socket->setRemembersAddress(false);
+    socket->setLocalPort(localPort);
     messagesManager *session = m_session.get();
     // The application's Wi-Fi rows.
     connect(socket, &tcpSocketConnection::protocolMessageReadyToProcess, session,
@@ -69,6 +97,10 @@ bool GimbalLink::openUdp(const QString &host, quint16 port)
     connect(session, &messagesManager::connection_broken, socket, &tcpSocketConnection::connectionBroken_tryFixed);
     socket->tryUDP_Connect(host, QString::number(port));
     m_where = QStringLiteral("%1:%2").arg(host).arg(port);
+    if (!socket->lastBindOk()) {
+        m_openFailure = QStringLiteral("cannot listen on local UDP port %1 (in use?)").arg(localPort);
+        return false;
+    }
     m_session->requestHeartbeatStream();
     return true;
 }

@@ -23,9 +23,16 @@ public:
     // the extra ports of the settings.
     static QStringList candidatePorts();
 
+    // False with openFailure() saying why (permission, busy, gone).
     bool openSerial(const QString &path);
-    bool openUdp(const QString &host, quint16 port);
+    // `localPort` 0: any free port.
+    bool openUdp(const QString &host, quint16 port, int localPort = 0);
     void close();
+    QString openFailure() const { return m_openFailure; }
+    // Keeps the session's frames off the serial port (a device in its
+    // bootloader would take them for the end of the bootloader).
+    void setSessionMuted(bool muted);
+    bool serialOpen() const;
 
     // Waits for the gimbal's first heartbeat; false after `ms`.
     bool waitConnected(int ms);
@@ -45,4 +52,7 @@ private:
     std::unique_ptr<v_serialport> m_serial;
     std::unique_ptr<tcpSocketConnection> m_socket;
     QString m_where;
+    QString m_openFailure;
+    QMetaObject::Connection m_sessionToSerial;
+    bool m_muted = false;
 };

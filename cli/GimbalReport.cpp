@@ -155,7 +155,11 @@ QJsonObject GimbalReport::info() const
 
 QString GimbalReport::identityLine() const
 {
-    const QJsonObject o = identity();
+    return identityLine(identity());
+}
+
+QString GimbalReport::identityLine(const QJsonObject &o)
+{
     return QStringLiteral("%1 (model code %2), firmware %3, unique id %4")
         .arg(orDashes(o.value("model").toString()),
              o.value("modelCode").isNull() ? QStringLiteral("---") : QString::number(o.value("modelCode").toInt()),

@@ -34,6 +34,7 @@ public:
     QJsonObject info() const;
     // One line for ports and flash: model, firmware, unique id.
     QString identityLine() const;
+    static QString identityLine(const QJsonObject &identity);
     // The info page as text, one "label: value" per line.
     QString infoText(const QString &where) const;
 

@@ -5,13 +5,12 @@
 #include <QLoggingCategory>
 #include <QTextStream>
 
-#include <cstdio>
-
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     app.setOrganizationName(QStringLiteral("Korvel"));
     app.setApplicationName(QStringLiteral("Ostra-Desktop"));
+    app.setApplicationVersion(QStringLiteral(OSTRA_VERSION));
     // The library's warnings would mix with the output scripts read.
     QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false\n*.info=false\n*.warning=false"));
 
@@ -19,10 +18,9 @@ int main(int argc, char **argv)
     QTextStream err(stderr);
     CliOptions options;
     QString error;
-    if (!CliOptions::parse(app.arguments().mid(1), &options, &error)) {
-        err << "ostra-cli: " << error << "\n";
-        return CliOptions::Usage;
-    }
+    bool json = false;
+    if (!CliOptions::parse(app.arguments().mid(1), &options, &error, &json))
+        return CliRunner::usageError(error, json, out, err);
     CliRunner runner(options, out, err);
     return runner.run();
 }

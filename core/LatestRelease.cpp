@@ -1,5 +1,8 @@
 #include "core/LatestRelease.h"
 
+#include "core/BoundedDownload.h"
+#include "core/InputLimits.h"
+
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkReply>
@@ -26,11 +29,16 @@ QString LatestRelease::notes(const QVariantMap &release)
     return text;
 }
 
-LatestRelease::Outcome LatestRelease::read(QNetworkReply *reply, QVariantMap &release)
+BoundedDownload *LatestRelease::query(QNetworkAccessManager *nam, const QString &url, QObject *parent)
 {
-    if (reply->error() != QNetworkReply::NoError)
+    return BoundedDownload::get(nam, request(url), InputLimits::kJsonAnswerBytes, parent);
+}
+
+LatestRelease::Outcome LatestRelease::read(const BoundedDownload *answer, QVariantMap &release)
+{
+    if (!answer->succeeded())
         return NetworkError;
-    const QJsonObject object = QJsonDocument::fromJson(reply->readAll()).object();
+    const QJsonObject object = QJsonDocument::fromJson(answer->body()).object();
     if (object.isEmpty())
         return NoRelease;
     release = object.toVariantMap();

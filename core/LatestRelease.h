@@ -6,7 +6,9 @@
 
 // Reading a "latest release" object of the releases API, shared by the
 // firmware check and the default-profile updater.
-class QNetworkReply;
+class BoundedDownload;
+class QNetworkAccessManager;
+class QObject;
 
 class LatestRelease
 {
@@ -16,9 +18,12 @@ public:
         NoRelease,
         Found
     };
-    // Reads a finished reply: a network error, a body that holds no release
-    // object (empty, not an object, not JSON), or the release as a map.
-    static Outcome read(QNetworkReply *reply, QVariantMap &release);
+    // Reads a finished query: a network error (an HTTP error status and an
+    // answer over its bound included), a body that holds no release object
+    // (empty, not an object, not JSON), or the release as a map.
+    static Outcome read(const BoundedDownload *answer, QVariantMap &release);
+    // Starts the GET of a latest-release address, its answer bounded.
+    static BoundedDownload *query(QNetworkAccessManager *nam, const QString &url, QObject *parent);
     // GET request for a releases-API address, with the JSON content type it expects.
     static QNetworkRequest request(const QString &url);
     // The tag without its leading character, split at "." ("v7.2.1" gives 7, 2, 1).

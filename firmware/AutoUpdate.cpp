@@ -2,6 +2,8 @@
 
 #include "core/PlainFileName.h"
 #include "settings/ServiceConfig.h"
+#include "core/BoundedDownload.h"
+#include "core/InputLimits.h"
 #include "core/LatestRelease.h"
 
 #include <QDir>
@@ -67,17 +69,17 @@ void AutoUpdate::checkForRemoteUpdate(int systemId)
         emit sig_no_internet(false);
         return;
     }
-    QNetworkReply *reply = m_nam->get(
-        LatestRelease::request(ServiceConfig::releasesApiBase() + ServiceConfig::repositoryOwner()
-                               + repositoryFor(systemId) + QStringLiteral("/releases/latest")));
-    connect(reply, &QNetworkReply::finished, this, [this, reply] { onReleaseReply(reply); });
+    BoundedDownload *answer = LatestRelease::query(m_nam,
+                                                   ServiceConfig::releasesApiBase() + ServiceConfig::repositoryOwner()
+                                                       + repositoryFor(systemId) + QStringLiteral("/releases/latest"),
+                                                   this);
+    connect(answer, &BoundedDownload::finished, this, [this, answer] { onReleaseReply(answer); });
 }
 
-void AutoUpdate::onReleaseReply(QNetworkReply *reply)
+void AutoUpdate::onReleaseReply(const BoundedDownload *answer)
 {
-    reply->deleteLater();
     QVariantMap release;
-    const LatestRelease::Outcome outcome = LatestRelease::read(reply, release);
+    const LatestRelease::Outcome outcome = LatestRelease::read(answer, release);
     emit sig_checking_result(outcome != LatestRelease::NetworkError);
     if (outcome != LatestRelease::Found)
         return;
@@ -90,58 +92,62 @@ void AutoUpdate::onReleaseReply(QNetworkReply *reply)
 
 void AutoUpdate::start_download()
 {
-    bool requested = false;
+    // Only an asset whose extension is "hex" is an image ("fw.hex.sig" is
+    // not), and its name becomes a local file name: only plain names count.
+    QVariantMap image;
+    int images = 0;
     for (const QVariant &a : m_latestRelease.value(QStringLiteral("assets")).toList()) {
         const QVariantMap asset = a.toMap();
         const QString name = asset.value(QStringLiteral("name")).toString();
-        // The name becomes a local file name: only plain names are taken.
-        if (!name.contains(QLatin1String(".hex")) || !PlainFileName::isPlain(name))
-            continue;
-        m_saveName = name;
-        m_nam->get(QNetworkRequest(QUrl(asset.value(QStringLiteral("browser_download_url")).toString())));
-        connect(m_nam, &QNetworkAccessManager::finished, this, &AutoUpdate::slotDownloadFinished, Qt::UniqueConnection);
-        requested = true;
+        if (name.endsWith(QLatin1String(".hex")) && PlainFileName::isPlain(name) && images++ == 0)
+            image = asset;
     }
-    if (!requested)
+    if (images == 0) {
         emit sig_download_failed(QStringLiteral("The latest release holds no firmware image."));
+        return;
+    }
+    if (images > 1) {
+        emit sig_download_failed(
+            QStringLiteral("The latest release holds more than one firmware image; none was downloaded."));
+        return;
+    }
+    const QString name = image.value(QStringLiteral("name")).toString();
+    if (m_download)
+        m_download->abort(QStringLiteral("replaced by a new download"));
+    m_saveName = name;
+    QDir().mkpath(m_downloadFolder);
+    QString folder = m_downloadFolder;
+    if (!folder.endsWith(QLatin1Char('/')))
+        folder += QLatin1Char('/');
+    BoundedDownload *d = BoundedDownload::get(
+        m_nam, QNetworkRequest(QUrl(image.value(QStringLiteral("browser_download_url")).toString())),
+        InputLimits::kHexFileBytes, this);
+    m_download = d;
+    // Written beside the stored image and moved over it only once whole and checked.
+    d->saveTo(folder + m_saveName);
+    bool sizeKnown = false;
+    const qint64 size = image.value(QStringLiteral("size")).toLongLong(&sizeKnown);
+    if (sizeKnown && size > 0)
+        d->expectBytes(size);
+    connect(d, &BoundedDownload::progress, this, &AutoUpdate::slotDownloadProgress);
+    connect(d, &BoundedDownload::finished, this, [this, d](bool ok) {
+        if (m_download == d)
+            m_download = nullptr;
+        if (!ok) {
+            emit sig_download_failed(d->errorString());
+            return;
+        }
+        emit sig_savefile_done();
+        emit sig_firmware_path(d->savedPath());
+    });
 }
 
 void AutoUpdate::slotDownloadFinished(QNetworkReply *reply)
 {
-    connect(reply, &QNetworkReply::downloadProgress, this, &AutoUpdate::slotDownloadProgress, Qt::UniqueConnection);
-    const QUrl target = reply->attribute(QNetworkRequest::RedirectionTargetAttribute).toUrl();
-    if (!target.isEmpty()) {
-        QNetworkReply *next = m_nam->get(QNetworkRequest(reply->url().resolved(target)));
-        connect(next, &QNetworkReply::downloadProgress, this, &AutoUpdate::slotDownloadProgress);
+    // Downloads report through BoundedDownload; a reply handed in here is
+    // only released.
+    if (reply)
         reply->deleteLater();
-        return;
-    }
-    // A refused or broken download must not replace an image stored earlier.
-    QString failure;
-    if (reply->error() != QNetworkReply::NoError) {
-        failure = reply->errorString();
-    } else {
-        QDir().mkpath(m_downloadFolder);
-        QString folder = m_downloadFolder;
-        if (!folder.endsWith(QLatin1Char('/')))
-            folder += QLatin1Char('/');
-        QSaveFile file(folder + m_saveName);
-        if (file.open(QIODevice::WriteOnly)) {
-            file.write(reply->readAll());
-            if (file.commit()) {
-                emit sig_savefile_done();
-                emit sig_firmware_path(file.fileName());
-            } else {
-                failure = file.errorString();
-            }
-        } else {
-            failure = file.errorString();
-        }
-    }
-    disconnect(m_nam, nullptr, this, nullptr);
-    reply->deleteLater();
-    if (!failure.isEmpty())
-        emit sig_download_failed(failure);
 }
 
 void AutoUpdate::slotDownloadProgress(qlonglong receivedBytes, qlonglong totalBytes)

@@ -3,11 +3,13 @@
 #include "core/ReachabilityProbe.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QStringList>
 #include <QVariantMap>
 
 class QNetworkAccessManager;
 class QNetworkReply;
+class BoundedDownload;
 
 // Looks for the newest firmware release of the connected gimbal and
 // downloads its image on request.
@@ -49,11 +51,12 @@ signals:
     void sig_download_failed(QString reason);
 
 private:
-    void onReleaseReply(QNetworkReply *reply);
+    void onReleaseReply(const BoundedDownload *answer);
 
     QString m_downloadFolder;
     QNetworkAccessManager *m_nam;
     QString m_saveName;
+    QPointer<BoundedDownload> m_download;
     uint8_t m_progress = 0;
     QVariantMap m_latestRelease;
     QStringList m_latestVersion;

@@ -1,5 +1,7 @@
 #include "firmware/FirmwareList.h"
 
+#include "core/BoundedDownload.h"
+#include "core/InputLimits.h"
 #include "core/PlainFileName.h"
 #include "settings/ServiceConfig.h"
 
@@ -11,6 +13,7 @@
 #include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QNetworkRequest>
 #include <QSaveFile>
 #include <QStandardPaths>
 
@@ -126,31 +129,36 @@ void FirmwareList::downloadTheLastFourFirmwareVersion(int gimbalID, bool _intern
     QNetworkRequest request{QUrl(ServiceConfig::releasesApiBase() + ServiceConfig::repositoryOwner() + m_repository
                                  + QStringLiteral("/releases"))};
     request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
-    QNetworkReply *reply = m_imageNam->get(request);
-    connect(reply, &QNetworkReply::finished, this, [this, reply] { onReleasesReply(reply); });
+    BoundedDownload *answer = BoundedDownload::get(m_imageNam, request, InputLimits::kJsonAnswerBytes, this);
+    connect(answer, &BoundedDownload::finished, this, [this, answer](bool ok) { onReleasesReply(answer, ok); });
 }
 
-void FirmwareList::onReleasesReply(QNetworkReply *reply)
+void FirmwareList::onReleasesReply(BoundedDownload *answer, bool ok)
 {
-    reply->deleteLater();
-    if (reply->error() != QNetworkReply::NoError)
+    if (!ok)
         return;
-    const QJsonArray array = QJsonDocument::fromJson(reply->readAll()).array();
-    // A new query replaces the list; replies of an older chain are ignored from now on.
+    const QJsonArray array = QJsonDocument::fromJson(answer->body()).array();
+    // A new query replaces the list; downloads of an older chain are ignored from now on.
     ++m_generation;
     m_releases = selectReleases(array);
     m_pending = m_releases.size();
     emit sig_downloadStart();
 }
 
-QNetworkReply *FirmwareList::fetch(QNetworkAccessManager *nam, const QString &url, int releaseIndex)
+BoundedDownload *FirmwareList::fetch(QNetworkAccessManager *nam, const QString &url, const QString &name,
+                                     qint64 maxBytes, int releaseIndex)
 {
-    QNetworkRequest request(QUrl::fromUserInput(url));
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
-    QNetworkReply *reply = nam->get(request);
-    reply->setProperty(kReleaseIndex, releaseIndex);
-    reply->setProperty(kGeneration, m_generation);
-    return reply;
+    const FirmwareRelease &r = m_releases.at(releaseIndex);
+    if (!PlainFileName::isPlain(r.folder) || !PlainFileName::isPlain(name))
+        return nullptr;
+    const QString folder = releaseFolder(r);
+    QDir().mkpath(folder);
+    BoundedDownload *d = BoundedDownload::get(nam, QNetworkRequest(QUrl::fromUserInput(url)), maxBytes, this);
+    // Streamed beside the stored file, which it replaces only when whole and checked.
+    d->saveTo(folder + name);
+    d->setProperty(kReleaseIndex, releaseIndex);
+    d->setProperty(kGeneration, m_generation);
+    return d;
 }
 
 void FirmwareList::slotDownloadStart()
@@ -162,11 +170,24 @@ void FirmwareList::slotDownloadStart()
         const FirmwareRelease &r = m_releases.at(index);
         if (r.hexUrl.isEmpty() || r.hexName.isEmpty())
             continue;
-        connect(fetch(m_imageNam, r.hexUrl, index), &QNetworkReply::finished, this, &FirmwareList::slotsFinished);
-        if (!r.xmlUrl.isEmpty())
-            connect(fetch(m_xmlNam, r.xmlUrl, index), &QNetworkReply::finished, this, &FirmwareList::slotsXmlFinished);
-        if (!r.zipUrl.isEmpty())
-            connect(fetch(m_zipNam, r.zipUrl, index), &QNetworkReply::finished, this, &FirmwareList::slotsZipFinished);
+        BoundedDownload *image = fetch(m_imageNam, r.hexUrl, r.hexName, InputLimits::kHexFileBytes, index);
+        if (!image) {
+            emit sig_ErrorDownloadFirmware();
+            continue;
+        }
+        bool sizeKnown = false;
+        const qint64 size = r.hexSize.toLongLong(&sizeKnown);
+        if (sizeKnown && size > 0)
+            image->expectBytes(size);
+        connect(image, &BoundedDownload::finished, this, &FirmwareList::slotsFinished);
+        if (!r.xmlUrl.isEmpty()) {
+            if (BoundedDownload *d = fetch(m_xmlNam, r.xmlUrl, r.xmlName, InputLimits::kProfileBytes, index))
+                connect(d, &BoundedDownload::finished, this, &FirmwareList::slotsXmlFinished);
+        }
+        if (!r.zipUrl.isEmpty()) {
+            if (BoundedDownload *d = fetch(m_zipNam, r.zipUrl, r.zipName, InputLimits::kPackageBytes, index))
+                connect(d, &BoundedDownload::finished, this, &FirmwareList::slotsZipFinished);
+        }
         return;
     }
     emit sig_downloadDone();
@@ -177,11 +198,11 @@ QString FirmwareList::releaseFolder(const FirmwareRelease &release) const
     return m_root + QLatin1Char('/') + m_repository + QLatin1Char('/') + release.folder + QLatin1Char('/');
 }
 
-const FirmwareRelease *FirmwareList::releaseOf(QNetworkReply *reply) const
+const FirmwareRelease *FirmwareList::releaseOf(QObject *download) const
 {
-    if (!reply || reply->property(kGeneration).toInt() != m_generation)
+    if (!download || download->property(kGeneration).toInt() != m_generation)
         return nullptr;
-    const int index = reply->property(kReleaseIndex).toInt();
+    const int index = download->property(kReleaseIndex).toInt();
     if (index < 0 || index >= m_releases.size() || !PlainFileName::isPlain(m_releases.at(index).folder))
         return nullptr;
     return &m_releases.at(index);
@@ -189,50 +210,22 @@ const FirmwareRelease *FirmwareList::releaseOf(QNetworkReply *reply) const
 
 void FirmwareList::slotsFinished()
 {
-    auto *reply = qobject_cast<QNetworkReply *>(sender());
-    if (!reply)
+    auto *d = qobject_cast<BoundedDownload *>(sender());
+    if (!d || d->property(kGeneration).toInt() != m_generation)
         return;
-    reply->deleteLater();
-    if (reply->property(kGeneration).toInt() != m_generation)
-        return;
-    if (const FirmwareRelease *r = releaseOf(reply)) {
-        const QString folder = releaseFolder(*r);
-        QDir().mkpath(folder);
-        // An error page must never replace a good stored image.
-        if (reply->error() == QNetworkReply::NoError && PlainFileName::isPlain(r->hexName))
-            writeWhole(folder + r->hexName, reply->readAll());
-        writeWhole(folder + QStringLiteral("ReleaseNote.txt"), r->notes.toUtf8());
-    }
+    // A refused or broken download has left the stored image as it was.
+    if (!d->succeeded())
+        emit sig_ErrorDownloadFirmware();
+    if (const FirmwareRelease *r = releaseOf(d))
+        writeWhole(releaseFolder(*r) + QStringLiteral("ReleaseNote.txt"), r->notes.toUtf8());
     emit sig_downloadStart();
 }
 
-void FirmwareList::slotsXmlFinished()
-{
-    auto *reply = qobject_cast<QNetworkReply *>(sender());
-    if (!reply)
-        return;
-    reply->deleteLater();
-    const FirmwareRelease *r = releaseOf(reply);
-    if (!r || reply->error() != QNetworkReply::NoError || !PlainFileName::isPlain(r->xmlName))
-        return;
-    const QByteArray body = reply->readAll();
-    QDir().mkpath(releaseFolder(*r));
-    if (!body.isEmpty())
-        writeWhole(releaseFolder(*r) + r->xmlName, body);
-}
+// The profile and the package are saved by their download itself; nothing is
+// left to do once they end.
+void FirmwareList::slotsXmlFinished() { }
 
-void FirmwareList::slotsZipFinished()
-{
-    auto *reply = qobject_cast<QNetworkReply *>(sender());
-    if (!reply)
-        return;
-    reply->deleteLater();
-    const FirmwareRelease *r = releaseOf(reply);
-    if (!r || reply->error() != QNetworkReply::NoError || !PlainFileName::isPlain(r->zipName))
-        return;
-    QDir().mkpath(releaseFolder(*r));
-    writeWhole(releaseFolder(*r) + r->zipName, reply->readAll());
-}
+void FirmwareList::slotsZipFinished() { }
 
 QString FirmwareList::repositoryFolder(int systemId)
 {

@@ -9,6 +9,7 @@
 class QNetworkAccessManager;
 class QNetworkReply;
 class QJsonArray;
+class BoundedDownload;
 
 // Local catalogue of the newest firmware releases of the connected model,
 // filled from the maker's release repositories.
@@ -52,16 +53,20 @@ signals:
     void sig_ReleaseNoteListLoad(QList<QString> _sigReleaseNote, QList<QString> _sigUrlFileHex);
     void sig_XmlListLoad(QList<QString> _sigXml);
     void sig_downloadNext();
+    // A release's image could not be stored (refused, cut, over its bound).
     void sig_ErrorDownloadFirmware();
 
 private:
-    void onReleasesReply(QNetworkReply *reply);
-    QNetworkReply *fetch(QNetworkAccessManager *nam, const QString &url, int releaseIndex);
+    void onReleasesReply(BoundedDownload *answer, bool ok);
+    // Starts one download into the release's folder; nullptr when the release
+    // or the file has a name that is not plain.
+    BoundedDownload *fetch(QNetworkAccessManager *nam, const QString &url, const QString &name, qint64 maxBytes,
+                           int releaseIndex);
     QString releaseFolder(const FirmwareRelease &release) const;
     QString repositoryFolder(int systemId);
     QStringList subFolders(const QString &folder) const;
-    // The release a finished reply of the current chain was started for, or nullptr.
-    const FirmwareRelease *releaseOf(QNetworkReply *reply) const;
+    // The release a finished download of the current chain was started for, or nullptr.
+    const FirmwareRelease *releaseOf(QObject *download) const;
 
     QString m_root;
     int m_serialNumber = 0;

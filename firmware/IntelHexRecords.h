@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/InputLimits.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QVector>
@@ -19,8 +21,22 @@ struct IntelHexRecord
     QByteArray data;    // data field
 };
 
+// Bounds of a HEX text, checked while it is read. A record holds at most 255
+// data bytes (521 characters); the image no more than the largest flash any
+// supported controller has (2 MiB, the 0x450 parts).
+namespace IntelHexLimits {
+constexpr int kMaxLineBytes = 600;
+constexpr qint64 kMaxFileBytes = InputLimits::kHexFileBytes;
+constexpr qint64 kMaxDataBytes = 2 * 1024 * 1024;
+// Distinct 64 KiB windows an image may open (twice the largest flash).
+constexpr int kMaxWindows = 64;
+} // namespace IntelHexLimits
+
 // Reads every line of a HEX text and checks each record: start code, hex
 // digits, byte count, checksum and record type. Lines holding only a line end
-// are skipped. On the first bad record returns false with a reason naming the
-// line; `lineCount` is the number of lines read either way.
+// are skipped. The text must end with its end-of-file record, with nothing but
+// empty lines after it (a cut download lacks it; a second image after it would
+// be flashed unseen), and stay within IntelHexLimits. On the first fault
+// returns false with a reason naming the line; `lineCount` is the number of
+// lines read up to then.
 bool readIntelHexRecords(QIODevice &device, QVector<IntelHexRecord> &records, int &lineCount, QString &error);

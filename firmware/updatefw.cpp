@@ -1,12 +1,9 @@
 #include "firmware/updatefw.h"
 
 #include "firmware/BootloaderErasePlan.h"
+#include "firmware/FirmwarePackage.h"
 #include "core/FileUrl.h"
 #include "core/SharedState.h"
-
-#include <JlCompress.h>
-#include <quazip.h>
-#include <quazipfileinfo.h>
 
 #include <QDir>
 #include <QFile>
@@ -51,6 +48,13 @@ updatefw::updatefw(QObject *parent)
     connect(&m_watch, &QTimer::timeout, this, &updatefw::onWatchExpired);
 }
 
+updatefw::~updatefw() = default;
+
+QString updatefw::packageFolder() const
+{
+    return m_package ? m_package->folder() : QString();
+}
+
 void updatefw::setProgressBar(int value)
 {
     if (m_progressBar == value)
@@ -84,32 +88,6 @@ void updatefw::browse_hex(QString _browse_hexfile)
     m_fileType = QStringLiteral("hex");
 }
 
-bool updatefw::packageEntriesSafe(const QString &zipPath, QString &reason) const
-{
-    QuaZip zip(zipPath);
-    if (!zip.open(QuaZip::mdUnzip)) {
-        reason = QStringLiteral("cannot open the firmware package %1").arg(zipPath);
-        return false;
-    }
-    const QList<QuaZipFileInfo64> entries = zip.getFileInfoList64();
-    zip.close();
-    for (const QuaZipFileInfo64 &e : entries) {
-        QString name = e.name;
-        name.replace(QLatin1Char('\\'), QLatin1Char('/'));
-        const bool absolute = name.startsWith(QLatin1Char('/')) || (name.size() >= 2 && name.at(1) == QLatin1Char(':'));
-        const bool climbs = name.split(QLatin1Char('/')).contains(QStringLiteral(".."));
-        if (absolute || climbs) {
-            reason = QStringLiteral("the firmware package holds an entry outside its folder: %1").arg(e.name);
-            return false;
-        }
-        if (e.isSymbolicLink()) {
-            reason = QStringLiteral("the firmware package holds a symbolic link: %1").arg(e.name);
-            return false;
-        }
-    }
-    return true;
-}
-
 void updatefw::browse_zip(QString _browse_zipfile)
 {
     const QString zipPath = fileUrlToLocalPath(_browse_zipfile);
@@ -117,32 +95,17 @@ void updatefw::browse_zip(QString _browse_zipfile)
     m_zipXmlPath.clear();
     m_zipReleaseNotePath.clear();
 
-    const QString dir = zipPath.left(zipPath.lastIndexOf(QLatin1Char('/')));
-    QString reason;
-    if (packageEntriesSafe(zipPath, reason))
-        JlCompress::extractDir(zipPath, dir);
-    else
+    // A fresh private folder per selection: files of an earlier package, or
+    // anything lying beside the archive, can never be taken for this one.
+    m_package.reset(new FirmwarePackage);
+    if (m_package->open(zipPath)) {
+        m_zipHexPath = m_package->hexPath();
+        m_zipXmlPath = m_package->profilePath();
+        m_zipReleaseNotePath = m_package->releaseNotePath();
+    } else {
+        const QString reason = m_package->errorString();
+        m_package.reset();
         refuse(reason);
-
-    if (reason.isEmpty()) {
-        QString folder = zipPath;
-        const int dot = folder.lastIndexOf(QLatin1Char('.'));
-        if (dot >= 0)
-            folder.remove(dot, 4);
-        QDir().mkpath(folder);
-        if (!folder.isEmpty() && !folder.endsWith(QLatin1Char('/')))
-            folder += QLatin1Char('/');
-        const QFileInfoList listing = QDir(folder).entryInfoList(QDir::Files, QDir::Name);
-        for (const QFileInfo &f : listing) {
-            const QString path = f.absoluteFilePath();
-            const QString ext = extensionOf(path);
-            if (ext == QLatin1String("hex"))
-                m_zipHexPath = path;
-            else if (ext == QLatin1String("xml"))
-                m_zipXmlPath = path;
-            else if (ext == QLatin1String("txt"))
-                m_zipReleaseNotePath = path;
-        }
     }
     m_zipProfileName = m_zipXmlPath.mid(m_zipXmlPath.lastIndexOf(QLatin1Char('/')) + 1);
     emit sig_ProfileXml(m_zipProfileName, m_zipXmlPath);
@@ -613,6 +576,7 @@ void updatefw::checkReadBlock()
             return;
         }
     }
+    emit blockReadBack(m_blockAddress, flash);
     m_ackCount = 0;
     m_retries = 0;
     m_bytesVerified += quint32(length);

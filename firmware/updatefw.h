@@ -7,6 +7,10 @@
 #include <QString>
 #include <QTimer>
 
+#include <memory>
+
+class FirmwarePackage;
+
 // Writes a firmware image into the controller's flash through its STM32
 // serial system bootloader: synchronisation, Get, Get ID, erase of the pages
 // or sectors the image covers, Write Memory blocks of at most 256 bytes, one
@@ -40,6 +44,7 @@ public:
     static constexpr int kDefaultNoProgressMs = 10000;
 
     explicit updatefw(QObject *parent = nullptr);
+    ~updatefw() override;
 
     int progressBar() const { return m_progressBar; }
     void setProgressBar(int value);
@@ -64,6 +69,8 @@ public:
     // Reply bytes gathered and not yet acted on.
     int pendingReplyBytes() const { return m_rxBuffer.size(); }
     QString zipHexPath() const { return m_zipHexPath; }
+    // The private folder the selected package was unpacked into; empty when none.
+    QString packageFolder() const;
     // Tests shorten the one-second synchronisation period.
     void setSyncInterval(int ms) { m_syncInterval = ms; }
     int syncInterval() const { return m_syncInterval; }
@@ -103,6 +110,8 @@ signals:
     void verifyProgressChanged(int percent);
     // The read-back of the written flash starts.
     void verifying();
+    // One block of the read-back, as the flash holds it (it matched the image).
+    void blockReadBack(quint32 address, const QByteArray &data);
 
 public slots:
     void DataReady(QByteArray data);
@@ -135,7 +144,6 @@ private:
     bool takeAck(const QByteArray &data);
     // Drops bytes in front of a reply that are late answers to synchronisation bytes.
     void dropLateSyncAnswers();
-    bool packageEntriesSafe(const QString &zipPath, QString &reason) const;
 
     void send(const char *bytes, int len);
     void sendByte(quint8 b);
@@ -146,6 +154,8 @@ private:
     void sendDataFrame();
 
     v_hexfile_helper m_hexReader;
+    // The selected package, unpacked privately; its files live as long as it does.
+    std::unique_ptr<FirmwarePackage> m_package;
     QString m_hexPath;
     QString m_fileType;
     QString m_zipHexPath;

@@ -1,6 +1,6 @@
 // Feeds arbitrary bytes to the loads of the profile, playback and settings
-// stores. Whatever the file holds, the profile hand-over stays in name/value
-// pairs and the playback data in groups of five.
+// stores. Whatever the file holds, each load either hands over (the profile
+// in name/value pairs, the playback data in groups of five) or says why not.
 #include "playback/playback_file.h"
 #include "profiles/myXML.h"
 #include "settings/usr_setting.h"
@@ -47,6 +47,16 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
             std::abort();
         g_last = v.size();
     });
+    QObject::connect(g_profiles, &myXML::profileRefused, [](const QString &why) {
+        if (why.isEmpty())
+            std::abort();
+        g_last = 0;
+    });
+    QObject::connect(g_playback, &playback_file::playback_refused, [](const QString &why) {
+        if (why.isEmpty())
+            std::abort();
+        g_last = 0;
+    });
     QObject::connect(g_playback, &playback_file::playback_data_changed, [](const QVariantList &v) {
         if (v.size() % 5 != 0)
             std::abort();
@@ -64,7 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     g_last = -1;
     g_profiles->loadXML_URL(QStringLiteral("fuzz.xml"), QString());
     if (g_last < 0)
-        std::abort(); // a readable file is always handed over
+        std::abort(); // a file is always handed over or refused
 
     QDir().mkpath(g_playback->folder());
     put(g_playback->folder() + "fuzz.xml", data, size);

@@ -166,10 +166,12 @@ void tcpSocketConnection::tryUDP_Connect(QString _ip_connect, QString _port_conn
         bindOk = false;
         return;
     }
-    udp_save_ipAddress(peerAddress, peerPortText);
-    bindOk = datagramSocket->bind(bindAddress, peerPort, QUdpSocket::ShareAddress | QUdpSocket::ReuseAddressHint);
+    if (m_remembersAddress)
+        udp_save_ipAddress(peerAddress, peerPortText);
+    const quint16 local = m_localPort < 0 ? peerPort : quint16(m_localPort);
+    bindOk = datagramSocket->bind(bindAddress, local, QUdpSocket::ShareAddress | QUdpSocket::ReuseAddressHint);
     if (!bindOk) {
-        qCWarning(supportLog).noquote() << "wifi: cannot listen on port" << peerPort << "-"
+        qCWarning(supportLog).noquote() << "wifi: cannot listen on port" << local << "-"
                                         << datagramSocket->errorString();
         return;
     }
@@ -181,6 +183,11 @@ void tcpSocketConnection::tryUDP_Connect(QString _ip_connect, QString _port_conn
     datagramSocket->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, kSocketBufferSize);
     connect(datagramSocket, &QUdpSocket::readyRead, this, &tcpSocketConnection::getProtocolMessage,
             Qt::UniqueConnection);
+}
+
+quint16 tcpSocketConnection::localPort() const
+{
+    return datagramSocket->localPort();
 }
 
 void tcpSocketConnection::protocolMessageReadyToSend(const char *_buf, uint _len)
@@ -210,11 +217,23 @@ bool tcpSocketConnection::acceptDatagram(const QByteArray &data, const QHostAddr
 
 void tcpSocketConnection::getProtocolMessage()
 {
-    // Every pending datagram, in arrival order; each one goes on by itself.
+    // Pending datagrams in arrival order, each one going on by itself, but
+    // only a batch per turn of the event loop: a flood must not keep the
+    // window (and a quit) waiting. The rest is read on the next turn.
+    m_drainQueued = false;
+    int taken = 0;
     while (datagramSocket->hasPendingDatagrams()) {
+        if (taken == kDatagramsPerTurn) {
+            if (!m_drainQueued) {
+                m_drainQueued = true;
+                QMetaObject::invokeMethod(this, &tcpSocketConnection::getProtocolMessage, Qt::QueuedConnection);
+            }
+            break;
+        }
         const QNetworkDatagram d = datagramSocket->receiveDatagram();
         if (!d.isValid())
             break;
+        ++taken;
         acceptDatagram(d.data(), d.senderAddress(), quint16(d.senderPort()));
     }
     // The stream's peer is fixed by the connect itself, so its bytes need no

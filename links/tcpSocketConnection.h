@@ -40,6 +40,13 @@ public:
     qint64 pendingBytes() const;
     // Local address of the datagram socket (any IPv4 address); takes effect at the next bind.
     void setBindAddress(const QHostAddress &address) { bindAddress = address; }
+    // Local port of the datagram socket: -1 the gimbal's own port (the
+    // window's way), 0 any free port, else that port. Next bind.
+    void setLocalPort(int port) { m_localPort = port; }
+    quint16 localPort() const;
+    // Whether a datagram address is kept in the settings for the next start
+    // (the window does; a one-off command line must not replace it).
+    void setRemembersAddress(bool on) { m_remembersAddress = on; }
 
     static QString settingsOrganisation() { return QStringLiteral("Korvel"); }
     static QString settingsApplication() { return QStringLiteral("Ostra"); }
@@ -97,8 +104,13 @@ private:
     bool useStream = false;
     bool bindOk = false;
 
+    // Datagrams read in one turn of the event loop.
+    static constexpr int kDatagramsPerTurn = 32;
+    bool m_drainQueued = false;
     int m_checkIntervalMs = 3000;
     int m_streamWaitMs = 3000;
+    int m_localPort = -1;
+    bool m_remembersAddress = true;
     bool m_fixedInterfaces = false;
     QList<NetworkDetection::InterfaceEntry> m_interfaces;
 };

@@ -4,7 +4,10 @@
 #include "core/PlainFileName.h"
 #include "core/StorePath.h"
 #include "core/XmlElementScanner.h"
+#include "core/InputLimits.h"
+#include "playback/MotionLimits.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QStandardPaths>
@@ -72,25 +75,59 @@ void playback_file::load_playback_XML(QString filename)
         return;
     StorePath::ensureFolder(m_folder);
     QFile file(pathOf(filename));
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file.open(QIODevice::ReadOnly)) {
+        emit playback_refused(QStringLiteral("%1: %2").arg(filename, file.errorString()));
         return;
+    }
+    // One byte past the bound tells a file that is too large.
+    QByteArray document = file.read(InputLimits::kMotionRecordBytes + 1);
+    file.close();
+    if (document.size() > InputLimits::kMotionRecordBytes) {
+        emit playback_refused(QStringLiteral("%1: the file is larger than %2 MiB; no recording is that long")
+                                  .arg(filename)
+                                  .arg(InputLimits::kMotionRecordBytes / InputLimits::kMiB));
+        return;
+    }
+    QBuffer buffer(&document);
+    buffer.open(QIODevice::ReadOnly);
     QVariantList values;
-    XmlElementScanner::scan(&file, QStringLiteral("Point"), [&values](const QXmlStreamAttributes &attributes) {
-        // The screen cuts the list into groups of five, so a point that lacks
-        // one of its five values is left out rather than shifting every later one.
-        QVariantList point;
-        for (const QXmlStreamAttribute &a : attributes) {
-            for (const char *name : kPointAttributes) {
-                if (a.qualifiedName() == QLatin1String(name)) {
-                    point << a.value().toString();
-                    break;
+    int points = 0;
+    QString refusal;
+    const bool wellFormed = XmlElementScanner::scan(
+        &buffer, QStringLiteral("Point"), [&](const QXmlStreamAttributes &attributes) {
+            ++points;
+            if (!refusal.isEmpty())
+                return;
+            // The screen cuts the list into groups of five, so a point that lacks
+            // one of its five values is left out rather than shifting every later one.
+            QVariantList point;
+            QString angle[kGroupSize];
+            for (const QXmlStreamAttribute &a : attributes) {
+                for (int k = 0; k < kGroupSize; ++k) {
+                    if (a.qualifiedName() == QLatin1String(kPointAttributes[k])) {
+                        point << a.value().toString();
+                        angle[k] = a.value().toString();
+                        break;
+                    }
                 }
             }
-        }
-        if (point.size() == kGroupSize)
+            if (point.size() != kGroupSize)
+                return;
+            // Every angle goes to the gimbal as a set-point: the whole recording is
+            // refused rather than a path played that was never recorded.
+            QString why;
+            if (!MotionLimits::check(angle[2], angle[3], angle[4], &why)) {
+                refusal = QStringLiteral("%1: point %2: %3").arg(filename).arg(points).arg(why);
+                return;
+            }
             values << point;
-    });
-    file.close();
+        });
+    if (!wellFormed && refusal.isEmpty())
+        refusal = QStringLiteral("%1: the file is damaged or cut short after point %2").arg(filename).arg(points);
+    if (!refusal.isEmpty()) {
+        emit playback_refused(refusal);
+        return;
+    }
     emit playback_data_changed(values);
 }
 

@@ -24,6 +24,9 @@ public:
 signals:
     void playback_filelist_loaded(QList<QString> profiles);
     void playback_data_changed(QVariantList value);
+    // A recording that cannot be played: unreadable, damaged, too large, or
+    // with a sample outside the gimbal's angles. Nothing was loaded.
+    void playback_refused(QString reason);
 
 private:
     void refreshFileList();

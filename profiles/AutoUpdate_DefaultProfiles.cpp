@@ -3,6 +3,8 @@
 #include "core/PlainFileName.h"
 #include "core/ReachabilityProbe.h"
 #include "settings/ServiceConfig.h"
+#include "core/BoundedDownload.h"
+#include "core/InputLimits.h"
 #include "core/LatestRelease.h"
 
 #include <QDir>
@@ -34,15 +36,14 @@ void AutoUpdate_DefaultProfiles::checkForRemoteUpdate()
         emit sig_no_internet(false);
         return;
     }
-    QNetworkReply *reply = m_nam->get(LatestRelease::request(releaseUrl()));
-    connect(reply, &QNetworkReply::finished, this, [this, reply] { onReleaseReply(reply); });
+    BoundedDownload *answer = LatestRelease::query(m_nam, releaseUrl(), this);
+    connect(answer, &BoundedDownload::finished, this, [this, answer] { onReleaseReply(answer); });
 }
 
-void AutoUpdate_DefaultProfiles::onReleaseReply(QNetworkReply *reply)
+void AutoUpdate_DefaultProfiles::onReleaseReply(const BoundedDownload *answer)
 {
-    reply->deleteLater();
     QVariantMap release;
-    const LatestRelease::Outcome outcome = LatestRelease::read(reply, release);
+    const LatestRelease::Outcome outcome = LatestRelease::read(answer, release);
     emit sig_checking_result(outcome != LatestRelease::NetworkError);
     if (outcome != LatestRelease::Found)
         return;
@@ -59,6 +60,7 @@ void AutoUpdate_DefaultProfiles::start_download()
     const QVariantList assets = m_release.value(QStringLiteral("assets")).toList();
     m_assetCount = assets.size();
     m_assetIndex = 0;
+    m_failures.clear();
     if (m_assetCount > 0)
         fetchAsset(0);
 }
@@ -67,47 +69,46 @@ void AutoUpdate_DefaultProfiles::fetchAsset(int index)
 {
     const QVariantMap asset = m_release.value(QStringLiteral("assets")).toList().value(index).toMap();
     m_assetName = asset.value(QStringLiteral("name")).toString();
-    m_nam->get(QNetworkRequest(QUrl(asset.value(QStringLiteral("browser_download_url")).toString())));
-    connect(m_nam, &QNetworkAccessManager::finished, this, &AutoUpdate_DefaultProfiles::slotDownloadFinished,
-            Qt::UniqueConnection);
+    if (!PlainFileName::isPlain(m_assetName)) {
+        assetEnded(QStringLiteral("%1 is not a plain file name").arg(m_assetName));
+        return;
+    }
+    QDir().mkpath(m_folder);
+    BoundedDownload *d = BoundedDownload::get(
+        m_nam, QNetworkRequest(QUrl(asset.value(QStringLiteral("browser_download_url")).toString())),
+        InputLimits::kReleaseAssetBytes, this);
+    // A reply cut short or refused never replaces a good stored file.
+    d->saveTo(m_folder + m_assetName);
+    bool sizeKnown = false;
+    const qint64 size = asset.value(QStringLiteral("size")).toLongLong(&sizeKnown);
+    if (sizeKnown && size > 0)
+        d->expectBytes(size);
+    connect(d, &BoundedDownload::progress, this, &AutoUpdate_DefaultProfiles::slotDownloadProgress);
+    connect(d, &BoundedDownload::finished, this, [this, d](bool ok) { assetEnded(ok ? QString() : d->errorString()); });
 }
 
-void AutoUpdate_DefaultProfiles::watchProgress(QNetworkReply *reply)
+void AutoUpdate_DefaultProfiles::assetEnded(const QString &failure)
 {
-    connect(reply, &QNetworkReply::downloadProgress, this, &AutoUpdate_DefaultProfiles::slotDownloadProgress,
-            Qt::UniqueConnection);
+    if (!failure.isEmpty())
+        m_failures << failure;
+    ++m_assetIndex;
+    if (m_assetIndex < m_assetCount) {
+        fetchAsset(m_assetIndex);
+        return;
+    }
+    // The assets that were stored are usable even when others failed; the
+    // failures are told all the same.
+    if (!m_failures.isEmpty())
+        emit sig_download_failed(m_failures.join(QLatin1Char('\n')));
+    if (failure.isEmpty())
+        emit sig_download_done();
 }
 
 void AutoUpdate_DefaultProfiles::slotDownloadFinished(QNetworkReply *reply)
 {
-    watchProgress(reply);
-    const QUrl target = reply->attribute(QNetworkRequest::RedirectionTargetAttribute).toUrl();
-    if (target.isValid() && !target.isEmpty()) {
-        QNetworkReply *next = m_nam->get(QNetworkRequest(reply->url().resolved(target)));
-        watchProgress(next);
+    // Assets report through BoundedDownload; a reply handed in here is only released.
+    if (reply)
         reply->deleteLater();
-        return;
-    }
-
-    // A reply cut short or refused must not replace a good stored file.
-    bool written = false;
-    if (reply->error() == QNetworkReply::NoError && PlainFileName::isPlain(m_assetName)) {
-        QDir().mkpath(m_folder);
-        QSaveFile file(m_folder + m_assetName);
-        if (file.open(QIODevice::WriteOnly)) {
-            file.write(reply->readAll());
-            written = file.commit();
-        }
-    }
-    const bool last = m_assetIndex + 1 >= m_assetCount;
-    if (written && last)
-        emit sig_download_done();
-    disconnect(m_nam, &QNetworkAccessManager::finished, this, &AutoUpdate_DefaultProfiles::slotDownloadFinished);
-    reply->deleteLater();
-
-    ++m_assetIndex;
-    if (m_assetIndex < m_assetCount)
-        fetchAsset(m_assetIndex);
 }
 
 void AutoUpdate_DefaultProfiles::slotDownloadProgress(qlonglong receivedBytes, qlonglong totalBytes)

@@ -8,6 +8,7 @@
 
 class QNetworkAccessManager;
 class QNetworkReply;
+class BoundedDownload;
 
 // Downloads the latest default profiles of the Wren U family from the maker's
 // release repository into the Wren U folder.
@@ -42,11 +43,15 @@ signals:
     void sig_savefile_done();
     void sig_no_internet(bool status);
     void sig_download_done();
+    // Some assets could not be stored (each reason on its own line); the
+    // files they would have replaced stay as they were. Comes before
+    // sig_download_done, which follows when the last asset was stored.
+    void sig_download_failed(QString reason);
 
 private:
-    void onReleaseReply(QNetworkReply *reply);
+    void onReleaseReply(const BoundedDownload *answer);
     void fetchAsset(int index);
-    void watchProgress(QNetworkReply *reply);
+    void assetEnded(const QString &failure);
 
     QNetworkAccessManager *m_nam;
     QString m_folder;
@@ -56,6 +61,7 @@ private:
     int m_assetCount = 0;
     int m_assetIndex = 0;
     QString m_assetName;
+    QStringList m_failures;
     uint8_t m_progress = 0;
     int m_probeTimeoutMs = ReachabilityProbe::kDefaultTimeoutMs;
 };

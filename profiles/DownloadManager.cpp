@@ -1,5 +1,7 @@
 #include "profiles/DownloadManager.h"
 
+#include "core/BoundedDownload.h"
+#include "core/InputLimits.h"
 #include "settings/ServiceConfig.h"
 
 #include <QDir>
@@ -48,23 +50,27 @@ void DownloadManager::startDownload(const QUrl &url)
 {
     QDir().mkpath(m_refFolder);
     const QString fileName = QFileInfo(url.path()).fileName();
-    m_output.setFileName(m_refFolder + fileName);
-    if (!m_output.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        std::fprintf(stderr, "Problem opening save file '%s' for download '%s': %s\n", qPrintable(m_output.fileName()),
-                     url.toEncoded().constData(), qPrintable(m_output.errorString()));
+    const QFileInfo folder(m_refFolder);
+    if (!folder.isDir() || !folder.isWritable()) {
+        std::fprintf(stderr, "Problem opening save file '%s' for download '%s': %s\n",
+                     qPrintable(m_refFolder + fileName), url.toEncoded().constData(), "the folder cannot be written");
         m_running = false;
         return;
     }
-    m_reply = m_nam->get(QNetworkRequest(url));
-    connect(m_reply, &QNetworkReply::downloadProgress, this, &DownloadManager::downloadProgress);
-    connect(m_reply, &QNetworkReply::readyRead, this, &DownloadManager::downloadReadyRead);
-    connect(m_reply, &QNetworkReply::finished, this, &DownloadManager::downloadFinished);
+    // Each sample goes to a temporary file first: a refused or cut answer
+    // never leaves a partial profile in the folder.
+    BoundedDownload *d = BoundedDownload::get(m_nam, QNetworkRequest(url), InputLimits::kProfileBytes, this);
+    m_download = d;
+    connect(d, &BoundedDownload::finished, this, &DownloadManager::downloadFinished);
+    connect(d, &BoundedDownload::progress, this, &DownloadManager::downloadProgress);
+    if (!d->saveTo(m_refFolder + fileName)) // ends the chain through finished()
+        std::fprintf(stderr, "Problem opening save file '%s' for download '%s': %s\n",
+                     qPrintable(m_refFolder + fileName), url.toEncoded().constData(), qPrintable(d->errorString()));
 }
 
 void DownloadManager::downloadReadyRead()
 {
-    if (m_reply)
-        m_output.write(m_reply->readAll());
+    // The download writes its own file as the bytes arrive.
 }
 
 void DownloadManager::downloadProgress(qlonglong bytesReceived, qlonglong bytesTotal)
@@ -75,18 +81,17 @@ void DownloadManager::downloadProgress(qlonglong bytesReceived, qlonglong bytesT
 
 void DownloadManager::downloadFinished()
 {
-    QNetworkReply *reply = m_reply;
-    if (!reply)
+    BoundedDownload *d = m_download;
+    if (!d || sender() != d)
         return;
-    if (reply->error() == QNetworkReply::NoError)
-        m_output.write(reply->readAll());
-    m_output.close();
-    if (reply->error() != QNetworkReply::NoError) {
+    m_download = nullptr;
+    // The series ends at the first sample the server does not have, and at
+    // the latest after kMaxSamples: a server that answers every number would
+    // otherwise be asked for ever.
+    if (!d->succeeded() || m_count >= kMaxSamples) {
         endOfChain();
         return;
     }
-    reply->deleteLater();
-    m_reply = nullptr;
     ++m_count;
     startDownload(QUrl(QStringLiteral("%1profile%2.xml").arg(m_repoBase).arg(m_count)));
 }
@@ -94,9 +99,6 @@ void DownloadManager::downloadFinished()
 void DownloadManager::endOfChain()
 {
     m_phase = 1;
-    m_reply->deleteLater();
-    m_reply = nullptr;
-    m_output.remove();
     readSampleList();
     m_phase = 2;
     copySamples();

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QFile>
+#include <QPointer>
 #include <QList>
 #include <QObject>
 #include <QStringList>
@@ -8,6 +8,7 @@
 
 class QNetworkAccessManager;
 class QNetworkReply;
+class BoundedDownload;
 
 // Fetches the numbered sample profiles into the reference folder, copies them
 // into the user profile folder and hands their names to the profile store.
@@ -17,6 +18,9 @@ class DownloadManager : public QObject
 public:
     explicit DownloadManager(QObject *parent = nullptr);
     ~DownloadManager() override;
+
+    // Samples fetched by one sync at most.
+    static constexpr int kMaxSamples = 100;
 
     Q_INVOKABLE void beginSync();
 
@@ -48,6 +52,5 @@ private:
     int m_count = 0;
     int m_phase = 1;
     bool m_running = false;
-    QNetworkReply *m_reply = nullptr;
-    QFile m_output;
+    QPointer<BoundedDownload> m_download;
 };

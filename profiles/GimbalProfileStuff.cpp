@@ -1,9 +1,14 @@
 #include "profiles/GimbalProfileStuff.h"
 
+#include "core/AtomicFileWriter.h"
+#include "core/BoundedDownload.h"
+#include "core/InputLimits.h"
 #include "core/PlainFileName.h"
 #include "settings/ServiceConfig.h"
 
 #include <QDir>
+
+#include <algorithm>
 #include <QFile>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -11,12 +16,13 @@
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTextDocument>
-#include <QTextStream>
+#include <QTimer>
 #include <QUrl>
 
 namespace {
 
-const char *kListingProperty = "ostraListingRequest";
+const char *kKindProperty = "ostraRequestKind";
+const char *kNameProperty = "ostraDownloadName";
 
 QSettings nativeStore()
 {
@@ -140,91 +146,138 @@ void GimbalProfileStuff::userDownloadAllFile()
     generalGetFunc(m_baseUrl + QStringLiteral("testServerDownLoadAllProfiles.asp"));
 }
 
+GimbalProfileStuff::RequestKind GimbalProfileStuff::kindOf(const QString &url)
+{
+    const QString path = QUrl(url).path();
+    const QString page = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+    static const struct
+    {
+        const char *page;
+        RequestKind kind;
+    } pages[] = {
+        {"testLI.asp", RequestKind::Login},
+        {"RegisterWithEmailActiveForApp.asp", RequestKind::Register},
+        {"ForgotPasswordForApp.asp", RequestKind::ResetPassword},
+        {"TestUser.asp", RequestKind::UserList},
+        {"TestAllUser.asp", RequestKind::AllUserList},
+        {"testServerPost.asp", RequestKind::Upload},
+        {"UserUpdateSameFileName.asp", RequestKind::Upload},
+        {"testServerDownLoad.asp", RequestKind::Download},
+        {"testServerDownLoadAllUser.asp", RequestKind::Download},
+        {"testDelete.asp", RequestKind::Delete},
+        {"testServerDownLoadAllProfiles.asp", RequestKind::Sync},
+    };
+    for (const auto &p : pages) {
+        if (page == QLatin1String(p.page))
+            return p.kind;
+    }
+    return RequestKind::Other;
+}
+
+void GimbalProfileStuff::track(BoundedDownload *answer, const QString &url)
+{
+    answer->setProperty(kKindProperty, int(kindOf(url)));
+    answer->setProperty(kNameProperty, m_downloadName);
+    connect(answer, &BoundedDownload::finished, this, &GimbalProfileStuff::slotFinished);
+}
+
 void GimbalProfileStuff::generalPostFunc(QString url, QByteArray cmdParams)
 {
     QNetworkRequest request{QUrl(url)};
     request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/x-www-form-urlencoded"));
-    QNetworkReply *reply = m_nam->post(request, cmdParams);
-    connect(reply, &QNetworkReply::finished, this, &GimbalProfileStuff::slotFinished);
+    track(BoundedDownload::post(m_nam, request, cmdParams, InputLimits::kCloudAnswerBytes, this), url);
 }
 
 void GimbalProfileStuff::generalGetFunc(QString url)
 {
-    QNetworkReply *reply = m_nam->get(QNetworkRequest{QUrl(url)});
-    // A listing reply is told apart by what was asked, not only by its text.
-    const QString path = QUrl(url).path();
-    reply->setProperty(kListingProperty,
-                       path.endsWith(QLatin1String("/TestUser.asp")) || path.endsWith(QLatin1String("/TestAllUser.asp"))
-                           || path == QLatin1String("TestUser.asp") || path == QLatin1String("TestAllUser.asp"));
-    connect(reply, &QNetworkReply::finished, this, &GimbalProfileStuff::slotFinished);
+    track(BoundedDownload::get(m_nam, QNetworkRequest{QUrl(url)}, InputLimits::kCloudAnswerBytes, this), url);
 }
 
 void GimbalProfileStuff::slotFinished()
 {
-    auto *reply = qobject_cast<QNetworkReply *>(sender());
-    if (!reply)
+    auto *answer = qobject_cast<BoundedDownload *>(sender());
+    if (!answer)
         return;
-    const QString body = bodyText(reply->readAll());
-    const bool listing = reply->property(kListingProperty).toBool();
-    reply->deleteLater();
-    handleReply(body, listing);
+    const RequestKind kind = RequestKind(answer->property(kKindProperty).toInt());
+    if (!answer->succeeded()) {
+        reportFailure(kind, answer->errorString());
+        return;
+    }
+    handleReply(bodyText(answer->body()), kind, answer->property(kNameProperty).toString());
 }
 
-GimbalProfileStuff::Outcome GimbalProfileStuff::classify(const QString &body, bool listingReply)
+void GimbalProfileStuff::reportFailure(RequestKind kind, const QString &reason)
 {
+    // An error page is never read for markers: it may well say "good".
+    emit requestFailed(reason);
+    switch (kind) {
+    case RequestKind::Upload:
+        emit uploadDone(false);
+        break;
+    case RequestKind::Download:
+        emit downloadDone(false);
+        break;
+    case RequestKind::Delete:
+        emit deleteDone(false);
+        break;
+    case RequestKind::Sync:
+        emit syncDone(false);
+        break;
+    default:
+        break;
+    }
+}
+
+GimbalProfileStuff::Outcome GimbalProfileStuff::classify(const QString &body, RequestKind kind)
+{
+    using K = RequestKind;
     struct Rule
     {
         const char *marker;
         const char *alsoNeeded; // a second text the body must hold, or nullptr
         Outcome outcome;
-        bool listing; // a listing answer
+        std::initializer_list<K> answers; // the requests this marker answers
     };
-    // The first rule whose texts the body holds decides.
+    // The first rule, among those that answer what was asked, whose texts the
+    // body holds decides. An answer is never read as another request's: a
+    // listing naming a file "Login successful!.xml" is a listing.
     static const Rule rules[] = {
-        {"good", nullptr, Outcome::UploadGood, false},
-        {"bad", nullptr, Outcome::UploadBad, false},
-        {"Login successful!", nullptr, Outcome::LoginOk, false},
-        {"Login failed!", nullptr, Outcome::LoginFailed, false},
-        {"UserProfilesResult", nullptr, Outcome::UserList, true},
-        {"AllUser_ProfilesResult", nullptr, Outcome::AllUserList, true},
-        {"UserProfilesFailed", nullptr, Outcome::UserListFailed, true},
-        {"Download successful!", nullptr, Outcome::DownloadOk, false},
-        {"Download failed!", nullptr, Outcome::DownloadFailed, false},
-        {"File deleted!", nullptr, Outcome::Deleted, false},
-        {"Delete failed!", nullptr, Outcome::DeleteFailed, false},
-        {"All_Profiles_Result_Failed", nullptr, Outcome::SyncFailed, false},
-        {"All_Profiles_Result", nullptr, Outcome::SyncOk, false},
-        {"Mail was successfully sent !", nullptr, Outcome::MailSent, false},
-        {"Registration failed!", nullptr, Outcome::RegisterFailed, false},
-        {"error", "Microsoft OLE DB Provider for SQL Server", Outcome::DatabaseError, false},
-        {"EmptyResult", nullptr, Outcome::EmptyResult, true},
-        {"Error Sending Mail", nullptr, Outcome::MailError, false},
-        {"Account not found.", nullptr, Outcome::AccountNotFound, false},
+        {"good", nullptr, Outcome::UploadGood, {K::Upload}},
+        {"bad", nullptr, Outcome::UploadBad, {K::Upload}},
+        {"Login successful!", nullptr, Outcome::LoginOk, {K::Login}},
+        {"Login failed!", nullptr, Outcome::LoginFailed, {K::Login}},
+        {"UserProfilesResult", nullptr, Outcome::UserList, {K::UserList}},
+        {"AllUser_ProfilesResult", nullptr, Outcome::AllUserList, {K::AllUserList}},
+        {"UserProfilesFailed", nullptr, Outcome::UserListFailed, {K::UserList, K::AllUserList}},
+        {"Download successful!", nullptr, Outcome::DownloadOk, {K::Download}},
+        {"Download failed!", nullptr, Outcome::DownloadFailed, {K::Download}},
+        {"File deleted!", nullptr, Outcome::Deleted, {K::Delete}},
+        {"Delete failed!", nullptr, Outcome::DeleteFailed, {K::Delete}},
+        {"All_Profiles_Result_Failed", nullptr, Outcome::SyncFailed, {K::Sync}},
+        {"All_Profiles_Result", nullptr, Outcome::SyncOk, {K::Sync}},
+        {"Mail was successfully sent !", nullptr, Outcome::MailSent, {K::Register, K::ResetPassword}},
+        {"Registration failed!", nullptr, Outcome::RegisterFailed, {K::Register}},
+        {"error", "Microsoft OLE DB Provider for SQL Server", Outcome::DatabaseError, {K::Upload}},
+        {"EmptyResult", nullptr, Outcome::EmptyResult, {K::UserList, K::AllUserList}},
+        {"Error Sending Mail", nullptr, Outcome::MailError, {K::ResetPassword}},
+        {"Account not found.", nullptr, Outcome::AccountNotFound, {K::ResetPassword}},
     };
-    auto holds = [&body](const Rule &r) {
-        return body.contains(QLatin1String(r.marker)) && (!r.alsoNeeded || body.contains(QLatin1String(r.alsoNeeded)));
-    };
-    // File names in a listing may contain any marker word, so a listing reply
-    // is first read as a listing.
-    if (listingReply) {
-        for (const Rule &r : rules) {
-            if (r.listing && holds(r))
-                return r.outcome;
-        }
-    }
     for (const Rule &r : rules) {
-        if (holds(r))
+        const bool answers = kind == K::Other || std::find(r.answers.begin(), r.answers.end(), kind) != r.answers.end();
+        if (answers && body.contains(QLatin1String(r.marker))
+            && (!r.alsoNeeded || body.contains(QLatin1String(r.alsoNeeded))))
             return r.outcome;
     }
     return Outcome::Nothing;
 }
 
-void GimbalProfileStuff::handleReply(const QString &body, bool listingReply)
+void GimbalProfileStuff::handleReply(const QString &body, RequestKind kind, const QString &downloadName)
 {
-    switch (classify(body, listingReply)) {
+    // Follow-up listings only for the request that calls for one.
+    const bool mayList = kind != RequestKind::UserList && kind != RequestKind::AllUserList;
+    switch (classify(body, kind)) {
     case Outcome::UploadGood:
-        // A listing reply never asks for another listing: that could repeat without end.
-        if (!listingReply)
+        if (mayList)
             requestUserList();
         emit uploadDone(true);
         break;
@@ -233,7 +286,8 @@ void GimbalProfileStuff::handleReply(const QString &body, bool listingReply)
         break;
     case Outcome::LoginOk: {
         emit loginDone(true);
-        requestUserList();
+        if (mayList)
+            requestUserList();
         m_email = m_pendingEmail;
         QSettings store = nativeStore();
         store.beginGroup(QStringLiteral("Profile"));
@@ -257,7 +311,7 @@ void GimbalProfileStuff::handleReply(const QString &body, bool listingReply)
     case Outcome::DownloadOk: {
         const int doctype = body.lastIndexOf(QLatin1String("<!doctype html>"));
         // Success means the file is stored, not only that the service sent it.
-        emit downloadDone(storeReceivedFile(m_downloadName, doctype < 0 ? body : body.left(doctype)));
+        emit downloadDone(storeReceivedFile(downloadName, doctype < 0 ? body : body.left(doctype)));
         break;
     }
     case Outcome::DownloadFailed:
@@ -265,7 +319,7 @@ void GimbalProfileStuff::handleReply(const QString &body, bool listingReply)
         break;
     case Outcome::Deleted:
         emit deleteDone(true);
-        if (!listingReply)
+        if (mayList)
             requestUserList();
         break;
     case Outcome::DeleteFailed:
@@ -278,21 +332,10 @@ void GimbalProfileStuff::handleReply(const QString &body, bool listingReply)
         const QString marker = QStringLiteral("All_Profiles_Result");
         const int p = body.indexOf(marker) + marker.size();
         const int q = body.lastIndexOf(QLatin1String("----"));
-        // Success means every entry was stored; an empty listing stores nothing and succeeds.
-        bool allStored = true;
-        if (q >= p) {
-            const QStringList entries = body.mid(p, q - p).split(QStringLiteral("----"), Qt::KeepEmptyParts);
-            for (const QString &entry : entries) {
-                if (entry.isEmpty())
-                    continue;
-                const int sep = entry.indexOf(QLatin1String("||"));
-                // Without "||" the name is the whole entry and the content skips one character.
-                const QString name = sep < 0 ? entry : entry.left(sep);
-                const QString content = sep < 0 ? entry.mid(1) : entry.mid(sep + 2);
-                allStored = storeReceivedFile(name, content) && allStored;
-            }
-        }
-        emit syncDone(allStored);
+        QStringList entries;
+        if (q >= p)
+            entries = body.mid(p, q - p).split(QStringLiteral("----"), Qt::KeepEmptyParts);
+        storeSyncEntries(entries);
         break;
     }
     case Outcome::MailSent:
@@ -325,6 +368,11 @@ QStringList GimbalProfileStuff::parseNameList(const QString &body, const QString
 
 QString GimbalProfileStuff::pageTextToFileText(const QString &content)
 {
+    // A profile sent as it is (not as page text) keeps its markup: read as
+    // HTML it would lose every tag.
+    const QString start = content.trimmed();
+    if (start.startsWith(QLatin1String("<?xml")) || start.startsWith(QLatin1String("<OstraProfiles")))
+        return content;
     QString html = content;
     html.replace(QLatin1Char('\n'), QLatin1String("<br>"));
     html.replace(QLatin1Char(' '), QLatin1String("&nbsp;"));
@@ -335,19 +383,62 @@ QString GimbalProfileStuff::pageTextToFileText(const QString &content)
     return text;
 }
 
+void GimbalProfileStuff::storeSyncEntries(const QStringList &entries)
+{
+    // One entry per turn of the event loop: a bulk answer of many profiles
+    // never holds the window in one piece.
+    m_syncQueue += entries;
+    if (m_syncRunning)
+        return;
+    m_syncRunning = true;
+    m_syncAllStored = true;
+    storeNextSyncEntry();
+}
+
+void GimbalProfileStuff::storeNextSyncEntry()
+{
+    while (!m_syncQueue.isEmpty()) {
+        const QString entry = m_syncQueue.takeFirst();
+        if (entry.isEmpty())
+            continue;
+        const int sep = entry.indexOf(QLatin1String("||"));
+        // Without "||" the name is the whole entry and the content skips one character.
+        const QString name = sep < 0 ? entry : entry.left(sep);
+        const QString content = sep < 0 ? entry.mid(1) : entry.mid(sep + 2);
+        m_syncAllStored = storeReceivedFile(name, content) && m_syncAllStored;
+        QTimer::singleShot(0, this, &GimbalProfileStuff::storeNextSyncEntry);
+        return;
+    }
+    m_syncRunning = false;
+    // Success means every entry was stored; an empty listing stores nothing and succeeds.
+    emit syncDone(m_syncAllStored);
+}
+
 bool GimbalProfileStuff::storeReceivedFile(const QString &name, const QString &content)
 {
-    if (!PlainFileName::isPlain(name))
+    // Only a profile of a plain name, and never the store's own name list.
+    if (!PlainFileName::isPlain(name) || !name.endsWith(QLatin1String(".xml"))
+        || name == QLatin1String("profileList.xml")) {
+        emit requestFailed(QStringLiteral("The service sent a file named \"%1\", which is not stored.").arg(name));
         return false;
+    }
+    if (content.size() > InputLimits::kProfileBytes) {
+        emit requestFailed(QStringLiteral("The profile %1 from the service is larger than %2 KiB; it is not stored.")
+                               .arg(name)
+                               .arg(InputLimits::kProfileBytes / InputLimits::kKiB));
+        return false;
+    }
     QDir().mkpath(m_uploadFolder);
-    QFile file(m_uploadFolder + name);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    // Written whole or not at all: a full disk leaves the old file as it was.
+    AtomicFileWriter out(m_uploadFolder + name);
+    if (!out.open())
         return false;
-    QTextStream out(&file);
-    out << pageTextToFileText(content) << '\n';
-    out.flush();
-    file.close();
-    if (file.error() != QFile::NoError)
+    const QByteArray bytes = (pageTextToFileText(content) + QLatin1Char('\n')).toUtf8();
+    if (out.device()->write(bytes) != bytes.size()) {
+        out.cancel();
+        return false;
+    }
+    if (!out.commit())
         return false;
     emit local_profiles(get_all_files_in_upload_folder());
     return true;

@@ -5,6 +5,7 @@
 
 class QNetworkAccessManager;
 class QNetworkReply;
+class BoundedDownload;
 
 // Client of the maker's cloud profile service: form posts and gets below one
 // base URL, outcomes recognised by marker texts in the reply pages.
@@ -51,7 +52,22 @@ public:
         AccountNotFound,
         Nothing
     };
-    static Outcome classify(const QString &body, bool listingReply);
+    // What was asked, told by the page the request went to.
+    enum class RequestKind {
+        Login,
+        Register,
+        ResetPassword,
+        UserList,
+        AllUserList,
+        Upload,
+        Download,
+        Delete,
+        Sync,
+        Other // any other page: every marker counts
+    };
+    static RequestKind kindOf(const QString &url);
+    // Only markers that answer `kind` are looked for.
+    static Outcome classify(const QString &body, RequestKind kind);
     // Turns page text sent by the service back into the file's own text.
     static QString pageTextToFileText(const QString &content);
 
@@ -88,6 +104,9 @@ signals:
     void local_profiles(QStringList local_files);
     void reset_email_fail_server();
     void reset_email_fail_not_exist_account();
+    // A request failed (HTTP error, cut, answer over its bound) or a received
+    // file was not stored; carries the reason for the user.
+    void requestFailed(QString reason);
 
 private slots:
     void slotFinished();
@@ -95,7 +114,11 @@ private slots:
 private:
     void upload(const QString &path, const QString &filename);
     void requestUserList();
-    void handleReply(const QString &body, bool listingReply);
+    void track(BoundedDownload *answer, const QString &url);
+    void handleReply(const QString &body, RequestKind kind, const QString &downloadName);
+    void reportFailure(RequestKind kind, const QString &reason);
+    void storeSyncEntries(const QStringList &entries);
+    void storeNextSyncEntry();
     static QStringList parseNameList(const QString &body, const QString &marker);
     bool storeReceivedFile(const QString &name, const QString &content);
     static QStringList xmlFilesIn(const QString &folder);
@@ -108,4 +131,7 @@ private:
     QString m_downloadName;
     QStringList m_fileList;
     QStringList m_allFileList;
+    QStringList m_syncQueue;
+    bool m_syncRunning = false;
+    bool m_syncAllStored = true;
 };

@@ -4,7 +4,11 @@
 
 ProfileCarryRule::Carry ProfileCarryRule::of(const QString &name)
 {
-    switch (ParameterTable::indexOf(name)) {
+    const int index = ParameterTable::indexOf(name);
+    // A name the catalogue does not know is no parameter of this gimbal.
+    if (index < 0)
+        return Carry::Never;
+    switch (index) {
     case ParameterTable::kSerialNumber:
         return Carry::Never;
     case ParameterTable::kBaudRateCom2:

@@ -12,7 +12,7 @@ public:
     enum class Carry {
         Always,   // an ordinary setting
         AskFirst, // written only with the user's consent
-        Never,    // identifies this gimbal; never taken from a profile
+        Never,    // identifies this gimbal, or is no parameter of it; never taken from a profile
     };
 
     static Carry of(const QString &name);

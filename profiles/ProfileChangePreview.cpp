@@ -25,6 +25,8 @@ const char *kindName(ProfileChangePreview::Kind kind)
         return "kept";
     case ProfileChangePreview::Kind::NotANumber:
         return "skipped";
+    case ProfileChangePreview::Kind::Unknown:
+        return "unknown";
     }
     return "change";
 }
@@ -84,7 +86,9 @@ ProfileChangePreview ProfileChangePreview::compare(const QVariantList &handOver,
         const bool known = currentValue(row.name, buffer, &now);
         if (known)
             row.current = numberText(now);
-        if (!numeric || !std::isfinite(wanted)) {
+        if (ParameterTable::indexOf(row.name) < 0) {
+            row.kind = Kind::Unknown;
+        } else if (!numeric || !std::isfinite(wanted)) {
             row.kind = Kind::NotANumber;
         } else {
             if (known && float(now) == wanted)
@@ -109,8 +113,16 @@ ProfileChangePreview ProfileChangePreview::compare(const QVariantList &handOver,
 ProfileChangePreview ProfileChangePreview::fromFile(const QString &path, const QVariantList &buffer)
 {
     QVariantList pairs;
-    if (!myXML::readPairs(path, &pairs) || pairs.isEmpty())
-        return ProfileChangePreview();
+    QString error;
+    ProfileChangePreview p;
+    if (!myXML::readPairs(path, &pairs, &error)) {
+        p.m_error = error;
+        return p;
+    }
+    if (pairs.isEmpty()) {
+        p.m_error = QStringLiteral("the file holds no parameter");
+        return p;
+    }
     return compare(pairs, buffer);
 }
 
@@ -128,6 +140,42 @@ int ProfileChangePreview::baudRateChangeCount() const
     for (const Row &r : m_rows)
         n += r.kind == Kind::BaudRate ? 1 : 0;
     return n;
+}
+
+QString ProfileChangePreview::summary() const
+{
+    int change = 0, baud = 0, kept = 0, skipped = 0, unknown = 0;
+    for (const Row &r : m_rows) {
+        switch (r.kind) {
+        case Kind::Change:
+            ++change;
+            break;
+        case Kind::BaudRate:
+            ++baud;
+            break;
+        case Kind::Kept:
+            ++kept;
+            break;
+        case Kind::NotANumber:
+            ++skipped;
+            break;
+        case Kind::Unknown:
+            ++unknown;
+            break;
+        }
+    }
+    QStringList parts;
+    if (change > 0)
+        parts << QStringLiteral("%1 %2").arg(change).arg(change == 1 ? "change" : "changes");
+    if (baud > 0)
+        parts << QStringLiteral("%1 %2 (asked next)").arg(baud).arg(baud == 1 ? "baud rate" : "baud rates");
+    if (kept > 0)
+        parts << QStringLiteral("%1 kept as the gimbal has it").arg(kept);
+    if (skipped > 0)
+        parts << QStringLiteral("%1 skipped (not a number)").arg(skipped);
+    if (unknown > 0)
+        parts << QStringLiteral("%1 skipped (not a parameter of this gimbal)").arg(unknown);
+    return parts.join(QStringLiteral(", "));
 }
 
 QVariantList ProfileChangePreview::handOver(bool baudRatesAllowed) const
@@ -153,6 +201,8 @@ QVariantMap ProfileChangePreview::toVariantMap() const
                                 {QStringLiteral("kind"), QString::fromLatin1(kindName(r.kind))}});
     }
     return QVariantMap{{QStringLiteral("readable"), m_readable},
+                       {QStringLiteral("error"), m_error},
+                       {QStringLiteral("summary"), summary()},
                        {QStringLiteral("changes"), changeCount()},
                        {QStringLiteral("baudRateChanges"), baudRateChangeCount()},
                        {QStringLiteral("nothingToChange"), m_readable && nothingToChange()},

@@ -16,6 +16,7 @@ public:
         BaudRate,   // different, written only with the user's consent
         Kept,       // different but never taken from a profile
         NotANumber, // the profile's value is not a number; never written
+        Unknown,    // a name the catalogue does not know; never written
     };
 
     struct Row
@@ -30,10 +31,16 @@ public:
     ProfileChangePreview() = default;
 
     static ProfileChangePreview compare(const QVariantList &handOver, const QVariantList &buffer);
-    // Reads the profile file; unreadable when it cannot be opened or holds no pair.
+    // Reads the profile file; unreadable when it cannot be opened, is refused
+    // by ProfileReader or holds no pair.
     static ProfileChangePreview fromFile(const QString &path, const QVariantList &buffer);
 
     bool readable() const { return m_readable; }
+    // Why the file is unreadable, for the user; empty when it is readable.
+    QString errorString() const { return m_error; }
+    // One line over the rows: what they amount to ("2 changes, 1 baud rate
+    // (asked next)"), so rows out of view are not missed.
+    QString summary() const;
     // Only the pairs whose value differs, in file order.
     const QVector<Row> &rows() const { return m_rows; }
     // Changes a load would make: ordinary ones and baud rates.
@@ -50,13 +57,15 @@ public:
     static bool currentValue(const QString &name, const QVariantList &buffer, double *value);
     static QString numberText(double value);
 
-    // For the screens: readable, changes, baudRateChanges, nothingToChange,
+    // For the screens: readable, error, summary, changes, baudRateChanges, nothingToChange,
     // pairs (the count a load with baud rates would hand over) and rows
-    // (name, current, profile, kind as "change", "baudrate", "kept" or "skipped").
+    // (name, current, profile, kind as "change", "baudrate", "kept", "skipped" or
+    // "unknown").
     QVariantMap toVariantMap() const;
 
 private:
     bool m_readable = false;
+    QString m_error;
     QVariantList m_pairs;
     QVector<Row> m_rows;
 };

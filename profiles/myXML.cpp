@@ -5,6 +5,7 @@
 #include "core/PlainFileName.h"
 #include "core/StorePath.h"
 #include "core/XmlElementScanner.h"
+#include "profiles/ProfileReader.h"
 #include "core/FileUrl.h"
 #include "profiles/ProfileCarryRule.h"
 #include "session/ParameterTable.h"
@@ -90,37 +91,25 @@ void myXML::addNewProfileDesktop(QString profileNameDesktop)
     emit signalCreateFileDesktop(writeProfile(m_desktopFolder, profileNameDesktop, true));
 }
 
-bool myXML::readPairs(const QString &path, QVariantList *pairs)
+bool myXML::readPairs(const QString &path, QVariantList *pairs, QString *error)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    XmlElementScanner::scan(&file, QStringLiteral("Params"), [pairs](const QXmlStreamAttributes &attributes) {
-        // The session reads names and values by position, so only whole
-        // pairs go into the list, always name first.
-        QString index, value;
-        bool hasIndex = false, hasValue = false;
-        for (const QXmlStreamAttribute &a : attributes) {
-            if (!hasIndex && a.qualifiedName() == QLatin1String("Index")) {
-                index = a.value().toString();
-                hasIndex = true;
-            } else if (!hasValue && a.qualifiedName() == QLatin1String("Value")) {
-                value = a.value().toString();
-                hasValue = true;
-            }
-        }
-        if (hasIndex && hasValue)
-            *pairs << QVariant(index) << QVariant(value);
-    });
-    file.close();
-    return true;
+    ProfileReader reader;
+    const bool ok = reader.readFile(path);
+    *pairs = reader.pairs();
+    if (error)
+        *error = reader.errorString();
+    return ok;
 }
 
 void myXML::readProfile(const QString &path)
 {
     QVariantList pairs;
-    if (!readPairs(path, &pairs))
+    QString error;
+    if (!readPairs(path, &pairs, &error)) {
+        // A cut or damaged profile is not loaded in part.
+        emit profileRefused(QStringLiteral("%1: %2").arg(QFileInfo(path).fileName(), error));
         return;
+    }
     // A load nobody previewed carries neither the serial-number code nor a baud rate.
     QVariantList carried;
     for (int i = 0; i + 1 < pairs.size(); i += 2) {

@@ -39,8 +39,9 @@ public:
     Q_INVOKABLE void cancelPreview();
 
     // Every whole Index/Value pair of a profile file, name first, in file
-    // order; false when the file cannot be opened.
-    static bool readPairs(const QString &path, QVariantList *pairs);
+    // order; false (no pairs, the reason in `error`) when the file cannot be
+    // opened or is refused by ProfileReader.
+    static bool readPairs(const QString &path, QVariantList *pairs, QString *error = nullptr);
     // Writes the value buffer's parameters as a profile file at `path`
     // (with the export's extra rows when `exportRows`); false when it cannot.
     static bool writeProfileFile(const QString &path, bool exportRows);
@@ -59,6 +60,8 @@ signals:
     void sigReloadProfile();
     void signalCreateFileDesktop(bool written);
     void sigUrlProfile(QString localStorage);
+    // A load found the file damaged, cut or over its bound; nothing was handed over.
+    void profileRefused(QString reason);
 
 private:
     bool writeProfile(const QString &folder, const QString &name, bool exportRows);

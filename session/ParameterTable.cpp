@@ -279,6 +279,51 @@ constexpr int kRemoteModeCodes[3][4] = {
 };
 constexpr int kRemoteModeMasks[3] = {0x0F00, 0x00F0, 0x000F};
 
+// The parts of the bit fields: a flag at a bit, or a number (the input type
+// in the low byte, a switch position of the remote-mode mapping).
+struct Part
+{
+    const char *name;
+    int bit;      // flag bit, -1 for a number
+    int position; // remote-mode switch position, -1 otherwise
+};
+
+const QVector<Part> &partsTable(int index)
+{
+    static const QVector<Part> none;
+    static const QVector<Part> joyAxis = {
+        {"tiltReverse", 0, -1},        {"panReverse", 1, -1},     {"rollReverse", 2, -1},
+        {"homeOnModeChange", 3, -1},   {"reducePanDrift", 4, -1}, {"reduceTiltRollDrift", 5, -1},
+        {"panAbsoluteEncoder", 6, -1},
+    };
+    static const QVector<Part> radioType = {{"inputType", -1, -1}, {"typeMode", 8, -1}};
+    static const QVector<Part> skipGyroCalib = {
+        {"reuseGyroCalibration", 12, -1},
+        {"remoteModeLow", -1, 0},
+        {"remoteModeMiddle", -1, 1},
+        {"remoteModeHigh", -1, 2},
+    };
+    switch (index) {
+    case ParameterTable::kJoyAxis:
+        return joyAxis;
+    case ParameterTable::kRadioType:
+        return radioType;
+    case ParameterTable::kSkipGyroCalib:
+        return skipGyroCalib;
+    default:
+        return none;
+    }
+}
+
+const Part *findPart(int index, const QString &name)
+{
+    for (const Part &p : partsTable(index)) {
+        if (name == QLatin1String(p.name))
+            return &p;
+    }
+    return nullptr;
+}
+
 } // namespace
 
 const QStringList &ParameterTable::names()
@@ -375,6 +420,28 @@ ParameterTable::Editor ParameterTable::editorOf(int index)
     editor.decimals = limits.decimals;
     editor.scale = limits.scale;
     return editor;
+}
+
+bool ParameterTable::isReadOnly(int index)
+{
+    return index == kVersionX || index == kVersionY || index == kVersionZ || index == kSerialNumber;
+}
+
+QString ParameterTable::refusal(int index, double value)
+{
+    if (index < 0 || index >= kCount)
+        return QStringLiteral("is not a parameter");
+    if (isReadOnly(index))
+        return QStringLiteral("is read-only (the gimbal's identity)");
+    if (!std::isfinite(value))
+        return QStringLiteral("needs a number");
+    if (value != std::trunc(value))
+        return QStringLiteral("takes whole numbers only");
+    const Editor e = editorOf(index);
+    const double low = e.min * e.scale, high = e.max * e.scale;
+    if (value < low || value > high)
+        return QStringLiteral("takes %1 to %2").arg(low).arg(high);
+    return QString();
 }
 
 QVector<int> ParameterTable::profileOrder(bool desktopExport)
@@ -543,4 +610,51 @@ int ParameterTable::remoteModeIndex(int level, int value)
             return mode;
     }
     return -1;
+}
+
+QStringList ParameterTable::partsOf(int index)
+{
+    QStringList names;
+    for (const Part &p : partsTable(index))
+        names.append(QString::fromLatin1(p.name));
+    return names;
+}
+
+QVariant ParameterTable::partOf(int index, const QString &part, int raw)
+{
+    const Part *p = findPart(index, part);
+    if (!p)
+        return QVariant();
+    if (p->bit >= 0)
+        return ((raw >> p->bit) & 1) != 0;
+    if (p->position >= 0)
+        return remoteModeIndex(p->position, raw);
+    return raw & 0xFF;
+}
+
+bool ParameterTable::withPart(int index, const QString &part, const QVariant &value, int raw, int *out)
+{
+    const Part *p = findPart(index, part);
+    if (!p || !value.isValid())
+        return false;
+    if (p->bit >= 0) {
+        const int mask = 1 << p->bit;
+        *out = value.toBool() ? (raw | mask) : (raw & ~mask);
+        // Bit 7 of JOY_AXIS is the gimbal's own request flag, never the tool's.
+        if (index == kJoyAxis)
+            *out &= 0x7F;
+        return true;
+    }
+    bool ok = false;
+    const int number = value.toInt(&ok);
+    if (p->position >= 0) {
+        if (!ok || number < 0 || number > 3)
+            return false;
+        *out = (raw & ~kRemoteModeMasks[p->position]) | remoteModeCode(p->position, number);
+        return true;
+    }
+    if (!ok || number < 0 || number > 0xFF)
+        return false;
+    *out = (raw & ~0xFF) | number;
+    return true;
 }

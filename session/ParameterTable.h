@@ -28,6 +28,9 @@ public:
     static constexpr int kSerialNumber = 1;
     static constexpr int kBaudRateCom2 = 78;
     static constexpr int kBaudRateCom4 = 79;
+    static constexpr int kVersionX = 0;
+    static constexpr int kVersionY = 67;
+    static constexpr int kVersionZ = 68;
 
     enum class Conversion {
         Plain,         // the float value itself
@@ -79,6 +82,13 @@ public:
     // empty where no control writes.
     static QStringList namesBySlot(int count);
     static Editor editorOf(int index);
+    // The identity the gimbal reports (firmware version, serial code); it
+    // never takes a write.
+    static bool isReadOnly(int index);
+    // Why `value` may not be written to parameter `index`, in words; empty
+    // when it may. The gimbal holds whole numbers, within the editor's range
+    // (shown range times scale) where one is recorded, else within +-65535.
+    static QString refusal(int index, double value);
 
     // Parameters stored in a profile file, in file order. The desktop export
     // also holds the rows kept out of the user's own profiles.
@@ -110,6 +120,16 @@ public:
     // Float to integer toward zero, saturating at the int range; NaN gives 0.
     static int truncate(float value);
     static int truncate(double value);
+
+    // Named parts of the bit-field parameters (JOY_AXIS, RADIO_TYPE,
+    // SKIP_GYRO_CALIB), so that no screen does bit arithmetic. Empty for the
+    // others. A flag part reads as a bool, a number part as an int.
+    static QStringList partsOf(int index);
+    // Part `part` of `raw`; invalid for an unknown part.
+    static QVariant partOf(int index, const QString &part, int raw);
+    // `raw` with part `part` set to `value`; false (and `out` untouched) for
+    // an unknown part or a value the part cannot hold.
+    static bool withPart(int index, const QString &part, const QVariant &value, int raw, int *out);
 
     // The remote-mode mapping packed into bits 0-11 of SKIP_GYRO_CALIB.
     // Position 0 low, 1 middle, 2 high; mode index 0-3. Anything else gives 0.

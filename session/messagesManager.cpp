@@ -4,13 +4,14 @@
 
 #include "mavlink/MavlinkCodec.h"
 #include "mavlink/Messages.h"
+#include "session/BufferMirror.h"
 #include "session/ParameterTable.h"
 
 messagesManager::messagesManager(QObject *parent)
     : QObject(parent)
     , m_codec(new MavlinkCodec(this))
+    , m_gimbal(new Gimbal(this))
     , m_paramValues(ParameterTable::kCount, 0)
-    , m_checkedWrite([this](const QString &name) { return paramValue(ParameterTable::indexOf(name)); })
     , m_profileWriter([this](const QString &name) { return paramValue(ParameterTable::indexOf(name)); },
                       [this](const QString &name, float value) {
                           // A pair falling due while disconnected is skipped.
@@ -27,7 +28,19 @@ messagesManager::messagesManager(QObject *parent)
     connect(&m_heartbeatStreamTimer, &QTimer::timeout, this, &messagesManager::requestHeartbeatStream);
     connect(&m_connectionChecker, &QTimer::timeout, this, &messagesManager::connectionCheckerTimer_Timeout);
     connect(&m_uuidTimer, &QTimer::timeout, this, &messagesManager::timerCheckUUIDHandle);
+    m_streamWatch.setSingleShot(true);
+    connect(&m_streamWatch, &QTimer::timeout, this, &messagesManager::streamsSilent);
+    m_uidAskTimer.setSingleShot(true);
+    connect(&m_uidAskTimer, &QTimer::timeout, this, &messagesManager::askUniqueId);
+    m_lostWritesTimer.setSingleShot(true);
+    connect(&m_lostWritesTimer, &QTimer::timeout, this, &messagesManager::dropWritesNotSent);
+    connect(m_codec, &MavlinkCodec::isMavlinkV1ProtocolChanged, m_gimbal, &Gimbal::setMavlinkV1);
+    m_inputRestore = new InputRestore(
+        m_gimbal, [this](const QString &name, float value) { writeParameter(name, value, true); }, this);
+    // The old numbered slots follow the model for the screens that still read them.
+    new BufferMirror(m_gimbal, this);
     wireParameterTransfer();
+    setTimings(m_timings);
 
     registerHandlers();
 }
@@ -61,7 +74,10 @@ void messagesManager::setTimings(const Timings &timings)
         t.first->setInterval(t.second);
     m_reader.setTimeout(timings.paramRequestMs);
     m_load.setListQuietMs(timings.paramRequestMs);
-    m_checkedWrite.setInterval(timings.writeCheckMs);
+    m_writes.setEchoWait(timings.writeEchoMs);
+    m_writes.setMaxResends(timings.writeResends);
+    m_streamWatch.setInterval(timings.streamSilenceMs);
+    m_lostWritesTimer.setInterval(timings.lostWritesKeepMs);
     m_profileWriter.setInterval(timings.profilePairMs);
     m_profileWriter.setConfirmInterval(timings.writeCheckMs);
 }

@@ -2,13 +2,16 @@
 
 #include "mavlink/MavlinkMessage.h"
 #include "mavlink/Messages.h"
-#include "session/CheckedWrite.h"
+#include "session/Gimbal.h"
+#include "session/InputRestore.h"
+#include "session/ParamWrites.h"
 #include "session/ParamRequestQueue.h"
 #include "session/ParameterLoad.h"
 #include "session/ProfileWriter.h"
 #include "session/SessionProperty.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QObject>
 #include <QString>
@@ -54,6 +57,8 @@ class messagesManager : public QObject
     Q_PROPERTY(bool paramLoadFailed READ paramLoadFailed NOTIFY paramLoadFailedChanged)
     Q_PROPERTY(QStringList missingParams READ missingParams NOTIFY missingParamsChanged)
     Q_PROPERTY(int ovalOffset READ ovalOffset NOTIFY ovalOffsetChanged)
+    // The remote-control input put back after time-lapse or playback control.
+    Q_PROPERTY(InputRestore *inputRestore READ inputRestore CONSTANT)
     Q_PROPERTY(bool enableMotorStatus READ enableMotorStatus WRITE triggerMotorStatus NOTIFY enableMotorStatusChanged)
     // Status values decoded from telemetry; set by the telemetry code.
     SESSION_STATUS_PROPERTY(int, batteryStatus, setBatteryStatus, 0)
@@ -165,7 +170,11 @@ public:
         int connectionTimeoutMs = 3000; // silence before the gimbal is declared lost
         int identityPollMs = 1000;      // unique id and module queries
         int paramRequestMs = 500;       // one name-by-name request without answer
-        int writeCheckMs = 500;         // read-back / compare of a checked write
+        int writeCheckMs = 500;         // read-back / compare of a profile write
+        int writeEchoMs = 1000;         // wait for the echo of a checked write before sending it again
+        int writeResends = 3;           // resends of a checked write without echo before it has failed
+        int streamSilenceMs = 2000;     // telemetry silence, heartbeats going on, taken as a reboot
+        int lostWritesKeepMs = 30000;   // how long writes wait for their gimbal to come back
         int profilePairMs = 100;        // one name/value pair of a profile
     };
 
@@ -174,6 +183,13 @@ public:
 
     void setTimings(const Timings &timings);
     Timings timings() const { return m_timings; }
+
+    // The window answers a read with its corrections (DIR_MOTOR_ROLL at the
+    // end of a full read, the JOY_AXIS request flag whenever it is seen),
+    // which write to the gimbal; a caller that only reads switches them off,
+    // so reading never changes the gimbal.
+    void setEndOfLoadCorrections(bool on) { m_endOfLoadCorrections = on; }
+    bool endOfLoadCorrections() const { return m_endOfLoadCorrections; }
 
     bool isMavlinkV1Protocol() const;
     bool isSystemConnected() const { return m_isSystemConnected; }
@@ -193,6 +209,10 @@ public:
     int paramValue(int index) const;
     // Frames waiting in the 10 ms send queue.
     int sendQueueLength() const;
+
+    // The connected gimbal as the screens see it (the QML singleton `Gimbal`).
+    Gimbal *gimbal() const { return m_gimbal; }
+    InputRestore *inputRestore() const { return m_inputRestore; }
 
 public slots:
     // ---- Codec and link ----
@@ -322,6 +342,9 @@ signals:
     void paramLoadFailedChanged(bool failed);
     void missingParamsChanged(QStringList names);
     void writeParamStatusChanged(bool status, QString pid);
+    // Every checked write ends here: confirmed (ok), refused or failed, with
+    // the message for the user in the last two cases.
+    void writeParamEnded(QString pid, bool ok, QString message);
     void loadProfileComplete();
     // Just before loadProfileComplete: profile names the gimbal did not take.
     void loadProfileUnconfirmed(const QStringList &names);
@@ -364,12 +387,28 @@ private:
     void handleUniqueIdV1(const mavlink_message_t &msg);
     void storeUniqueId(const mavlink::UniqueDeviceId &id);
     void restartIdentityPolling();
+    // The gimbal whose heartbeat this is owns the values, writes and read from
+    // now on; another one than the owner so far takes over from nothing.
+    void claimGimbal(int systemId, bool connectionStarts);
+    void adoptGimbal(int systemId, const QString &uniqueId);
+    // Writes made for a gimbal that is gone: dropped and reported as not sent.
+    void dropWritesNotSent();
+    void ownerConfirmed();
+    // The unique id alone, a few times a second apart, until it is told.
+    void askUniqueId();
+    // Telemetry frames keep the stream watch quiet; heartbeats without them
+    // mean the gimbal started afresh (a reboot).
+    void telemetrySeen();
+    void streamsSilent();
+    void recoverStreams();
+    void readAllParams();
 
     // ---- Parameter table ----
     // Stores one received value and spreads it into the value buffer.
     void receiveParameter(int index, float value);
     void applyEndOfLoadCorrections();
-    int bufferInt(int slot) const;
+    // Whole value of a parameter as the gimbal last reported it; 0 before that.
+    int heldWhole(int index) const;
     // SKIP_GYRO_CALIB with the start-up flag set or cleared and the
     // remote-mode mapping (bits 0-11) kept; the flag the gimbal holds.
     int gyroCalibFlagValue(bool status) const;
@@ -389,6 +428,7 @@ private:
     bool writesCanGoOut() const;
     // sendDataToBoard; false when nothing went out.
     bool writeParameter(const QString &pID, float pValue, bool check);
+    void writeEnded(const QString &name, GimbalParameter::State state, const QString &message);
     void finishParamLoad();
     void failParamLoad(const QVector<int> &missing);
     void setParamLoadFailed(bool failed, const QStringList &missing);
@@ -398,15 +438,17 @@ private:
     using RcValues = std::array<int, 18>;
     void registerTelemetryHandlers();
     // SYS_STATUS and message 155 share this part of their decoding.
-    void handleStatus(uint16_t statusFlags, uint16_t errorFlags, uint32_t calibCode, uint16_t battery);
-    void decodeStatusFlags(uint16_t s, uint16_t e);
+    // Only SYS_STATUS has the load and the port flags (load -1 otherwise).
+    void handleStatus(uint16_t statusFlags, uint16_t errorFlags, uint32_t calibCode, uint16_t battery, int load = -1,
+                      int portFlags = 0);
+    void decodeStatusFlags(uint16_t s, uint16_t e, int load, int portFlags);
     void trackCalibration(int code);
-    void handleSysStatusExtras(uint16_t load, uint16_t portFlags);
     void handleAttitude(const mavlink::Attitude &attitude);
     void handleRawImu(const mavlink::RawImu &imu);
     void handleDebug(int ind, float value);
     void handleDebugValues(const mavlink::GimbalDebugValues &values);
     void handleRcChannels(const RcValues &values);
+    void setDebugValue(int position, const QVariant &value);
 
     uint16_t m_statusFlags = 0;
     uint16_t m_errorFlags = 0;
@@ -443,7 +485,27 @@ private:
     QVector<uint8_t> m_moduleImage;
 
     MavlinkCodec *m_codec = nullptr;
+    Gimbal *m_gimbal = nullptr;
+    InputRestore *m_inputRestore = nullptr;
     Timings m_timings;
+
+    // The gimbal the values, writes and reads belong to: its system id and,
+    // once it told it, its unique id. Same system id back after a loss: held
+    // writes wait until the unique id says it is the same gimbal.
+    struct Owner
+    {
+        int systemId = -1;
+        QString uniqueId;
+    } m_owner;
+    bool m_ownerUnconfirmed = false;
+    QTimer m_lostWritesTimer;
+    QTimer m_uidAskTimer;
+    int m_uidAsksLeft = 0;
+    bool m_heartbeatAlive = false;
+    QElapsedTimer m_lastHeartbeatClock;
+    QTimer m_streamWatch;
+    bool m_streamsStale = false;
+    bool m_rereadDone = false;
 
     // Life cycle
     bool m_isSystemConnected = false;
@@ -474,12 +536,13 @@ private:
 
     // Parameter transfer
     bool m_paramsReadyToSet = false;
+    bool m_endOfLoadCorrections = true;
     bool m_loadingParamsProcessing = false;
     bool m_paramLoadFailed = false;
     QStringList m_missingParams;
     ParamRequestQueue m_reader;
     ParameterLoad m_load;
-    CheckedWrite m_checkedWrite;
+    ParamWrites m_writes;
     ProfileWriter m_profileWriter;
     QHash<QString, float> m_savedMirror;
     // Writes made before the gimbal was learned, in order, latest value per name.

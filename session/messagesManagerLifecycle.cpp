@@ -6,13 +6,11 @@
 #include "mavlink/MavlinkCodec.h"
 #include "mavlink/Messages.h"
 
+#include <utility>
+
 namespace {
 
-constexpr int kModelSlot = 140;
-constexpr int kBaseModeSlot = 196;
 constexpr int kHeartbeatSlot = 142;
-constexpr int kUdidLowSlot = 138;
-constexpr int kUdidHighSlot = 139;
 
 // Relayed gimbals show up behind an autopilot as system 1.
 constexpr uint8_t kAutopilotSystemId = 1;
@@ -68,9 +66,10 @@ void messagesManager::handleHeartbeat(const mavlink_message_t &msg)
     if (msg.sysid == kAutopilotSystemId)
         return;
 
+    bool &connectedFlag = SharedState::systemConnectedFlag();
+    claimGimbal(msg.sysid, !connectedFlag);
     m_codec->setGimbalTarget(msg.sysid, msg.compid);
-    sendHeldWrites();
-    setValue_buffer(int(msg.sysid), kModelSlot);
+    m_lastHeartbeatClock.start();
 
     const mavlink::Heartbeat beat = mavlink::Heartbeat::unpack(msg);
     m_lastHeartbeat.customMode = beat.custom_mode;
@@ -79,11 +78,13 @@ void messagesManager::handleHeartbeat(const mavlink_message_t &msg)
     m_lastHeartbeat.baseMode = beat.base_mode;
     m_lastHeartbeat.systemStatus = beat.system_status;
     m_lastHeartbeat.mavlinkVersion = beat.mavlink_version;
-    setValue_buffer(int(beat.base_mode), kBaseModeSlot);
+    m_gimbal->setIdentity(msg.sysid, msg.compid, beat.base_mode);
+    sendHeldWrites();
 
     if (beat.mavlink_version == kLiveMavlinkVersion) {
         emit heartbeatChanged(true);
         emit heartbeatComponent(int(msg.compid));
+        m_heartbeatAlive = true;
         setValue_buffer(true, kHeartbeatSlot);
         m_connectionChecker.start(m_timings.connectionTimeoutMs);
     }
@@ -95,11 +96,13 @@ void messagesManager::handleHeartbeat(const mavlink_message_t &msg)
         emit isMavlinkV1ProtocolChanged(isMavlinkV1Protocol());
     }
 
-    bool &connectedFlag = SharedState::systemConnectedFlag();
     if (!connectedFlag) {
         connectedFlag = true;
         setIsSystemConnected(true);
     }
+    // Heartbeats again after the streams went quiet: the gimbal started afresh.
+    if (m_streamsStale && !m_rereadDone && m_isSystemConnected)
+        recoverStreams();
 
     if (m_upgradeReconnect) {
         setIsSystemConnected(true);
@@ -115,20 +118,178 @@ void messagesManager::setIsSystemConnected(bool systemConnectionState)
     m_isSystemConnected = systemConnectionState;
     // A read waits while the gimbal is away and carries on where it stood when
     // it is back, so a link that drops heartbeats still ends with every value.
+    // Another gimbal has stopped it before this (claimGimbal): read from the start.
     m_load.setActive(systemConnectionState);
+    m_gimbal->setConnected(systemConnectionState);
     if (!systemConnectionState) {
         m_reader.pause();
+        m_writes.pause();
+        m_streamWatch.stop();
+        m_streamsStale = false;
+        m_heartbeatAlive = false;
+        // Asked afresh at the next connection: it tells which gimbal that is.
+        m_uidAskTimer.stop();
+        m_uidAsksLeft = 0;
+        m_gimbal->setUniqueId(QString());
+        if (!m_writes.isEmpty() || !m_heldWrites.isEmpty())
+            m_lostWritesTimer.start();
     } else {
         const bool resumed = !wasConnected && m_load.isRunning();
         m_reader.resume();
-        if (!resumed) {
-            if (isMavlinkV1Protocol() || m_paramCount < 2)
-                requestAllParams();
-            else
-                requestAllParams_mav2();
+        if (!m_ownerUnconfirmed) {
+            m_lostWritesTimer.stop();
+            m_writes.resume();
+            // Writes held for this gimbal go before a new read holds them again.
+            sendHeldWrites();
         }
+        if (!resumed)
+            readAllParams();
     }
     emit isSystemConnectedChanged(systemConnectionState);
+}
+
+void messagesManager::readAllParams()
+{
+    if (isMavlinkV1Protocol() || m_paramCount < 2)
+        requestAllParams();
+    else
+        requestAllParams_mav2();
+}
+
+void messagesManager::claimGimbal(int systemId, bool connectionStarts)
+{
+    if (m_owner.systemId < 0) {
+        // The first gimbal: writes made before it are its own.
+        m_owner.systemId = systemId;
+        return;
+    }
+    if (systemId != m_owner.systemId) {
+        adoptGimbal(systemId, QString());
+        return;
+    }
+    // The same model is back; only its unique id tells whether it is the same
+    // gimbal. Until then nothing made for the old one goes out.
+    if (connectionStarts && !m_owner.uniqueId.isEmpty() && !m_ownerUnconfirmed) {
+        m_ownerUnconfirmed = true;
+        m_writes.pause();
+    }
+}
+
+void messagesManager::adoptGimbal(int systemId, const QString &uniqueId)
+{
+    dropWritesNotSent();
+    m_owner.systemId = systemId;
+    m_owner.uniqueId = uniqueId;
+    m_ownerUnconfirmed = false;
+    // Nothing of the old gimbal stays: its values, its count, its half read.
+    m_load.stop();
+    m_reader.clear();
+    m_paramValues.fill(0);
+    m_paramCount = 0;
+    m_joyAxisValue = 0;
+    m_savedMirror.clear();
+    m_lastControlTypeSent.reset();
+    m_lastInvertedSent.reset();
+    m_gimbal->forgetGimbal();
+    if (!uniqueId.isEmpty())
+        m_gimbal->setUniqueId(uniqueId);
+    setParamLoadFailed(false, {});
+    if (m_loadingParamsProcessing)
+        setLoadingParamsProcessing(false);
+    if (m_paramsReadyToSet)
+        setParamReadyToSet(false);
+    announceProgress();
+    if (m_isSystemConnected)
+        requestAllParams();
+}
+
+void messagesManager::ownerConfirmed()
+{
+    if (!m_ownerUnconfirmed)
+        return;
+    m_ownerUnconfirmed = false;
+    m_lostWritesTimer.stop();
+    if (m_isSystemConnected)
+        m_writes.resume();
+    sendHeldWrites();
+}
+
+void messagesManager::askUniqueId()
+{
+    if (!m_isSystemConnected || !m_gimbal->uniqueId().isEmpty() || m_uidAsksLeft <= 0) {
+        m_uidAskTimer.stop();
+        return;
+    }
+    --m_uidAsksLeft;
+    if (isMavlinkV1Protocol()) {
+        mavlink::LegacyUniqueIdRequest request;
+        mavlink_message_t msg = request.packed();
+        m_codec->finalizeLegacy(msg, mavlink::LegacyUniqueIdRequest::kComponent,
+                                mavlink::LegacyUniqueIdRequest::kCrcExtra);
+        m_codec->pushMessageToQueue(msg);
+    } else {
+        queueCommandLong(kCmdUniqueDeviceId, {0, 0, 0, 0, 0, 0, 0});
+    }
+    m_uidAskTimer.start(m_timings.identityPollMs);
+}
+
+void messagesManager::dropWritesNotSent()
+{
+    m_lostWritesTimer.stop();
+    QStringList changes;
+    const auto describe = [this](const QString &name, float raw) {
+        const GimbalParameter *p = m_gimbal->param(name);
+        const double shown = p ? p->toShown(raw) : double(raw);
+        return QStringLiteral("%1 = %2").arg(name, QString::number(shown));
+    };
+    for (const HeldWrite &held : std::exchange(m_heldWrites, {}))
+        changes.append(describe(held.name, held.value));
+    for (const ParamWrites::Write &write : m_writes.takeAll()) {
+        changes.append(describe(write.name, write.value));
+        emit writeParamEnded(write.name, false,
+                             QStringLiteral("%1 was not sent: its gimbal went away.").arg(write.name));
+    }
+    for (GimbalParameter *p : m_gimbal->findChildren<GimbalParameter *>()) {
+        if (p->writing())
+            p->setWriteState(GimbalParameter::InStep);
+    }
+    m_gimbal->addNotSent(changes);
+}
+
+void messagesManager::telemetrySeen()
+{
+    if (!m_isSystemConnected)
+        return;
+    m_streamsStale = false;
+    m_rereadDone = false;
+    m_streamWatch.start();
+}
+
+void messagesManager::streamsSilent()
+{
+    if (!m_isSystemConnected)
+        return;
+    // No stale value on any screen meanwhile.
+    m_streamsStale = true;
+    m_gimbal->clearTelemetry();
+    const bool heartbeatsGoOn = m_lastHeartbeatClock.isValid()
+        && m_lastHeartbeatClock.elapsed() < m_timings.streamSilenceMs;
+    if (heartbeatsGoOn)
+        recoverStreams();
+    else
+        m_rereadDone = false; // the next heartbeat does it
+}
+
+void messagesManager::recoverStreams()
+{
+    // The gimbal lost the streams it was asked for (a reboot): ask again, and
+    // read its parameters afresh once, as they may have changed with it.
+    initDataStreamRequest();
+    if (!m_rereadDone) {
+        m_rereadDone = true;
+        readAllParams();
+    }
+    m_streamWatch.start();
 }
 
 void messagesManager::updateSocketConnectionStatus(bool currentSocketStatus)
@@ -138,9 +299,8 @@ void messagesManager::updateSocketConnectionStatus(bool currentSocketStatus)
 
 void messagesManager::connectionCheckerTimer_Timeout()
 {
-    // Only a heartbeat marks the slot true; -256 (never seen) is no connection.
-    const QVariant seen = SharedState::valueBuffer().value(kHeartbeatSlot);
-    if (seen.userType() == QMetaType::Bool && seen.toBool()) {
+    if (m_heartbeatAlive) {
+        m_heartbeatAlive = false;
         emit heartbeatChanged(false);
         setValue_buffer(false, kHeartbeatSlot);
         emit connection_broken();
@@ -271,26 +431,24 @@ void messagesManager::handleModuleInformation(const mavlink_message_t &msg)
     using mavlink::ModuleInfo;
     const ModuleInfo info = ModuleInfo::fromMessage(msg);
     const QString name = QString::fromLatin1(info.name);
-    const auto motorModule = [&](int infoSlot) {
-        setValue_buffer(
-            QStringLiteral("ID %1 - Version %2 - Types %3").arg(info.module_id).arg(info.version).arg(info.type),
-            infoSlot);
-        setValue_buffer(name, infoSlot + 1);
+    const auto motorModule = [&](int module) {
+        m_gimbal->setModule(
+            module,
+            QStringLiteral("ID %1 - Version %2 - Types %3").arg(info.module_id).arg(info.version).arg(info.type), name);
     };
     switch (info.selector) {
     case ModuleInfo::Imu:
-        setValue_buffer(QStringLiteral("Version=%1 Type=%2 ID=%3").arg(info.version).arg(info.type).arg(info.module_id),
-                        177);
-        setValue_buffer(name, 178);
+        m_gimbal->setModule(
+            0, QStringLiteral("Version=%1 Type=%2 ID=%3").arg(info.version).arg(info.type).arg(info.module_id), name);
         break;
     case ModuleInfo::TiltMotor:
-        motorModule(179);
+        motorModule(1);
         break;
     case ModuleInfo::RollMotor:
-        motorModule(181);
+        motorModule(2);
         break;
     case ModuleInfo::PanMotor:
-        motorModule(183);
+        motorModule(3);
         break;
     case ModuleInfo::UniqueId:
         storeUniqueId(info.uniqueId);
@@ -307,8 +465,19 @@ void messagesManager::handleUniqueIdV1(const mavlink_message_t &msg)
 
 void messagesManager::storeUniqueId(const mavlink::UniqueDeviceId &id)
 {
+    m_uidAskTimer.stop();
     const uint16_t *w = id.w;
-    setValue_buffer(QStringLiteral("%1 - %2 - %3 - ").arg(w[0]).arg(w[1]).arg(w[2]), kUdidLowSlot);
-    setValue_buffer(QStringLiteral("%1 - %2 - %3").arg(w[3]).arg(w[4]).arg(w[5]), kUdidHighSlot);
+    const QString uid =
+        QStringLiteral("%1 - %2 - %3 - %4 - %5 - %6").arg(w[0]).arg(w[1]).arg(w[2]).arg(w[3]).arg(w[4]).arg(w[5]);
     m_uuidPollingStopped = true;
+    m_gimbal->setUniqueId(uid);
+    if (m_owner.uniqueId.isEmpty()) {
+        m_owner.uniqueId = uid;
+        ownerConfirmed();
+    } else if (uid == m_owner.uniqueId) {
+        ownerConfirmed();
+    } else {
+        // Same model, another gimbal: a read begun on the old one starts over.
+        adoptGimbal(m_owner.systemId, uid);
+    }
 }

@@ -8,12 +8,7 @@
 
 namespace {
 
-constexpr int kMotorsSlot = 0;
-constexpr int kModeSlot = 1;
-constexpr int kAutoPowerSlot = 28;
-constexpr int kGyroCalibMappingSlot = 52;
-constexpr int kGyroCalibReuseSlot = 172;
-constexpr int kDebugSlots[] = {11, 12, 13, 14, 15, 16, 17, 18, 190, 191, 192, 193, 194, 195};
+constexpr int kDebugValueCount = 14;
 
 // JOY_AXIS bit 7 is the gimbal's request flag; the tool clears it.
 constexpr int kJoyAxisRequestFlag = 0x80;
@@ -37,25 +32,22 @@ void messagesManager::setValue_buffer(QVariant value, int index)
         buffer[index] = value;
 }
 
-int messagesManager::bufferInt(int slot) const
+int messagesManager::heldWhole(int index) const
 {
-    const QVariantList &buffer = SharedState::valueBuffer();
-    if (slot < 0 || slot >= buffer.size())
-        return 0;
-    bool ok = false;
-    const int value = buffer.at(slot).toInt(&ok);
-    // -256 marks a slot that has not been filled yet.
-    return ok && value != SharedState::kNoValue ? value : 0;
+    const GimbalParameter *p = m_gimbal->paramAt(index);
+    return p && p->hasValue() ? ParameterTable::truncate(p->raw()) : 0;
 }
 
 bool messagesManager::get_motor_status() const
 {
-    return SharedState::valueBuffer().value(kMotorsSlot).toBool();
+    return m_gimbal->status()->motorsOn();
 }
 
 bool messagesManager::get_mode_status() const
 {
-    return SharedState::valueBuffer().value(kModeSlot).toBool();
+    // Every mode code (1 lock, 2 follow, 3 mapping) reads as true, and so did
+    // the never-filled value before the first status.
+    return true;
 }
 
 void messagesManager::receiveParameter(int index, float value)
@@ -64,12 +56,12 @@ void messagesManager::receiveParameter(int index, float value)
         return;
     const int whole = ParameterTable::truncate(value);
     m_paramValues[index] = whole;
-    ParameterTable::spread(index, value, SharedState::valueBuffer());
+    m_gimbal->parameterReceived(index, value);
 
     if (index == ParameterTable::kJoyAxis) {
         m_joyAxisValue = whole;
         // During a read the end-of-load correction takes care of it, once.
-        if (whole >= kJoyAxisRequestFlag && m_paramsReadyToSet)
+        if (whole >= kJoyAxisRequestFlag && m_paramsReadyToSet && m_endOfLoadCorrections)
             writeParameter(ParameterTable::nameAt(index), float(whole & 0x7F), true);
     } else if (index == ParameterTable::kOvalOffset) {
         m_ovalOffset = static_cast<int16_t>(whole);
@@ -79,9 +71,8 @@ void messagesManager::receiveParameter(int index, float value)
 
 void messagesManager::applyEndOfLoadCorrections()
 {
-    bool ok = false;
-    const double autoPower = SharedState::valueBuffer().value(kAutoPowerSlot).toDouble(&ok);
-    if (ok && autoPower == 1.0)
+    const GimbalParameter *autoPower = m_gimbal->paramAt(ParameterTable::kDirMotorRoll);
+    if (autoPower->hasValue() && autoPower->raw() == 1.0f)
         writeParameter(ParameterTable::nameAt(ParameterTable::kDirMotorRoll), 0.0f, true);
     if (m_joyAxisValue >= kJoyAxisRequestFlag)
         writeParameter(ParameterTable::nameAt(ParameterTable::kJoyAxis), float(m_joyAxisValue & 0x7F), true);
@@ -91,7 +82,7 @@ void messagesManager::remoteModeChange(int _low_idx, int _mid_idx, int _high_idx
 {
     // Only the reuse flag (bits 12-15) of the stored value is kept.
     const int value = ParameterTable::remoteModeCode(0, _low_idx) | ParameterTable::remoteModeCode(1, _mid_idx)
-        | ParameterTable::remoteModeCode(2, _high_idx) | (bufferInt(kGyroCalibReuseSlot) & 0xF000);
+        | ParameterTable::remoteModeCode(2, _high_idx) | (heldWhole(ParameterTable::kSkipGyroCalib) & 0xF000);
     writeParameter(ParameterTable::nameAt(ParameterTable::kSkipGyroCalib), float(value), true);
 }
 
@@ -102,7 +93,7 @@ int messagesManager::get_remoteMode(int _level, int _modeVal) const
 
 int messagesManager::gyroCalibFlagValue(bool status) const
 {
-    int value = bufferInt(kGyroCalibMappingSlot) & 0x0FFF;
+    int value = heldWhole(ParameterTable::kSkipGyroCalib) & 0x0FFF;
     if (status)
         value |= 0x1000;
     return value;
@@ -110,7 +101,7 @@ int messagesManager::gyroCalibFlagValue(bool status) const
 
 bool messagesManager::gyroCalibFlagHeld() const
 {
-    return (bufferInt(kGyroCalibReuseSlot) & 0x1000) != 0;
+    return (heldWhole(ParameterTable::kSkipGyroCalib) & 0x1000) != 0;
 }
 
 void messagesManager::gyroCalibFlagChange(bool _status)
@@ -174,6 +165,6 @@ void messagesManager::play_beep()
 
 void messagesManager::resetDebugValue()
 {
-    for (int slot : kDebugSlots)
-        setValue_buffer(0, slot);
+    for (int i = 0; i < kDebugValueCount; ++i)
+        setDebugValue(i, 0);
 }

@@ -33,10 +33,23 @@ void messagesManager::wireParameterTransfer()
     connect(&m_load, &ParameterLoad::completed, this, &messagesManager::finishParamLoad);
     connect(&m_load, &ParameterLoad::failed, this, &messagesManager::failParamLoad);
 
-    connect(&m_checkedWrite, &CheckedWrite::readBack, this, &messagesManager::queueParamRequestRead);
-    connect(&m_checkedWrite, &CheckedWrite::rewrite, this, &messagesManager::sendParamSet);
-    connect(&m_checkedWrite, &CheckedWrite::confirmed, this,
-            [this](const QString &name) { emit writeParamStatusChanged(true, name); });
+    connect(&m_writes, &ParamWrites::resend, this, &messagesManager::sendParamSet);
+    connect(&m_writes, &ParamWrites::confirmed, this, [this](const QString &name) {
+        writeEnded(name, GimbalParameter::InStep, QString());
+        emit writeParamStatusChanged(true, name);
+    });
+    connect(&m_writes, &ParamWrites::refused, this, [this](const QString &name, float written, float held) {
+        const GimbalParameter *p = m_gimbal->param(name);
+        writeEnded(name, GimbalParameter::Refused,
+                   QStringLiteral("The gimbal did not take %1 = %2; it keeps %3.")
+                       .arg(name, QString::number(p->toShown(written)), QString::number(p->toShown(held))));
+    });
+    connect(&m_writes, &ParamWrites::failed, this, [this](const QString &name, float, int sends) {
+        writeEnded(name, GimbalParameter::Failed,
+                   QStringLiteral("%1 was not changed: the gimbal did not answer %2 tries.").arg(name).arg(sends));
+    });
+    connect(m_gimbal, &Gimbal::writeRequested, this,
+            [this](int index, float raw) { writeParameter(ParameterTable::nameAt(index), raw, true); });
 
     connect(&m_profileWriter, &ProfileWriter::written, this, [this] {
         if (m_isSystemConnected)
@@ -67,10 +80,20 @@ void messagesManager::handleParamValue(const mavlink_message_t &msg)
 
     emit updatedAParamDone();
     emit paramReceive(index, m_paramCount);
+    const bool reading = m_load.isRunning();
     // The load first: when this value completes it, nothing more is asked.
     m_load.received(index, m_paramCount);
     m_reader.answer(index);
-    m_profileWriter.received(ParameterTable::nameAt(index));
+    const QString name = ParameterTable::nameAt(index);
+    m_writes.received(name, value.param_value, !reading);
+    m_profileWriter.received(name);
+}
+
+void messagesManager::writeEnded(const QString &name, GimbalParameter::State state, const QString &message)
+{
+    if (GimbalParameter *p = m_gimbal->param(name))
+        p->setWriteState(state, message);
+    emit writeParamEnded(name, state == GimbalParameter::InStep, message);
 }
 
 void messagesManager::finishParamLoad()
@@ -80,9 +103,15 @@ void messagesManager::finishParamLoad()
     setLoadingParamsProcessing(false);
     setParamReadyToSet(true);
     announceProgress();
-    applyEndOfLoadCorrections();
+    if (m_endOfLoadCorrections)
+        applyEndOfLoadCorrections();
     // The user's choices made during the read come last, over the read values.
     sendHeldWrites();
+    // Which gimbal this is, once the read no longer competes for the link.
+    if (m_gimbal->uniqueId().isEmpty() && !m_uidAskTimer.isActive()) {
+        m_uidAsksLeft = 3;
+        askUniqueId();
+    }
 }
 
 void messagesManager::failParamLoad(const QVector<int> &missing)
@@ -240,7 +269,8 @@ void messagesManager::sendParamSet(const QString &name, float value)
 
 bool messagesManager::writesCanGoOut() const
 {
-    if (!gimbalKnown())
+    // Only to the gimbal the writes are for, and only while it is here.
+    if (!gimbalKnown() || !m_isSystemConnected || m_ownerUnconfirmed)
         return false;
     if (m_paramsReadyToSet)
         return true;
@@ -270,15 +300,19 @@ bool messagesManager::writeParameter(const QString &pID, float pValue, bool chec
     // go to system 0, every component on the bus; it waits for the gimbal's
     // first heartbeat instead. During a full read it waits for the read to end,
     // so the read cannot overwrite the value chosen meanwhile.
+    GimbalParameter *param = m_gimbal->param(pID);
     if (!writesCanGoOut()) {
         holdWrite(pID, pValue, check);
+        if (param && check)
+            param->setWriteState(GimbalParameter::Writing, QString(), pValue);
         return true;
     }
     sendParamSet(pID, pValue);
     // A name outside the table has no stored value to confirm against.
-    if (check && ParameterTable::indexOf(pID) >= 0) {
+    if (check && param) {
         emit writeParamStatusChanged(false, pID);
-        m_checkedWrite.start(pID, pValue);
+        param->setWriteState(GimbalParameter::Writing, QString(), pValue);
+        m_writes.started(pID, pValue);
     }
     return true;
 }
@@ -295,7 +329,7 @@ void messagesManager::sendDataToBoard(QString pID, float pValue)
 
 void messagesManager::writeParamsTimerHandle()
 {
-    m_checkedWrite.step();
+    // Confirmation runs on the gimbal's echoes; there is no shared cycle to step.
 }
 
 void messagesManager::processLoadDataToBoard(QVariantList value)
@@ -337,6 +371,7 @@ void messagesManager::saveParamsToBoard()
 void messagesManager::setParamReadyToSet(bool value)
 {
     m_paramsReadyToSet = value;
+    m_gimbal->setParamsReady(value);
     emit paramsReadyToSetChanged(value);
 }
 

@@ -2,61 +2,15 @@
 // buffer, the status properties and the status signals.
 #include "session/messagesManager.h"
 
-#include "core/SharedState.h"
 #include "mavlink/MavlinkCodec.h"
 #include "mavlink/Messages.h"
+
+#include <QRegularExpression>
 
 #include <cmath>
 #include <limits>
 
 namespace {
-
-// Value-buffer slots written here.
-enum TelemetrySlot : int {
-    kSlotMotors = 0,
-    kSlotMode = 1,
-    kSlotTiltAngle = 2,
-    kSlotTiltDelta = 3,
-    kSlotTiltEncoder = 4,
-    kSlotRollAngle = 5,
-    kSlotRollDelta = 6,
-    kSlotRollEncoder = 7,
-    kSlotPanAngle = 8,
-    kSlotPanDelta = 9,
-    kSlotPanEncoder = 10,
-    kSlotDebug1 = 11, // debug values 1 to 8: slots 11 to 18
-    kSlotDebug8 = 18, // also the SYS_STATUS load
-    kSlotBatteryVolume = 128,
-    kSlotBatteryGood = 129,
-    kSlotErrorTilt = 130,
-    kSlotErrorRoll = 131,
-    kSlotErrorPan = 132,
-    kSlotErrorImu = 133,
-    kSlotErrorInvertedMode = 150,
-    kSlotErrorPanSearchHome = 151,
-    kSlotImuType = 173,
-    kSlotDebug9 = 190, // debug values 9 to 14: slots 190 to 195
-    kSlotCom2Error = 200,
-    kSlotCom4Error = 201,
-};
-
-// Channel selections and the slots that receive the selected channel's value.
-struct RcRoute
-{
-    int selectionSlot;
-    int valueSlots[3];
-    int valueSlotCount;
-};
-
-const RcRoute kRcRoutes[] = {
-    {65, {66, 88, 110}, 3}, // tilt
-    {69, {70, 93, 114}, 3}, // roll
-    {73, {74, 98, 118}, 3}, // pan
-    {61, {62, 82, 106}, 3}, // mode
-    {59, {60, 79, 104}, 3}, // tilt speed
-    {63, {64, 85, 108}, 3}, // pan speed
-    {159, {160, 0, 0}, 1},  // camera zoom
-};
 
 constexpr int kRcChannelCount = 18;
 constexpr int kScrollWheelChannel = 10;
@@ -65,27 +19,6 @@ constexpr double kRadToDeg = 180.0 / 3.141592654;
 bool bit(unsigned value, int n)
 {
     return ((value >> n) & 1u) != 0;
-}
-
-void setSlot(int slot, const QVariant &value)
-{
-    QVariantList &buffer = SharedState::valueBuffer();
-    if (slot >= 0 && slot < buffer.size())
-        buffer[slot] = value;
-}
-
-// Channel number (1 to 18) held in a selection slot, 0 when the slot holds
-// no whole number in that range (no value yet, text, a fraction).
-int selectedChannel(int slot)
-{
-    const QVariant held = SharedState::valueBuffer().value(slot);
-    bool ok = false;
-    const double value = held.toDouble(&ok);
-    if (!ok || !std::isfinite(value) || value != std::floor(value))
-        return 0;
-    if (value < 1 || value > kRcChannelCount)
-        return 0;
-    return static_cast<int>(value);
 }
 
 // Battery voltage of the compact status: truncated like the SYS_STATUS word it
@@ -99,17 +32,32 @@ uint16_t batteryWord(float voltage)
     return static_cast<uint16_t>(voltage);
 }
 
+// The status bar's voltage: millivolts above 1000 become volts; two decimals
+// without trailing zeros; 5 V or less is no reading.
+QString batteryText(int raw)
+{
+    const double volts = raw > 1000 ? raw / 1000.0 : double(raw);
+    const double shown = std::round(volts * 100.0) / 100.0;
+    if (!(shown > 5))
+        return QStringLiteral("-.---");
+    return QString::number(shown, 'f', 2).remove(QRegularExpression(QStringLiteral("\\.?0+$")));
+}
+
 } // namespace
 
 void messagesManager::registerTelemetryHandlers()
 {
     m_codec->registerHandler(mavlink::SysStatus::kId, [this](const mavlink_message_t &msg) {
         const auto m = mavlink::SysStatus::unpack(msg);
-        handleStatus(m.errors_count1, m.errors_count2, m.onboard_control_sensors_health, m.voltage_battery);
-        handleSysStatusExtras(m.load, m.errors_count3);
+        telemetrySeen();
+        m_loadRaw = m.load;
+        m_portFlags = m.errors_count3;
+        handleStatus(m.errors_count1, m.errors_count2, m.onboard_control_sensors_health, m.voltage_battery, m.load,
+                     m.errors_count3);
     });
     m_codec->registerHandler(mavlink::GimbalCompactStatus::kId, [this](const mavlink_message_t &msg) {
         const auto m = mavlink::GimbalCompactStatus::unpack(msg);
+        telemetrySeen();
         handleStatus(m.status_flags, m.error_flags, m.calibration_code, batteryWord(m.battery_voltage));
     });
     m_codec->registerHandler(mavlink::Attitude::kId,
@@ -119,14 +67,14 @@ void messagesManager::registerTelemetryHandlers()
         if (isMavlinkV1Protocol())
             return;
         const auto m = mavlink::MountStatus::unpack(msg);
-        setSlot(kSlotTiltEncoder, m.pointing_a);
-        setSlot(kSlotRollEncoder, m.pointing_b);
-        setSlot(kSlotPanEncoder, m.pointing_c);
+        telemetrySeen();
+        m_gimbal->encoders()->update({m.pointing_a, m.pointing_b, m.pointing_c});
     });
     m_codec->registerHandler(mavlink::RawImu::kId,
                              [this](const mavlink_message_t &msg) { handleRawImu(mavlink::RawImu::unpack(msg)); });
     m_codec->registerHandler(mavlink::Debug::kId, [this](const mavlink_message_t &msg) {
         const auto m = mavlink::Debug::unpack(msg);
+        telemetrySeen();
         handleDebug(m.ind, m.value);
     });
     m_codec->registerHandler(mavlink::GimbalDebugValues::kId, [this](const mavlink_message_t &msg) {
@@ -134,6 +82,7 @@ void messagesManager::registerTelemetryHandlers()
     });
     m_codec->registerHandler(mavlink::RcChannels::kId, [this](const mavlink_message_t &msg) {
         const auto m = mavlink::RcChannels::unpack(msg);
+        telemetrySeen();
         RcValues values{};
         for (int i = 0; i < kRcChannelCount; ++i)
             values[i] = m.chan_raw[i];
@@ -141,6 +90,7 @@ void messagesManager::registerTelemetryHandlers()
     });
     m_codec->registerHandler(mavlink::GimbalRcValues::kId, [this](const mavlink_message_t &msg) {
         const auto m = mavlink::GimbalRcValues::unpack(msg);
+        telemetrySeen();
         RcValues values{};
         for (int i = 0; i < kRcChannelCount; ++i)
             values[i] = m.channels[i];
@@ -157,7 +107,8 @@ void messagesManager::registerTelemetryHandlers()
     });
 }
 
-void messagesManager::handleStatus(uint16_t statusFlags, uint16_t errorFlags, uint32_t calibCode, uint16_t battery)
+void messagesManager::handleStatus(uint16_t statusFlags, uint16_t errorFlags, uint32_t calibCode, uint16_t battery,
+                                   int load, int portFlags)
 {
     m_statusFlags = statusFlags;
     m_errorFlags = errorFlags;
@@ -165,21 +116,17 @@ void messagesManager::handleStatus(uint16_t statusFlags, uint16_t errorFlags, ui
                                                                                      : static_cast<int>(calibCode);
     m_batteryRaw = battery;
 
-    decodeStatusFlags(statusFlags, errorFlags);
-    setSlot(kSlotBatteryVolume, static_cast<int>(battery));
+    decodeStatusFlags(statusFlags, errorFlags, load, portFlags);
+    const int raw = static_cast<int>(battery);
+    m_gimbal->battery()->update({raw, raw > 1000 ? raw / 1000.0 : double(raw), !bit(statusFlags, 3), batteryText(raw)});
     trackCalibration(m_calibCode);
 }
 
-void messagesManager::decodeStatusFlags(uint16_t s, uint16_t e)
+void messagesManager::decodeStatusFlags(uint16_t s, uint16_t e, int load, int portFlags)
 {
-    const int modeBits = s & 3;
-    setSlot(kSlotMode, modeBits == 1 ? 2 : modeBits == 3 ? 3 : 1);
-
-    const bool batteryLow = bit(s, 3);
-    setSlot(kSlotBatteryGood, !batteryLow);
-    setBatteryStatus(batteryLow ? 1 : 0);
-
-    setSlot(kSlotMotors, bit(s, 4));
+    m_gimbal->status()->update(s, e, load, portFlags);
+    m_gimbal->mode()->updateFromStatus(s);
+    setBatteryStatus(bit(s, 3) ? 1 : 0);
 
     // Bit 5 is both the motor calibration and the home search in progress.
     if (bit(s, 5))
@@ -220,13 +167,6 @@ void messagesManager::decodeStatusFlags(uint16_t s, uint16_t e)
     if (inverted != isInvertedMode())
         setIsInvertedMode(inverted);
 
-    setSlot(kSlotErrorImu, bit(e, 0));
-    setSlot(kSlotErrorTilt, bit(e, 1));
-    setSlot(kSlotErrorRoll, bit(e, 2));
-    setSlot(kSlotErrorPan, bit(e, 3));
-    setSlot(kSlotErrorInvertedMode, bit(e, 5));
-    setSlot(kSlotErrorPanSearchHome, bit(e, 6));
-
     if (m_firstStatusPending) {
         m_firstStatusPending = false;
         emit init_load_status_done();
@@ -261,71 +201,70 @@ void messagesManager::trackCalibration(int code)
         emit calibImu_6Surfaces_FinishedChanged(code);
 }
 
-void messagesManager::handleSysStatusExtras(uint16_t load, uint16_t portFlags)
-{
-    m_loadRaw = load;
-    m_portFlags = portFlags;
-    setSlot(kSlotDebug8, static_cast<int>(load));
-    if (bit(portFlags, 1)) {
-        setSlot(kSlotCom2Error, true);
-        setSlot(kSlotCom4Error, bit(portFlags, 2));
-    } else {
-        setSlot(kSlotCom2Error, false);
-    }
-}
-
 void messagesManager::handleAttitude(const mavlink::Attitude &attitude)
 {
+    telemetrySeen();
     m_lastAttitude.roll = attitude.roll;
     m_lastAttitude.pitch = attitude.pitch;
     m_lastAttitude.yaw = attitude.yaw;
     m_lastAttitude.rollDeg = attitude.roll * kRadToDeg;
     m_lastAttitude.pitchDeg = attitude.pitch * kRadToDeg;
     m_lastAttitude.yawDeg = attitude.yaw * kRadToDeg;
-    setSlot(kSlotTiltAngle, m_lastAttitude.pitchDeg);
-    setSlot(kSlotRollAngle, m_lastAttitude.rollDeg);
-    setSlot(kSlotPanAngle, m_lastAttitude.yawDeg);
+    m_gimbal->attitude()->update({m_lastAttitude.pitchDeg, m_lastAttitude.rollDeg, m_lastAttitude.yawDeg});
 }
 
 void messagesManager::handleRawImu(const mavlink::RawImu &imu)
 {
+    telemetrySeen();
     m_lastImu = imu;
-    setSlot(kSlotTiltDelta, imu.xmag / 100.0);
-    setSlot(kSlotRollDelta, imu.ymag / 100.0);
-    setSlot(kSlotPanDelta, imu.zmag / 100.0);
+    m_gimbal->imu()->update({imu.xacc, imu.yacc, imu.zacc, imu.xgyro, imu.ygyro, imu.zgyro, imu.xmag / 100.0,
+                             imu.ymag / 100.0, imu.zmag / 100.0, static_cast<int>(imu.id)});
     emit monitor_deltaChanged(true);
-    setSlot(kSlotImuType, static_cast<int>(imu.id));
 }
 
 void messagesManager::handleDebug(int ind, float value)
 {
-    // Index 7 has no slot of its own (slot 18 shows the load).
-    if (ind >= 0 && ind <= 6)
-        setSlot(kSlotDebug1 + ind, value);
-    else if (ind >= 8 && ind <= 13)
-        setSlot(kSlotDebug9 + ind - 8, value);
+    // Index 7 has no place of its own (debug value 8 shows the load).
+    if ((ind >= 0 && ind <= 6) || (ind >= 8 && ind <= 13))
+        setDebugValue(ind, value);
+}
+
+void messagesManager::setDebugValue(int position, const QVariant &value)
+{
+    DebugTelemetry::Values v = m_gimbal->debug()->frame();
+    if (v.values.isEmpty()) {
+        for (int i = 0; i < 14; ++i)
+            v.values.append(QVariant());
+    }
+    if (position < 0 || position >= v.values.size())
+        return;
+    v.values[position] = value;
+    m_gimbal->debug()->update(v);
 }
 
 void messagesManager::handleDebugValues(const mavlink::GimbalDebugValues &values)
 {
+    telemetrySeen();
+    DebugTelemetry::Values v = m_gimbal->debug()->frame();
+    if (v.values.isEmpty()) {
+        for (int i = 0; i < 14; ++i)
+            v.values.append(QVariant());
+    }
     for (int i = 0; i < 4; ++i)
-        setSlot(kSlotDebug1 + i, values.debug_float[i]);
+        v.values[i] = values.debug_float[i];
     for (int i = 0; i < 4; ++i)
-        setSlot(kSlotDebug1 + 4 + i, static_cast<int>(values.debug_word[i]));
-    setSlot(kSlotTiltEncoder, static_cast<int>(values.debug_word[0]));
-    setSlot(kSlotRollEncoder, static_cast<int>(values.debug_word[1]));
-    setSlot(kSlotPanEncoder, static_cast<int>(values.debug_word[2]));
+        v.values[4 + i] = static_cast<int>(values.debug_word[i]);
+    m_gimbal->debug()->update(v);
+    m_gimbal->encoders()->update({static_cast<int>(values.debug_word[0]), static_cast<int>(values.debug_word[1]),
+                                  static_cast<int>(values.debug_word[2])});
 }
 
 void messagesManager::handleRcChannels(const RcValues &values)
 {
     m_rcChannels = values;
     emit scroll_wheel_changed(values[kScrollWheelChannel - 1]);
-    for (const RcRoute &route : kRcRoutes) {
-        const int channel = selectedChannel(route.selectionSlot);
-        if (channel == 0)
-            continue;
-        for (int i = 0; i < route.valueSlotCount; ++i)
-            setSlot(route.valueSlots[i], values[channel - 1]);
-    }
+    RcTelemetry::Values v;
+    for (int value : values)
+        v.channels.append(value);
+    m_gimbal->rc()->update(v);
 }

@@ -13,6 +13,8 @@ struct FaultPlan
     bool silent = false;             // nothing at all leaves the controller
     QSet<int> unansweredParams;      // parameter indexes never answered
     bool refuseWrites = false;       // PARAM_SET is echoed with the old value
+    int lostWrites = 0;              // the next PARAM_SETs that never reach the controller
+    QSet<int> deafParams;            // parameter indexes whose PARAM_SETs never arrive
     bool failImuCalibration = false; // gyroscope/accelerometer calibration ends with code 7
     bool failAutoTune = false;       // auto-tune ends with the failure acknowledgement
     int bootloaderNackStage = 0;     // bootloader NACK stage (BootloaderEmulator::Stage), 0 none

@@ -16,6 +16,7 @@ QString SimConsole::help()
                           "  fail-imu-calibration on|off  gyroscope/accelerometer calibrations end with code 7\n"
                           "  fail-auto-tune on|off   auto-tune runs, then reports failure\n"
                           "  unanswered LIST|none    parameter names or indexes never answered\n"
+                          "  lose-writes N           the next N parameter writes never arrive\n"
                           "  set NAME VALUE          change a parameter on the controller's side\n"
                           "  reboot                  reboot (silent, then a fresh start)\n"
                           "  bootloader | reset      reset into the STM32 bootloader, or out of it\n"
@@ -110,6 +111,15 @@ QString SimConsole::execute(const QString &line, GimbalSimulator *sim)
                 return QStringLiteral("error: unanswered needs a list or none");
         }
         plan.unansweredParams = set;
+        sim->setFaultPlan(plan);
+        return QStringLiteral("ok");
+    }
+    if (cmd == QLatin1String("lose-writes")) {
+        bool ok = false;
+        const int n = arg.toInt(&ok);
+        if (!ok || n < 0)
+            return QStringLiteral("error: lose-writes needs a count");
+        plan.lostWrites = n;
         sim->setFaultPlan(plan);
         return QStringLiteral("ok");
     }

@@ -72,6 +72,7 @@ QString SimOptions::usage()
         "  --model KEY              preset (default wren-u); --list-models shows them\n"
         "  --system-id N            model code (MAVLink system id)\n"
         "  --serial-code N          serial-number code\n"
+        "  --unique-id A-B-C-D-E-F  the six words of the unique id (as the tool shows them)\n"
         "  --base-mode N            heartbeat base mode\n"
         "  --firmware X.Y.Z[-WORD]  firmware version, WORD one of official alpha beta preview\n"
         "  --mavlink1               version-1 framing and the legacy messages\n"
@@ -121,6 +122,7 @@ bool SimOptions::parse(const QStringList &args, SimConfig *config, QString *erro
         int systemId = -1, serial = -1, base = -1, product = -1;
         int x = -1, y = -1, z = -1, stability = -1;
         bool v1 = false;
+        QVector<quint16> uniqueId;
     } o;
     auto fail = [error](const QString &msg) {
         if (error)
@@ -184,6 +186,14 @@ bool SimOptions::parse(const QStringList &args, SimConfig *config, QString *erro
         } else if (a == QLatin1String("--serial-code")) {
             if (!value(&v) || !parseInt(v, 0, 255, &o.serial))
                 return fail(QStringLiteral("--serial-code needs 0 to 255"));
+        } else if (a == QLatin1String("--unique-id")) {
+            const QStringList words = value(&v) ? v.split(QLatin1Char('-')) : QStringList();
+            o.uniqueId.clear();
+            for (const QString &w : words)
+                if (parseInt(w.trimmed(), 0, 65535, &n))
+                    o.uniqueId << quint16(n);
+            if (words.size() != 6 || o.uniqueId.size() != 6)
+                return fail(QStringLiteral("--unique-id needs six numbers 0 to 65535, joined by -"));
         } else if (a == QLatin1String("--base-mode")) {
             if (!value(&v) || !parseInt(v, 0, 255, &o.base))
                 return fail(QStringLiteral("--base-mode needs 0 to 255"));
@@ -315,6 +325,8 @@ bool SimOptions::parse(const QStringList &args, SimConfig *config, QString *erro
     }
     if (o.product >= 0)
         c.model.productId = quint16(o.product);
+    for (int i = 0; i < o.uniqueId.size(); ++i)
+        c.model.uniqueId[i] = o.uniqueId.at(i);
     if (o.v1)
         c.model.version1 = true;
     if (!c.serialLink.isEmpty() && !c.serial)

@@ -319,6 +319,13 @@ void VirtualGimbal::handleParamSet(const SimMessage &m)
     const int index = ParameterSet::indexOf(p.text(6, 16));
     if (index < 0)
         return; // unknown names are not answered, as the tool's read-back would do
+    // Lost on the way: the controller never sees it, so it neither takes nor echoes it.
+    if (m_faults.deafParams.contains(index))
+        return;
+    if (m_faults.lostWrites > 0) {
+        --m_faults.lostWrites;
+        return;
+    }
     float value = p.f32(0);
     const bool identity = index == 0 || index == 1 || index == 67 || index == 68;
     bool accept = !m_faults.refuseWrites && !identity && std::isfinite(value);

@@ -7,11 +7,16 @@ build=${1:-build}
 
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ "${QT_QPA_PLATFORM:-}" != "offscreen" ]; then
   if command -v xvfb-run >/dev/null 2>&1 && [ "${OSTRA_XVFB:-}" = "1" ]; then
-    exec xvfb-run -a -s "-screen 0 1280x900x24" "$0" "$@"
+    # Room for the whole window (1000 x 750) wherever it is placed.
+    OSTRA_XVFB_SCREEN=1920x1200 exec xvfb-run -a -s "-screen 0 1920x1200x24" "$0" "$@"
   fi
   echo "ostra run: no display found (DISPLAY and WAYLAND_DISPLAY are unset)." >&2
   echo "Run it from a desktop session, or under a virtual display with: OSTRA_XVFB=1 ./ostra run" >&2
   exit 1
+fi
+if [ -n "${OSTRA_XVFB_SCREEN:-}" ]; then
+  echo "ostra run: on the virtual X display $DISPLAY (${OSTRA_XVFB_SCREEN}); see it with, for example," >&2
+  echo "  x11vnc -display $DISPLAY -localhost, or take a picture: xwd -root -display $DISPLAY" >&2
 fi
 
 sim_pid=

@@ -11,16 +11,23 @@ as_root() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }
 
 ./ostra package
 deb=$(ls -t build/ostra-desktop_*.deb | head -n1)
+command -v lintian >/dev/null || as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends lintian
+echo "package_check: lintian $deb"
+lintian --fail-on error,warning "$deb" || { echo "package_check: FAIL: lintian"; exit 1; }
 echo "package_check: installing $deb"
 as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "./$deb"
 
-for f in /usr/bin/OstraDesktop /usr/bin/ostra-gimbal-sim \
+for f in /usr/bin/OstraDesktop /usr/bin/ostra-gimbal-sim /usr/bin/ostra-cli \
+         /usr/share/man/man1/ostra-cli.1.gz /usr/share/man/man1/OstraDesktop.1.gz \
+         /usr/share/doc/ostra-desktop/copyright /usr/share/doc/ostra-desktop/changelog.gz \
+         /usr/share/icons/hicolor/256x256/apps/com.korvel.OstraDesktop.png \
          /usr/share/applications/com.korvel.OstraDesktop.desktop \
          /usr/share/icons/hicolor/scalable/apps/com.korvel.OstraDesktop.svg \
          /usr/share/metainfo/com.korvel.OstraDesktop.metainfo.xml; do
   [ -e "$f" ] || { echo "package_check: missing $f"; exit 1; }
 done
 /usr/bin/OstraDesktop --version
+/usr/bin/ostra-cli --version
 
 home=$(mktemp -d)
 trap 'rm -rf "$home"' EXIT

@@ -1,5 +1,8 @@
 #include "update/UpdaterKit.h"
 
+#include "core/BoundedDownload.h"
+#include "core/InputLimits.h"
+
 #include <QCoreApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -81,22 +84,25 @@ void UpdaterKit::setModuleName(const QString &url, const QString &name)
 
 void UpdaterKit::checkForUpdates(const QString &url)
 {
-    QNetworkRequest request{QUrl(url)};
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
-    QNetworkReply *reply = m_nam->get(request);
-    connect(reply, &QNetworkReply::finished, this, [this, url, reply] { onReply(url, reply); });
+    BoundedDownload *answer = BoundedDownload::get(m_nam, QNetworkRequest{QUrl(url)}, InputLimits::kJsonAnswerBytes,
+                                                   this);
+    connect(answer, &BoundedDownload::finished, this, [this, url, answer] { onReply(url, answer); });
 }
 
-void UpdaterKit::onReply(const QString &url, QNetworkReply *reply)
+void UpdaterKit::onReply(const QString &url, const BoundedDownload *answer)
 {
-    reply->deleteLater();
-    if (reply->error() != QNetworkReply::NoError)
+    // The stored values stay as they were; the failure is told, not hidden.
+    if (!answer->succeeded()) {
+        emit checkingFailed(url, answer->errorString());
         return;
-    const QByteArray data = reply->readAll();
+    }
+    const QByteArray data = answer->body();
     QJsonParseError error{};
     const QJsonDocument doc = QJsonDocument::fromJson(data, &error);
-    if (error.error != QJsonParseError::NoError || !doc.isObject())
+    if (error.error != QJsonParseError::NoError || !doc.isObject()) {
+        emit checkingFailed(url, QStringLiteral("the update description is not valid JSON"));
         return;
+    }
     const QJsonObject updates = doc.object().value(QStringLiteral("updates")).toObject();
     QJsonObject platform;
     for (const QString &key : platformKeys()) {

@@ -6,6 +6,7 @@
 
 class QNetworkAccessManager;
 class QNetworkReply;
+class BoundedDownload;
 
 // A small updater kit: fetches an application's appcast (JSON), keeps the
 // values of each appcast address, and compares versions. One instance per
@@ -43,10 +44,12 @@ public:
 signals:
     void checkingFinished(const QString &url);
     void appcastDownloaded(const QString &url, const QByteArray &data);
+    // The appcast could not be fetched or read; the stored values are unchanged.
+    void checkingFailed(const QString &url, const QString &reason);
 
 private:
     explicit UpdaterKit(QObject *parent = nullptr);
-    void onReply(const QString &url, QNetworkReply *reply);
+    void onReply(const QString &url, const BoundedDownload *answer);
 
     struct Entry
     {

@@ -1,5 +1,7 @@
 #include "update/appUpdate.h"
 
+#include "core/BoundedDownload.h"
+#include "core/InputLimits.h"
 #include "core/PlainFileName.h"
 #include "settings/ServiceConfig.h"
 #include "update/UpdaterKit.h"
@@ -23,12 +25,18 @@ appUpdate::appUpdate(QObject *parent)
     connect(kit, &UpdaterKit::checkingFinished, this, &appUpdate::updateChangelog);
     connect(kit, &UpdaterKit::checkingFinished, this, &appUpdate::onCheckFinished);
     connect(kit, &UpdaterKit::appcastDownloaded, this, &appUpdate::displayAppcast);
+    connect(kit, &UpdaterKit::checkingFailed, this, [this](const QString &url, const QString &reason) {
+        if (url != m_url)
+            return;
+        m_checking = false;
+        emit app_inforFailed(QStringLiteral("The update check failed: ") + reason);
+    });
 }
 
 appUpdate::~appUpdate()
 {
-    if (m_reply)
-        m_reply->abort();
+    if (m_download)
+        m_download->abort(QStringLiteral("closed"));
 }
 
 QString appUpdate::downloadFolder() const
@@ -139,32 +147,57 @@ void appUpdate::onDownloadButtonClicked()
 void appUpdate::startDownload(const QUrl &url)
 {
     if (url.isEmpty()) {
-        QDesktopServices::openUrl(QUrl(UpdaterKit::getInstance()->getOpenUrl(m_url)));
+        // Opened in the browser, so only a web page: a local file or any other
+        // scheme would be handed to the system opener unchecked.
+        const QUrl page(UpdaterKit::getInstance()->getOpenUrl(m_url));
+        const QString scheme = page.scheme().toLower();
+        if (!page.isValid() || page.host().isEmpty()
+            || (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) {
+            emit app_inforFailed(QStringLiteral("The update gives no download and its release page is not a web "
+                                                "address; nothing was opened: ")
+                                 + page.toDisplayString());
+            return;
+        }
+        QDesktopServices::openUrl(page);
         return;
     }
-    if (m_reply) {
-        QNetworkReply *old = m_reply;
-        m_reply = nullptr;
+    if (m_download) {
+        BoundedDownload *old = m_download;
+        m_download = nullptr;
         old->disconnect(this);
-        old->abort();
-        old->deleteLater();
+        old->abort(QStringLiteral("replaced by a new download"));
     }
     m_cancelRequested = false;
     m_startTime = QDateTime::currentSecsSinceEpoch();
-    QNetworkRequest request(url);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
-    m_reply = m_nam->get(request);
 
     // The name comes from the network: anything but a plain name gets the fallback.
     m_fileName = url.toString().split(QLatin1Char('/')).last();
     if (!PlainFileName::isPlain(m_fileName))
         m_fileName = QStringLiteral("%1_Update_%2.bin").arg(QCoreApplication::applicationName(), m_latestVersion);
-
+    // The user's own files in Downloads are never replaced: a name in use
+    // gets a number.
     QDir().mkpath(downloadFolder());
-    QFile::remove(downloadFolder() + m_fileName);
+    m_fileName = freeName(downloadFolder(), m_fileName);
 
-    connect(m_reply, &QNetworkReply::downloadProgress, this, &appUpdate::updateProgress);
-    connect(m_reply, &QNetworkReply::finished, this, &appUpdate::onDownloadFinished);
+    BoundedDownload *d = BoundedDownload::get(m_nam, QNetworkRequest(url), InputLimits::kInstallerBytes, this);
+    m_download = d;
+    d->saveTo(downloadFolder() + m_fileName);
+    connect(d, &BoundedDownload::progress, this, &appUpdate::updateProgress);
+    connect(d, &BoundedDownload::finished, this, &appUpdate::onDownloadFinished);
+}
+
+QString appUpdate::freeName(const QString &folder, const QString &name)
+{
+    if (!QFileInfo::exists(folder + name))
+        return name;
+    const int dot = name.lastIndexOf(QLatin1Char('.'));
+    const QString stem = dot > 0 ? name.left(dot) : name;
+    const QString ext = dot > 0 ? name.mid(dot) : QString();
+    for (int k = 1;; ++k) {
+        const QString candidate = QStringLiteral("%1 (%2)%3").arg(stem).arg(k).arg(ext);
+        if (!QFileInfo::exists(folder + candidate))
+            return candidate;
+    }
 }
 
 void appUpdate::updateProgress(qint64 received, qint64 total)
@@ -223,35 +256,29 @@ void appUpdate::calculateTimeRemaining(qint64 received, qint64 total)
 
 void appUpdate::onDownloadFinished()
 {
-    QNetworkReply *reply = m_reply;
-    if (!reply || sender() != reply)
+    BoundedDownload *d = m_download;
+    if (!d || sender() != d)
         return;
-    m_reply = nullptr;
-    reply->deleteLater();
+    m_download = nullptr;
     if (m_cancelRequested) {
         m_cancelRequested = false;
+        // A download that had already been stored when the cancel came is dropped.
+        if (d->succeeded())
+            QFile::remove(d->savedPath());
         return;
     }
-    const QUrl target = reply->attribute(QNetworkRequest::RedirectionTargetAttribute).toUrl();
-    if (!target.isEmpty()) {
-        startDownload(reply->url().resolved(target));
+    // Cut, refused, redirected away, over its bound or not written whole:
+    // nothing was stored and nothing is opened.
+    if (!d->succeeded()) {
+        emit app_inforFailed(QStringLiteral("The update could not be downloaded: ") + d->errorString());
         return;
     }
-    if (reply->error() != QNetworkReply::NoError)
-        return;
-    const QByteArray body = reply->readAll();
-    const QString path = downloadFolder() + m_fileName;
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
-        return;
-    file.write(body);
-    file.close();
-    QCoreApplication::processEvents();
+    const QString path = d->savedPath();
 
     // Running a downloaded installer is running downloaded code: only a file
-    // whose checksum the appcast vouches for is opened.
+    // whose checksum the appcast vouches for is opened. The checksum is of the
+    // bytes that were written, and the file was written whole.
     const QString expected = UpdaterKit::getInstance()->getSha256(m_url);
-    const QString actual = QString::fromLatin1(QCryptographicHash::hash(body, QCryptographicHash::Sha256).toHex());
     if (expected.isEmpty()) {
         emit app_inforVerifyFailed(QStringLiteral("The update description gives no checksum for this installer. "
                                                   "It was saved but not opened: ")
@@ -259,7 +286,7 @@ void appUpdate::onDownloadFinished()
         openDownloadFolder(path);
         return;
     }
-    if (expected != actual) {
+    if (expected != d->receivedSha256()) {
         emit app_inforVerifyFailed(QStringLiteral("The downloaded installer does not match its published checksum. "
                                                   "It was saved but not opened: ")
                                    + path);
@@ -289,7 +316,7 @@ void appUpdate::closeDownload()
     m_cancelRequested = true;
     if (m_downloadStarted) {
         m_downloadStarted = false;
-        if (m_reply)
-            m_reply->abort();
+        if (m_download)
+            m_download->abort(QStringLiteral("cancelled"));
     }
 }

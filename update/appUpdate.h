@@ -7,6 +7,7 @@
 
 class QNetworkAccessManager;
 class QNetworkReply;
+class BoundedDownload;
 
 // Checks the application's appcast, reports to the update dialog, downloads
 // the new installer and opens it once its checksum is confirmed.
@@ -47,6 +48,9 @@ signals:
     void app_inforNew(bool state);
     // The installer was kept closed; carries the reason for the dialog.
     void app_inforVerifyFailed(QString reason);
+    // The check or the download failed (HTTP error, cut, bad redirect, over
+    // its bound, not written) or the release page is not a web address.
+    void app_inforFailed(QString reason);
     void showNormal();
     void close();
     void app_destroyDownload();
@@ -65,6 +69,8 @@ private slots:
 
 private:
     bool updateAvailable() const;
+    // `name`, or "name (1).ext" and so on when a file of that name exists.
+    static QString freeName(const QString &folder, const QString &name);
 
     QString m_url;
     bool m_checking = false;
@@ -77,6 +83,6 @@ private:
     QString m_installedVersion;
     QString m_latestVersion;
     QString m_fileName;
-    QPointer<QNetworkReply> m_reply;
+    QPointer<BoundedDownload> m_download;
     QNetworkAccessManager *m_nam;
 };

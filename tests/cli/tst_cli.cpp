@@ -1,92 +1,45 @@
 // ostra-cli as a script runs it: the program started as a process against
-// virtual gimbals on pseudo-terminals and UDP in this process, and against
-// their bootloader emulator. Exit codes, outputs, the gimbals' parameters and
-// flash are checked where they land.
-#include "profiles/myXML.h"
+// virtual gimbals on pseudo-terminals in this process. Exit codes, outputs
+// and what the gimbals received and hold are checked where they land.
 #include "session/ParameterTable.h"
 #include "sim/GimbalSimulator.h"
-#include "support/HexFixtures.h"
+#include "support/CliRun.h"
 #include "support/TestEnv.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
-#include <QUdpSocket>
+#include <QSerialPort>
 #include <QtTest>
+
+#include <grp.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <memory>
 
+using CliRun::Result;
+
 namespace {
 
-struct Result
+int held(GimbalSimulator &sim, const char *name)
 {
-    int code = -1;
-    QByteArray out;
-    QByteArray err;
+    return int(sim.gimbal()->parameters().value(ParameterTable::indexOf(QLatin1String(name))));
+}
+
+// A QProcess whose child drops to the unprivileged user "nobody".
+class NobodyProcess : public QProcess
+{
+protected:
+    void setupChildProcess() override
+    {
+        if (const passwd *nobody = ::getpwnam("nobody")) {
+            if (::setgroups(0, nullptr) != 0 || ::setgid(nobody->pw_gid) != 0 || ::setuid(nobody->pw_uid) != 0)
+                ::_exit(99);
+        }
+    }
 };
-
-// Runs ostra-cli while this process's event loop keeps the virtual gimbals answering.
-Result runCli(const QStringList &args, int timeoutMs = 60000)
-{
-    QProcess p;
-    p.start(QStringLiteral(OSTRA_BINARY_DIR "/ostra-cli"), args);
-    Result r;
-    if (!p.waitForStarted(5000))
-        return r;
-    const bool ended = QTest::qWaitFor([&] { return p.state() == QProcess::NotRunning; }, timeoutMs);
-    if (!ended) {
-        p.kill();
-        p.waitForFinished(2000);
-        return r;
-    }
-    r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -2;
-    r.out = p.readAllStandardOutput();
-    r.err = p.readAllStandardError();
-    return r;
-}
-
-std::unique_ptr<GimbalSimulator> startSim(bool serial, bool udp = false, quint16 udpPort = 0, bool registerPort = false)
-{
-    SimConfig c;
-    GimbalModel::find(QStringLiteral("wren-u"), &c.model);
-    c.serial = serial;
-    c.registerExtraPort = registerPort;
-    c.udp = udp;
-    c.udpPort = udpPort;
-    c.timing.heartbeatMs = 200;
-    c.timing.rebootMs = 300;
-    c.bootloaderQuietMs = 100;
-    auto sim = std::make_unique<GimbalSimulator>();
-    QString error;
-    if (!sim->start(c, &error)) {
-        qWarning("simulator: %s", qPrintable(error));
-        return nullptr;
-    }
-    return sim;
-}
-
-quint16 freeUdpPort()
-{
-    QUdpSocket probe;
-    probe.bind(QHostAddress(QStringLiteral("127.0.0.2")), 0);
-    return probe.localPort();
-}
-
-QVector<int> profileValues(GimbalSimulator &sim)
-{
-    QVector<int> v;
-    for (int index : ParameterTable::profileOrder(false))
-        v << int(sim.gimbal()->parameters().value(index));
-    return v;
-}
-
-QString describe(const Result &r)
-{
-    return QStringLiteral("exit %1\nstdout: %2\nstderr: %3")
-        .arg(r.code)
-        .arg(QString::fromLocal8Bit(r.out), QString::fromLocal8Bit(r.err));
-}
 
 } // namespace
 
@@ -103,9 +56,16 @@ private slots:
         QTest::addColumn<QStringList>("stdoutHas");
 
         QTest::newRow("help lists every command")
-            << QStringList{"--help"} << false << 0 << "" << QStringList{"params load FILE"};
+            << QStringList{"--help"} << false << 0 << ""
+            << QStringList{"params load FILE", "params diff FILE [FILE2]", "--all", "--version"};
+        QTest::newRow("version") << QStringList{"--version"} << false << 0 << "" << QStringList{"ostra-cli 1."};
         QTest::newRow("unknown option") << QStringList{"--frobnicate", "info"} << false << 2 << "unknown option"
                                         << QStringList{};
+        QTest::newRow("usage error as JSON")
+            << QStringList{"--json", "--frobnicate"} << false << 2 << "unknown option"
+            << QStringList{"{\"error\":\"unknown option \\\"--frobnicate\\\" (see --help)\",\"exit\":2,\"ok\":false}"};
+        QTest::newRow("flag with a value")
+            << QStringList{"--json=yes", "ports"} << false << 2 << "takes no value" << QStringList{};
         QTest::newRow("no command") << QStringList{"--json"} << false << 2 << "no command" << QStringList{};
         QTest::newRow("unknown command") << QStringList{"reboot"} << false << 2 << "unknown command" << QStringList{};
         QTest::newRow("bad NAME=VALUE") << QStringList{"params", "set", "PITCH_P"} << true << 2 << "NAME=VALUE"
@@ -114,14 +74,21 @@ private slots:
             << QStringList{"params", "set", "PITCH_P=fast"} << true << 2 << "NAME=VALUE" << QStringList{};
         QTest::newRow("unknown parameter")
             << QStringList{"params", "get", "NO_SUCH"} << true << 2 << "unknown parameter" << QStringList{};
+        QTest::newRow("wildcard matching nothing")
+            << QStringList{"params", "get", "NOPE_*"} << true << 2 << "unknown parameter" << QStringList{};
         QTest::newRow("missing file") << QStringList{"params", "load", "/nowhere/p.xml"} << true << 1 << "no such file"
                                       << QStringList{};
         QTest::newRow("flash over UDP") << QStringList{"--udp", "127.0.0.2:9", "flash", "x.hex"} << false << 2
                                         << "serial port only" << QStringList{};
         QTest::newRow("dry run outside load")
             << QStringList{"--dry-run", "info"} << false << 2 << "--dry-run" << QStringList{};
-        QTest::newRow("a port with no gimbal")
-            << QStringList{"--port", "/dev/nonexistent-tty", "info"} << false << 3 << "cannot open" << QStringList{};
+        QTest::newRow("--all with get") << QStringList{"--all", "params", "get"} << false << 2 << "--all goes with"
+                                        << QStringList{};
+        QTest::newRow("--bootloader without --port")
+            << QStringList{"--bootloader", "flash", "x.hex"} << false << 2 << "needs --port" << QStringList{};
+        QTest::newRow("a port that is not there")
+            << QStringList{"--port", "/dev/nonexistent-tty", "info"} << false << 3
+            << "cannot open /dev/nonexistent-tty: /dev/nonexistent-tty is gone" << QStringList{};
         QTest::newRow("info") << QStringList{"info"} << true << 0 << ""
                               << QStringList{"model: WREN U (model code 58)\n",
                                              "firmware: 7.8.1 - Official\n",
@@ -130,10 +97,13 @@ private slots:
                                              "pan motor module: MOT-PAN (ID 58004 - Version 708 - Types 1)\n",
                                              "battery: 16.",
                                              "status: motors "};
-        QTest::newRow("params get") << QStringList{"params", "get", "PITCH_P", "ROLL_P"} << true << 0 << ""
-                                    << QStringList{"ROLL_P="};
+        QTest::newRow("params get, any case, wildcard")
+            << QStringList{"params", "get", "roll_p", "TRAVEL_M?X_*"} << true << 0 << ""
+            << QStringList{"ROLL_P=", "TRAVEL_MAX_PIT=", "TRAVEL_MAX_ROLL=", "TRAVEL_MAX_YAW=", "TRAVEL_MAX_PAN="};
+        QTest::newRow("--opt=value and --") << QStringList{"--timeout=30000", "params", "get", "--", "PITCH_P"} << true
+                                            << 0 << "" << QStringList{"PITCH_P="};
         QTest::newRow("params set, confirmed")
-            << QStringList{"params", "set", "PITCH_P=33"} << true << 0 << "" << QStringList{"PITCH_P=33 confirmed"};
+            << QStringList{"params", "set", "pitch_p=33"} << true << 0 << "" << QStringList{"PITCH_P=33 confirmed"};
     }
 
     void commandLines()
@@ -145,137 +115,220 @@ private slots:
         QFETCH(QStringList, stdoutHas);
         std::unique_ptr<GimbalSimulator> sim;
         if (gimbal) {
-            sim = startSim(true);
+            sim = CliRun::startSim({});
             QVERIFY(sim);
             args = QStringList{"--port", sim->serialPath()} + args;
         }
-        const Result r = runCli(args);
-        QVERIFY2(r.code == code, qPrintable(describe(r)));
-        QVERIFY2(QString::fromLocal8Bit(r.err).contains(stderrHas), qPrintable(describe(r)));
+        const Result r = CliRun::run(args);
+        QVERIFY2(r.code == code, qPrintable(r.describe()));
+        QVERIFY2(QString::fromLocal8Bit(r.err).contains(stderrHas), qPrintable(r.describe()));
         for (const QString &text : stdoutHas)
-            QVERIFY2(QString::fromLocal8Bit(r.out).contains(text), qPrintable(text + "\n" + describe(r)));
+            QVERIFY2(QString::fromLocal8Bit(r.out).contains(text), qPrintable(text + "\n" + r.describe()));
         // Every identity answer came before info printed.
         if (QTest::currentDataTag() == QByteArray("info"))
-            QVERIFY2(!r.out.contains("---"), qPrintable(describe(r)));
+            QVERIFY2(!r.out.contains("---"), qPrintable(r.describe()));
         if (QTest::currentDataTag() == QByteArray("params set, confirmed"))
-            QCOMPARE(int(sim->gimbal()->parameters().value(ParameterTable::indexOf("PITCH_P"))), 33);
+            QCOMPARE(held(*sim, "PITCH_P"), 33);
+        else if (sim)
+            QVERIFY2(CliRun::paramSets(*sim).isEmpty(), qPrintable(CliRun::paramSets(*sim).join('\n')));
     }
 
-    // Without --port the ports are searched; flash refuses when two answer.
-    void searchFindsNoneOrTwo()
+    // Commands that do not say they write never send PARAM_SET, even to a
+    // gimbal holding values the window would correct after its read.
+    void readOnlyCommandsNeverWrite_data()
     {
-        const Result none = runCli({"info"});
-        QVERIFY2(none.code == 3, qPrintable(describe(none)));
-        QVERIFY(none.err.contains("no gimbal found"));
-
-        auto a = startSim(true, false, 0, true);
-        auto b = startSim(true, false, 0, true);
-        QVERIFY(a && b);
-        const QString image = HexFixtures::writeFile(
-            QStringLiteral("two.hex"), HexFixtures::hexText({{0x08000000, HexFixtures::pattern(512, 3)}}));
-        const Result two = runCli({"flash", image});
-        QVERIFY2(two.code == 1, qPrintable(describe(two)));
-        QVERIFY(two.err.contains("2 gimbals answer"));
-        QVERIFY(!a->serial()->inBootloader() && !b->serial()->inBootloader());
-        // Other commands take the first that answers; ports lists both.
-        const Result found = runCli({"params", "get", "PITCH_P"});
-        QVERIFY2(found.code == 0, qPrintable(describe(found)));
-        const Result listed = runCli({"ports"});
-        QVERIFY2(listed.out.count("WREN U (model code 58), firmware 7.8.1 - Official, unique id 12599 - 20753 - 58 - "
-                                  "8249 - 22617 - 140\n")
-                     == 2,
-                 qPrintable(describe(listed)));
-        QVERIFY(listed.out.contains(a->serialPath().toLocal8Bit())
-                && listed.out.contains(b->serialPath().toLocal8Bit()));
+        QTest::addColumn<QStringList>("args");
+        const QString dir = TestEnv::tempRoot();
+        QTest::newRow("info") << QStringList{"info"};
+        QTest::newRow("params get") << QStringList{"params", "get"};
+        QTest::newRow("params save") << QStringList{"params", "save", dir + "/ro.xml"};
+        QTest::newRow("params save, parameter file") << QStringList{"params", "save", dir + "/ro.param"};
+        QTest::newRow("params load --dry-run") << QStringList{"params", "load", dir + "/other.param", "--dry-run"};
+        QTest::newRow("params diff") << QStringList{"params", "diff", dir + "/other.param"};
+        QTest::newRow("ports") << QStringList{"ports"};
     }
 
-    void saveThenLoadIntoASecondGimbal()
+    void readOnlyCommandsNeverWrite()
     {
-        auto a = startSim(true);
-        const quint16 udpPort = freeUdpPort();
-        auto b = startSim(false, true, udpPort);
-        QVERIFY(a && b);
-        // Other values on the second gimbal.
-        const QVector<int> order = ParameterTable::profileOrder(false);
-        for (int index : {order.at(0), order.at(5), order.at(10)})
-            b->gimbal()->changeParameter(index, a->gimbal()->parameters().value(index) + 7);
-        QVERIFY(profileValues(*a) != profileValues(*b));
-        const QVector<int> bBefore = profileValues(*b);
+        QFETCH(QStringList, args);
+        QFile other(TestEnv::tempRoot() + "/other.param");
+        QVERIFY(other.open(QIODevice::WriteOnly));
+        other.write("PITCH_P 12\nDIR_MOTOR_ROLL 0\n");
+        other.close();
 
-        const QString file = TestEnv::tempRoot() + QStringLiteral("/saved.xml");
-        const Result save = runCli({"--port", a->serialPath(), "params", "save", file});
-        QVERIFY2(save.code == 0, qPrintable(describe(save)));
-        // The window's profile store reads it.
-        QVariantList pairs;
-        QVERIFY(myXML::readPairs(file, &pairs));
-        QCOMPARE(pairs.size() / 2, ParameterTable::profileOrder(false).size());
-
-        const QString udp = QStringLiteral("127.0.0.2:%1").arg(udpPort);
-        const Result dry = runCli({"--udp", udp, "--json", "params", "load", file, "--dry-run"});
-        QVERIFY2(dry.code == 0, qPrintable(describe(dry)));
-        const QJsonObject preview = QJsonDocument::fromJson(dry.out).object();
-        QVERIFY2(preview.value("changes").toInt() == 3, dry.out.constData());
-        QCOMPARE(preview.value("written").toBool(), false);
-        QCOMPARE(profileValues(*b), bBefore); // nothing changed
-
-        const Result load = runCli({"--udp", udp, "params", "load", file}, 120000);
-        QVERIFY2(load.code == 0, qPrintable(describe(load)));
-        QCOMPARE(profileValues(*b), profileValues(*a));
-    }
-
-    void flash_data()
-    {
-        QTest::addColumn<int>("nackStage");
-        QTest::addColumn<int>("unplugAfter");
-        QTest::addColumn<QString>("failure"); // empty: success
-        QTest::newRow("srec_cat image, verified") << 0 << -1 << "";
-        QTest::newRow("NACK on every data frame")
-            << int(BootloaderEmulator::NackWriteData) << -1 << "refused the write at 0x08000000";
-        QTest::newRow("unplugged mid-flash") << 0 << 3 << "stopped answering";
-    }
-
-    void flash()
-    {
-        QFETCH(int, nackStage);
-        QFETCH(int, unplugAfter);
-        QFETCH(QString, failure);
-        if (HexFixtures::srecCat().isEmpty())
-            QSKIP("srec_cat is not installed (Debian package srecord)");
-        auto sim = startSim(true);
+        CliRun::SimSetup setup;
+        setup.joyAxisRequest = true; // JOY_AXIS with its bit 7 set
+        auto sim = CliRun::startSim(setup);
         QVERIFY(sim);
-        FaultPlan plan;
-        plan.bootloaderNackStage = nackStage;
-        plan.bootloader.silentAfterWrites = unplugAfter;
-        sim->setFaultPlan(plan);
-        const QByteArray image = HexFixtures::pattern(3000, 9);
-        const QString hex = TestEnv::tempRoot() + QStringLiteral("/cli.hex");
-        QString error;
-        QVERIFY2(HexFixtures::srecCatHex({{0x08000000, image}}, hex, &error), qPrintable(error));
+        sim->gimbal()->changeParameter(ParameterTable::kDirMotorRoll, 1); // auto power on
+        const int joy = held(*sim, "JOY_AXIS");
+        QVERIFY(joy & 0x80);
 
-        const Result r = runCli({"--port", sim->serialPath(), "--json", "flash", hex}, 120000);
-        const QJsonObject json = QJsonDocument::fromJson(r.out.trimmed()).object();
-        if (failure.isEmpty()) {
-            QVERIFY2(r.code == 0, qPrintable(describe(r)));
-            QCOMPARE(sim->serial()->bootloader().flashAt(0x08000000, image.size()), image);
-            QCOMPARE(json.value("verified").toBool(), true);
-            QCOMPARE(json.value("firmwareBefore").toString(), QStringLiteral("7.8.1 - Official"));
-            QCOMPARE(json.value("firmware").toString(), QStringLiteral("7.8.1 - Official"));
-            QVERIFY(r.err.contains("verifying 100 %"));
-            QTRY_VERIFY_WITH_TIMEOUT(!sim->serial()->inBootloader(), 10000);
-            const Result info = runCli({"--port", sim->serialPath(), "info"});
-            QVERIFY2(info.code == 0, qPrintable(describe(info)));
-            QCOMPARE(sim->gimbal()->bootCount(), 2);
-            return;
+        const Result r = CliRun::run(QStringList{"--port", sim->serialPath()} + args);
+        QVERIFY2(r.code == 0, qPrintable(r.describe()));
+        QVERIFY2(CliRun::paramSets(*sim).isEmpty(), qPrintable(CliRun::paramSets(*sim).join('\n')));
+        QCOMPARE(held(*sim, "DIR_MOTOR_ROLL"), 1);
+        QCOMPARE(held(*sim, "JOY_AXIS"), joy);
+        if (QTest::currentDataTag() == QByteArray("params save, parameter file")) {
+            // The backup records what the gimbal held.
+            QFile saved(args.last());
+            QVERIFY(saved.open(QIODevice::ReadOnly));
+            const QByteArray text = saved.readAll();
+            QVERIFY2(text.contains("\nDIR_MOTOR_ROLL   1\n"), text.constData());
+            QVERIFY2(text.contains(QStringLiteral("\nJOY_AXIS         %1\n").arg(joy).toLatin1()), text.constData());
         }
-        QVERIFY2(r.code == 1, qPrintable(describe(r)));
-        QVERIFY2(r.err.contains(failure.toLocal8Bit()), qPrintable(describe(r)));
-        QCOMPARE(json.value("ok").toBool(true), false);
-        QVERIFY(json.value("error").toString().contains(failure));
+    }
+
+    // Every name and value is checked before the first write; a refusal
+    // names every bad pair.
+    void valuesCheckedBeforeAnyWrite_data()
+    {
+        QTest::addColumn<QStringList>("pairs");
+        QTest::addColumn<QStringList>("reasons");
+        QTest::newRow("above the editor's range")
+            << QStringList{"PITCH_P=99999"} << QStringList{"PITCH_P=99999: PITCH_P takes 0 to 65535"};
+        QTest::newRow("below it") << QStringList{"PITCH_P=-5"} << QStringList{"PITCH_P takes 0 to 65535"};
+        QTest::newRow("a fraction") << QStringList{"ROLL_P=44.7"} << QStringList{"ROLL_P takes whole numbers only"};
+        QTest::newRow("scaled editor") << QStringList{"GIMBAL_OVAN_OFFSET=21"}
+                                       << QStringList{"GIMBAL_OVAN_OFFSET takes -20 to 20"};
+        QTest::newRow("identity, between good ones")
+            << QStringList{"PITCH_P=47", "VERSION_X=8", "ROLL_P=47", "TRAVEL_MAX_ROLL=91"}
+            << QStringList{"VERSION_X is read-only", "TRAVEL_MAX_ROLL takes 0 to 90"};
+    }
+
+    void valuesCheckedBeforeAnyWrite()
+    {
+        QFETCH(QStringList, pairs);
+        QFETCH(QStringList, reasons);
+        auto sim = CliRun::startSim({});
+        QVERIFY(sim);
+        const Result r = CliRun::run(QStringList{"--port", sim->serialPath(), "params", "set"} + pairs);
+        QVERIFY2(r.code == 1, qPrintable(r.describe()));
+        QVERIFY2(r.err.contains("nothing written"), qPrintable(r.describe()));
+        for (const QString &reason : reasons)
+            QVERIFY2(QString::fromLocal8Bit(r.err).contains(reason), qPrintable(reason + "\n" + r.describe()));
+        QVERIFY2(CliRun::paramSets(*sim).isEmpty(), qPrintable(CliRun::paramSets(*sim).join('\n')));
+    }
+
+    // A gimbal that answers a write with its old value has refused it: that
+    // ends the command at once (not after the timeout) and says what it keeps.
+    void refusedWriteFailsAtOnce()
+    {
+        CliRun::SimSetup setup;
+        setup.refuseWrites = true;
+        auto sim = CliRun::startSim(setup);
+        QVERIFY(sim);
+        const int before = held(*sim, "PITCH_P");
+        const Result r = CliRun::run(
+            {"--port", sim->serialPath(), "--timeout", "600000", "--json", "params", "set", "PITCH_P=47", "ROLL_P=47"},
+            120000);
+        QVERIFY2(r.code == 1, qPrintable(r.describe()));
+        QVERIFY2(r.err.contains(QStringLiteral("the gimbal refused PITCH_P=47: it keeps %1").arg(before).toLatin1()),
+                 qPrintable(r.describe()));
+        QCOMPARE(QJsonDocument::fromJson(r.out.trimmed()).object().value("ok").toBool(true), false);
+        // It stopped there: ROLL_P was never sent.
+        QVERIFY(CliRun::paramSets(*sim).filter("PITCH_P").size() >= 1);
+        QVERIFY2(CliRun::paramSets(*sim).filter("ROLL_P").isEmpty(), qPrintable(CliRun::paramSets(*sim).join('\n')));
+    }
+
+    // Without --port every command for one gimbal refuses when two answer,
+    // naming both; ports lists both.
+    void twoGimbalsAreRefused_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        const QString dir = TestEnv::tempRoot();
+        QTest::newRow("info") << QStringList{"info"};
+        QTest::newRow("params get") << QStringList{"params", "get", "PITCH_P"};
+        QTest::newRow("params set") << QStringList{"params", "set", "PITCH_P=20"};
+        QTest::newRow("params save") << QStringList{"params", "save", dir + "/two.xml"};
+        QTest::newRow("params load") << QStringList{"params", "load", dir + "/two.param"};
+        QTest::newRow("params diff") << QStringList{"params", "diff", dir + "/two.param"};
+        QTest::newRow("flash") << QStringList{"flash", dir + "/two.hex"};
+    }
+
+    void twoGimbalsAreRefused()
+    {
+        QFETCH(QStringList, args);
+        for (const char *name : {"two.param", "two.hex"}) {
+            QFile f(TestEnv::tempRoot() + "/" + name);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(QByteArray(name) == "two.param" ? "PITCH_P 20\n" : ":00000001FF\n");
+        }
+        CliRun::SimSetup setup;
+        setup.registerPort = true;
+        auto a = CliRun::startSim(setup);
+        setup.uniqueIdTag = 1;
+        auto b = CliRun::startSim(setup);
+        QVERIFY(a && b);
+        const Result r = CliRun::run(args);
+        QVERIFY2(r.code == 1, qPrintable(r.describe()));
+        const QString err = QString::fromLocal8Bit(r.err);
+        QVERIFY2(err.contains("2 gimbals answer"), qPrintable(r.describe()));
+        QVERIFY2(err.contains(a->serialPath() + " (unique id 12599 - 20753 - 58 - 8249 - 22617 - 140)"),
+                 qPrintable(r.describe()));
+        QVERIFY2(err.contains(b->serialPath() + " (unique id 12599 - 20753 - 58 - 8249 - 22618 - 140)"),
+                 qPrintable(r.describe()));
+        QVERIFY(CliRun::paramSets(*a).isEmpty() && CliRun::paramSets(*b).isEmpty());
+        QVERIFY(!a->serial()->inBootloader() && !b->serial()->inBootloader());
+        if (QTest::currentDataTag() == QByteArray("info")) {
+            const Result listed = CliRun::run({"ports"});
+            QVERIFY2(listed.code == 0, qPrintable(listed.describe()));
+            QVERIFY2(listed.out.contains(a->serialPath().toLocal8Bit()
+                                         + "  WREN U (model code 58), firmware 7.8.1 - "
+                                           "Official, unique id 12599 - 20753 - 58 - "
+                                           "8249 - 22617 - 140\n"),
+                     qPrintable(listed.describe()));
+            QVERIFY2(listed.out.contains(b->serialPath().toLocal8Bit()), qPrintable(listed.describe()));
+            // With no gimbal at all, the search says where it looked.
+            a.reset();
+            b.reset();
+            const Result none = CliRun::run({"info"});
+            QVERIFY2(none.code == 3 && none.err.contains("no gimbal found on"), qPrintable(none.describe()));
+        }
+    }
+
+    // A device that will not open is explained as the window explains it.
+    void openFailuresSayWhy()
+    {
+        auto sim = CliRun::startSim({});
+        QVERIFY(sim);
+        {
+            // Held by another program.
+            QSerialPort holder;
+            holder.setPortName(sim->serialPath());
+            QVERIFY(holder.open(QIODevice::ReadWrite));
+            const Result busy = CliRun::run({"--port", sim->serialPath(), "info"});
+            QVERIFY2(busy.code == 3, qPrintable(busy.describe()));
+            QVERIFY2(busy.err.contains(QStringLiteral("cannot open %1: %1 is busy: another program holds it open")
+                                           .arg(sim->serialPath())
+                                           .toLocal8Bit()),
+                     qPrintable(busy.describe()));
+        }
+        if (::geteuid() != 0)
+            QSKIP("needs root to hand the device to the group dialout");
+        const group *dialout = ::getgrnam("dialout");
+        QVERIFY2(dialout, "no group dialout on this machine");
+        // The device itself: the test's link to it lies in a folder only root may enter.
+        const QString device = QFileInfo(sim->serialPath()).canonicalFilePath();
+        const QByteArray path = QFile::encodeName(device);
+        QVERIFY(::chown(path.constData(), 0, dialout->gr_gid) == 0);
+        QVERIFY(::chmod(path.constData(), 0660) == 0);
+        NobodyProcess p;
+        p.start(QStringLiteral(OSTRA_BINARY_DIR "/ostra-cli"), {"--port", device, "--json", "info"});
+        QVERIFY(p.waitForFinished(30000));
+        const QByteArray err = p.readAllStandardError();
+        QVERIFY2(p.exitCode() == 3, err.constData());
+        QVERIFY2(err.contains("belongs to the group \"dialout\", which this user is not in"), err.constData());
+        QVERIFY2(err.contains("sudo usermod -aG dialout $USER"), err.constData());
+        const QJsonObject json = QJsonDocument::fromJson(p.readAllStandardOutput().trimmed()).object();
+        QVERIFY(json.value("error").toString().contains("Permission denied"));
     }
 
     void jsonForEveryCommand()
     {
-        auto sim = startSim(true, false, 0, true); // ports lists it too
+        CliRun::SimSetup setup;
+        setup.registerPort = true; // ports lists it too
+        auto sim = CliRun::startSim(setup);
         QVERIFY(sim);
         const QString file = TestEnv::tempRoot() + QStringLiteral("/json.xml");
         const QList<QStringList> lines = {{"info"},
@@ -283,13 +336,15 @@ private slots:
                                           {"params", "set", "ROLL_P=41"},
                                           {"params", "save", file},
                                           {"params", "load", file, "--dry-run"},
-                                          {"params", "load", "/nowhere.xml"}};
+                                          {"params", "diff", file},
+                                          {"params", "load", "/nowhere.xml"},
+                                          {"params", "set", "ROLL_P=-1"}};
         for (const QStringList &line : lines) {
-            const Result r = runCli(QStringList{"--json", "--port", sim->serialPath()} + line);
+            const Result r = CliRun::run(QStringList{"--json", "--port", sim->serialPath()} + line);
             QJsonParseError e;
             const QJsonDocument doc = QJsonDocument::fromJson(r.out.trimmed(), &e);
             QVERIFY2(e.error == QJsonParseError::NoError && doc.isObject(),
-                     qPrintable(line.join(' ') + ": " + describe(r)));
+                     qPrintable(line.join(' ') + ": " + r.describe()));
             QCOMPARE(doc.object().value("ok").toBool(), r.code == 0);
             if (line.first() == QLatin1String("info")) {
                 const QJsonObject o = doc.object();
@@ -306,12 +361,12 @@ private slots:
                 QVERIFY2(o.value("status").toArray().contains(QJsonValue("no errors")), r.out.constData());
             }
         }
-        const Result ports = runCli({"--json", "ports"});
+        const Result ports = CliRun::run({"--json", "ports"});
         QJsonObject entry;
         for (const QJsonValue &p : QJsonDocument::fromJson(ports.out.trimmed()).object().value("ports").toArray())
             if (p.toObject().value("port").toString() == sim->serialPath())
                 entry = p.toObject();
-        QVERIFY2(entry.value("gimbal").toBool(), qPrintable(describe(ports)));
+        QVERIFY2(entry.value("gimbal").toBool(), qPrintable(ports.describe()));
         QCOMPARE(entry.value("model").toString(), QStringLiteral("WREN U"));
         QCOMPARE(entry.value("firmware").toString(), QStringLiteral("7.8.1 - Official"));
         QCOMPARE(entry.value("uniqueId").toString(), QStringLiteral("12599 - 20753 - 58 - 8249 - 22617 - 140"));

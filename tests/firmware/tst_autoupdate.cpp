@@ -85,7 +85,8 @@ private slots:
         serveLatest(
             "WrenU-Firmware",
             QJsonArray{QJsonObject{{"name", "notes.txt"}, {"browser_download_url", server->baseUrl() + "/n"}},
-                       QJsonObject{{"name", "wren.hex.sig"}, {"browser_download_url", server->baseUrl() + "/a"}}});
+                       QJsonObject{{"name", "wren.hex.sig"}, {"browser_download_url", server->baseUrl() + "/s"}},
+                       QJsonObject{{"name", "wren.hex"}, {"browser_download_url", server->baseUrl() + "/a"}}});
         server->redirect("/a", "/storage/a");
         const QByteArray image(300000, 'i');
         server->routeBody("/storage/a", image);
@@ -110,9 +111,11 @@ private slots:
         update.start_download();
         QTRY_COMPARE(path.count(), 1);
         QCOMPARE(saved.count(), 1);
-        QCOMPARE(path.at(0).at(0).toString(), update.downloadFolder() + "wren.hex.sig");
+        QCOMPARE(path.at(0).at(0).toString(), update.downloadFolder() + "wren.hex");
         QCOMPARE(readFile(path.at(0).at(0).toString()), image);
+        // A signature beside the image is no image.
         QVERIFY(server->requestsFor("/n").isEmpty());
+        QVERIFY(server->requestsFor("/s").isEmpty());
         QVERIFY(!progress.isEmpty());
         QCOMPARE(progress.last().at(0).toInt(), 100);
         QCOMPARE(int(update.downloadFileProgress()), 100);
@@ -144,6 +147,67 @@ private slots:
         QCOMPARE(saved.count(), 0);
         QCOMPARE(readFile(update.downloadFolder() + "f.hex"), QByteArray(":good\n"));
         QVERIFY(server->requestsFor("/e").isEmpty());
+    }
+
+    // Answers that must never become the stored firmware: each is refused
+    // with its reason, and the image stored before stays as it was.
+    void hostileDownloads_data()
+    {
+        QTest::addColumn<QByteArray>("setup");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("redirect to a local system file") << QByteArray("file") << "not a web address";
+        QTest::newRow("redirect to itself") << QByteArray("loop") << "redirected more than 5 times";
+        QTest::newRow("HTTP 500") << QByteArray("500") << "answered HTTP 500";
+        QTest::newRow("connection cut") << QByteArray("cut") << "";
+        QTest::newRow("larger than any image") << QByteArray("huge") << "at most 16 MiB";
+        QTest::newRow("not the size the release lists") << QByteArray("size") << "instead of the 300000";
+    }
+    void hostileDownloads()
+    {
+        QFETCH(QByteArray, setup);
+        QFETCH(QString, reason);
+        serveLatest("WrenF-Firmware",
+                    QJsonArray{QJsonObject{
+                        {"name", "f.hex"}, {"size", 300000}, {"browser_download_url", server->baseUrl() + "/a"}}});
+        LocalHttpServer::Response r;
+        r.body = QByteArray(300000, 'i');
+        if (setup == "file")
+            server->redirect("/a", "file:///etc/passwd");
+        else if (setup == "loop")
+            server->redirect("/a", "/a");
+        else if (setup == "500")
+            r.status = 500;
+        else if (setup == "cut")
+            r.behaviour = LocalHttpServer::Response::CloseMidBody;
+        else if (setup == "huge")
+            r.body = QByteArray(17 << 20, 'i');
+        else if (setup == "size")
+            r.body.chop(1);
+        if (setup != "file" && setup != "loop")
+            server->route("/a", r);
+
+        AutoUpdate update;
+        QDir().mkpath(update.downloadFolder());
+        QFile old(update.downloadFolder() + "f.hex");
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write(":good\n");
+        old.close();
+        const QStringList before = QDir(update.downloadFolder()).entryList(QDir::Files | QDir::Hidden);
+        QSignalSpy news(&update, &AutoUpdate::sig_what_news);
+        update.checkForRemoteUpdate(10);
+        QTRY_COMPARE(news.count(), 1);
+        QSignalSpy saved(&update, &AutoUpdate::sig_savefile_done);
+        QSignalSpy path(&update, &AutoUpdate::sig_firmware_path);
+        QSignalSpy failed(&update, &AutoUpdate::sig_download_failed);
+        update.start_download();
+        QTRY_COMPARE_WITH_TIMEOUT(failed.count(), 1, TestEnv::kSettleMs);
+        QVERIFY2(failed.at(0).at(0).toString().contains(reason), qPrintable(failed.at(0).at(0).toString()));
+        QTRY_VERIFY_WITH_TIMEOUT(TestEnv::repliesSettled(&update), TestEnv::kSettleMs);
+        QCOMPARE(saved.count(), 0);
+        QCOMPARE(path.count(), 0);
+        QCOMPARE(readFile(update.downloadFolder() + "f.hex"), QByteArray(":good\n"));
+        QCOMPARE(QDir(update.downloadFolder()).entryList(QDir::Files | QDir::Hidden), before);
+        QVERIFY(server->requestsFor("/a").size() <= 6);
     }
 
     void checkOutcomes_data()

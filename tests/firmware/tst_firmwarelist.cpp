@@ -34,12 +34,13 @@ class FirmwareListTest : public QObject
         QJsonArray assets;
         if (withHex) {
             const QString name = hexName.isEmpty() ? "fw-" + id + ".hex" : hexName;
+            const QByteArray image = ":image " + id.toUtf8() + "\n";
             assets.append(QJsonObject{{"name", name},
                                       {"browser_download_url", server->baseUrl() + "/dl/" + id + "/hex"},
-                                      {"size", 1234},
+                                      {"size", image.size()},
                                       {"updated_at", "2021-05-10T08:00:00Z"}});
             server->redirect(("/dl/" + id + "/hex").toUtf8(), ("/files/" + id + ".hex").toUtf8());
-            server->routeBody(("/files/" + id + ".hex").toUtf8(), ":image " + id.toUtf8() + "\n");
+            server->routeBody(("/files/" + id + ".hex").toUtf8(), image);
         }
         assets.append(QJsonObject{{"name", "profile-" + id + ".xml"},
                                   {"browser_download_url", server->baseUrl() + "/files/" + id + ".xml"}});
@@ -228,8 +229,18 @@ private slots:
         QVERIFY(server->requestsFor("/files/nohex_Official.xml").isEmpty());
     }
 
+    void failuresKeepStoredFiles_data()
+    {
+        QTest::addColumn<QByteArray>("setup");
+        QTest::newRow("HTTP 500") << QByteArray("500");
+        QTest::newRow("redirect to a local file") << QByteArray("file");
+        QTest::newRow("redirect to itself") << QByteArray("loop");
+        QTest::newRow("not the size the release lists") << QByteArray("size");
+        QTest::newRow("larger than any image") << QByteArray("huge");
+    }
     void failuresKeepStoredFiles()
     {
+        QFETCH(QByteArray, setup);
         FirmwareList list;
         const QString folder = list.catalogueRoot() + "/WrenF-Firmware/bad_Official_2021-05-10/";
         QDir().mkpath(folder);
@@ -241,13 +252,29 @@ private slots:
         server->routeBody("/repos/Korvel/WrenF-Firmware/releases",
                           QJsonDocument(QJsonArray{release("bad_Official", false)}).toJson());
         LocalHttpServer::Response error;
-        error.status = 500;
         error.body = "<html>storage error</html>";
+        if (setup == "500") {
+            error.status = 500;
+        } else if (setup == "size") {
+            error.body = ":image bad_Official\n+"; // one byte more than listed
+        } else if (setup == "huge") {
+            error.body = QByteArray(17 << 20, ':');
+        } else if (setup == "file") {
+            server->redirect("/dl/bad_Official/hex", "file:///etc/passwd");
+        } else {
+            server->redirect("/dl/bad_Official/hex", "/dl/bad_Official/hex");
+        }
         server->route("/files/bad_Official.hex", error);
         QSignalSpy done(&list, &FirmwareList::sig_downloadDone);
+        QSignalSpy failed(&list, &FirmwareList::sig_ErrorDownloadFirmware);
         list.downloadTheLastFourFirmwareVersion(0x0A, true);
-        QTRY_COMPARE(done.count(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(done.count(), 1, TestEnv::kSettleMs);
+        QCOMPARE(failed.count(), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(TestEnv::repliesSettled(&list), TestEnv::kSettleMs);
         QCOMPARE(readFile(folder + "fw-bad_Official.hex"), QByteArray(":good image that is longer than the new one\n"));
+        for (const QString &f : QDir(folder).entryList(QDir::Files | QDir::Hidden))
+            QVERIFY2(!f.startsWith("fw-bad_Official.hex."), qPrintable(f)); // no temporary file left
+        QVERIFY(server->requestsFor("/dl/bad_Official/hex").size() <= 6);
     }
 
     void hostileNamesStayInTheCatalogue()

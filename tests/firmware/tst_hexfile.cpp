@@ -106,19 +106,13 @@ private slots:
         QTest::newRow("segment starts at offset 0 of its window")
             << QStringList{extendedAddress(0x0801), record(0, 8, hex("01020304")), eof()}
             << QStringList{"08010000:ffffffffffffffff01020304"} << hex("01020304");
-        QTest::newRow("end-of-file and start-address records change nothing")
-            << QStringList{extendedAddress(0x0800), record(5, 0, hex("08000101")), record(0, 0, hex("aabb")), eof(),
-                           record(5, 0, hex("08000101"))}
+        QTest::newRow("start-address records change nothing")
+            << QStringList{extendedAddress(0x0800), record(5, 0, hex("08000101")), record(0, 0, hex("aabb")), eof()}
             << QStringList{"08000000:aabb"} << hex("aabb");
         QTest::newRow("two windows in file order, not sorted")
             << QStringList{extendedAddress(0x0802), record(0, 0, hex("11")), extendedAddress(0x0800),
                            record(0, 0, hex("22")), eof()}
             << QStringList{"08020000:11", "08000000:22"} << hex("1122");
-        // Two files joined: the window's second record continues its segment.
-        QTest::newRow("repeated window continues its segment")
-            << QStringList{extendedAddress(0x0800), record(0, 0, hex("11")), eof(),
-                           extendedAddress(0x0800), record(0, 1, hex("22")), eof()}
-            << QStringList{"08000000:1122"} << hex("1122");
         QTest::newRow("window opened again after another one")
             << QStringList{extendedAddress(0x0800),
                            record(0, 0, hex("11")),
@@ -194,6 +188,33 @@ private slots:
                                       << "line 2: unknown record type 06" << true;
         QTest::newRow("extended address of 4 bytes") << QStringList{record(4, 0, hex("08000000")), good, eof()}
                                                      << "line 1: extended linear address record" << true;
+        // A cut download lacks its end; a second image after the end would be flashed unseen.
+        QTest::newRow("no end-of-file record") << QStringList{extendedAddress(0x0800), good}
+                                               << "the file ends without its end-of-file record (line 2)" << true;
+        QTest::newRow("empty file") << QStringList{} << "the file ends without its end-of-file record" << true;
+        QTest::newRow("records after the end-of-file record")
+            << QStringList{extendedAddress(0x0800), good, eof(), record(0, 16, hex("aa")), eof()}
+            << "line 4: record after the end-of-file record" << true;
+        QTest::newRow("two files joined")
+            << QStringList{extendedAddress(0x0800), good, eof(), extendedAddress(0x0801), good, eof()}
+            << "line 4: record after the end-of-file record" << true;
+        QTest::newRow("end-of-file record with data")
+            << QStringList{extendedAddress(0x0800), good, record(1, 0, hex("00"))}
+            << "line 3: end-of-file record must hold no data" << true;
+        QTest::newRow("one endless line") << QStringList{extendedAddress(0x0800), ":" + QString(200000, 'A'), eof()}
+                                          << "line 2: line is longer than 600 characters" << true;
+        QStringList windows;
+        for (int w = 0; w <= IntelHexLimits::kMaxWindows; ++w)
+            windows << extendedAddress(quint16(0x0800 + w)) << good;
+        QTest::newRow("more windows than any flash") << (windows << eof()) << "more than 64 address windows" << true;
+        QStringList big{extendedAddress(0x0800)};
+        const QByteArray full(255, char(0x5A));
+        for (int i = 0; i * 255 <= IntelHexLimits::kMaxDataBytes; ++i) {
+            if (i % 256 == 0 && i > 0)
+                big << extendedAddress(quint16(0x0800 + i / 256));
+            big << record(0, quint16((i % 256) * 256), full);
+        }
+        QTest::newRow("image larger than any flash") << (big << eof()) << "the image holds more than 2048 KiB" << true;
         QTest::newRow("records claiming the same byte")
             << QStringList{extendedAddress(0x0800), good, record(0, 3, hex("aa")), eof()}
             << "line 3: record overlaps data at address 0x08000003" << false;
@@ -226,6 +247,27 @@ private slots:
             QVERIFY2(refusal.contains(reason), qPrintable(refusal));
         else
             QCOMPARE(bytesOf(flat).toHex(), QByteArray("01020304aa"));
+    }
+
+    // The size bound holds while reading, whatever the lines look like.
+    void oversizedTextIsRefusedWhileReading()
+    {
+        const QString path = HexFixtures::writeFile(QStringLiteral("huge.hex"), QByteArray());
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write((extendedAddress(0x0800) + "\n").toLatin1());
+        const QByteArray blank(1 << 20, '\n');
+        for (qint64 written = 0; written <= IntelHexLimits::kMaxFileBytes; written += blank.size())
+            QCOMPARE(f.write(blank), qint64(blank.size()));
+        f.close();
+        v_hexfile_helper reader;
+        reader.fileName = path;
+        QVERIFY(!reader.parseFile());
+        QVERIFY2(reader.errorString().contains(QStringLiteral("larger than 16 MiB")), qPrintable(reader.errorString()));
+        QVERIFY(reader.segments.isEmpty());
+        QString refusal;
+        flatOf(path, &refusal);
+        QVERIFY2(refusal.contains(QStringLiteral("larger than 16 MiB")), qPrintable(refusal));
     }
 
     void unreadablePathKeepsTheEarlierImage()

@@ -13,6 +13,7 @@
 
 #include <JlCompress.h>
 
+#include <QDirIterator>
 #include <QSignalSpy>
 #include <QUrl>
 #include <QtTest>
@@ -20,6 +21,7 @@
 using HexFixtures::Part;
 using Parts = QVector<Part>;
 Q_DECLARE_METATYPE(Parts)
+Q_DECLARE_METATYPE(QList<ZipFixtures::Entry>)
 
 namespace {
 
@@ -209,11 +211,12 @@ private slots:
         // Two files joined: the second opens the same window again. One
         // segment, so the second part is not overwritten with 0xFF fill.
         const QByteArray first = HexFixtures::pattern(1024, 12), second = HexFixtures::pattern(1024, 13);
-        QTest::newRow("two HEX files joined into one window")
-            << HexFixtures::hexText({{0x08000000, first}}) + HexFixtures::hexText({{0x08000400, second}})
-            << Parts{{0x08000000, first}, {0x08000400, second}} << false
-            << QStringList{"08000000+256", "08000100+256", "08000200+256", "08000300+256",
-                           "08000400+256", "08000500+256", "08000600+256", "08000700+256"}
+        QByteArray joined = HexFixtures::hexText({{0x08000000, first}});
+        joined.chop(joined.size() - joined.lastIndexOf(':')); // one end-of-file record, at the very end
+        QTest::newRow("two parts of one window, the window named twice")
+            << joined + HexFixtures::hexText({{0x08000400, second}}) << Parts{{0x08000000, first}, {0x08000400, second}}
+            << false << QStringList{"08000000+256", "08000100+256", "08000200+256", "08000300+256",
+                                    "08000400+256", "08000500+256", "08000600+256", "08000700+256"}
             << QList<int>{12, 25, 37, 50, 62, 75, 87, 100};
         QTest::newRow("Get lists 13 commands")
             << HexFixtures::hexText({{0x08000000, b}}) << Parts{{0x08000000, b}} << true
@@ -280,6 +283,13 @@ private slots:
             << 0x410 << "package without hex" << QByteArray() << "holds no .hex image" << true;
         QTest::newRow("bad record checksum") << 0x410 << "hex" << badSum << "bad record checksum" << true;
         QTest::newRow("no data records") << 0x410 << "hex" << eof << "holds no data" << true;
+        const QByteArray whole = HexFixtures::hexText({{0x08000000, HexFixtures::pattern(4096, 3)}});
+        QTest::newRow("cut download without its end-of-file record")
+            << 0x410 << "hex" << whole.left(whole.size() / 2).left(whole.left(whole.size() / 2).lastIndexOf('\n') + 1)
+            << "ends without its end-of-file record" << true;
+        QTest::newRow("a second image after the end-of-file record")
+            << 0x410 << "hex" << whole + HexFixtures::hexText({{0x08001000, HexFixtures::pattern(64, 4)}})
+            << "record after the end-of-file record" << true;
         QTest::newRow("only empty windows")
             << 0x410 << "hex" << HexFixtures::extendedAddress(0x0800).toLatin1() + "\n" + eof << "holds no data"
             << true;
@@ -664,7 +674,11 @@ private slots:
         QCOMPARE(selected.first().first().toString(), QStringLiteral("browse_zip"));
         QCOMPARE(profile.count(), 1);
         QCOMPARE(profile.first().at(0).toString(), QStringLiteral("Tuned.xml"));
-        QCOMPARE(profile.first().at(1).toString(), dir + QStringLiteral("/gimbal_fw_2.1/Tuned.xml"));
+        // Unpacked privately, never beside the archive.
+        QVERIFY(profile.first().at(1).toString().endsWith(QStringLiteral("/gimbal_fw_2.1/Tuned.xml")));
+        QVERIFY(!profile.first().at(1).toString().startsWith(dir));
+        QVERIFY(QFile::exists(profile.first().at(1).toString()));
+        QVERIFY(!QFileInfo::exists(dir + QStringLiteral("/gimbal_fw_2.1")));
         QCOMPARE(note.first().first().toString(), QStringLiteral("Smoother pan.\n"));
         QVERIFY(rig.emulator.flashAt(0x08000000, 3000) == packaged);
 
@@ -697,6 +711,108 @@ private slots:
         QVERIFY(refused.isEmpty());
         flasher.nextbutton();
         QCOMPARE(refused.count(), 1);
+    }
+
+    // Everything under `root`, with contents, to show what a selection touched.
+    static QMap<QString, QByteArray> snapshot(const QString &root)
+    {
+        QMap<QString, QByteArray> files;
+        QDirIterator it(root, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            QFile f(path);
+            files.insert(path.mid(root.size()), f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("?"));
+        }
+        return files;
+    }
+
+    void hostilePackages_data()
+    {
+        QTest::addColumn<QList<ZipFixtures::Entry>>("entries");
+        QTest::addColumn<QStringList>("beside"); // files already lying beside the archive
+        QTest::addColumn<QString>("reason");     // the refusal, at selection or at the start of the flash
+        QTest::addColumn<QByteArray>("flashed"); // the image written, for a package that is taken
+
+        const QByteArray stale = HexFixtures::hexText({{0x08000000, HexFixtures::pattern(4096, 7)}});
+        const QByteArray fresh = HexFixtures::hexText({{0x08000000, HexFixtures::pattern(4096, 8)}});
+        using E = ZipFixtures::Entry;
+        QTest::newRow("only a release note, an old image beside it")
+            << QList<E>{{"fw/notes.txt", "Release 2"}} << QStringList{"fw/old_v1.hex"} << "holds no .hex image"
+            << QByteArray();
+        QTest::newRow("new image, a stale one beside it")
+            << QList<E>{{"fw/a_new.hex", fresh}} << QStringList{"fw/z_old.hex"} << QString()
+            << HexFixtures::pattern(4096, 8);
+        QTest::newRow("files of the user's beside it")
+            << QList<E>{{"notes.txt", "from the zip"}, {"fw/mine.txt", "from the zip"}, {"fw/a.hex", fresh}}
+            << QStringList{"notes.txt", "fw/mine.txt"} << QString() << HexFixtures::pattern(4096, 8);
+        QTest::newRow("image far larger than any flash (compresses to little)")
+            << QList<E>{{"fw/big.hex", QByteArray(20 << 20, '0')}} << QStringList{"fw/keep.txt"}
+            << "larger than 16384 KiB" << QByteArray();
+        QTest::newRow("profile over its bound")
+            << QList<E>{{"fw/a.hex", fresh}, {"fw/p.xml", QByteArray(600 << 10, ' ')}} << QStringList()
+            << "profile p.xml in the firmware package is larger than 512 KiB" << QByteArray();
+        QTest::newRow("two images") << QList<E>{{"fw/a.hex", fresh}, {"fw/b.hex", stale}} << QStringList()
+                                    << "more than one .hex image (a.hex, b.hex)" << QByteArray();
+        QTest::newRow("not a zip at all")
+            << QList<E>{} << QStringList{"fw/old.hex"} << "cannot open the firmware package" << QByteArray();
+    }
+
+    void hostilePackages()
+    {
+        QFETCH(QList<ZipFixtures::Entry>, entries);
+        QFETCH(QStringList, beside);
+        QFETCH(QString, reason);
+        QFETCH(QByteArray, flashed);
+        const QString dir = TestEnv::tempRoot() + QStringLiteral("/pkg-")
+            + QString::number(qHash(QString::fromLatin1(QTest::currentDataTag())));
+        QDir().mkpath(dir + QStringLiteral("/fw"));
+        const QByteArray stale = HexFixtures::hexText({{0x08000000, HexFixtures::pattern(4096, 7)}});
+        for (const QString &name : beside) {
+            QFile f(dir + QLatin1Char('/') + name);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(name.endsWith(QLatin1String(".hex")) ? stale : QByteArray("the user's own"));
+        }
+        const QString zip = dir + QStringLiteral("/fw.zip");
+        if (entries.isEmpty()) {
+            QFile f(zip);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("PK\x03\x04 not really");
+        } else {
+            QVERIFY(ZipFixtures::writeZip(zip, entries));
+        }
+        const QMap<QString, QByteArray> before = snapshot(dir);
+
+        FlashRig rig(0x410, FlashRig::SerialLink);
+        QVERIFY2(rig.ready(), qPrintable(rig.setupError()));
+        rig.emulator.fillFlash(char(0x5A));
+        const QByteArray old = rig.emulator.flash();
+        QVERIFY(rig.flasher.browse_file(fileUrl(zip)));
+        // Nothing beside the archive was written, replaced or taken.
+        QCOMPARE(snapshot(dir), before);
+        QVERIFY(!rig.flasher.zipHexPath().startsWith(dir));
+        const QString privateFolder = rig.flasher.packageFolder();
+        // A package refused at selection leaves nothing unpacked.
+        QCOMPARE(privateFolder.isEmpty(), !rig.events.filter(QStringLiteral("refused:")).isEmpty());
+        rig.flasher.nextbutton();
+        if (reason.isEmpty()) {
+            QVERIFY(rig.waitForEnd(30000));
+            QCOMPARE(countOf(rig.events, "success"), 1);
+            QVERIFY(rig.emulator.flashAt(0x08000000, flashed.size()) == flashed);
+        } else {
+            QVERIFY(!rig.waitForEnd(3000));
+            const QStringList refusals = rig.events.filter(QStringLiteral("refused:"));
+            QVERIFY(!refusals.isEmpty());
+            QVERIFY2(refusals.first().contains(reason), qPrintable(refusals.first()));
+            QCOMPARE(countOf(rig.events, "success"), 0);
+            QCOMPARE(rig.emulator.commandsSeen(0x43) + rig.emulator.commandsSeen(0x44), 0);
+            QVERIFY(rig.emulator.flash() == old);
+        }
+        QCOMPARE(snapshot(dir), before);
+        // The private folder goes with the selection.
+        rig.flasher.browse_hex(fileUrl(dir + QStringLiteral("/fw/none.hex")));
+        QVERIFY(rig.flasher.browse_file(fileUrl(dir + QStringLiteral("/other.zip"))));
+        if (!privateFolder.isEmpty())
+            QVERIFY2(!QFileInfo::exists(privateFolder), qPrintable(privateFolder));
     }
 
     void packageEntriesStayInsideTheirFolder_data()

@@ -14,6 +14,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
+#include <QTimer>
 #include <QUdpSocket>
 #include <QtTest>
 
@@ -190,6 +191,43 @@ private slots:
         for (int i = 0; i < 20; ++i)
             QCOMPARE(handedOn.at(i), "frame-" + QByteArray::number(i));
         QCOMPARE(handedOn.last(), QByteArray("last"));
+    }
+
+    // A flood from the gimbal's own address is read a batch per turn of the
+    // event loop: timers (the window, a quit) run while it is drained.
+    void floodYieldsToTheEventLoop()
+    {
+        DatagramEndpoint peer(kPeer);
+        QVERIFY(peer.ok);
+        tcpSocketConnection link;
+        link.setInterfaceEntries(network("192.168.1.7"));
+        link.tryUDP_Connect(kPeer, QString::number(peer.port()));
+        QVERIFY(link.lastBindOk());
+        link.tryConnect(true);
+        QList<QByteArray> handedOn;
+        connect(&link, &tcpSocketConnection::protocolMessageReadyToProcess,
+                [&](const QByteArray &d) { handedOn << d; });
+
+        constexpr int kFlood = 100;
+        for (int i = 0; i < kFlood; ++i)
+            peer.sendTo(peer.port(), "flood-" + QByteArray::number(i));
+        QUdpSocket *socket = link.findChild<QUdpSocket *>();
+        QVERIFY(socket && pendingWithoutLoop(*socket));
+
+        // What a timer of the window sees each time it gets its turn.
+        QList<int> seen;
+        QTimer tick;
+        tick.setInterval(0);
+        connect(&tick, &QTimer::timeout, [&] { seen << handedOn.size(); });
+        tick.start();
+        QTRY_COMPARE(handedOn.size(), kFlood);
+        tick.stop();
+        for (int i = 0; i < kFlood; ++i)
+            QCOMPARE(handedOn.at(i), "flood-" + QByteArray::number(i));
+        bool midway = false;
+        for (int n : seen)
+            midway = midway || (n > 0 && n < kFlood);
+        QVERIFY2(midway, "the whole flood was read in one turn");
     }
 
     // Bound to any address (dual-stack), IPv4 senders arrive as ::ffff:a.b.c.d.

@@ -114,40 +114,67 @@ private slots:
     {
         QTest::addColumn<QByteArray>("document");
         QTest::addColumn<QStringList>("expected");
+        QTest::addColumn<QString>("refusal"); // empty when the recording is taken
         const QByteArray h = kHeader + "<OstraPlayback>\n<Sample_Params Interval=\"20\"/>\n";
         const QByteArray p1 = "<Point Index=\"1\" Time=\"t1\" Tilt=\"1\" Roll=\"2\" Pan=\"3\"/>\n";
         const QByteArray p2 = "<Point Index=\"2\" Time=\"t2\" Tilt=\"4\" Roll=\"5\" Pan=\"6\"/>\n";
         const QStringList v1{"1", "t1", "1", "2", "3"}, v2{"2", "t2", "4", "5", "6"};
         const QByteArray end = "</OstraPlayback>\n";
-        QTest::newRow("two points") << h + p1 + p2 + end << v1 + v2;
+        QTest::newRow("two points") << h + p1 + p2 + end << v1 + v2 << "";
         QTest::newRow("attributes in another order")
             << h + "<Point Pan=\"3\" Roll=\"2\" Tilt=\"1\" Time=\"t1\" Index=\"1\"/>\n" + end
-            << QStringList{"3", "2", "1", "t1", "1"};
+            << QStringList{"3", "2", "1", "t1", "1"} << "";
         QTest::newRow("point lacking Roll is left out")
-            << h + p1 + "<Point Index=\"9\" Time=\"t9\" Tilt=\"9\" Pan=\"9\"/>\n" + p2 + end << v1 + v2;
+            << h + p1 + "<Point Index=\"9\" Time=\"t9\" Tilt=\"9\" Pan=\"9\"/>\n" + p2 + end << v1 + v2 << "";
         QTest::newRow("other attributes ignored")
             << h + "<Point Index=\"1\" Speed=\"7\" Time=\"t1\" Tilt=\"1\" Roll=\"2\" Pan=\"3\" roll=\"8\"/>\n" + end
-            << v1;
+            << v1 << "";
         QTest::newRow("substring element name")
-            << h + "<MyPointX Index=\"1\" Time=\"t1\" Tilt=\"1\" Roll=\"2\" Pan=\"3\"/>\n" + end << v1;
+            << h + "<MyPointX Index=\"1\" Time=\"t1\" Tilt=\"1\" Roll=\"2\" Pan=\"3\"/>\n" + end << v1 << "";
         QTest::newRow("element name is case-sensitive")
-            << h + "<point Index=\"1\" Time=\"t1\" Tilt=\"1\" Roll=\"2\" Pan=\"3\"/>\n" + end << QStringList{};
+            << h + "<point Index=\"1\" Time=\"t1\" Tilt=\"1\" Roll=\"2\" Pan=\"3\"/>\n" + end << QStringList{} << "";
         QTest::newRow("interval does not matter")
-            << kHeader + "<OstraPlayback><Sample_Params Interval=\"500\" Index=\"0\"/>" + p1 + end << v1;
-        QTest::newRow("no points") << h + end << QStringList{};
-        QTest::newRow("malformed after one point") << h + p1 + "<Point Index=\"2\" Time=>" + p2 + end << v1;
-        QTest::newRow("binary garbage") << QByteArray("\x89PNG\r\n\x1a\n\x00\x00\x00\rIHDR", 16) << QStringList{};
+            << kHeader + "<OstraPlayback><Sample_Params Interval=\"500\" Index=\"0\"/>" + p1 + end << v1 << "";
+        QTest::newRow("no points") << h + end << QStringList{} << "";
+        // A damaged recording or one that asks for angles no gimbal takes is
+        // refused whole: a tilt of 300 would go out as 44.
+        QTest::newRow("malformed after one point") << h + p1 + "<Point Index=\"2\" Time=>" + p2 + end << QStringList{}
+                                                   << "doc: the file is damaged or cut short after point 1";
+        QTest::newRow("binary garbage") << QByteArray("\x89PNG\r\n\x1a\n\x00\x00\x00\rIHDR", 16) << QStringList{}
+                                        << "damaged or cut short";
+        const auto point = [](const char *tilt, const char *roll, const char *pan) {
+            return QByteArray("<Point Index=\"2\" Time=\"t2\" Tilt=\"") + tilt + "\" Roll=\"" + roll + "\" Pan=\"" + pan
+                + "\"/>\n";
+        };
+        QTest::newRow("tilt beyond what a gimbal reaches") << h + p1 + point("300", "0", "0") + end << QStringList{}
+                                                           << "doc: point 2: tilt 300° is outside -90° to 90°";
+        QTest::newRow("pan beyond half a turn") << h + p1 + point("0", "0", "-180.5") + end << QStringList{}
+                                                << "point 2: pan -180.5° is outside -180° to 180°";
+        QTest::newRow("roll not a number")
+            << h + p1 + point("0", "abc", "0") + end << QStringList{} << "point 2: roll \"abc\" is not a number";
+        QTest::newRow("tilt not finite") << h + p1 + point("inf", "0", "0") + end << QStringList{}
+                                         << "point 2: tilt \"inf\" is not a number";
+        QTest::newRow("at the limits") << h + point("-90", "180", "-180") + end
+                                       << QStringList{"2", "t2", "-90", "180", "-180"} << "";
+        QTest::newRow("larger than an hour of samples")
+            << h + "<!--" + QByteArray(33 << 20, 'z') + "-->" + p1 + end << QStringList{} << "larger than 32 MiB";
     }
     void loadedValues()
     {
         QFETCH(QByteArray, document);
         QFETCH(QStringList, expected);
+        QFETCH(QString, refusal);
         QVERIFY(writeFile(folder() + "doc.xml", document));
         playback_file store;
         QSignalSpy spy(&store, &playback_file::playback_data_changed);
+        QSignalSpy refused(&store, &playback_file::playback_refused);
         store.load_playback_XML(QStringLiteral("doc"));
-        QCOMPARE(spy.count(), 1);
-        QCOMPARE(texts(spy.last().at(0).toList()), expected);
+        QCOMPARE(spy.count(), refusal.isEmpty() ? 1 : 0);
+        QCOMPARE(refused.count(), refusal.isEmpty() ? 0 : 1);
+        if (refusal.isEmpty())
+            QCOMPARE(texts(spy.last().at(0).toList()), expected);
+        else
+            QVERIFY2(refused.at(0).at(0).toString().contains(refusal), qPrintable(refused.at(0).at(0).toString()));
     }
 
     void missingRecordingEmitsNothing()

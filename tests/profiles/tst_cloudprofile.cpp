@@ -66,45 +66,59 @@ private slots:
 
     void classification_data()
     {
+        using K = GimbalProfileStuff::RequestKind;
         QTest::addColumn<QString>("body");
-        QTest::addColumn<bool>("listing");
+        QTest::addColumn<int>("kind");
         QTest::addColumn<Outcome>("outcome");
-        QTest::newRow("upload good") << "<p>good</p>" << false << Outcome::UploadGood;
-        QTest::newRow("upload bad") << "bad" << false << Outcome::UploadBad;
-        QTest::newRow("good wins over login") << "good Login successful!" << false << Outcome::UploadGood;
-        QTest::newRow("login ok") << "Login successful!" << false << Outcome::LoginOk;
-        QTest::newRow("login failed") << "Login failed!" << false << Outcome::LoginFailed;
-        QTest::newRow("user list") << "UserProfilesResulta.xml----" << true << Outcome::UserList;
-        QTest::newRow("all-user list") << "AllUser_ProfilesResulta.xml----" << true << Outcome::AllUserList;
-        QTest::newRow("list failed") << "UserProfilesFailed" << true << Outcome::UserListFailed;
-        QTest::newRow("download ok") << "x<!doctype html>Download successful!" << false << Outcome::DownloadOk;
-        QTest::newRow("download failed") << "Download failed!" << false << Outcome::DownloadFailed;
-        QTest::newRow("deleted") << "File deleted!" << false << Outcome::Deleted;
-        QTest::newRow("delete failed") << "Delete failed!" << false << Outcome::DeleteFailed;
-        QTest::newRow("sync failed before sync ok") << "All_Profiles_Result_Failed" << false << Outcome::SyncFailed;
-        QTest::newRow("sync ok") << "All_Profiles_Resulta||b----" << false << Outcome::SyncOk;
-        QTest::newRow("mail sent") << "Mail was successfully sent !" << false << Outcome::MailSent;
-        QTest::newRow("registration failed") << "Registration failed!" << false << Outcome::RegisterFailed;
+        QTest::newRow("upload good") << "<p>good</p>" << int(K::Upload) << Outcome::UploadGood;
+        QTest::newRow("upload bad") << "bad" << int(K::Upload) << Outcome::UploadBad;
+        QTest::newRow("any page: good wins over login")
+            << "good Login successful!" << int(K::Other) << Outcome::UploadGood;
+        QTest::newRow("login ok") << "Login successful!" << int(K::Login) << Outcome::LoginOk;
+        QTest::newRow("login failed") << "Login failed!" << int(K::Login) << Outcome::LoginFailed;
+        QTest::newRow("login answer saying good") << "good Login successful!" << int(K::Login) << Outcome::LoginOk;
+        QTest::newRow("user list") << "UserProfilesResulta.xml----" << int(K::UserList) << Outcome::UserList;
+        QTest::newRow("all-user list") << "AllUser_ProfilesResulta.xml----" << int(K::AllUserList)
+                                       << Outcome::AllUserList;
+        QTest::newRow("list failed") << "UserProfilesFailed" << int(K::UserList) << Outcome::UserListFailed;
+        QTest::newRow("download ok") << "x<!doctype html>Download successful!" << int(K::Download)
+                                     << Outcome::DownloadOk;
+        QTest::newRow("download failed") << "Download failed!" << int(K::Download) << Outcome::DownloadFailed;
+        QTest::newRow("deleted") << "File deleted!" << int(K::Delete) << Outcome::Deleted;
+        QTest::newRow("delete failed") << "Delete failed!" << int(K::Delete) << Outcome::DeleteFailed;
+        QTest::newRow("sync failed before sync ok")
+            << "All_Profiles_Result_Failed" << int(K::Sync) << Outcome::SyncFailed;
+        QTest::newRow("sync ok") << "All_Profiles_Resulta||b----" << int(K::Sync) << Outcome::SyncOk;
+        QTest::newRow("mail sent") << "Mail was successfully sent !" << int(K::Register) << Outcome::MailSent;
+        QTest::newRow("reset mail sent") << "Mail was successfully sent !" << int(K::ResetPassword)
+                                         << Outcome::MailSent;
+        QTest::newRow("registration failed") << "Registration failed!" << int(K::Register) << Outcome::RegisterFailed;
         QTest::newRow("database error needs both texts")
-            << "error: Microsoft OLE DB Provider for SQL Server" << false << Outcome::DatabaseError;
-        QTest::newRow("plain error goes on to empty result") << "error EmptyResult" << false << Outcome::EmptyResult;
-        QTest::newRow("mail error") << "Error Sending Mail" << false << Outcome::MailError;
-        QTest::newRow("account not found") << "Account not found." << false << Outcome::AccountNotFound;
-        QTest::newRow("markers are case-sensitive") << "GOOD LOGIN SUCCESSFUL!" << false << Outcome::Nothing;
-        QTest::newRow("nothing") << "<html>503</html>" << false << Outcome::Nothing;
-        // A file name holding a marker word must not turn a listing into something else.
-        QTest::newRow("listing with good in a name") << "UserProfilesResultgood.xml----" << true << Outcome::UserList;
+            << "error: Microsoft OLE DB Provider for SQL Server" << int(K::Upload) << Outcome::DatabaseError;
+        QTest::newRow("any page: plain error goes on to empty result")
+            << "error EmptyResult" << int(K::Other) << Outcome::EmptyResult;
+        QTest::newRow("mail error") << "Error Sending Mail" << int(K::ResetPassword) << Outcome::MailError;
+        QTest::newRow("account not found") << "Account not found." << int(K::ResetPassword) << Outcome::AccountNotFound;
+        QTest::newRow("markers are case-sensitive") << "GOOD LOGIN SUCCESSFUL!" << int(K::Other) << Outcome::Nothing;
+        QTest::newRow("nothing") << "<html>503</html>" << int(K::Other) << Outcome::Nothing;
+        // An answer is read only as an answer to what was asked.
+        QTest::newRow("listing with good in a name")
+            << "UserProfilesResultgood.xml----" << int(K::UserList) << Outcome::UserList;
         QTest::newRow("listing with Login failed! in a name")
-            << "UserProfilesResultLogin failed!.xml----" << true << Outcome::UserList;
-        QTest::newRow("same text outside a listing")
-            << "UserProfilesResultgood.xml----" << false << Outcome::UploadGood;
+            << "UserProfilesResultLogin failed!.xml----" << int(K::UserList) << Outcome::UserList;
+        QTest::newRow("listing answer saying Login successful!")
+            << "Login successful!" << int(K::UserList) << Outcome::Nothing;
+        QTest::newRow("upload answer saying Download successful!")
+            << "Download successful!" << int(K::Upload) << Outcome::Nothing;
+        QTest::newRow("download answer saying good") << "good" << int(K::Download) << Outcome::Nothing;
+        QTest::newRow("sync answer saying File deleted!") << "File deleted!" << int(K::Sync) << Outcome::Nothing;
     }
     void classification()
     {
         QFETCH(QString, body);
-        QFETCH(bool, listing);
+        QFETCH(int, kind);
         QFETCH(Outcome, outcome);
-        QCOMPARE(GimbalProfileStuff::classify(body, listing), outcome);
+        QCOMPARE(GimbalProfileStuff::classify(body, GimbalProfileStuff::RequestKind(kind)), outcome);
     }
 
     void loginSendsEncodedFormKeepsCookieAndStoresEmail()
@@ -374,12 +388,126 @@ private slots:
                  QByteArray("Password=pw&Email=n%40x.y"));
     }
 
+    // Answers that must never be taken for success nor change a local file.
+    void hostileAnswersAreNotTakenForSuccess_data()
+    {
+        QTest::addColumn<QString>("op");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<int>("behaviour");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("reason");
+        const int normal = int(LocalHttpServer::Response::Normal);
+        QTest::newRow("upload: HTTP 500 page saying good")
+            << "upload" << 500 << normal << QByteArray("<p>good</p>") << "answered HTTP 500";
+        QTest::newRow("download: HTTP 500 page saying success")
+            << "download" << 500 << normal << QByteArray("x<!doctype html>Download successful!") << "answered HTTP 500";
+        QTest::newRow("download: answer of 17 MiB")
+            << "download" << 200 << normal << QByteArray(17 << 20, 'x') + "Download successful!"
+            << "at most 16 MiB";
+        QTest::newRow("download: connection cut") << "download" << 200 << int(LocalHttpServer::Response::CloseMidBody)
+                                                  << QByteArray("<p/>Download successful!") << "";
+        QTest::newRow("download: content larger than any profile")
+            << "download" << 200 << normal << QByteArray(600 << 10, 'z') + "<!doctype html>Download successful!"
+            << "larger than 512 KiB";
+        QTest::newRow("delete: HTTP 500 page saying deleted")
+            << "delete" << 500 << normal << QByteArray("File deleted!") << "answered HTTP 500";
+        QTest::newRow("sync: HTTP 503") << "sync" << 503 << normal << QByteArray("All_Profiles_Resultp.xml||x----")
+                                        << "answered HTTP 503";
+        QTest::newRow("sync: the store's own list")
+            << "sync" << 200 << normal << QByteArray("All_Profiles_ResultprofileList.xml||<x/>----")
+            << "\"profileList.xml\", which is not stored";
+        QTest::newRow("sync: not a profile")
+            << "sync" << 200 << normal << QByteArray("All_Profiles_Result.bashrc||x----")
+            << "\".bashrc\", which is not stored";
+    }
+    void hostileAnswersAreNotTakenForSuccess()
+    {
+        QFETCH(QString, op);
+        QFETCH(int, status);
+        QFETCH(int, behaviour);
+        QFETCH(QByteArray, body);
+        QFETCH(QString, reason);
+        writeFile(folder + "p.xml", "<OstraProfiles/>\n");
+        writeFile(folder + "profileList.xml", "<OstraProfilesList/>\n");
+        server->routeBody("/svc/TestUser.asp", "UserProfilesResultp.xml----");
+        LocalHttpServer::Response r;
+        r.status = status;
+        r.body = body;
+        r.behaviour = LocalHttpServer::Response::Behaviour(behaviour);
+        const QMap<QString, QByteArray> pages{{"upload", "/svc/testServerPost.asp"},
+                                              {"download", "/svc/testServerDownLoad.asp"},
+                                              {"delete", "/svc/testDelete.asp"},
+                                              {"sync", "/svc/testServerDownLoadAllProfiles.asp"}};
+        server->route(pages.value(op), r);
+
+        GimbalProfileStuff client;
+        QSignalSpy failed(&client, &GimbalProfileStuff::requestFailed);
+        QSignalSpy upload(&client, &GimbalProfileStuff::uploadDone);
+        QSignalSpy download(&client, &GimbalProfileStuff::downloadDone);
+        QSignalSpy deleted(&client, &GimbalProfileStuff::deleteDone);
+        QSignalSpy sync(&client, &GimbalProfileStuff::syncDone);
+        QSignalSpy local(&client, &GimbalProfileStuff::local_profiles);
+        QSignalSpy *done = op == "upload" ? &upload : op == "download" ? &download : op == "delete" ? &deleted : &sync;
+        if (op == "upload")
+            client.userUploadFile("p.xml");
+        else if (op == "download")
+            client.userDownloadFile("p.xml");
+        else if (op == "delete")
+            client.userDeleteFile("p.xml");
+        else
+            client.userDownloadAllFile();
+        QTRY_COMPARE_WITH_TIMEOUT(done->count(), 1, TestEnv::kSettleMs);
+        QCOMPARE(done->at(0).at(0).toBool(), false);
+        QVERIFY(!failed.isEmpty());
+        QVERIFY2(failed.at(0).at(0).toString().contains(reason), qPrintable(failed.at(0).at(0).toString()));
+        QTRY_VERIFY_WITH_TIMEOUT(TestEnv::repliesSettled(&client), TestEnv::kSettleMs);
+        QCOMPARE(upload.count() + download.count() + deleted.count() + sync.count(), 1);
+        QVERIFY(server->requestsFor("/svc/TestUser.asp").isEmpty());
+        QCOMPARE(local.count(), 0);
+        QCOMPARE(readFile(folder + "p.xml"), QByteArray("<OstraProfiles/>\n"));
+        QCOMPARE(readFile(folder + "profileList.xml"), QByteArray("<OstraProfilesList/>\n"));
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList({"p.xml", "profileList.xml"}));
+    }
+
+    // A listing whose text says "Login successful!" is a listing: no login
+    // handling, no second listing, no settings written.
+    void listingAnswerNeverStartsALogin()
+    {
+        server->routeBody("/svc/TestUser.asp", "Login successful!");
+        nativeStore().setValue("Profile/Email", "kept@x.y");
+        nativeStore().sync();
+        GimbalProfileStuff client;
+        QSignalSpy login(&client, &GimbalProfileStuff::loginDone);
+        client.userAllProfiles();
+        QTRY_COMPARE(server->requestsFor("/svc/TestUser.asp").size(), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(TestEnv::repliesSettled(&client), TestEnv::kSettleMs);
+        QVERIFY(TestEnv::waitTicks(50, 4));
+        QCOMPARE(server->requestsFor("/svc/TestUser.asp").size(), 1);
+        QCOMPARE(login.count(), 0);
+        QCOMPARE(nativeStore().value("Profile/Email").toString(), QStringLiteral("kept@x.y"));
+    }
+
+    // A profile sent as it is keeps its markup; it is not read as page text.
+    void rawXmlDownloadIsStoredWhole()
+    {
+        const QByteArray profile = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<OstraProfiles>\n"
+                                   "    <Params Index=\"PITCH_P\" Value=\"55\"/>\n</OstraProfiles>";
+        server->routeBody("/svc/testServerDownLoad.asp", profile + "<!doctype html><html>Download successful!</html>");
+        GimbalProfileStuff client;
+        QSignalSpy done(&client, &GimbalProfileStuff::downloadDone);
+        client.userDownloadFile("raw.xml");
+        QTRY_COMPARE(done.count(), 1);
+        QCOMPARE(done.at(0).at(0).toBool(), true);
+        QCOMPARE(readFile(folder + "raw.xml"), profile + "\n");
+    }
+
     void badServersReportNothing_data()
     {
         QTest::addColumn<int>("behaviour");
         QTest::addColumn<QByteArray>("body");
         QTest::newRow("binary garbage") << int(LocalHttpServer::Response::Normal) << QByteArray("\x00\xff\xfe good", 8);
-        QTest::newRow("closed mid reply") << int(LocalHttpServer::Response::CloseMidBody) << QByteArray("<html>Log");
+        QTest::newRow("closed mid reply")
+            << int(LocalHttpServer::Response::CloseMidBody) << QByteArray("<html>Login successful!");
         QTest::newRow("huge body without marker") << int(LocalHttpServer::Response::Normal) << QByteArray(8 << 20, 'x');
     }
     void badServersReportNothing()

@@ -120,7 +120,9 @@ private slots:
         QTest::newRow("COM4") << "BAUDRATE_COM4" << int(ProfileCarryRule::Carry::AskFirst);
         QTest::newRow("stiffness") << "PITCH_P" << int(ProfileCarryRule::Carry::Always);
         QTest::newRow("rate beside them") << "STATUS_RATE" << int(ProfileCarryRule::Carry::Always);
-        QTest::newRow("case matters") << "serial_number" << int(ProfileCarryRule::Carry::Always);
+        // A name the catalogue does not know is never written, whatever it resembles.
+        QTest::newRow("case matters") << "serial_number" << int(ProfileCarryRule::Carry::Never);
+        QTest::newRow("unknown name") << "NOT_A_PARAM" << int(ProfileCarryRule::Carry::Never);
     }
     void carryRuleFollowsTheCatalogue()
     {
@@ -150,7 +152,10 @@ private slots:
         QTest::newRow("baud rate asks") << QStringList{"BAUDRATE_COM2", "57600", "BAUDRATE_COM4", "57600"}
                                         << "BAUDRATE_COM2:115200:57600:baudrate" << 1 << 1;
         QTest::newRow("not reported yet") << QStringList{"YAW_P", "10"} << "YAW_P::10:change" << 1 << 0;
-        QTest::newRow("unknown name") << QStringList{"NOT_A_PARAM", "1"} << "NOT_A_PARAM::1:change" << 1 << 0;
+        QTest::newRow("unknown name is no change") << QStringList{"NOT_A_PARAM", "1", "PITCH_P", "41"}
+                                                   << "NOT_A_PARAM::1:unknown PITCH_P:40:41:change" << 1 << 0;
+        QTest::newRow("only unknown names: nothing to change")
+            << QStringList{"NOT_A_PARAM", "1", "pitch_p", "9"} << "NOT_A_PARAM::1:unknown pitch_p::9:unknown" << 0 << 0;
         QTest::newRow("value not a number") << QStringList{"PITCH_P", "abc"} << "PITCH_P:40:abc:skipped" << 0 << 0;
         QTest::newRow("odd list drops the last name")
             << QStringList{"PITCH_P", "41", "ROLL_P"} << "PITCH_P:40:41:change" << 1 << 0;
@@ -187,15 +192,21 @@ private slots:
     {
         QTest::addColumn<QByteArray>("content");
         QTest::addColumn<bool>("present");
-        QTest::newRow("missing") << QByteArray() << false;
-        QTest::newRow("empty") << QByteArray() << true;
-        QTest::newRow("no pair") << kHeader + "<OstraProfiles/>" << true;
-        QTest::newRow("binary") << QByteArray("\x00\xff\x13<\x01", 5) << true;
+        QTest::addColumn<QString>("error"); // what the dialog tells the user
+        QTest::newRow("missing") << QByteArray() << false << "cannot open";
+        QTest::newRow("empty") << QByteArray() << true << "line 1";
+        QTest::newRow("no pair") << kHeader + "<OstraProfiles/>" << true << "holds no parameter";
+        QTest::newRow("binary") << QByteArray("\x00\xff\x13<\x01", 5) << true << "line 1";
+        // 6 of 47 values must not go out as if the profile were whole.
+        QTest::newRow("cut after a few pairs")
+            << kHeader + "<OstraProfiles>\n    <Params Index=\"PITCH_P\" Value=\"55\"/>\n    <Params Ind" << true
+            << "line 4, column";
     }
     void unreadableFiles()
     {
         QFETCH(QByteArray, content);
         QFETCH(bool, present);
+        QFETCH(QString, error);
         if (present)
             QVERIFY(writeFile(userFolder() + "bad.xml", content));
         myXML store;
@@ -203,8 +214,31 @@ private slots:
         const QVariantMap shown = store.previewProfile("bad.xml", QString());
         QCOMPARE(shown.value("readable").toBool(), false);
         QCOMPARE(shown.value("nothingToChange").toBool(), false);
+        QVERIFY2(shown.value("error").toString().contains(error), qPrintable(shown.value("error").toString()));
         QVERIFY(!store.loadPreviewed(true));
         QCOMPARE(data.count(), 0);
+    }
+
+    void summaryCountsEachKind_data()
+    {
+        QTest::addColumn<QStringList>("handOver");
+        QTest::addColumn<QString>("summary");
+        QTest::newRow("one change") << QStringList{"PITCH_P", "55"} << "1 change";
+        QTest::newRow("every kind, counted")
+            << QStringList{"PITCH_P", "55",  "BAUDRATE_COM2", "57600", "ROLL_P",        "1",   "SERIAL_NUMBER", "42",
+                           "YAW_P",   "abc", "NOT_ONE",       "1",     "BAUDRATE_COM4", "9600"}
+            << "2 changes, 2 baud rates (asked next), 1 kept as the gimbal has it, 1 skipped (not a number), "
+               "1 skipped (not a parameter of this gimbal)";
+        QTest::newRow("only a kept row") << QStringList{"SERIAL_NUMBER", "42"} << "1 kept as the gimbal has it";
+        QTest::newRow("nothing") << QStringList{"PITCH_P", "40"} << "";
+    }
+    void summaryCountsEachKind()
+    {
+        QFETCH(QStringList, handOver);
+        QFETCH(QString, summary);
+        const ProfileChangePreview p = ProfileChangePreview::compare(pairs(handOver), gimbalBuffer());
+        QCOMPARE(p.summary(), summary);
+        QCOMPARE(p.toVariantMap().value("summary").toString(), summary);
     }
 
     // The two-step load reads the folder it is given and hands over what was

@@ -116,6 +116,53 @@ private slots:
         QTRY_COMPARE(changed.count(), 2);
     }
 
+    // A server that answers every number: the series still ends, after the
+    // most samples a sync takes.
+    void sampleSeriesEndsOnAnEndlessServer()
+    {
+        server->routeBody(kRepo + "profile_name_list.xml", "<List/>");
+        for (int k = 1; k <= DownloadManager::kMaxSamples + 20; ++k)
+            server->routeBody(kRepo + "profile" + QByteArray::number(k) + ".xml", "<p/>");
+        DownloadManager downloads;
+        QSignalSpy changed(&downloads, &DownloadManager::profile_list_changed);
+        downloads.beginSync();
+        QTRY_COMPARE_WITH_TIMEOUT(changed.count(), 1, TestEnv::kSettleMs);
+        QVERIFY(!downloads.isSyncRunning());
+        const QByteArray last = kRepo + "profile" + QByteArray::number(DownloadManager::kMaxSamples) + ".xml";
+        QCOMPARE(server->requestsFor(last).size(), 1);
+        QVERIFY(server->requestsFor(kRepo + "profile" + QByteArray::number(DownloadManager::kMaxSamples + 1) + ".xml")
+                    .isEmpty());
+        QCOMPARE(QDir(data + "/ref_profiles").entryList(QDir::Files).size(), DownloadManager::kMaxSamples + 1);
+    }
+
+    // A sample over its bound or cut short ends the series without leaving a
+    // partial file in the reference folder.
+    void hostileSampleLeavesNoPartialFile_data()
+    {
+        QTest::addColumn<int>("behaviour");
+        QTest::addColumn<int>("size");
+        QTest::newRow("larger than any profile") << int(LocalHttpServer::Response::Normal) << (600 << 10);
+        QTest::newRow("cut short") << int(LocalHttpServer::Response::CloseMidBody) << 4096;
+    }
+    void hostileSampleLeavesNoPartialFile()
+    {
+        QFETCH(int, behaviour);
+        QFETCH(int, size);
+        server->routeBody(kRepo + "profile_name_list.xml", "<List><Params Name=\"profile1.xml\"/></List>");
+        server->routeBody(kRepo + "profile1.xml", "<p1/>");
+        LocalHttpServer::Response r;
+        r.body = QByteArray(size, 'x');
+        r.behaviour = LocalHttpServer::Response::Behaviour(behaviour);
+        server->route(kRepo + "profile2.xml", r);
+        DownloadManager downloads;
+        QSignalSpy changed(&downloads, &DownloadManager::profile_list_changed);
+        downloads.beginSync();
+        QTRY_COMPARE_WITH_TIMEOUT(changed.count(), 1, TestEnv::kSettleMs);
+        QCOMPARE(QDir(data + "/ref_profiles").entryList(QDir::Files | QDir::Hidden),
+                 QStringList({"profile1.xml", "profile_name_list.xml"}));
+        QVERIFY(!QFile::exists(data + "/user_profiles/profile2.xml"));
+    }
+
     void sampleChainWithoutListYieldsEmptyList()
     {
         DownloadManager downloads;
@@ -187,6 +234,50 @@ private slots:
         QCOMPARE(readFile(folder + "broken.xml"), QByteArray("good old content"));
         QVERIFY(!QFile::exists(folder + "../escape.xml"));
         QCOMPARE(updater.get_all_wren_u_profile(), QStringList({"broken.xml", "tilt.xml"}));
+    }
+
+    // Assets that must not replace the stored ones: the failure is told, the
+    // stored file stays, and a redirect loop ends.
+    void hostileAssets_data()
+    {
+        QTest::addColumn<QByteArray>("setup");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("redirect to itself") << QByteArray("loop") << "redirected more than 5 times";
+        QTest::newRow("redirect to a local file") << QByteArray("file") << "not a web address";
+        QTest::newRow("HTTP 500") << QByteArray("500") << "answered HTTP 500";
+        QTest::newRow("larger than any asset") << QByteArray("huge") << "at most 32 MiB";
+    }
+    void hostileAssets()
+    {
+        QFETCH(QByteArray, setup);
+        QFETCH(QString, reason);
+        const QJsonArray assets{
+            QJsonObject{{"name", "tilt.xml"}, {"browser_download_url", server->baseUrl() + "/dl/tilt"}}};
+        server->routeBody(kRelease,
+                          QJsonDocument(QJsonObject{{"tag_name", "v2.1.0"}, {"body", ""}, {"assets", assets}}).toJson(),
+                          "application/json");
+        LocalHttpServer::Response r;
+        if (setup == "loop") {
+            server->redirect("/dl/tilt", "/dl/tilt");
+        } else if (setup == "file") {
+            server->redirect("/dl/tilt", "file:///etc/passwd");
+        } else {
+            r.status = setup == "500" ? 500 : 200;
+            r.body = setup == "huge" ? QByteArray(33 << 20, 'x') : QByteArray("<html>error</html>");
+            server->route("/dl/tilt", r);
+        }
+        writeFile(data + "/Wren_U_Profiles/tilt.xml", "good old content");
+        AutoUpdate_DefaultProfiles updater;
+        QSignalSpy done(&updater, &AutoUpdate_DefaultProfiles::sig_download_done);
+        QSignalSpy failed(&updater, &AutoUpdate_DefaultProfiles::sig_download_failed);
+        updater.checkForRemoteUpdate();
+        QTRY_COMPARE_WITH_TIMEOUT(failed.count(), 1, TestEnv::kSettleMs);
+        QVERIFY2(failed.at(0).at(0).toString().contains(reason), qPrintable(failed.at(0).at(0).toString()));
+        QTRY_VERIFY_WITH_TIMEOUT(TestEnv::repliesSettled(&updater), TestEnv::kSettleMs);
+        QCOMPARE(done.count(), 0);
+        QCOMPARE(readFile(data + "/Wren_U_Profiles/tilt.xml"), QByteArray("good old content"));
+        QCOMPARE(QDir(data + "/Wren_U_Profiles").entryList(QDir::Files | QDir::Hidden), QStringList{"tilt.xml"});
+        QVERIFY(server->requestsFor("/dl/tilt").size() <= 6);
     }
 
     void checkFailures()

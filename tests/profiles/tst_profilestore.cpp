@@ -2,6 +2,7 @@
 // folders: byte-exact profiles, the name rules, loading, importing, removing,
 // the name list, the remembered import folder and bad input.
 #include "core/SharedState.h"
+#include "profiles/ProfileReader.h"
 #include "profiles/myXML.h"
 #include "support/StoreTestEnv.h"
 #include "support/TestEnv.h"
@@ -212,8 +213,11 @@ private slots:
         QFETCH(QString, call);
         QFETCH(QString, where);
         QFETCH(QString, expected);
+        // The folder read shows in the value: S 1, U 2, W 3.
         const auto profile = [](const char *marker) {
-            return kHeader + "<OstraProfiles>\n    <Params Index=\"" + marker + "\" Value=\"1\"/>\n</OstraProfiles>\n";
+            const QByteArray value = QByteArray::number(QByteArray("SUW").indexOf(marker) + 1);
+            return kHeader + "<OstraProfiles>\n    <Params Index=\"PITCH_P\" Value=\"" + value
+                + "\"/>\n</OstraProfiles>\n";
         };
         QVERIFY(writeFile(scratch() + "p.xml", profile("S")));
         QVERIFY(writeFile(userFolder() + "p.xml", profile("U")));
@@ -232,54 +236,88 @@ private slots:
         else
             store.loadWREN_profile(QStringLiteral("p.xml"));
         QCOMPARE(spy.count(), 1);
-        QCOMPARE(lastHandOver(spy), (QStringList{expected, "1"}));
+        QCOMPARE(lastHandOver(spy),
+                 (QStringList{"PITCH_P", QString::number(QStringLiteral("SUW").indexOf(expected) + 1)}));
     }
 
-    // What a load hands over for documents of every shape; "-" means nothing emitted.
-    void handOverFromDocuments_data()
+    // What the reader takes from documents of every shape: whole pairs in
+    // file order, or a refusal naming the line. Names need not be parameters
+    // here; the carry rule decides later what a load writes.
+    void readerTakesWholeDocumentsOnly_data()
     {
         QTest::addColumn<QByteArray>("document");
         QTest::addColumn<QStringList>("expected");
+        QTest::addColumn<QString>("refusal");
         const QByteArray h = kHeader;
         QTest::newRow("substring element name")
-            << h + "<R><MyParamsExtra Index=\"A\" Value=\"1\"/></R>" << QStringList{"A", "1"};
+            << h + "<R><MyParamsExtra Index=\"A\" Value=\"1\"/></R>" << QStringList{"A", "1"} << "";
         QTest::newRow("root named like Params")
             << h + "<ParamsRoot Index=\"R\" Value=\"9\"><Params Index=\"A\" Value=\"1\"/></ParamsRoot>"
-            << QStringList{"R", "9", "A", "1"};
+            << QStringList{"R", "9", "A", "1"} << "";
         QTest::newRow("element name is case-sensitive")
-            << h + "<R><params Index=\"A\" Value=\"1\"/></R>" << QStringList{};
-        QTest::newRow("no Params at all") << h + "<OstraProfiles/>" << QStringList{};
+            << h + "<R><params Index=\"A\" Value=\"1\"/></R>" << QStringList{} << "";
+        QTest::newRow("no Params at all") << h + "<OstraProfiles/>" << QStringList{} << "";
         QTest::newRow("other attributes ignored")
-            << h + "<R><Params Foo=\"x\" Index=\"A\" Bar=\"y\" Value=\"-3\"/></R>" << QStringList{"A", "-3"};
+            << h + "<R><Params Foo=\"x\" Index=\"A\" Bar=\"y\" Value=\"-3\"/></R>" << QStringList{"A", "-3"} << "";
         QTest::newRow("attribute names are exact")
             << h + "<R><Params index=\"A\" Indexes=\"B\" Value=\"1\"/><Params Index=\"C\" Value=\"2\"/></R>"
-            << QStringList{"C", "2"};
+            << QStringList{"C", "2"} << "";
         QTest::newRow("lacks Value") << h + "<R><Params Index=\"A\"/><Params Index=\"B\" Value=\"2\"/></R>"
-                                     << QStringList{"B", "2"};
+                                     << QStringList{"B", "2"} << "";
         QTest::newRow("lacks Index") << h + "<R><Params Value=\"1\"/><Params Index=\"B\" Value=\"2\"/></R>"
-                                     << QStringList{"B", "2"};
+                                     << QStringList{"B", "2"} << "";
         QTest::newRow("Value before Index")
             << h + "<R><Params Value=\"3\" Index=\"C\"/><Params Index=\"D\" Value=\"4\"/></R>"
-            << QStringList{"C", "3", "D", "4"};
+            << QStringList{"C", "3", "D", "4"} << "";
+        // Hostile and damaged files: nothing of them is taken.
         QTest::newRow("malformed after two pairs")
             << h + "<R><Params Index=\"A\" Value=\"1\"/><Params Index=\"B\" Value=\"2\"/><Params Index=></R>"
-            << QStringList{"A", "1", "B", "2"};
-        QTest::newRow("truncated file") << h + "<R>\n    <Params Index=\"A\" Value=\"1\"/>\n    <Params Index=\"B\" Val"
-                                        << QStringList{"A", "1"};
-        QTest::newRow("empty file") << QByteArray() << QStringList{};
+            << QStringList{} << "line 2, column";
+        QTest::newRow("cut file") << h + "<R>\n    <Params Index=\"A\" Value=\"1\"/>\n    <Params Index=\"B\" Val"
+                                  << QStringList{} << "line 4, column";
+        QTest::newRow("empty file") << QByteArray() << QStringList{} << "line 1, column";
         QTest::newRow("binary garbage") << QByteArray("\x00\xff\xfe\x13<\x01Params Index=\x02\x80\x81", 18)
-                                        << QStringList{};
+                                        << QStringList{} << "line 1, column";
+        QTest::newRow("billion laughs") << h
+                + "<!DOCTYPE R [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\">]>\n"
+                  "<R><Params Index=\"A\" Value=\"&b;\"/></R>"
+                                        << QStringList{} << "declares a document type";
+        QByteArray many = h + "<R>";
+        for (int i = 0; i <= 1000; ++i)
+            many += "<Params Index=\"A\" Value=\"1\"/>\n";
+        QTest::newRow("more elements than any profile")
+            << many + "</R>" << QStringList{} << "more than 1000 parameters";
+        QTest::newRow("nested without end")
+            << h + QByteArray(40 * 3, 'x').replace("xxx", "<a>") << QStringList{} << "nested deeper than 32";
+        QTest::newRow("larger than any profile")
+            << h + "<R><!--" + QByteArray(600 * 1024, 'z') + "--></R>" << QStringList{} << "larger than 512 KiB";
     }
-    void handOverFromDocuments()
+    void readerTakesWholeDocumentsOnly()
     {
         QFETCH(QByteArray, document);
         QFETCH(QStringList, expected);
+        QFETCH(QString, refusal);
+        ProfileReader reader;
+        QCOMPARE(reader.read(document), refusal.isEmpty());
+        QCOMPARE(texts(reader.pairs()), expected);
+        QVERIFY2(reader.errorString().contains(refusal), qPrintable(reader.errorString()));
+        QCOMPARE(reader.errorString().isEmpty(), refusal.isEmpty());
+
+        // A load of such a file says why and writes nothing; only parameters
+        // of the catalogue go to the gimbal.
         QVERIFY(writeFile(scratch() + "doc.xml", document));
         myXML store;
-        QSignalSpy spy(&store, &myXML::dataToWriteToBoard);
+        QSignalSpy handed(&store, &myXML::dataToWriteToBoard);
+        QSignalSpy refused(&store, &myXML::profileRefused);
         store.loadXML(QStringLiteral("doc.xml"), scratch());
-        QCOMPARE(spy.count(), 1);
-        QCOMPARE(lastHandOver(spy), expected);
+        QCOMPARE(refused.count(), refusal.isEmpty() ? 0 : 1);
+        QCOMPARE(handed.count(), refusal.isEmpty() ? 1 : 0);
+        if (!refusal.isEmpty())
+            QVERIFY2(refused.at(0).at(0).toString().startsWith("doc.xml: ")
+                         && refused.at(0).at(0).toString().contains(refusal),
+                     qPrintable(refused.at(0).at(0).toString()));
+        else
+            QCOMPARE(lastHandOver(handed), QStringList{});
     }
 
     void unreadableProfileEmitsNothing()
@@ -296,21 +334,28 @@ private slots:
         QCOMPARE(spy.count(), 0);
     }
 
-    void hugeProfileIsReadWithoutHoldingItWhole()
+    void hugeProfileIsRefusedUnread()
     {
-        // Two pairs, a 48 MB comment, one more pair.
+        // Two pairs, a 48 MB comment, one more pair: refused before any of it is parsed.
         QFile f(scratch() + "huge.xml");
         QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(kHeader + "<OstraProfiles>\n<Params Index=\"A\" Value=\"1\"/><Params Index=\"B\" Value=\"2\"/>\n<!--");
+        f.write(kHeader + "<OstraProfiles>\n<Params Index=\"PITCH_P\" Value=\"1\"/>\n<!--");
         const QByteArray filler(1 << 20, 'z');
         for (int i = 0; i < 48; ++i)
             f.write(filler);
-        f.write("-->\n<Params Index=\"C\" Value=\"3\"/>\n</OstraProfiles>\n");
+        f.write("-->\n<Params Index=\"ROLL_P\" Value=\"3\"/>\n</OstraProfiles>\n");
         f.close();
         myXML store;
         QSignalSpy spy(&store, &myXML::dataToWriteToBoard);
+        QSignalSpy refused(&store, &myXML::profileRefused);
         store.loadXML(QStringLiteral("huge.xml"), scratch());
-        QCOMPARE(lastHandOver(spy), (QStringList{"A", "1", "B", "2", "C", "3"}));
+        QCOMPARE(spy.count(), 0);
+        QCOMPARE(refused.count(), 1);
+        QVERIFY(refused.at(0).at(0).toString().contains("larger than 512 KiB"));
+        const QVariantMap shown = store.previewProfile(QStringLiteral("huge.xml"), scratch() + "huge.xml");
+        QVERIFY(!shown.value("readable").toBool());
+        QVERIFY(shown.value("error").toString().contains("larger than 512 KiB"));
+        QVERIFY(!store.loadPreviewed(true));
     }
 
     void importReplacesProfileOfSameName()

@@ -205,6 +205,11 @@ void tst_commands::referenceFrames()
 
     TelemetryHarness h;
     h.learnTarget(10, 154);
+    // The gimbal tells its unique id, which ends the identity queries of the connection.
+    mavlink::ModuleInfo id;
+    id.selector = mavlink::ModuleInfo::UniqueId;
+    h.feed(id.toAuthKey());
+    QTRY_COMPARE_WITH_TIMEOUT(h.session->sendQueueLength(), 0, TestEnv::kSettleMs);
     h.session->SlotHandleIntelHexData(referenceImage());
     QVERIFY(h.alignSequence(uint8_t(seq)));
     h.mark();

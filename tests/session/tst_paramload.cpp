@@ -196,8 +196,12 @@ private slots:
         QHash<int, float> held; // what the gimbal holds after the writes
         peer.onFrame = [&](const mavlink_message_t &m) {
             if (m.msgid == mavlink::ParamSet::kId) {
+                // Taken and echoed, as a gimbal does.
                 const auto set = mavlink::ParamSet::unpack(m);
-                held.insert(ParameterTable::indexOf(QString::fromUtf8(mavlink::text(set.param_id))), set.param_value);
+                const int index = ParameterTable::indexOf(QString::fromUtf8(mavlink::text(set.param_id)));
+                const float value = set.param_value;
+                held.insert(index, value);
+                peer.later([&peer, index, value] { peer.paramValue(index, value); });
             } else if (m.msgid == mavlink::ParamRequestRead::kId) {
                 const int index = mavlink::ParamRequestRead::unpack(m).param_index;
                 const float value = held.value(index, 0.0f);
@@ -270,8 +274,12 @@ private slots:
         bool written = false;
         peer.onFrame = [&](const mavlink_message_t &m) {
             if (m.msgid == mavlink::ParamSet::kId) {
+                // Taken and echoed, as a gimbal does.
                 const auto set = mavlink::ParamSet::unpack(m);
-                held.insert(ParameterTable::indexOf(QString::fromUtf8(mavlink::text(set.param_id))), set.param_value);
+                const int index = ParameterTable::indexOf(QString::fromUtf8(mavlink::text(set.param_id)));
+                const float value = set.param_value;
+                held.insert(index, value);
+                peer.later([&peer, index, value] { peer.paramValue(index, value); });
             } else if (m.msgid == mavlink::ParamRequestRead::kId) {
                 const int index = mavlink::ParamRequestRead::unpack(m).param_index;
                 if (rereading && index == 40 && !written) {

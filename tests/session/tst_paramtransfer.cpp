@@ -386,20 +386,21 @@ private slots:
         QCOMPARE(session.missingParams(), QStringList{ParameterTable::nameAt(2)});
     }
 
-    void checkedWriteConfirmedAfterOneSecond()
+    // The gimbal's echo of the PARAM_SET confirms it (whole numbers compared);
+    // nothing is read back.
+    void checkedWriteConfirmedByItsEcho()
     {
-        messagesManager session; // real 500 ms confirmation steps
+        messagesManager session;
         session.setTimings(steady());
         GimbalPeer peer(session);
         QVERIFY(connectAndLoad(session, peer));
         const ReferenceFrames &ref = ReferenceFrames::instance();
         peer.onFrame = [&](const mavlink_message_t &m) {
-            if (m.msgid == mavlink::ParamRequestRead::kId)
+            if (m.msgid == mavlink::ParamSet::kId)
                 peer.later([&] { peer.sendBytes(ref.bytes("param value PITCH_P 40.7 index 2 of 90")); });
         };
         QSignalSpy status(&session, &messagesManager::writeParamStatusChanged);
-        QElapsedTimer clock;
-        clock.start();
+        QSignalSpy ended(&session, &messagesManager::writeParamEnded);
         session.sendDataToBoard("PITCH_P", 40, true);
 
         // The write leaves at once, not through the queue.
@@ -408,73 +409,36 @@ private slots:
         QCOMPARE(status.count(), 1);
         QCOMPARE(status.first(), (QList<QVariant>{false, QStringLiteral("PITCH_P")}));
 
-        QVERIFY(QTest::qWaitFor([&] { return status.count() == 2; }, 4000));
-        const qint64 ms = clock.elapsed();
-        QVERIFY2(ms >= 800 && ms <= 2000, qPrintable(QString::number(ms)));
+        QTRY_COMPARE_WITH_TIMEOUT(status.count(), 2, TestEnv::kSettleMs);
         QCOMPARE(status.last(), (QList<QVariant>{true, QStringLiteral("PITCH_P")}));
-        const QVector<SentFrame> reads = peer.sentWithId(mavlink::ParamRequestRead::kId);
-        QCOMPARE(reads.size(), 1);
-        QCOMPARE(payloadOf(reads.first().msg), payloadOf(ref.message("param request read PITCH_P")));
+        QCOMPARE(ended.count(), 1);
+        QCOMPARE(ended.first().at(1).toBool(), true);
+        QCOMPARE(session.gimbal()->param("PITCH_P")->state(), GimbalParameter::InStep);
+        QCOMPARE(peer.countWithId(mavlink::ParamRequestRead::kId), 0);
         QCOMPARE(peer.countWithId(mavlink::ParamSet::kId), 1);
-        // Confirmed: more than two steps go by without another status.
-        QVERIFY(!status.wait(1200));
-        QCOMPARE(status.count(), 2);
     }
 
-    void checkedWriteRewritesUntilTheGimbalHoldsIt()
-    {
-        messagesManager session;
-        messagesManager::Timings timings = fast();
-        // Each compare must see the answer to its read-back: a late answer on a
-        // busy machine would be one more rewrite than the gimbal asked for.
-        timings.writeCheckMs = 300;
-        session.setTimings(timings);
-        GimbalPeer peer(session);
-        QVERIFY(connectAndLoad(session, peer));
-        int readBacks = 0;
-        peer.onFrame = [&](const mavlink_message_t &m) {
-            if (m.msgid != mavlink::ParamRequestRead::kId)
-                return;
-            // Two stale answers, then the written value.
-            const float held = ++readBacks < 3 ? 10.0f : 40.9f;
-            peer.later([&peer, held] { peer.paramValue(2, held); });
-        };
-        QSignalSpy status(&session, &messagesManager::writeParamStatusChanged);
-        session.sendDataToBoard("PITCH_P", 40.5f);
-        QVERIFY(QTest::qWaitFor([&] { return status.count() == 2; }, TestEnv::kSettleMs));
-        const QVector<SentFrame> sets = peer.sentWithId(mavlink::ParamSet::kId);
-        QCOMPARE(sets.size(), 3);
-        // Rewrites carry the value as written, fraction included.
-        for (const SentFrame &f : sets)
-            QCOMPARE(paramSetValue(f), 40.5f);
-        QCOMPARE(status.last(), (QList<QVariant>{true, QStringLiteral("PITCH_P")}));
-    }
-
-    void onlyTheLatestCheckedWriteIsConfirmed()
+    // Two writes close together: each is confirmed by its own echo.
+    void eachCheckedWriteIsConfirmedOnItsOwn()
     {
         messagesManager session;
         session.setTimings(fast());
         GimbalPeer peer(session);
         QVERIFY(connectAndLoad(session, peer));
-        peer.onFrame = [&](const mavlink_message_t &m) {
-            if (m.msgid == mavlink::ParamRequestRead::kId) {
-                const int index = mavlink::ParamRequestRead::unpack(m).param_index;
-                peer.later([&peer, index] { peer.paramValue(index, 7.0f); });
-            }
-        };
+        Responder responder(peer);
+        responder.takesWrites = true;
+        responder.install();
         QSignalSpy status(&session, &messagesManager::writeParamStatusChanged);
         session.sendDataToBoard("PITCH_P", 7, true);
-        session.sendDataToBoard("ROLL_P", 7, true);
-        QVERIFY(QTest::qWaitFor([&] { return status.count() == 3; }, 10000));
-        // Confirmed, the cycle has stopped: no further status within several steps.
-        QVERIFY(!status.wait(150));
-        QCOMPARE(status.count(), 3);
-        QCOMPARE(status.last(), (QList<QVariant>{true, QStringLiteral("ROLL_P")}));
-        // Only ROLL_P is read back (more than once when a busy machine lets a
-        // compare step come before the answer), never PITCH_P.
-        const QStringList reads = names(peer.sentWithId(mavlink::ParamRequestRead::kId));
-        QVERIFY(!reads.isEmpty());
-        QCOMPARE(reads.count(QStringLiteral("ROLL_P")), reads.size());
+        session.sendDataToBoard("ROLL_P", 8, true);
+        QTRY_COMPARE_WITH_TIMEOUT(status.count(), 4, TestEnv::kSettleMs);
+        QStringList confirmed;
+        for (const auto &args : status)
+            if (args.at(0).toBool())
+                confirmed.append(args.at(1).toString());
+        confirmed.sort();
+        QCOMPARE(confirmed, (QStringList{"PITCH_P", "ROLL_P"}));
+        QCOMPARE(peer.countWithId(mavlink::ParamSet::kId), 2);
     }
 
     void refusedWrites_data()
@@ -523,38 +487,33 @@ private slots:
         QFETCH(QString, onWire);
         QFETCH(bool, confirmed);
         messagesManager session;
-        messagesManager::Timings timings = fast();
-        // Room for the read-back's answer on a busy machine: a late answer
-        // would be a second write the count below takes for a fault.
-        timings.writeCheckMs = 400;
-        session.setTimings(timings);
+        session.setTimings(fast());
         GimbalPeer peer(session);
         QVERIFY(connectAndLoad(session, peer));
+        // A gimbal echoes the names it has (by their first 16 bytes).
         peer.onFrame = [&](const mavlink_message_t &m) {
-            if (m.msgid == mavlink::ParamRequestRead::kId) {
-                const int index = mavlink::ParamRequestRead::unpack(m).param_index;
+            if (m.msgid != mavlink::ParamSet::kId)
+                return;
+            const int index = ParameterTable::indexOf(name);
+            if (index >= 0)
                 peer.later([&peer, index] { peer.paramValue(index, -3.0f); });
-            }
         };
         QSignalSpy status(&session, &messagesManager::writeParamStatusChanged);
         session.sendDataToBoard(name, -3, true);
         if (confirmed)
             QTRY_COMPARE_WITH_TIMEOUT(status.count(), 2, TestEnv::kSettleMs);
         else
-            QVERIFY(TestEnv::waitTicks(timings.writeCheckMs, 3)); // past a read-back and a compare
+            QVERIFY(TestEnv::waitTicks(session.timings().writeEchoMs, 2)); // past an echo's wait
         QVERIFY(peer.drain());
 
         const QVector<SentFrame> sets = peer.sentWithId(mavlink::ParamSet::kId);
+        // Unknown names have nothing to confirm against and are not sent again.
         QCOMPARE(sets.size(), 1);
         QCOMPARE(paramSetId(sets.first()), onWire);
         if (name == "GIMBAL_OVAN_OFFSET")
             QCOMPARE(payloadOf(sets.first().msg),
                      payloadOf(ReferenceFrames::instance().message("param set GIMBAL_OVAN_OFFSET (16 chars) -3")));
         QCOMPARE(status.count(), confirmed ? 2 : 0);
-        const QVector<SentFrame> reads = peer.sentWithId(mavlink::ParamRequestRead::kId);
-        QCOMPARE(reads.isEmpty(), !confirmed);
-        if (confirmed)
-            QCOMPARE(int(mavlink::ParamRequestRead::unpack(reads.first().msg).param_index), 71);
     }
 
     void readRequestByName()

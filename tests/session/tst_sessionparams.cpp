@@ -265,7 +265,8 @@ private slots:
         for (int i = mo->propertyOffset(); i < mo->propertyCount(); ++i) {
             const QMetaProperty p = mo->property(i);
             const QString name = QString::fromLatin1(p.name());
-            if (name == "isRCTypeChanged")
+            // The input restore is an object of its own, not a value.
+            if (name == "isRCTypeChanged" || p.isConstant())
                 continue;
             QVERIFY2(p.hasNotifySignal(), qPrintable(name));
             QCOMPARE(p.notifySignal().name(), QByteArray(p.name()) + "Changed");

@@ -3,6 +3,7 @@
 // channels and GPS, fed as codec-built frames and reference frames.
 
 #include "TelemetryHarness.h"
+#include "session/ParameterTable.h"
 
 #include <QSignalSpy>
 #include <QtTest>
@@ -463,36 +464,45 @@ void tst_telemetry::gimbalDebugValuesAndReset()
 
 void tst_telemetry::rcChannelRouting_data()
 {
-    QTest::addColumn<int>("selectionSlot");
-    QTest::addColumn<QVariant>("selection");
+    // The channel selection: a parameter the gimbal reports (counting from 0,
+    // the screens from 1), or the zoom channel the screens set ("" below).
+    QTest::addColumn<QString>("selector");
+    QTest::addColumn<QVariant>("selection");    // as the screens count
     QTest::addColumn<QList<int>>("valueSlots"); // empty: nothing may change
 
-    QTest::newRow("tilt on channel 3") << 65 << QVariant(3) << QList<int>{66, 88, 110};
-    QTest::newRow("tilt as a received parameter (float)") << 65 << QVariant(4.0f) << QList<int>{66, 88, 110};
-    QTest::newRow("roll on channel 1") << 69 << QVariant(1) << QList<int>{70, 93, 114};
-    QTest::newRow("pan on channel 18") << 73 << QVariant(18) << QList<int>{74, 98, 118};
-    QTest::newRow("mode on channel 10") << 61 << QVariant(10) << QList<int>{62, 82, 106};
-    QTest::newRow("tilt speed on channel 2") << 59 << QVariant(2) << QList<int>{60, 79, 104};
-    QTest::newRow("pan speed on channel 5") << 63 << QVariant(5.0) << QList<int>{64, 85, 108};
-    QTest::newRow("zoom on channel 7") << 159 << QVariant(7) << QList<int>{160};
-    QTest::newRow("channel 0") << 65 << QVariant(0) << QList<int>{};
-    QTest::newRow("channel 19") << 65 << QVariant(19) << QList<int>{};
-    QTest::newRow("negative channel") << 73 << QVariant(-3) << QList<int>{};
-    QTest::newRow("no value yet") << 65 << QVariant(SharedState::kNoValue) << QList<int>{};
-    QTest::newRow("fraction") << 65 << QVariant(3.5) << QList<int>{};
-    QTest::newRow("huge") << 159 << QVariant(1.0e12) << QList<int>{};
-    QTest::newRow("text") << 69 << QVariant(QStringLiteral("abc")) << QList<int>{};
-    QTest::newRow("not a number") << 69 << QVariant(std::nan("")) << QList<int>{};
+    QTest::newRow("tilt on channel 3") << "SBUS_PITCH_CHAN" << QVariant(3) << QList<int>{66, 88, 110};
+    QTest::newRow("roll on channel 1") << "SBUS_ROLL_CHAN" << QVariant(1) << QList<int>{70, 93, 114};
+    QTest::newRow("pan on channel 18") << "SBUS_YAW_CHAN" << QVariant(18) << QList<int>{74, 98, 118};
+    QTest::newRow("mode on channel 10") << "SBUS_MODE_CHAN" << QVariant(10) << QList<int>{62, 82, 106};
+    QTest::newRow("tilt speed on channel 2") << "PITCH_D" << QVariant(2) << QList<int>{60, 79, 104};
+    QTest::newRow("pan speed on channel 5") << "YAW_D" << QVariant(5.0) << QList<int>{64, 85, 108};
+    QTest::newRow("zoom on channel 7") << "" << QVariant(7) << QList<int>{160};
+    QTest::newRow("channel 0") << "SBUS_PITCH_CHAN" << QVariant(0) << QList<int>{};
+    QTest::newRow("channel 19") << "SBUS_PITCH_CHAN" << QVariant(19) << QList<int>{};
+    QTest::newRow("negative channel") << "SBUS_YAW_CHAN" << QVariant(-3) << QList<int>{};
+    QTest::newRow("no value yet") << "SBUS_PITCH_CHAN" << QVariant() << QList<int>{};
+    QTest::newRow("fraction") << "SBUS_PITCH_CHAN" << QVariant(3.5) << QList<int>{};
+    QTest::newRow("huge") << "" << QVariant(1.0e12) << QList<int>{};
+    QTest::newRow("text") << "" << QVariant(QStringLiteral("abc")) << QList<int>{};
+    QTest::newRow("not a number") << "SBUS_ROLL_CHAN" << QVariant(std::nan("")) << QList<int>{};
 }
 
 void tst_telemetry::rcChannelRouting()
 {
-    QFETCH(int, selectionSlot);
+    QFETCH(QString, selector);
     QFETCH(QVariant, selection);
     QFETCH(QList<int>, valueSlots);
 
     TelemetryHarness h;
-    h.setSlot(selectionSlot, selection);
+    if (selector.isEmpty()) {
+        h.setSlot(159, selection);
+    } else if (selection.isValid()) {
+        mavlink::ParamValue pv;
+        pv.param_index = uint16_t(ParameterTable::indexOf(selector));
+        pv.param_count = 90;
+        pv.param_value = selection.toFloat() - 1.0f;
+        h.feed(pv);
+    }
     const QVariantList before = snapshot();
 
     // Channel n carries 1000 + n.
@@ -506,6 +516,8 @@ void tst_telemetry::rcChannelRouting()
     const int channel = selection.toInt();
     for (int s : valueSlots)
         QCOMPARE(h.slot(s), QVariant(1000 + channel));
+    // The model has the channels whatever is selected.
+    QCOMPARE(h.session->gimbal()->rc()->channel(18), QVariant(1018));
 }
 
 // The standard RC_CHANNELS and the gimbal's signed message 152 land alike.
@@ -513,8 +525,15 @@ void tst_telemetry::rcChannelsBothSources()
 {
     TelemetryHarness h;
     QSignalSpy wheel(h.session.get(), &messagesManager::scroll_wheel_changed);
-    h.setSlot(65, 3);
-    h.setSlot(73, 18);
+    // Tilt on channel 3 and pan on channel 18, as the gimbal reports them (from 0).
+    for (const auto &selection :
+         {qMakePair(QStringLiteral("SBUS_PITCH_CHAN"), 2.0f), qMakePair(QStringLiteral("SBUS_YAW_CHAN"), 17.0f)}) {
+        mavlink::ParamValue pv;
+        pv.param_index = uint16_t(ParameterTable::indexOf(selection.first));
+        pv.param_count = 90;
+        pv.param_value = selection.second;
+        h.feed(pv);
+    }
 
     h.feedBytes(TelemetryHarness::vector(QStringLiteral("rc channels")));
     QCOMPARE(h.slot(66), QVariant(1200));

@@ -342,6 +342,8 @@ int main(int argc, char *argv[])
         store.setValue("RC_Params/rc_mode", "2");
         store.setValue("RC_Params/rc_pan_mode", "0");
         store.setValue("RC_Params/rc_tilt_mode", "0");
+        // The gimbal it was taken from: the virtual gimbal's model code and unique id.
+        store.setValue("RC_Params/gimbal", "58/12599 - 20753 - 67 - 8249 - 22617 - 38");
         store.sync();
 
         SimConfig config;

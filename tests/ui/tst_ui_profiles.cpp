@@ -310,9 +310,10 @@ private slots:
         QVERIFY(selectLocal("Broken.xml"));
         QVERIFY(ui->click("profileButton_LOAD"));
         QVERIFY(waitOpen("profileLoadDialog"));
-        QVERIFY(
-            UiDriver::waitFor([&] { return ui->read("profileLoadText", "text").toString() == "Load profile failed"; },
-                              ui->eval("profileLoadDialog.boundTimer.interval").toInt() + 2000));
+        // The dialog says why: the reader's refusal with its line.
+        QVERIFY(UiDriver::waitFor(
+            [&] { return ui->read("profileLoadText", "text").toString().startsWith("Load profile failed:\nline 1"); },
+            ui->eval("profileLoadDialog.boundTimer.interval").toInt() + 2000));
         QVERIFY(ui->click("profileLoadButton_OK"));
         QVERIFY(waitClosed("profileLoadDialog"));
     }

@@ -1,5 +1,7 @@
 // Runs the Qt Quick tests in tests/ui/qml against the compiled-in interface.
 #include "app/CurvePlot.h"
+#include "app/GimbalQml.h"
+#include "session/Gimbal.h"
 #include "session/ParameterCatalogue.h"
 
 #include <QCoreApplication>
@@ -20,6 +22,8 @@ public slots:
     {
         initUiResources();
         CurvePlot::registerQmlTypes();
+        // No gimbal in these tests: the model reads as unknown throughout.
+        GimbalQml::registerTypes(new Gimbal(this));
     }
     void qmlEngineAvailable(QQmlEngine *engine)
     {

@@ -13,6 +13,7 @@
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QStandardPaths>
 #include <QTimer>
 #include <QtTest>
 
@@ -90,6 +91,21 @@ static void motionShots(UiDriver &ui, const std::function<void(const QString &)>
         UiDriver::waitFor([] { return false; }, 800);
         ui.click("recordStopButton");
         shot("motion-replay-recording" + tag);
+        {
+            // A recording that asks for a tilt no gimbal reaches is refused.
+            const QString folder = QStandardPaths::standardLocations(QStandardPaths::AppLocalDataLocation).value(0)
+                + QStringLiteral("/user_playback/");
+            QDir().mkpath(folder);
+            QFile bad(folder + QStringLiteral("Hillside.xml"));
+            if (bad.open(QIODevice::WriteOnly))
+                bad.write("<?xml version=\"1.0\"?>\n<OstraPlayback>\n<Sample_Params Interval=\"20\"/>\n"
+                          "<Point Index=\"1\" Time=\"0:0:0\" Tilt=\"12\" Roll=\"0\" Pan=\"3\"/>\n"
+                          "<Point Index=\"2\" Time=\"0:0:20\" Tilt=\"300\" Roll=\"0\" Pan=\"3\"/>\n</OstraPlayback>\n");
+            bad.close();
+            ui.eval("playback_file.load_playback_XML('Hillside')");
+            UiDriver::waitFor([&] { return ui.isShown("recordRefusal"); }, 3000);
+            shot("motion-replay-refused" + tag);
+        }
         ui.click("toTimelapse");
         UiDriver::waitFor([&] { return ui.read("pageTitle", "text").toString() == "TIMELAPSE"; }, 3000);
         UiDriver::waitFor([] { return false; }, 800);
@@ -459,6 +475,26 @@ int take(UiDriver &ui, QQmlApplicationEngine &engine, const std::function<void(c
     UiDriver::waitFor([&] { return ui.eval("profileLoadDialog.stage").toString() == "baudrate"; }, 5000);
     atBothSizes("21-profile-change-preview-baudrate");
     ui.eval("profileLoadDialog._answer('CANCEL')");
+    UiDriver::waitFor([&] { return !ui.eval("profileLoadDialog.visible").toBool(); }, 5000);
+
+    // A profile cut short: refused with its line.
+    writeFile(user + "Cut short.xml",
+              profileOf({{"PITCH_P", "55"}, {"ROLL_P", "40"}}).left(profileOf({{"PITCH_P", "55"}}).size() - 10));
+    ui.click("profileButton_REFRESH");
+    UiDriver::waitFor([&] { return ui.read("profileCount", "text").toString() == "7"; }, 5000);
+    for (int i = 0; ui.item(QStringLiteral("profileEntry_%1").arg(i)); ++i) {
+        if (ui.read(QStringLiteral("profileEntry_%1").arg(i), "entryName").toString().startsWith("Cut short"))
+            ui.click(QStringLiteral("profileEntry_%1").arg(i));
+    }
+    ui.click("profileButton_LOAD");
+    UiDriver::waitFor(
+        [&] {
+            return ui.eval("profileLoadDialog.stage").toString() == "failed"
+                && ui.eval("profileLoadDialog.panel.scale").toDouble() == 1.0;
+        },
+        5000);
+    atBothSizes("21-profile-load-refused");
+    ui.eval("profileLoadDialog._answer('OK')");
     UiDriver::waitFor([&] { return !ui.eval("profileLoadDialog.visible").toBool(); }, 5000);
 
     // The save form, filled in.

@@ -58,6 +58,7 @@ private slots:
         TestEnv::setApplicationIdentity();
         QDesktopServices::setUrlHandler("file", &recorder, "open");
         QDesktopServices::setUrlHandler("http", &recorder, "open");
+        QDesktopServices::setUrlHandler("smb", &recorder, "open");
     }
 
     void init()
@@ -295,6 +296,127 @@ private slots:
         QCOMPARE(recorder.opened.size(), 1);
         QCOMPARE(recorder.opened.at(0), QUrl::fromLocalFile(QDir::homePath() + "/Downloads"));
         QVERIFY(failed.at(0).at(0).toString().contains(file));
+    }
+
+    // Installer downloads that go wrong: the dialog is told why, nothing is
+    // opened, and the user's file of the same name in Downloads is untouched.
+    void failedDownloadsAreReported_data()
+    {
+        QTest::addColumn<QByteArray>("setup");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("HTTP 500") << QByteArray("500") << "answered HTTP 500";
+        QTest::newRow("connection cut") << QByteArray("cut") << "could not be downloaded";
+        QTest::newRow("redirect loop") << QByteArray("loop") << "redirected more than 5 times";
+        QTest::newRow("redirect to a local file") << QByteArray("file") << "not a web address";
+    }
+    void failedDownloadsAreReported()
+    {
+        QFETCH(QByteArray, setup);
+        QFETCH(QString, reason);
+        LocalHttpServer::Response r;
+        r.body = QByteArray(8192, 'I');
+        if (setup == "500")
+            r.status = 500;
+        else if (setup == "cut")
+            r.behaviour = LocalHttpServer::Response::CloseMidBody;
+        if (setup == "loop")
+            server->redirect("/get/important.pdf", "/get/important.pdf");
+        else if (setup == "file")
+            server->redirect("/get/important.pdf", "file:///etc/passwd");
+        else
+            server->route("/get/important.pdf", r);
+        QDir().mkpath(QDir::homePath() + "/Downloads");
+        const QString mine = QDir::homePath() + "/Downloads/important.pdf";
+        QFile f(mine);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("the user's own document");
+        f.close();
+        useAppcast(
+            QJsonObject{{"linux", platform("1.9", server->baseUrl() + "/get/important.pdf", QByteArray(64, 'a'))}});
+        appUpdate app;
+        QSignalSpy show(&app, &appUpdate::showNormal);
+        app.checkForUpdates(false);
+        QTRY_COMPARE(show.count(), 1);
+        QSignalSpy failed(&app, &appUpdate::app_inforFailed);
+        QSignalSpy verify(&app, &appUpdate::app_inforVerifyFailed);
+        app.onDownloadButtonClicked();
+        QTRY_COMPARE_WITH_TIMEOUT(failed.count(), 1, TestEnv::kSettleMs);
+        QVERIFY2(failed.at(0).at(0).toString().contains(reason), qPrintable(failed.at(0).at(0).toString()));
+        QTRY_VERIFY_WITH_TIMEOUT(TestEnv::repliesSettled(&app), TestEnv::kSettleMs);
+        QCOMPARE(verify.count(), 0);
+        QVERIFY(recorder.opened.isEmpty());
+        QCOMPARE(QDir(QDir::homePath() + "/Downloads").entryList(QDir::Files | QDir::Hidden),
+                 QStringList{"important.pdf"});
+        QFile again(mine);
+        QVERIFY(again.open(QIODevice::ReadOnly));
+        QCOMPARE(again.readAll(), QByteArray("the user's own document"));
+    }
+
+    void installerNeverReplacesTheUsersFile()
+    {
+        const QByteArray installer(5000, 'I');
+        const QByteArray sha = QCryptographicHash::hash(installer, QCryptographicHash::Sha256).toHex();
+        server->routeBody("/get/OstraSetup.deb", installer);
+        QDir().mkpath(QDir::homePath() + "/Downloads");
+        QFile f(QDir::homePath() + "/Downloads/OstraSetup.deb");
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("an older one the user keeps");
+        f.close();
+        useAppcast(QJsonObject{{"linux", platform("2.1", server->baseUrl() + "/get/OstraSetup.deb", sha)}});
+        appUpdate app;
+        QSignalSpy show(&app, &appUpdate::showNormal);
+        app.checkForUpdates(false);
+        QTRY_COMPARE(show.count(), 1);
+        app.onDownloadButtonClicked();
+        QTRY_COMPARE_WITH_TIMEOUT(recorder.opened.size(), 1, TestEnv::kSettleMs);
+        const QString stored = QDir::homePath() + "/Downloads/OstraSetup (1).deb";
+        QCOMPARE(recorder.opened.at(0), QUrl::fromLocalFile(stored));
+        QFile got(stored);
+        QVERIFY(got.open(QIODevice::ReadOnly));
+        QCOMPARE(got.readAll(), installer);
+        QFile kept(QDir::homePath() + "/Downloads/OstraSetup.deb");
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), QByteArray("an older one the user keeps"));
+    }
+
+    void releasePageMustBeAWebPage_data()
+    {
+        QTest::addColumn<QString>("openUrl");
+        QTest::newRow("local file") << "file:///usr/bin/xterm";
+        QTest::newRow("no scheme") << "/usr/bin/xterm";
+        QTest::newRow("other scheme") << "smb://host/share/setup.exe";
+    }
+    void releasePageMustBeAWebPage()
+    {
+        QFETCH(QString, openUrl);
+        QJsonObject p = platform("1.7", "");
+        p.insert("open-url", openUrl);
+        useAppcast(QJsonObject{{"linux", p}});
+        appUpdate app;
+        QSignalSpy show(&app, &appUpdate::showNormal);
+        app.checkForUpdates(false);
+        QTRY_COMPARE(show.count(), 1);
+        QSignalSpy failed(&app, &appUpdate::app_inforFailed);
+        app.onDownloadButtonClicked();
+        QCOMPARE(failed.count(), 1);
+        QVERIFY(failed.at(0).at(0).toString().contains("not a web address"));
+        QVERIFY(recorder.opened.isEmpty());
+    }
+
+    void failedCheckIsReported()
+    {
+        LocalHttpServer::Response r;
+        r.status = 500;
+        r.body = "{\"updates\": {}}";
+        server->route("/broken.json", r);
+        QSettings().setValue(ServiceConfig::group() + "/AppcastUrl",
+                             server->baseUrl() + "/broken.json?" + QByteArray::number(++serial));
+        appUpdate app;
+        QSignalSpy failed(&app, &appUpdate::app_inforFailed);
+        app.checkForUpdates(true);
+        QTRY_COMPARE(failed.count(), 1);
+        QVERIFY(failed.at(0).at(0).toString().startsWith("The update check failed: "));
+        QVERIFY(failed.at(0).at(0).toString().contains("answered HTTP 500"));
     }
 
     void hostileFileNameGetsFallback()

@@ -106,6 +106,13 @@ V_Dialog_Base {
         onTriggered: if (root._step === "loading") root._failed("Load profile failed ... !\nThe gimbal did not take the profile.")
     }
     Connections {
+        target: profileManager
+        function onProfileRefused(reason) {
+            if (root._step === "loading")
+                root._failed("Load profile failed ... !\n" + reason)
+        }
+    }
+    Connections {
         target: messagesManager
         function onLoadProfileUnconfirmed(names) {
             if (root._step === "loading")

@@ -11,7 +11,7 @@ V_Dialog_Base {
     objectName: "profileLoadDialog"
     // "ask", "nothing", "baudrate", "loading" or "failed".
     property string stage: ""
-    property var preview: ({ readable: false, rows: [], changes: 0, baudRateChanges: 0, pairs: 0 })
+    property var preview: ({ readable: false, error: "", summary: "", rows: [], changes: 0, baudRateChanges: 0, pairs: 0 })
     property string _label: ""
     property alias boundTimer: boundTimer
     signal completed()
@@ -47,7 +47,8 @@ V_Dialog_Base {
         boundTimer.stop()
         profileManager.cancelPreview()
         stage = "failed"
-        _content = "Load profile failed"
+        // A refused file says why (cut, damaged, too large) and where.
+        _content = root.preview.error ? "Load profile failed:\n" + root.preview.error : "Load profile failed"
     }
     function _start(baudRates) {
         stage = "loading"
@@ -105,7 +106,7 @@ V_Dialog_Base {
         width: parent.width
         horizontalAlignment: Text.AlignHCenter
         wrapMode: Text.WordWrap
-        text: Rules.previewSummary(root.preview.rows)
+        text: root.preview.summary
         color: layoutInfor._text_gray
         font.pixelSize: Math.max(9, layoutInfor.dialog_font_size * 0.8)
     }
@@ -156,7 +157,8 @@ V_Dialog_Base {
                                             : modelData.kind === "baudrate" ? "#ffd54f" : layoutInfor._text_gray
                 Text {
                     width: parent.width * table.cols[0]
-                    text: modelData.name + (modelData.kind === "kept" ? " (kept)" : modelData.kind === "skipped" ? " (not a number)" : "")
+                    text: modelData.name + (modelData.kind === "kept" ? " (kept)" : modelData.kind === "skipped" ? " (not a number)"
+                                          : modelData.kind === "unknown" ? " (unknown)" : "")
                     color: parent.tint
                     elide: Text.ElideRight
                     font.pixelSize: table.fontPx

@@ -85,6 +85,11 @@ V_Dialog_Base {
             root._buttons_enabled = true
             root._upgrade_enabled = false
         }
+        function onApp_inforFailed(reason) {
+            root._error = reason
+            root._buttons_enabled = true
+            root._upgrade_enabled = false
+        }
     }
 
     Column {

@@ -110,26 +110,6 @@ function transfer(entry, cloudFiles, localFiles) {
     return { label: "UPLOAD", enabled: true, overwrite: containsName(cloudFiles, entry.name) }
 }
 
-// One line over the change preview: what the rows below amount to, so rows
-// out of view (a baud rate, a kept parameter) are not missed.
-function previewSummary(rows) {
-    var n = { change: 0, baudrate: 0, kept: 0, skipped: 0 }
-    for (var i = 0; i < rows.length; ++i) {
-        if (n[rows[i].kind] !== undefined)
-            n[rows[i].kind] += 1
-    }
-    var parts = []
-    if (n.change > 0)
-        parts.push(n.change + (n.change === 1 ? " change" : " changes"))
-    if (n.baudrate > 0)
-        parts.push(n.baudrate + (n.baudrate === 1 ? " baud rate" : " baud rates") + " (asked next)")
-    if (n.kept > 0)
-        parts.push(n.kept + " kept as the gimbal has it")
-    if (n.skipped > 0)
-        parts.push(n.skipped + " skipped (not a number)")
-    return parts.join(", ")
-}
-
 // How long a load may take before it counts as failed: the session writes
 // one pair every 100 ms and confirms each.
 function loadBoundMs(pairs) {

@@ -148,17 +148,6 @@ TestCase {
         compare(Rules.predefinedFor(names, "R5", "50mm"), "")
     }
 
-    function test_preview_summary_data() {
-        function rows(kinds) { return kinds.map(function (k) { return { name: "X", current: "1", profile: "2", kind: k } }) }
-        return [
-            { tag: "one change", rows: rows(["change"]), want: "1 change" },
-            { tag: "every kind, counted", rows: rows(["change", "baudrate", "change", "kept", "skipped", "baudrate"]),
-              want: "2 changes, 2 baud rates (asked next), 1 kept as the gimbal has it, 1 skipped (not a number)" },
-            { tag: "only a kept row", rows: rows(["kept"]), want: "1 kept as the gimbal has it" },
-            { tag: "nothing", rows: [], want: "" },
-        ]
-    }
-    function test_preview_summary(d) { compare(Rules.previewSummary(d.rows), d.want) }
 
     function test_load_bound() {
         // A 47-pair profile takes about 5 s; the bound leaves room for a busy gimbal.

@@ -46,8 +46,6 @@ Item {
         if (prev !== page) {
             if (prev === layoutInfor._page_timelapse || prev === layoutInfor._page_record)
                 inputHelper.restore_rc_mode()
-            if (prev === layoutInfor._page_settings)
-                inputHelper.save_rc_mode_4_timelapse_record()
             if (prev === layoutInfor._page_upgrade) {
                 serialConnection.change_parity_4_normal()
                 // The upgrade screens stop the tool's heartbeat; whatever happened
@@ -128,7 +126,6 @@ Item {
                             root._highlight_mode = modelData.m
                             _data.follow_lock_ctrl(modelData.m)
                             root.updateParams()
-                            inputHelper.save_rc_mode_4_timelapse_record()
                         }
                     }
                 }

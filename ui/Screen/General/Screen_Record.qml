@@ -7,6 +7,7 @@ import "../../Helper/RecordText.js" as RT
 // it, play it back as set-points (degrees), keep recordings as files.
 Item {
     id: root
+    property string _refusal: ""
     readonly property bool _connected: !!messagesManager && messagesManager.isSystemConnected === true
     property var samples: []
     property int total: 0
@@ -176,7 +177,12 @@ Item {
     Connections {
         target: playback_file
         function onPlayback_filelist_loaded(files) { root.rebuildPlaylist(files) }
-        function onPlayback_data_changed(values) { root._showSamples(RT.samplesFromLoaded(values)) }
+        function onPlayback_data_changed(values) {
+            root._refusal = ""
+            root._showSamples(RT.samplesFromLoaded(values))
+        }
+        // The samples shown stay as they were; the user is told why.
+        function onPlayback_refused(reason) { root._refusal = "Recording not loaded: " + reason }
     }
 
     Timer { id: sampler; interval: RT.sampleMs; repeat: true; onTriggered: root.sample() }
@@ -253,6 +259,29 @@ Item {
                 text: line
                 color: layoutInfor._text_white
                 font.pixelSize: Math.max(6, listFrame.height * 0.05)
+            }
+        }
+        // Over the list's foot, on a plate of its own so it stays readable.
+        Rectangle {
+            visible: root._refusal !== ""
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.bottom: parent.bottom
+            anchors.margins: 2
+            height: refusalText.implicitHeight + 8
+            color: "#2a1010"
+            border.color: "#ff6e6e"
+            Text {
+                id: refusalText
+                objectName: "recordRefusal"
+                visible: root._refusal !== ""
+                anchors.fill: parent
+                anchors.margins: 4
+                verticalAlignment: Text.AlignVCenter
+                wrapMode: Text.WordWrap
+                text: root._refusal
+                color: "#ff8a8a"
+                font.pixelSize: Math.max(7, listFrame.height * 0.055)
             }
         }
     }

@@ -1,0 +1,11 @@
+#pragma once
+
+class Gimbal;
+
+// Publishes the gimbal model to QML: `import Ostra 1.0`, the singleton
+// `Gimbal` and the types of its parameters and telemetry groups.
+class GimbalQml
+{
+public:
+    static void registerTypes(Gimbal *instance);
+};

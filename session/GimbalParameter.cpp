@@ -1,0 +1,190 @@
+#include "session/GimbalParameter.h"
+
+#include "session/ParameterTable.h"
+
+#include <cmath>
+
+GimbalParameter::GimbalParameter(int index, QObject *parent)
+    : QObject(parent)
+    , m_index(index)
+    , m_name(ParameterTable::nameAt(index))
+    , m_plusOne(ParameterTable::conversionOf(index) == ParameterTable::Conversion::PlusOne)
+{
+    const ParameterTable::Editor editor = ParameterTable::editorOf(index);
+    m_hasLimits = editor.defined;
+    m_min = editor.min;
+    m_max = editor.max;
+    m_decimals = editor.decimals;
+    m_scale = editor.scale > 0 ? editor.scale : 1;
+}
+
+double GimbalParameter::toShown(double raw) const
+{
+    return raw / m_scale + (m_plusOne ? 1 : 0);
+}
+
+double GimbalParameter::toRaw(double shown) const
+{
+    return (shown - (m_plusOne ? 1 : 0)) * m_scale;
+}
+
+QVariant GimbalParameter::value() const
+{
+    return known() ? QVariant(toShown(m_raw)) : QVariant();
+}
+
+QVariant GimbalParameter::rawValue() const
+{
+    return known() ? QVariant(double(m_raw)) : QVariant();
+}
+
+QVariantMap GimbalParameter::parts() const
+{
+    QVariantMap map;
+    if (!known())
+        return map;
+    for (const QString &part : ParameterTable::partsOf(m_index))
+        map.insert(part, ParameterTable::partOf(m_index, part, ParameterTable::truncate(m_raw)));
+    return map;
+}
+
+QVariant GimbalParameter::part(const QString &name) const
+{
+    return known() ? ParameterTable::partOf(m_index, name, ParameterTable::truncate(m_raw)) : QVariant();
+}
+
+QVariant GimbalParameter::initialValue() const
+{
+    return m_hasInitial ? QVariant(toShown(m_initial)) : QVariant();
+}
+
+GimbalParameter::State GimbalParameter::state() const
+{
+    if (m_writeState == Writing)
+        return Writing;
+    return known() ? m_writeState : Unknown;
+}
+
+QString GimbalParameter::stateName() const
+{
+    switch (state()) {
+    case Unknown:
+        return QStringLiteral("unknown");
+    case InStep:
+        return QStringLiteral("in step");
+    case Writing:
+        return QStringLiteral("writing");
+    case Refused:
+        return QStringLiteral("refused");
+    case Failed:
+        return QStringLiteral("failed");
+    }
+    return QString();
+}
+
+QVariant GimbalParameter::target() const
+{
+    return m_writeState == Writing ? QVariant(toShown(m_target)) : QVariant();
+}
+
+bool GimbalParameter::write(const QVariant &shown)
+{
+    if (!editable())
+        return false;
+    bool ok = false;
+    const double v = shown.toDouble(&ok);
+    if (!ok || !std::isfinite(v))
+        return false;
+    // Half a step of the last decimal: a typed 1.25 with one decimal is 1.3, not refused.
+    const double slack = 0.5 / std::pow(10.0, m_decimals);
+    if (m_hasLimits && (v < m_min - slack || v > m_max + slack))
+        return false;
+    emit writeRequested(float(toRaw(v)));
+    return true;
+}
+
+bool GimbalParameter::writePart(const QString &name, const QVariant &value)
+{
+    if (!editable())
+        return false;
+    int next = 0;
+    if (!ParameterTable::withPart(m_index, name, value, ParameterTable::truncate(m_raw), &next))
+        return false;
+    emit writeRequested(float(next));
+    return true;
+}
+
+void GimbalParameter::setHeld(float raw)
+{
+    const bool wasKnown = known();
+    const bool before = editable();
+    const bool same = m_has && raw == m_raw;
+    m_raw = raw;
+    m_has = true;
+    if (!m_hasInitial && m_present) {
+        m_hasInitial = true;
+        m_initial = raw;
+        emit initialValueChanged();
+    }
+    if (!same || !wasKnown) {
+        emit valueChanged();
+        if (!wasKnown && m_writeState != Writing)
+            emit stateChanged();
+    }
+    announceEditable(before);
+}
+
+void GimbalParameter::setPresent(bool present)
+{
+    if (present == m_present)
+        return;
+    const bool before = editable();
+    const State was = state();
+    m_present = present;
+    if (m_has)
+        emit valueChanged();
+    if (state() != was)
+        emit stateChanged();
+    announceEditable(before);
+}
+
+void GimbalParameter::setWritable(bool writable)
+{
+    const bool before = editable();
+    m_writable = writable;
+    announceEditable(before);
+}
+
+void GimbalParameter::forget()
+{
+    const bool before = editable();
+    const bool had = m_has;
+    m_has = false;
+    m_raw = 0;
+    const bool hadInitial = m_hasInitial;
+    m_hasInitial = false;
+    m_writeState = InStep;
+    m_reason.clear();
+    if (had)
+        emit valueChanged();
+    if (hadInitial)
+        emit initialValueChanged();
+    emit stateChanged();
+    announceEditable(before);
+}
+
+void GimbalParameter::setWriteState(State state, const QString &reason, float target)
+{
+    if (state == m_writeState && reason == m_reason && (state != Writing || target == m_target))
+        return;
+    m_writeState = state;
+    m_reason = reason;
+    m_target = target;
+    emit stateChanged();
+}
+
+void GimbalParameter::announceEditable(bool before)
+{
+    if (editable() != before)
+        emit editableChanged();
+}

@@ -1,0 +1,249 @@
+// The gimbal model as the screens use it, by parameter name: values known
+// only while their gimbal is connected, the screens' conversions, the named
+// parts of the bit fields, editors closed while nothing is known, and
+// telemetry announced once per frame that changed it.
+#include "GimbalPeer.h"
+
+#include "session/Gimbal.h"
+
+#include <QSignalSpy>
+#include <QtTest>
+
+namespace {
+
+messagesManager::Timings steady()
+{
+    messagesManager::Timings t;
+    t.heartbeatMs = 60000;
+    t.connectionTimeoutMs = 60000;
+    t.heartbeatStreamMs = 60000;
+    return t;
+}
+
+// A list answer with the given values by name, 0 for every other parameter.
+void listWith(GimbalPeer &peer, const QHash<QString, float> &values)
+{
+    for (int i = 0; i < ParameterTable::kCount; ++i)
+        peer.paramValue(i, values.value(ParameterTable::nameAt(i), 0.0f));
+}
+
+void attitude(GimbalPeer &peer, float pitchRad)
+{
+    mavlink::Attitude a;
+    a.pitch = pitchRad;
+    peer.send(a.packed());
+}
+
+} // namespace
+
+class GimbalModelTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init() { resetSharedState(); }
+
+    void valuesBelongToTheConnection()
+    {
+        messagesManager session;
+        session.setTimings(steady());
+        GimbalPeer peer(session, 58);
+        Gimbal &g = *session.gimbal();
+        GimbalParameter &stiffness = *g.param("PITCH_P");
+        QCOMPARE(g.param("NOT_A_PARAM"), nullptr);
+
+        // Nothing connected: nothing known, nothing to edit, nothing sent.
+        QVERIFY(!g.connected());
+        QVERIFY(!stiffness.known());
+        QVERIFY(!stiffness.value().isValid());
+        QCOMPARE(stiffness.state(), GimbalParameter::Unknown);
+        QVERIFY(!stiffness.editable());
+        QVERIFY(!stiffness.write(30));
+        QCOMPARE(peer.countWithId(mavlink::ParamSet::kId), 0);
+
+        peer.heartbeat(2, 170);
+        listWith(peer,
+                 {{"PITCH_P", 40},
+                  {"SBUS_PITCH_CHAN", 2},
+                  {"GIMBAL_OVAN_OFFSET", 15},
+                  {"VERSION_X", 7},
+                  {"VERSION_Y", 8},
+                  {"VERSION_Z", 1}});
+        QVERIFY(session.paramsReadyToSet());
+        QVERIFY(g.connected() && g.paramsReady());
+        QCOMPARE(g.modelCode(), 58);
+        QCOMPARE(g.baseMode(), 170);
+        QCOMPARE(g.firmwareText(), QStringLiteral("7.8.1 - Official"));
+        QCOMPARE(stiffness.value(), QVariant(40.0));
+        QCOMPARE(stiffness.initialValue(), QVariant(40.0));
+        QCOMPARE(stiffness.state(), GimbalParameter::InStep);
+        QVERIFY(stiffness.editable());
+        // Channels shown from 1; a scaled editor's value divided by its scale.
+        QCOMPARE(g.param("SBUS_PITCH_CHAN")->value(), QVariant(3.0));
+        QCOMPARE(g.param("GIMBAL_OVAN_OFFSET")->value(), QVariant(1.5));
+        QCOMPARE(g.param("GIMBAL_OVAN_OFFSET")->toRaw(-1.2), -12.0);
+        // The initial value stays while later values change the shown one.
+        peer.paramValue(ParameterTable::indexOf("PITCH_P"), 44);
+        QCOMPARE(stiffness.value(), QVariant(44.0));
+        QCOMPARE(stiffness.initialValue(), QVariant(40.0));
+
+        // Lost: every value unknown again, the editors closed.
+        attitude(peer, 0.5f);
+        QVERIFY(g.attitude()->known());
+        session.connectionCheckerTimer_Timeout();
+        session.setIsSystemConnected(false);
+        QVERIFY(!g.connected());
+        QVERIFY(!stiffness.known());
+        QVERIFY(!stiffness.editable());
+        QVERIFY(!g.attitude()->known());
+        QCOMPARE(g.modelCode(), -1);
+        QCOMPARE(g.firmwareText(), QStringLiteral("---"));
+        peer.clearSent();
+        QVERIFY(!stiffness.write(45));
+        QCOMPARE(peer.countWithId(mavlink::ParamSet::kId), 0);
+    }
+
+    void writesOutsideTheLimitsAreNotSent_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<double>("shown");
+        QTest::addColumn<bool>("sent");
+        QTest::addColumn<float>("onWire");
+        QTest::newRow("in range") << "PITCH_FOLLOW" << 90.0 << true << 90.0f;
+        QTest::newRow("above") << "PITCH_FOLLOW" << 181.0 << false << 0.0f;
+        QTest::newRow("channel, shown from 1") << "SBUS_PITCH_CHAN" << 4.0 << true << 3.0f;
+        QTest::newRow("scaled") << "GIMBAL_OVAN_OFFSET" << -1.2 << true << -12.0f;
+        QTest::newRow("not a number") << "PITCH_P" << qQNaN() << false << 0.0f;
+    }
+    void writesOutsideTheLimitsAreNotSent()
+    {
+        QFETCH(QString, name);
+        QFETCH(double, shown);
+        QFETCH(bool, sent);
+        QFETCH(float, onWire);
+        messagesManager session;
+        session.setTimings(steady());
+        GimbalPeer peer(session);
+        QVERIFY(connectAndLoad(session, peer));
+        GimbalParameter &p = *session.gimbal()->param(name);
+        QCOMPARE(p.write(shown), sent);
+        const QVector<SentFrame> sets = peer.sentWithId(mavlink::ParamSet::kId);
+        QCOMPARE(sets.size(), sent ? 1 : 0);
+        if (sent) {
+            QCOMPARE(paramSetId(sets.first()), name.left(16)); // the wire's 16 bytes
+            QVERIFY(qAbs(paramSetValue(sets.first()) - onWire) < 1e-4f);
+            QCOMPARE(p.state(), GimbalParameter::Writing);
+        }
+    }
+
+    void bitFieldParts_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<float>("held");
+        QTest::addColumn<QVariantMap>("parts");
+        QTest::addColumn<QString>("part");
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<float>("written");
+        QTest::newRow("JOY_AXIS, request flag cleared on write")
+            << "JOY_AXIS" << float(0x05)
+            << QVariantMap{{"tiltReverse", true},        {"panReverse", false},     {"rollReverse", true},
+                           {"homeOnModeChange", false},  {"reducePanDrift", false}, {"reduceTiltRollDrift", false},
+                           {"panAbsoluteEncoder", false}}
+            << "panReverse" << QVariant(true) << float(0x07);
+        QTest::newRow("RADIO_TYPE with its mode bit")
+            << "RADIO_TYPE" << 257.0f << QVariantMap{{"inputType", 1}, {"typeMode", true}} << "inputType" << QVariant(9)
+            << 265.0f;
+        QTest::newRow("SKIP_GYRO_CALIB mapping and start-up flag") << "SKIP_GYRO_CALIB" << float(0x1321)
+                                                                   << QVariantMap{{"reuseGyroCalibration", true},
+                                                                                  {"remoteModeLow", 1},
+                                                                                  {"remoteModeMiddle", 2},
+                                                                                  {"remoteModeHigh", 3}}
+                                                                   << "remoteModeLow" << QVariant(2) << float(0x1121);
+        QTest::newRow("SKIP_GYRO_CALIB flag off keeps the mapping")
+            << "SKIP_GYRO_CALIB" << float(0x1321) << QVariantMap{} << "reuseGyroCalibration" << QVariant(false)
+            << float(0x0321);
+    }
+    void bitFieldParts()
+    {
+        QFETCH(QString, name);
+        QFETCH(float, held);
+        QFETCH(QVariantMap, parts);
+        QFETCH(QString, part);
+        QFETCH(QVariant, value);
+        QFETCH(float, written);
+        messagesManager session;
+        session.setTimings(steady());
+        GimbalPeer peer(session);
+        peer.heartbeat();
+        listWith(peer, {{name, held}});
+        QVERIFY(peer.drain());
+        peer.clearSent();
+        GimbalParameter &p = *session.gimbal()->param(name);
+        if (!parts.isEmpty())
+            QCOMPARE(p.parts(), parts);
+        QVERIFY(p.writePart(part, value));
+        const QVector<SentFrame> sets = peer.sentWithId(mavlink::ParamSet::kId);
+        QCOMPARE(sets.size(), 1);
+        QCOMPARE(paramSetValue(sets.first()), written);
+        QVERIFY(!p.writePart("noSuchPart", true));
+        QVERIFY(!session.gimbal()->param("PITCH_P")->writePart("tiltReverse", true));
+    }
+
+    void telemetryAnnouncedOncePerChangedFrame()
+    {
+        messagesManager session;
+        session.setTimings(steady());
+        GimbalPeer peer(session);
+        QVERIFY(connectAndLoad(session, peer));
+        Gimbal &g = *session.gimbal();
+        QSignalSpy attitudeChanged(g.attitude(), &AttitudeTelemetry::changed);
+        QSignalSpy statusChanged(g.status(), &StatusTelemetry::changed);
+        QSignalSpy modeChanged(g.mode(), &ModeTelemetry::changed);
+        attitude(peer, 0.5f);
+        attitude(peer, 0.5f);
+        QCOMPARE(attitudeChanged.count(), 1);
+        QVERIFY(qAbs(g.attitude()->tilt() - 28.6479) < 1e-3);
+        attitude(peer, 0.25f);
+        QCOMPARE(attitudeChanged.count(), 2);
+
+        mavlink::SysStatus status;
+        status.errors_count1 = 0x0013; // mapping, motors on
+        status.errors_count2 = 0x0002; // tilt error
+        status.voltage_battery = 12340;
+        peer.send(status.packed());
+        peer.send(status.packed());
+        QCOMPARE(statusChanged.count(), 1);
+        QCOMPARE(modeChanged.count(), 1);
+        QVERIFY(g.status()->motorsOn());
+        QVERIFY(g.status()->tiltError());
+        QCOMPARE(g.status()->words(), (QStringList{"motors on", "tilt error"}));
+        QCOMPARE(g.mode()->modeName(), QStringLiteral("MAPPING"));
+        QCOMPARE(g.battery()->text(), QStringLiteral("12.34"));
+        // The numbered buffer follows the model.
+        QCOMPARE(session.getBuffer().at(1), QVariant(3));
+        QCOMPARE(session.getBuffer().at(130), QVariant(true));
+    }
+
+    void batteryText_data()
+    {
+        QTest::addColumn<int>("raw");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("millivolts") << 12340 << "12.34";
+        QTest::newRow("volts") << 11 << "11";
+        QTest::newRow("too low") << 4 << "-.---";
+        QTest::newRow("trailing zero dropped") << 12300 << "12.3";
+    }
+    void batteryText()
+    {
+        QFETCH(int, raw);
+        QFETCH(QString, text);
+        messagesManager session;
+        GimbalPeer peer(session);
+        mavlink::SysStatus status;
+        status.voltage_battery = uint16_t(raw);
+        peer.send(status.packed());
+        QCOMPARE(session.gimbal()->battery()->text(), text);
+    }
+};
+
+QTEST_GUILESS_MAIN(GimbalModelTest)
+#include "tst_gimbal.moc"

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+class GimbalSimulator;
+struct SimConfig;
+class QProcess;
+
+// ostra-cli started as a script starts it, while this process's event loop
+// keeps the in-process virtual gimbals answering.
+namespace CliRun {
+
+struct Result
+{
+    int code = -1; // -1 did not start or end, -2 crashed
+    QByteArray out;
+    QByteArray err;
+    QString describe() const;
+};
+
+// `input` goes to its standard input (closed after it). `whileRunning` is
+// called on every turn of the event loop until it returns true once, e.g.
+// to answer a question when it shows on standard error.
+Result run(const QStringList &args, int timeoutMs = 60000, const QByteArray &input = QByteArray(),
+           const std::function<bool(QProcess &)> &whileRunning = {});
+
+struct SimSetup
+{
+    bool serial = true;
+    bool registerPort = false; // listed for the tool's search
+    bool udp = false;
+    quint16 udpPort = 0;
+    bool refuseWrites = false;
+    bool joyAxisRequest = false;
+    int uniqueIdTag = 0; // changes the unique id's last word, so gimbals differ
+    std::function<void(SimConfig &)> tweak;
+};
+std::unique_ptr<GimbalSimulator> startSim(const SimSetup &setup);
+
+// PARAM_SET lines of the gimbal's receive log.
+QStringList paramSets(GimbalSimulator &sim);
+
+} // namespace CliRun
