@@ -8,7 +8,6 @@
 #include <QFileInfo>
 #include <QSerialPortInfo>
 #include <QSettings>
-#include <QThread>
 #include <QTimer>
 
 #ifdef Q_OS_UNIX
@@ -56,6 +55,10 @@ v_serialport::v_serialport(QObject *parent)
     autoConnectTimer = new QTimer(this);
     autoConnectTimer->setSingleShot(false);
     connect(autoConnectTimer, &QTimer::timeout, this, &v_serialport::auto_connect);
+    m_lineTimer = new QTimer(this);
+    m_lineTimer->setSingleShot(true);
+    m_lineTimer->setTimerType(Qt::PreciseTimer);
+    connect(m_lineTimer, &QTimer::timeout, this, &v_serialport::lineStep);
 }
 
 void v_serialport::attachPort(QSerialPort *p)
@@ -248,29 +251,59 @@ void v_serialport::send_message_to_comportFW(const char *_buf, uint _len)
     port->flush();
 }
 
-void v_serialport::waitLineStep()
-{
-    // The controller needs the lines held; the wait blocks on purpose.
-    QThread::msleep(static_cast<unsigned long>(qMax(0, m_lineStepMs)));
-}
-
 void v_serialport::send_updateFW_rst_cmd()
 {
     if (!resetGimbalOnUpgrade || !port->isOpen())
         return;
-    port->setRequestToSend(false);
-    waitLineStep();
-    port->setDataTerminalReady(true);
-    waitLineStep();
-    port->setDataTerminalReady(false);
-    waitLineStep();
-    port->setDataTerminalReady(true);
-    waitLineStep();
-    port->setDataTerminalReady(false);
-    port->setRequestToSend(true);
-    port->setDataTerminalReady(true);
-    waitLineStep();
-    port->setDataTerminalReady(false);
+    // A request while one runs (the flasher retrying its sync) waits for it
+    // rather than starting the lines over.
+    if (m_lineStep >= 0)
+        return;
+    m_lineStep = 0;
+    lineStep();
+}
+
+bool v_serialport::isLineSequenceRunning() const
+{
+    return m_lineStep >= 0;
+}
+
+// The bootloader-entry sequence, one step per wait: the controller needs each
+// line state held for a while, and the event loop keeps running meanwhile.
+void v_serialport::lineStep()
+{
+    if (m_lineStep < 0)
+        return;
+    if (!port->isOpen()) {
+        m_lineStep = -1;
+        emit lineSequenceDone();
+        return;
+    }
+    switch (m_lineStep++) {
+    case 0:
+        port->setRequestToSend(false);
+        break;
+    case 1:
+        port->setDataTerminalReady(true);
+        break;
+    case 2:
+        port->setDataTerminalReady(false);
+        break;
+    case 3:
+        port->setDataTerminalReady(true);
+        break;
+    case 4:
+        port->setDataTerminalReady(false);
+        port->setRequestToSend(true);
+        port->setDataTerminalReady(true);
+        break;
+    default:
+        port->setDataTerminalReady(false);
+        m_lineStep = -1;
+        emit lineSequenceDone();
+        return;
+    }
+    m_lineTimer->start(qMax(0, m_lineStepMs));
 }
 
 void v_serialport::readData()

@@ -37,9 +37,11 @@ public:
     QStringList searchedPorts() const;
     // A device the search tries first, also one the system does not list.
     void setPreferredPort(const QString &path);
-    // Length of one wait of the bootloader-entry line sequence (500 ms, five waits).
+    // Length of one wait of the bootloader-entry line sequence (500 ms, five
+    // waits). The sequence runs as timed steps; lineSequenceDone() ends it.
     void setLineSequenceStep(int ms) { m_lineStepMs = ms; }
     bool isAutoConnectRunning() const;
+    bool isLineSequenceRunning() const;
     bool isUpgradeMode() const { return upgradeMode; }
     // Name of the device the port object holds (open or not).
     QString currentPortName() const { return port->portName(); }
@@ -66,6 +68,8 @@ signals:
     void updatePortname(QVariantList ports);
     void auto_connect_failed();
     void hardwareConnected();
+    // The bootloader-entry line sequence has run to its end (or its port closed).
+    void lineSequenceDone();
 
 public slots:
     void setting_serial_port();
@@ -114,7 +118,7 @@ private:
     void reportLost();
     void closeHungUpPort();
     void dropVanishedPort();
-    void waitLineStep();
+    void lineStep();
     static QStringList extraPortNames(const QStringList &alreadyListed);
 
     QSerialPort *port = nullptr;
@@ -130,6 +134,8 @@ private:
 
     int m_autoConnectIntervalMs = 8000;
     int m_lineStepMs = 500;
+    int m_lineStep = -1; // next step of the running line sequence, -1 when none
+    QTimer *m_lineTimer = nullptr;
     bool m_hangUpPending = false;
     QString m_openFailure;
     QStringList m_scanFailures;

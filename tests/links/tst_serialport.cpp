@@ -621,7 +621,7 @@ private slots:
         QFETCH(bool, linesTouched);
         FarSide far;
         v_serialport link;
-        link.setLineSequenceStep(40);
+        link.setLineSequenceStep(200);
         link.set_is_reset_gimbal_upgrade(resetEnabled);
         link.set_portname(far.pty.slavePath());
         if (portOpen)
@@ -637,19 +637,37 @@ private slots:
         connect(&link, &v_serialport::mavlink_data_ready, [&](const QByteArray &d) { got += d; });
         QSignalSpy down(&link, &v_serialport::isSocketConnectedChanged);
 
-        // The bootloader answers while the sequence still blocks the thread.
-        std::thread gimbal([&] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(30));
-            far.pty.write("\x79");
-        });
+        QSignalSpy done(&link, &v_serialport::lineSequenceDone);
+
+        QElapsedTimer clock;
+        clock.start();
         link.send_updateFW_rst_cmd();
-        gimbal.join();
-        QCOMPARE(lineAttempts > 0, linesTouched);
-        QCOMPARE(down.count(), 0);
-        if (portOpen) {
-            QTRY_COMPARE(got, QByteArray("\x79"));
-            QVERIFY(link.get_serial_status());
+        // Timed steps, not waits: the call returns at once and the loop runs on.
+        QVERIFY2(clock.elapsed() < 150, qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(link.isLineSequenceRunning(), linesTouched);
+        if (!linesTouched) {
+            settle();
+            QCOMPARE(lineAttempts, 0);
+            QCOMPARE(done.count(), 0);
+            return;
         }
+        // The bootloader's answer is read while the lines are still being worked.
+        far.pty.write("\x79");
+        QTRY_COMPARE(got, QByteArray("\x79"));
+        QVERIFY(link.isLineSequenceRunning());
+        // Asked again meanwhile (the flasher's next sync): the running sequence goes on alone.
+        link.send_updateFW_rst_cmd();
+        QTRY_COMPARE_WITH_TIMEOUT(done.count(), 1, 5000);
+        // Five waits of 200 ms between the line changes.
+        QVERIFY2(clock.elapsed() >= 5 * 200 - 5, qPrintable(QString::number(clock.elapsed())));
+        const int attempts = lineAttempts;
+        QVERIFY(attempts > 0);
+        settle();
+        QCOMPARE(lineAttempts, attempts);
+        QCOMPARE(done.count(), 1);
+        QCOMPARE(down.count(), 0);
+        QVERIFY(link.get_serial_status());
+        QVERIFY(!link.isLineSequenceRunning());
     }
 
     void resetAfterUpgradeReopens()
