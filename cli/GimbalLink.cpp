@@ -1,5 +1,7 @@
 #include "cli/GimbalLink.h"
 
+#include "cli/Interruption.h"
+
 #include "links/tcpSocketConnection.h"
 #include "links/v_serialport.h"
 #include "session/messagesManager.h"
@@ -118,7 +120,7 @@ bool GimbalLink::waitFor(const std::function<bool()> &done, int ms)
     QElapsedTimer clock;
     clock.start();
     while (!done()) {
-        if (clock.elapsed() >= ms)
+        if (clock.elapsed() >= ms || Interruption::requested())
             return false;
         QEventLoop loop;
         QTimer::singleShot(10, &loop, &QEventLoop::quit);

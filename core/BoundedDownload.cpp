@@ -89,6 +89,14 @@ bool BoundedDownload::saveTo(const QString &path)
     return true;
 }
 
+void BoundedDownload::expectListedSize(const QVariant &size)
+{
+    bool known = false;
+    const qint64 bytes = size.toLongLong(&known);
+    if (known && bytes > 0)
+        expectBytes(bytes);
+}
+
 void BoundedDownload::expectSha256(const QString &hex)
 {
     m_expectedSha = hex.trimmed().toLower();

@@ -28,19 +28,6 @@ int held(GimbalSimulator &sim, const char *name)
     return int(sim.gimbal()->parameters().value(ParameterTable::indexOf(QLatin1String(name))));
 }
 
-// A QProcess whose child drops to the unprivileged user "nobody".
-class NobodyProcess : public QProcess
-{
-protected:
-    void setupChildProcess() override
-    {
-        if (const passwd *nobody = ::getpwnam("nobody")) {
-            if (::setgroups(0, nullptr) != 0 || ::setgid(nobody->pw_gid) != 0 || ::setuid(nobody->pw_uid) != 0)
-                ::_exit(99);
-        }
-    }
-};
-
 } // namespace
 
 class CliTest : public QObject
