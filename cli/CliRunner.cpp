@@ -216,9 +216,9 @@ int CliRunner::connectTo(const QString &port)
         if (m_options.command == QLatin1String("flash"))
             hint = QStringLiteral(
                 "; if its firmware does not start, flash it through its bootloader with --bootloader");
-        return fail(QStringLiteral("no gimbal answers on %1: no MAVLink heartbeat within %2%3")
-                        .arg(port, seconds(m_options.timeoutMs), hint),
-                    CliOptions::NoGimbal);
+        return fail(
+            QStringLiteral("no gimbal answers on %1: %2%3").arg(port, m_link->silenceReason(m_options.timeoutMs), hint),
+            CliOptions::NoGimbal);
     }
     step(QStringLiteral("gimbal heartbeat on %1").arg(port));
     return CliOptions::Done;
@@ -232,9 +232,8 @@ int CliRunner::connect(bool needParameters)
         if (!m_link->openUdp(m_options.udpHost, m_options.udpPort, m_options.udpLocalPort))
             return fail(m_link->openFailure(), CliOptions::NoGimbal);
         if (!m_link->waitConnected(m_options.timeoutMs))
-            return fail(QStringLiteral("no gimbal answers at %1: no MAVLink heartbeat within %2 (is this computer "
-                                       "on the gimbal's Wi-Fi network?)")
-                            .arg(m_link->where(), seconds(m_options.timeoutMs)),
+            return fail(QStringLiteral("no gimbal answers at %1: %2 (is this computer on the gimbal's Wi-Fi network?)")
+                            .arg(m_link->where(), m_link->silenceReason(m_options.timeoutMs)),
                         CliOptions::NoGimbal);
     } else if (!m_options.port.isEmpty()) {
         rc = connectTo(m_options.port);

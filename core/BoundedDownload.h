@@ -28,6 +28,8 @@ public:
     // Longest silence of the server before the request is given up.
     static constexpr int kDefaultStallMs = 60000;
 
+    ~BoundedDownload() override;
+
     static BoundedDownload *get(QNetworkAccessManager *nam, QNetworkRequest request, qint64 maxBytes,
                                 QObject *parent = nullptr);
     static BoundedDownload *post(QNetworkAccessManager *nam, QNetworkRequest request, const QByteArray &body,

@@ -274,6 +274,36 @@ private slots:
         }
     }
 
+    // No connection: the reason says what did arrive.
+    void silenceIsExplained_data()
+    {
+        QTest::addColumn<bool>("silent");
+        QTest::addColumn<int>("systemId");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("a gimbal behind system id 1")
+            << false << 1 << "heartbeats came only from MAVLink system 1, which the tool does not take for a gimbal";
+        QTest::newRow("nothing at all") << true << 58 << "no MAVLink heartbeat within 2.0 s";
+    }
+
+    void silenceIsExplained()
+    {
+        QFETCH(bool, silent);
+        QFETCH(int, systemId);
+        QFETCH(QString, reason);
+        CliRun::SimSetup setup;
+        setup.tweak = [&](SimConfig &c) {
+            c.model.systemId = quint8(systemId);
+            c.faults.silent = silent;
+        };
+        auto sim = CliRun::startSim(setup);
+        QVERIFY(sim);
+        const Result r = CliRun::run({"--port", sim->serialPath(), "--timeout", "2000", "info"});
+        QVERIFY2(r.code == 3, qPrintable(r.describe()));
+        QVERIFY2(
+            r.err.contains(QStringLiteral("no gimbal answers on %1: %2").arg(sim->serialPath(), reason).toLocal8Bit()),
+            qPrintable(r.describe()));
+    }
+
     // A device that will not open is explained as the window explains it.
     void openFailuresSayWhy()
     {
