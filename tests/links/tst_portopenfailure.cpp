@@ -206,7 +206,9 @@ private slots:
         QVERIFY(!link.scanFailures().isEmpty());
         QVERIFY2(link.scanFailures().first().startsWith(busy.slavePath() + QStringLiteral(" is busy")),
                  qPrintable(link.scanFailures().join('\n')));
-        QVERIFY(link.openFailure().startsWith(busy.slavePath() + QStringLiteral(" is busy")));
+        // Every candidate is opened at once: the latest reason is one of those listed.
+        QVERIFY(!link.openFailure().isEmpty());
+        QVERIFY2(link.scanFailures().contains(link.openFailure()), qPrintable(link.openFailure()));
 
         // A device that opens leaves no reason behind.
         QSignalSpy changed(&link, &v_serialport::openFailureChanged);
