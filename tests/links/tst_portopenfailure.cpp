@@ -221,7 +221,8 @@ private slots:
         holder.close();
         link.closeSerialPort();
         link.start_auto_connect();
-        QVERIFY2(!link.scanFailures().join('\n').contains(QLatin1String("is busy")),
+        // (Only ours: a system port may be held by another program meanwhile.)
+        QVERIFY2(!link.scanFailures().join('\n').contains(busy.slavePath() + QLatin1String(" is busy")),
                  qPrintable(link.scanFailures().join('\n')));
     }
 };
