@@ -329,9 +329,13 @@ private slots:
 
         QVERIFY(!progress.isEmpty());
         QCOMPARE(progress.last(), 100);
+        // Success stands over full bars, never beside a 0 %.
+        QCOMPARE(manual()->property("_progress").toInt(), 100);
         QCOMPARE(run.sim->serial()->bootloader().flashAt(kFlash, image.size()), image);
-        if (run.flasher->property("verifyAfterWrite").isValid())
+        if (run.flasher->property("verifyAfterWrite").isValid()) {
             QVERIFY2(verifySeen, "the flash was verified before the restart");
+            QCOMPARE(manual()->property("_verify_progress").toInt(), 100);
+        }
         // The heartbeat is back: the gimbal left its bootloader and started again.
         QVERIFY(!run.sim->serial()->inBootloader());
         QVERIFY(run.session->isSystemConnected());
@@ -585,6 +589,7 @@ private slots:
         QVERIFY2(UiDriver::waitFor([&] { return ui->read("flashStatus", "text").toString() == "Flash successfully!"; },
                                    60000),
                  qPrintable(ui->read("flashStatus", "text").toString()));
+        QCOMPARE(ui->read("flashProgress", "value").toInt(), 100);
         QCOMPARE(run.sim->serial()->bootloader().flashAt(kFlash, image.size()), image);
         QVERIFY(run.session->isSystemConnected());
         QVERIFY(press("flashButton_DONE"));

@@ -275,8 +275,8 @@ Item {
         onArrived: {
             if (root._state !== "reset")
                 return
+            // The bars keep what was written and verified: success never shows 0 %.
             root._setState("reset_done")
-            root._progress = 0
             root._setFlags(false)
             mainWindow.startUpdateTimer()
             resetTimer.interval = root._reset_ms
