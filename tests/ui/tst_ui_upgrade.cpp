@@ -612,7 +612,13 @@ private slots:
         QVERIFY2(UiDriver::waitFor([&] { return run.sim->camera()->transferComplete(); }, 30000),
                  "the module never got the file");
         QCOMPARE(run.sim->camera()->receivedFile(), bin);
-        QVERIFY(UiDriver::waitFor([&] { return ui->item("menuSettings")->property("checked").toBool(); }, 10000));
+        // The success is said, over the SETTINGS page the screen moves on to.
+        QVERIFY(UiDriver::waitFor([&] { return ui->eval("usr_dialog_confirm_upgrade.isOpen").toBool(); }, 10000));
+        QCOMPARE(ui->eval("usr_dialog_confirm_upgrade._content").toString(),
+                 QStringLiteral("Camera module upgraded successfully"));
+        QVERIFY(ui->item("menuSettings")->property("checked").toBool());
+        QVERIFY(pressDialog("usr_dialog_confirm_upgrade", "upgradeBoxButton_OK"));
+        QVERIFY(gone("usr_dialog_confirm_upgrade"));
         QVERIFY(menuUsable());
     }
 };
