@@ -1,6 +1,7 @@
 // Session life cycle: heartbeats both ways, connection declared and lost,
 // telemetry stream requests and identity polling.
 #include "session/messagesManager.h"
+#include "session/InputRestore.h"
 
 #include "core/SharedState.h"
 #include "mavlink/MavlinkCodec.h"
@@ -357,6 +358,11 @@ void messagesManager::stopStatusStreamRequest()
         if (stream.first != 0)
             requestDataStream(stream.first, stream.second, 0);
     }
+    // Closed while the tool drives the gimbal (time-lapse, replay): its own
+    // input goes back now, as leaving the page does, or the user's remote
+    // control stays dead until this computer connects again.
+    if (m_inputRestore && m_inputRestore->pending())
+        m_inputRestore->restoreNow();
 }
 
 void messagesManager::requestUDPNetwork()

@@ -24,6 +24,8 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <csignal>
+
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -320,6 +322,22 @@ private slots:
         QVERIFY(ui->click("menuSettings"));
         QVERIFY2(UiDriver::waitFor([&] { return radioType() == 2; }, 5000),
                  "RADIO_TYPE not restored after the time-lapse");
+    }
+
+    // Last: a logout's SIGTERM while on the time-lapse page closes the window
+    // and gives the gimbal its input back, as leaving the page does.
+    void sigtermOnTheTimelapsePageGivesTheInputBack()
+    {
+        QVERIFY(ui->click("menuMotion"));
+        QVERIFY(pageShown("REPLAY"));
+        QVERIFY(ui->click("toTimelapse"));
+        QVERIFY(pageShown("TIMELAPSE"));
+        QVERIFY(UiDriver::waitFor([&] { return radioType() == 9; }, 5000));
+        QCOMPARE(rcRecord("changed"), QStringLiteral("true"));
+        QCOMPARE(::raise(SIGTERM), 0);
+        QVERIFY(UiDriver::waitFor([&] { return ui->eval("mainWindow._closing").toBool(); }, 5000));
+        QVERIFY2(UiDriver::waitFor([&] { return radioType() == 2; }, 5000), "RADIO_TYPE not restored at close");
+        QCOMPARE(rcRecord("changed"), QStringLiteral("false"));
     }
 };
 

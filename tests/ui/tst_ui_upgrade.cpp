@@ -329,9 +329,13 @@ private slots:
 
         QVERIFY(!progress.isEmpty());
         QCOMPARE(progress.last(), 100);
+        // Success stands over full bars, never beside a 0 %.
+        QCOMPARE(manual()->property("_progress").toInt(), 100);
         QCOMPARE(run.sim->serial()->bootloader().flashAt(kFlash, image.size()), image);
-        if (run.flasher->property("verifyAfterWrite").isValid())
+        if (run.flasher->property("verifyAfterWrite").isValid()) {
             QVERIFY2(verifySeen, "the flash was verified before the restart");
+            QCOMPARE(manual()->property("_verify_progress").toInt(), 100);
+        }
         // The heartbeat is back: the gimbal left its bootloader and started again.
         QVERIFY(!run.sim->serial()->inBootloader());
         QVERIFY(run.session->isSystemConnected());
@@ -585,6 +589,7 @@ private slots:
         QVERIFY2(UiDriver::waitFor([&] { return ui->read("flashStatus", "text").toString() == "Flash successfully!"; },
                                    60000),
                  qPrintable(ui->read("flashStatus", "text").toString()));
+        QCOMPARE(ui->read("flashProgress", "value").toInt(), 100);
         QCOMPARE(run.sim->serial()->bootloader().flashAt(kFlash, image.size()), image);
         QVERIFY(run.session->isSystemConnected());
         QVERIFY(press("flashButton_DONE"));
@@ -607,7 +612,13 @@ private slots:
         QVERIFY2(UiDriver::waitFor([&] { return run.sim->camera()->transferComplete(); }, 30000),
                  "the module never got the file");
         QCOMPARE(run.sim->camera()->receivedFile(), bin);
-        QVERIFY(UiDriver::waitFor([&] { return ui->item("menuSettings")->property("checked").toBool(); }, 10000));
+        // The success is said, over the SETTINGS page the screen moves on to.
+        QVERIFY(UiDriver::waitFor([&] { return ui->eval("usr_dialog_confirm_upgrade.isOpen").toBool(); }, 10000));
+        QCOMPARE(ui->eval("usr_dialog_confirm_upgrade._content").toString(),
+                 QStringLiteral("Camera module upgraded successfully"));
+        QVERIFY(ui->item("menuSettings")->property("checked").toBool());
+        QVERIFY(pressDialog("usr_dialog_confirm_upgrade", "upgradeBoxButton_OK"));
+        QVERIFY(gone("usr_dialog_confirm_upgrade"));
         QVERIFY(menuUsable());
     }
 };

@@ -113,7 +113,7 @@ V_Dialog_Base {
             heartbeatWatch.start()
             break
         case "reset_doing":
-            _progress = 0
+            // The bar keeps the written image's 100 % through the restart.
             mainWindow.startUpdateTimer()
             _setFlags(false)
             doingTimer.interval = _doing_ms

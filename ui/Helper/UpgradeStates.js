@@ -48,6 +48,8 @@ function watchRestarts(kind, eraseText, running) {
 function upgradeWatchGivesUp(progress, running) { return running && progress <= 10 }
 
 // Module (camera) errors.
+function cameraSuccessTitle() { return "CAMERA UPGRADED" }
+function cameraSuccessText() { return "Camera module upgraded successfully" }
 function cameraErrorTitle() { return "ERROR UPGRADE CAMERA" }
 function cameraErrorText(code) {
     var base = "ERROR UPGRADE CAMERA \r\n Please reopen application and try again upgrade !"

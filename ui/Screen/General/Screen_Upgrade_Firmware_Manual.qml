@@ -275,8 +275,8 @@ Item {
         onArrived: {
             if (root._state !== "reset")
                 return
+            // The bars keep what was written and verified: success never shows 0 %.
             root._setState("reset_done")
-            root._progress = 0
             root._setFlags(false)
             mainWindow.startUpdateTimer()
             resetTimer.interval = root._reset_ms
@@ -353,8 +353,11 @@ Item {
             if (!root._cam_running)
                 return
             root._progress = 100
-            root._status_text = "Camera module upgraded successfully"
+            root._status_text = States.cameraSuccessText()
             root._camEnded()
+            // Said in a box: the page gives way to SETTINGS at once.
+            usr_dialog_confirm_upgrade._show(States.cameraSuccessTitle(), States.cameraSuccessText(),
+                                             layoutInfor._dialog_calib_height, layoutInfor._dialog_calib_width)
             mainDashboard.setting_checked()
         }
         function onSig_binaryFw_error(code) {
