@@ -557,11 +557,15 @@ int CliRunner::paramsSave()
             if (!copy.open())
                 return fail(QStringLiteral("cannot make a temporary file"));
             copy.close();
-            if (!myXML::writeProfileFile(copy.fileName(), false) || !copy.open())
-                return fail(QStringLiteral("cannot write the profile"));
+            QString error;
+            if (!myXML::writeProfileFile(copy.fileName(), false, m_link->session()->gimbal(), &error)
+                || !copy.open())
+                return fail(QStringLiteral("cannot write the profile: %1").arg(error));
             bytes = copy.readAll();
-        } else if (!myXML::writeProfileFile(path, false)) {
-            return fail(QStringLiteral("cannot write %1").arg(path));
+        } else {
+            QString error;
+            if (!myXML::writeProfileFile(path, false, m_link->session()->gimbal(), &error))
+                return fail(QStringLiteral("cannot write %1: %2").arg(path, error));
         }
     }
     if (CliOptions::isStdio(path)) {

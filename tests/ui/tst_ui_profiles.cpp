@@ -110,6 +110,12 @@ class UiProfiles : public QObject
         return UiDriver::waitFor([&] { return ui->isShown(name); }, ms);
     }
     // A dialog has scaled in fully, so its controls sit where they will be clicked.
+    // The load dialog past its read of the gimbal's values, at `stage`.
+    bool waitStage(const QString &stage, int ms = 15000)
+    {
+        return UiDriver::waitFor([&] { return ui->eval("profileLoadDialog.stage").toString() == stage; }, ms);
+    }
+
     bool waitOpen(const QString &dialog, int ms = 5000)
     {
         return UiDriver::waitFor(
@@ -244,7 +250,7 @@ private slots:
         QVERIFY(selectLocal(savedName));
         QVERIFY(ui->click("profileButton_LOAD"));
         QVERIFY(waitOpen("profileLoadDialog"));
-        QCOMPARE(ui->eval("profileLoadDialog.stage").toString(), QStringLiteral("nothing"));
+        QVERIFY(waitStage("nothing"));
         QVERIFY(ui->read("profileLoadText", "text").toString().startsWith("Nothing to change"));
         const int before = run.sim->log().lines().size();
         QVERIFY(ui->click("profileLoadButton_OK"));
@@ -268,7 +274,7 @@ private slots:
         QVERIFY(selectLocal("P55---Cam---Lens---58---X---1.0.0.xml"));
         QVERIFY(ui->click("profileButton_LOAD"));
         QVERIFY(waitOpen("profileLoadDialog"));
-        QCOMPARE(ui->eval("profileLoadDialog.stage").toString(), QStringLiteral("ask"));
+        QVERIFY(waitStage("ask"));
         QCOMPARE(ui->read("profileLoadText", "text").toString(), QStringLiteral("Do you want to load [P55] ?"));
         QVERIFY(UiDriver::waitFor([&] { return ui->item("previewRow_PITCH_P") != nullptr; }, 3000));
         QCOMPARE(ui->read("previewRow_PITCH_P", "rowText").toString(),
@@ -287,15 +293,23 @@ private slots:
         // Writes made while a full parameter read runs are refused: let any end first.
         QVERIFY(UiDriver::waitFor(
             [&] { return run.session->paramsReadyToSet() && !run.session->loadingParamsProcessing(); }, 30000));
+        const int before = run.sim->log().lines().size();
         QVERIFY(ui->click("profileLoadButton_NO"));
         QCOMPARE(ui->eval("profileLoadDialog.stage").toString(), QStringLiteral("loading"));
-        QCOMPARE(ui->read("profileLoadText", "text").toString(), QStringLiteral("Downloading..."));
+        QCOMPARE(ui->read("profileLoadText", "text").toString(), QStringLiteral("Writing 1 value..."));
         QVERIFY(!enabled("profileLoadButton_YES"));
         QVERIFY2(UiDriver::waitFor([&] { return gimbalValue("PITCH_P") == 55.0f; }, 15000),
                  "PITCH_P never reached the gimbal");
         QVERIFY2(waitClosed("profileLoadDialog", 20000), "the load dialog stayed open");
         QCOMPARE(gimbalValue("SERIAL_NUMBER"), serial);
         QCOMPARE(gimbalValue("BAUDRATE_COM2"), baud);
+        // Only the one change was written.
+        QStringList sets;
+        for (const QString &line : run.sim->log().lines().mid(before)) {
+            if (line.contains("PARAM_SET(23)"))
+                sets << line.section("PARAM_SET(23) ", 1).section(' ', 0, 0);
+        }
+        QCOMPARE(sets, QStringList{"PITCH_P=55"});
         for (const QString &line : run.sim->log().lines()) {
             QVERIFY2(
                 !(line.contains("PARAM_SET") && (line.contains("SERIAL_NUMBER=") || line.contains("BAUDRATE_COM2="))),
@@ -313,7 +327,7 @@ private slots:
         // The dialog says why: the reader's refusal with its line.
         QVERIFY(UiDriver::waitFor(
             [&] { return ui->read("profileLoadText", "text").toString().startsWith("Load profile failed:\nline 1"); },
-            ui->eval("profileLoadDialog.boundTimer.interval").toInt() + 2000));
+            5000));
         QVERIFY(ui->click("profileLoadButton_OK"));
         QVERIFY(waitClosed("profileLoadDialog"));
     }
@@ -328,6 +342,7 @@ private slots:
         // The default entry loads from its package folder, not from the user's.
         QVERIFY(ui->click("profileButton_LOAD"));
         QVERIFY(waitOpen("profileLoadDialog"));
+        QVERIFY(waitStage("ask"));
         QCOMPARE(ui->eval("profileLoadDialog.preview.rows[0].profile").toString(), QStringLiteral("42"));
         QVERIFY(ui->click("profileLoadButton_CANCEL"));
         QVERIFY(waitClosed("profileLoadDialog"));
@@ -498,6 +513,7 @@ private slots:
         QVERIFY(enabled("predefinedButton_LOAD PROFILE"));
         QVERIFY(ui->click("predefinedButton_LOAD PROFILE"));
         QVERIFY(waitOpen("profileLoadDialog"));
+        QVERIFY(waitStage("ask"));
         QCOMPARE(ui->eval("profileLoadDialog.preview.changes").toInt(), 1);
         QVERIFY(ui->click("profileLoadButton_YES"));
         QVERIFY2(UiDriver::waitFor([&] { return gimbalValue("YAW_P") == 33.0f; }, 15000),
