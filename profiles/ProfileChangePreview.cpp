@@ -70,7 +70,8 @@ QString ProfileChangePreview::numberText(double value)
 
 ProfileChangePreview ProfileChangePreview::compare(const QVariantList &handOver, const QVariantList &buffer)
 {
-    return compare(handOver, [&buffer](const QString &name, double *value) { return currentValue(name, buffer, value); });
+    return compare(handOver,
+                   [&buffer](const QString &name, double *value) { return currentValue(name, buffer, value); });
 }
 
 ProfileChangePreview ProfileChangePreview::compare(const QVariantList &handOver, const CurrentValue &current)

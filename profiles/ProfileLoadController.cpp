@@ -42,8 +42,7 @@ ProfileLoadController::ProfileLoadController(messagesManager *session, myXML *st
 
 QString ProfileLoadController::stateName() const
 {
-    static const char *const names[] = {"idle",     "reading", "ask",  "nothing",
-                                        "baudrate", "loading", "done", "failed"};
+    static const char *const names[] = {"idle", "reading", "ask", "nothing", "baudrate", "loading", "done", "failed"};
     return QString::fromLatin1(names[m_state]);
 }
 
@@ -167,8 +166,9 @@ void ProfileLoadController::accept()
     if (m_state != Asking)
         return;
     if (m_preview.baudRateChangeCount() > 0) {
-        setState(AskingBaudRate, QStringLiteral("This profile also changes a port baud rate.\nA device on that port "
-                                                "may stop answering.\nChange the baud rate too?"));
+        setState(AskingBaudRate,
+                 QStringLiteral("This profile also changes a port baud rate.\nA device on that port "
+                                "may stop answering.\nChange the baud rate too?"));
         return;
     }
     write(false);
@@ -197,8 +197,9 @@ void ProfileLoadController::write(bool baudRates)
     if (!m_session->gimbal()->connected())
         return fail(QStringLiteral("no gimbal is connected"));
     setProgress(0, m_writing.size());
-    setState(Writing, m_writing.size() == 1 ? QStringLiteral("Writing 1 value...")
-                                            : QStringLiteral("Writing %1 values...").arg(m_writing.size()));
+    setState(Writing,
+             m_writing.size() == 1 ? QStringLiteral("Writing 1 value...")
+                                   : QStringLiteral("Writing %1 values...").arg(m_writing.size()));
     m_writeBound.start(m_boundBaseMs + m_boundPerPairMs * m_writing.size());
     m_session->processLoadDataToBoard(handOver);
 }
@@ -211,8 +212,10 @@ void ProfileLoadController::writeCompleted()
     if (!m_unconfirmed.isEmpty())
         return fail(QStringLiteral("the gimbal did not take %1").arg(m_unconfirmed.join(QStringLiteral(", "))));
     setProgress(1, 1);
-    setState(Done, m_writing.size() == 1 ? QStringLiteral("[%1] loaded: 1 value changed.").arg(m_label)
-                                         : QStringLiteral("[%1] loaded: %2 values changed.").arg(m_label).arg(m_writing.size()));
+    setState(Done,
+             m_writing.size() == 1
+                 ? QStringLiteral("[%1] loaded: 1 value changed.").arg(m_label)
+                 : QStringLiteral("[%1] loaded: %2 values changed.").arg(m_label).arg(m_writing.size()));
     emit finished(true);
 }
 

@@ -63,8 +63,7 @@ public:
     // export's extra rows when `exportRows`); false, the reason in `error`,
     // when it cannot or while a value is unknown: a profile never holds a
     // placeholder that a later load would write to a gimbal.
-    static bool writeProfileFile(const QString &path, bool exportRows, const Gimbal *gimbal,
-                                 QString *error = nullptr);
+    static bool writeProfileFile(const QString &path, bool exportRows, const Gimbal *gimbal, QString *error = nullptr);
     static QString missingValues(const Gimbal *gimbal, bool exportRows);
 
     // The folder holding the file `url` names; the user profile folder for an empty one.

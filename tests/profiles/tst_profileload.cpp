@@ -64,8 +64,7 @@ struct LoadRig
         QObject::connect(&session, &messagesManager::isMavlinkV1ProtocolChanged, &serial,
                          &v_serialport::changeBaudrateForMavlinkV1);
         QObject::connect(&session, &messagesManager::isSystemConnectedChanged, &serial, &v_serialport::sys_connected);
-        QObject::connect(&serial, &v_serialport::hardwareConnected, &session,
-                         &messagesManager::requestHeartbeatStream);
+        QObject::connect(&serial, &v_serialport::hardwareConnected, &session, &messagesManager::requestHeartbeatStream);
         QObject::connect(&store, &myXML::dataToWriteToBoard, &session, &messagesManager::processLoadDataToBoard);
         // Reading only: the window's end-of-load corrections would write on their own.
         session.setEndOfLoadCorrections(false);
@@ -120,12 +119,13 @@ private slots:
         for (const QVariant &r : rig.load.preview().value("rows").toList()) {
             const QVariantMap m = r.toMap();
             rows << m.value("name").toString() + ":" + m.value("current").toString() + ":"
-                        + m.value("profile").toString() + ":" + m.value("kind").toString();
+                    + m.value("profile").toString() + ":" + m.value("kind").toString();
         }
         rows.sort();
-        QCOMPARE(rows, (QStringList{QStringLiteral("PITCH_P:%1:%2:change").arg(tilt + 5).arg(tilt),
-                                    QStringLiteral("ROLL_P:%1:%2:change").arg(roll + 7).arg(roll),
-                                    QStringLiteral("YAW_FOLLOW:%1:%2:change").arg(pan + 3).arg(pan)}));
+        QCOMPARE(rows,
+                 (QStringList{QStringLiteral("PITCH_P:%1:%2:change").arg(tilt + 5).arg(tilt),
+                              QStringLiteral("ROLL_P:%1:%2:change").arg(roll + 7).arg(roll),
+                              QStringLiteral("YAW_FOLLOW:%1:%2:change").arg(pan + 3).arg(pan)}));
         QCOMPARE(paramSets(rig.sim), QStringList());
 
         QSignalSpy finished(&rig.load, &ProfileLoadController::finished);
@@ -140,8 +140,9 @@ private slots:
         QCOMPARE(rig.held("YAW_FOLLOW"), pan);
         QStringList sets = paramSets(rig.sim);
         sets.sort();
-        QCOMPARE(sets, (QStringList{QStringLiteral("PITCH_P=%1").arg(tilt), QStringLiteral("ROLL_P=%1").arg(roll),
-                                    QStringLiteral("YAW_FOLLOW=%1").arg(pan)}));
+        QCOMPARE(sets,
+                 (QStringList{QStringLiteral("PITCH_P=%1").arg(tilt), QStringLiteral("ROLL_P=%1").arg(roll),
+                              QStringLiteral("YAW_FOLLOW=%1").arg(pan)}));
 
         // Loaded again: the gimbal holds it all, nothing is written.
         rig.sim.log().clear();
@@ -157,9 +158,9 @@ private slots:
     {
         QTest::addColumn<QByteArray>("content");
         QTest::addColumn<QString>("reason");
-        const QByteArray good = "<?xml version=\"1.0\"?><OstraProfiles><Params Index=\"PITCH_P\" Value=\"3\"/></OstraProfiles>";
-        QTest::newRow("cut file") << QByteArray("<?xml version=\"1.0\"?><OstraProfiles><Params Ind")
-                                  << "p.xml: line 1";
+        const QByteArray good =
+            "<?xml version=\"1.0\"?><OstraProfiles><Params Index=\"PITCH_P\" Value=\"3\"/></OstraProfiles>";
+        QTest::newRow("cut file") << QByteArray("<?xml version=\"1.0\"?><OstraProfiles><Params Ind") << "p.xml: line 1";
         QTest::newRow("not a profile") << QByteArray("<html><body>hello</body></html>")
                                        << "the file holds no parameter";
         QTest::newRow("no gimbal") << good << "no gimbal is connected";
@@ -201,7 +202,8 @@ private slots:
         }
         QVERIFY(!store.addNewProfile("half"));
         QVERIFY(!QFile::exists(userFolder() + "half.xml"));
-        QVERIFY2(refused.last().at(0).toString().contains("TRAVEL_MAX_PIT"), qPrintable(refused.last().at(0).toString()));
+        QVERIFY2(refused.last().at(0).toString().contains("TRAVEL_MAX_PIT"),
+                 qPrintable(refused.last().at(0).toString()));
         QVERIFY(store.saveBlocker().contains("TRAVEL_MAX_PIT"));
 
         gimbal.parameterReceived(ParameterTable::indexOf("TRAVEL_MAX_PIT"), 30);

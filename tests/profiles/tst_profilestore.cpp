@@ -525,7 +525,7 @@ private slots:
         QFile::remove(ini);
         {
             myXML store;
-        store.setGimbal(m_gimbal.data());
+            store.setGimbal(m_gimbal.data());
             QSignalSpy spy(&store, &myXML::sigUrlProfile);
             store.localStorageLoadUrlProfile();
             QCOMPARE(spy.count(), 1);

@@ -327,7 +327,11 @@ private slots:
         QVERIFY(waitOpen("profileLoadDialog"));
         // The dialog says why: the reader's refusal with its line.
         QVERIFY(UiDriver::waitFor(
-            [&] { return ui->read("profileLoadText", "text").toString().startsWith("Load profile failed:\nline 1"); },
+            [&] {
+                return ui->read("profileLoadText", "text")
+                    .toString()
+                    .startsWith("Load profile failed:\nBroken.xml: line 1");
+            },
             5000));
         QVERIFY(ui->click("profileLoadButton_OK"));
         QVERIFY(waitClosed("profileLoadDialog"));
