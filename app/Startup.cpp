@@ -30,6 +30,7 @@
 #include "settings/ServiceAddresses.h"
 #include "settings/usr_setting.h"
 #include "profiles/ProfileLoadController.h"
+#include "update/AppUpdateController.h"
 #include "update/appUpdate.h"
 
 #include <QApplication>
@@ -272,6 +273,8 @@ int runOstraDesktop(int argc, char *argv[], const StartupHooks &hooks)
     // The multi-step flows the screens start and bind to.
     auto profileLoad = std::make_unique<ProfileLoadController>(backend.session, backend.profileManager);
     ctx->setContextProperty(QStringLiteral("profileLoad"), profileLoad.get());
+    auto appUpdateFlow = std::make_unique<AppUpdateController>(backend.appUpdater);
+    ctx->setContextProperty(QStringLiteral("appUpdateFlow"), appUpdateFlow.get());
 
     // A scene that fails to load is not fatal: wiring and the loop run regardless.
     engine->load(hooks.sceneUrl.isEmpty() ? QUrl(QStringLiteral("qrc:/main.qml")) : QUrl(hooks.sceneUrl));
@@ -314,6 +317,7 @@ int runOstraDesktop(int argc, char *argv[], const StartupHooks &hooks)
     // The screens go first: bindings still alive while the backend objects are
     // deleted would read context objects that are already gone.
     engine.reset();
+    appUpdateFlow.reset();
     profileLoad.reset();
     policy.reset();
     backend.destroyAll();

@@ -280,8 +280,10 @@ private slots:
         QVERIFY(UiDriver::waitFor([&] { return ui->item("previewRow_PITCH_P") != nullptr; }, 3000));
         QCOMPARE(ui->read("previewRow_PITCH_P", "rowText").toString(),
                  QStringLiteral("PITCH_P %1 55").arg(int(gimbalValue("PITCH_P"))));
-        QVERIFY(ui->item("previewRow_SERIAL_NUMBER")); // shown as kept
-        QVERIFY(ui->item("previewRow_BAUDRATE_COM2"));
+        // The serial-number code shown as kept, the baud rate to be asked.
+        QCOMPARE(ui->eval("profileLoadDialog.preview.rows.map(function (r) { return r.name + ':' + r.kind }).join(' ')")
+                     .toString(),
+                 QStringLiteral("PITCH_P:change BAUDRATE_COM2:baudrate SERIAL_NUMBER:kept"));
         QCOMPARE(ui->eval("profileLoadDialog.preview.changes").toInt(), 2);
 
         // YES, then NO to the baud rate: everything else loads.
