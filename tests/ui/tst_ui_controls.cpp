@@ -217,9 +217,9 @@ private slots:
         const int boots = run.sim->gimbal()->bootCount();
         QVERIFY(ui->click("mountReboot"));
         QVERIFY(page->clickDialogButton("usr_dialog_changmounting", "OK"));
-        QVERIFY(page->dialogText("usr_dialog_changmounting", "dialogText", "Watting system reboot ...", 2000));
+        QVERIFY(page->dialogText("usr_dialog_changmounting", "dialogText", "Waiting for the system to reboot ...", 2000));
         QVERIFY(UiDriver::waitFor([&] { return run.sim->gimbal()->bootCount() > boots; }, 10000));
-        QVERIFY(page->dialogText("usr_dialog_changmounting", "dialogText", "System reboot succes !", 15000));
+        QVERIFY(page->dialogText("usr_dialog_changmounting", "dialogText", "System reboot success !", 15000));
         QCOMPARE(int(run.sim->gimbal()->componentId()), 171);
         QVERIFY(page->clickDialogButton("usr_dialog_changmounting", "ACCEPT"));
         QVERIFY(page->dialogGone("usr_dialog_changmounting"));

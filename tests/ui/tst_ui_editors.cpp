@@ -218,6 +218,44 @@ private slots:
         QTest::keyClick(ui->window(), Qt::Key_Escape);
     }
 
+    // The gimbal is out of tuning however the user leaves it after a nudge.
+    void accelTuningIsEndedOnEveryWayOut_data()
+    {
+        QTest::addColumn<QString>("way");
+        QTest::newRow("APPLY then CANCEL") << "CANCEL";
+        QTest::newRow("another settings tab") << "tab";
+        QTest::newRow("the CALIBRATE entry") << "calibrate";
+    }
+    void accelTuningIsEndedOnEveryWayOut()
+    {
+        QFETCH(QString, way);
+        if (!ui->isShown("settingsImu"))
+            QVERIFY(page->openSettingsEntry("IMU", "settingsImu"));
+        // A lit entry takes no click: back to CALIBRATE first.
+        if (ui->read("imuMenu_ACCEL_TUNING", "checked").toBool())
+            QVERIFY(ui->click("imuMenu_CALIBRATE"));
+        QVERIFY(ui->click("imuMenu_ACCEL_TUNING"));
+        QVERIFY(page->clickDialogButton("usr_dialog_selected_accel_tuning", "OK"));
+        QVERIFY(page->dialogGone("usr_dialog_selected_accel_tuning"));
+        QVERIFY(UiDriver::waitFor([&] { return ui->isShown("settingsAccelTuning"); }, 3000));
+        QVERIFY(ui->click("accelTuningEnable"));
+        QVERIFY(UiDriver::waitFor([&] { return ui->read("accelTuningEnable", "_status").toBool(); }, 2000));
+        QVERIFY(page->clickItem(page->child("accelTuningTilt", "plus")));
+        QVERIFY2(UiDriver::waitFor([&] { return run.sim->gimbal()->inAccelTuning(); }, 5000), "no tuning started");
+
+        if (way == "CANCEL") {
+            QVERIFY(ui->click("accelTuningApply"));
+            QVERIFY(page->clickDialogButton("usr_dialog_calib_accel_tuning", "CANCEL"));
+            QVERIFY(page->dialogGone("usr_dialog_calib_accel_tuning"));
+        } else if (way == "tab") {
+            QVERIFY(ui->click("settingsMenu_STIFFNESS"));
+        } else {
+            QVERIFY(ui->click("imuMenu_CALIBRATE"));
+        }
+        QVERIFY2(UiDriver::waitFor([&] { return !run.sim->gimbal()->inAccelTuning(); }, 5000),
+                 "the gimbal was left in tuning");
+    }
+
     // Unknown values are shown as such, and the editors take no typing.
     void editorsAreReadOnlyWhileTheGimbalIsAway()
     {
@@ -253,6 +291,8 @@ int main(int argc, char *argv[])
         config.serial = true;
         config.registerExtraPort = true;
         config.timing.stepMs = 300;
+        // The model that offers the accelerometer tuning.
+        config.model.systemId = 0x44;
         sim = std::make_unique<GimbalSimulator>();
         QString error;
         if (!sim->start(config, &error)) {

@@ -50,7 +50,7 @@ V_Dialog_Base {
             _text = "Auto-Tune success! Press WRITE PARAM to update new value or Press CANCEL"
             _labels = ["WRITE PARAM", "CANCEL"]
         } else if (n.state === "failed") {
-            _text = "Auto-Tune false. Please try agian! "; _labels = ["EXIT"]
+            _text = "Auto-Tune failed. Please try again! "; _labels = ["EXIT"]
             _data.autoTune_ctrl(false)
         } else if (n.state === "invalid") {
             _text = "Auto-Tune results are out of range.\nNothing was written. Please try again."; _labels = ["EXIT"]
@@ -157,6 +157,8 @@ V_Dialog_Base {
     V_DialogButtons {
         id: buttons
         labels: root._labels
+        // Room around "WRITE PARAM".
+        buttonWidth: layoutInfor._width_unit_lv1 * 3.4
         onChosen: function (label) { root._choose(label) }
     }
 }

@@ -10,7 +10,9 @@ V_Dialog_Base {
     function show_dialog(title, content, height, width, action) {
         _title = title; _content = content; _height = height; _width = width
         _action = action === undefined ? "" : action
-        state = (title === "ChangeBaudrate" || title === "ChangeCompid" || title === "ChangeMod") ? title : ""
+        // The state comes from the action; the title is what the user reads.
+        var kinds = ["ChangeBaudrate", "ChangeCompid", "ChangeMod"]
+        state = kinds.indexOf(_action) >= 0 ? _action : kinds.indexOf(title) >= 0 ? title : ""
         open()
     }
 

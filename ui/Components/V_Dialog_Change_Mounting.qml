@@ -5,7 +5,7 @@ V_Dialog_Reboot {
     id: root
     property var _compid: 0
     _steps: ["reboot_compid", "reboot_compid_process", "reconnect_compid"]
-    _done_text: "System reboot succes !"
+    _done_text: "System reboot success !"
     states: [State { name: "reboot_compid" }, State { name: "reboot_compid_process" },
              State { name: "reconnect_compid" }, State { name: "done" }, State { name: "failed" }]
 

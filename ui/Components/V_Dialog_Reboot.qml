@@ -30,7 +30,7 @@ V_Dialog_Base {
     function _advance() {
         if (state === _steps[0]) {
             state = _steps[1]
-            _step_text = "Watting system reboot ..."
+            _step_text = "Waiting for the system to reboot ..."
             _buttons_enabled = false
             rebootRequested()
             stepTimer.restart()

@@ -152,7 +152,7 @@ Item {
         function test_reboot_dialogs_data() {
             return [{ tag: "baud rate", component: baudRate, reboot: "reset_after_upgrade", done: "Change baudrate is Done !",
                       states: ["reboot_baudrate", "reboot_baudrate_wait", "reconnect_comport", "done"] },
-                    { tag: "mounting", component: mounting, reboot: "sendRebootGimbal", done: "System reboot succes !",
+                    { tag: "mounting", component: mounting, reboot: "sendRebootGimbal", done: "System reboot success !",
                       states: ["reboot_compid", "reboot_compid_process", "reconnect_compid", "done"] }]
         }
         function test_reboot_dialogs(row) {
@@ -163,7 +163,7 @@ Item {
             compare(d.state, row.states[0])
             compare(mainWindow.open, 1, "the dashboard is disabled")
             press(d, "OK")
-            compare(d._step_text, "Watting system reboot ...")
+            compare(d._step_text, "Waiting for the system to reboot ...")
             verify(!findChild(d, "dialogButton_OK").enabled)
             // Reconnected only once the gimbal's heartbeat is back.
             tryCompare(d, "state", row.states[2], 10000)
@@ -223,7 +223,7 @@ Item {
                 verify(d._step_text.indexOf("No heartbeat from component 171") >= 0)
                 verify(!findChild(d, "dialogButton_ACCEPT"))
             } else {
-                compare(d._step_text, "System reboot succes !")
+                compare(d._step_text, "System reboot success !")
             }
         }
 

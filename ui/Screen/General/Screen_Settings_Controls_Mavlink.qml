@@ -45,10 +45,10 @@ Item {
         baudWatch.watch(_baudPid)
     }
     function baudResult(ok) {
-        usr_dialog_change.show_dialog("ChangeBaudrate",
+        usr_dialog_change.show_dialog("CHANGE BAUD RATE",
             ok ? "CHANGE BAUDRATE \n\n Change baudrate success, press REBOOT to apply \n\n new baudrate ... "
                : "CHANGE BAUDRATE \n\n Change baudrate failed, choose baudrate and try again ... ",
-            layoutInfor._dialog_calib_height, layoutInfor._dialog_calib_width, "")
+            layoutInfor._dialog_calib_height, layoutInfor._dialog_calib_width, "ChangeBaudrate")
     }
     function writeMounting(pid, value, watch) {
         if (!_connected || pid === "")
@@ -61,19 +61,19 @@ Item {
     V_WriteWatch {
         id: compidWatch
         onFinished: function (ok) {
-            usr_dialog_change.show_dialog("ChangeCompid",
+            usr_dialog_change.show_dialog("CHANGE COMPONENT ID",
                 ok ? "CHANGE COMPID GIMBAL \n\n Change compid success, press REBOOT to apply \n\n new compid ... "
                    : "CHANGE COMPID GIMBAL \n\n Change compid failed, choose compid gimbal and try again ... ",
-                layoutInfor._dialog_calib_height, layoutInfor._dialog_calib_width, "")
+                layoutInfor._dialog_calib_height, layoutInfor._dialog_calib_width, "ChangeCompid")
         }
     }
     V_WriteWatch {
         id: modWatch
         onFinished: function (ok) {
-            usr_dialog_change.show_dialog("ChangeMod",
+            usr_dialog_change.show_dialog("CHANGE MOUNTING",
                 ok ? "CHANGE MOD GIMBAL \n\n Change MOD success, press REBOOT to apply MOD  ... "
                    : "CHANGE MOD GIMBAL \n\n Change mod failed, choose mod gimbal and try again ... ",
-                layoutInfor._dialog_calib_height, layoutInfor._dialog_calib_width, "")
+                layoutInfor._dialog_calib_height, layoutInfor._dialog_calib_width, "ChangeMod")
         }
     }
 

@@ -59,8 +59,9 @@ Item {
         }
         V_Button_Normal {
             objectName: "searchHomeButton"
-            width: root.width * 0.24; height: root._hh * 1.1
-            _header: "SEARCH HOME"; _headerPixelSize: 0.4
+            // Room between the label and the frame.
+            width: root.width * 0.3; height: root._hh * 1.1
+            _header: "SEARCH HOME"; _headerPixelSize: 0.36
             on_Click: {
                 if (!root._connected)
                     return
