@@ -29,6 +29,8 @@
 #include "session/messagesManager.h"
 #include "settings/ServiceAddresses.h"
 #include "settings/usr_setting.h"
+#include "profiles/ProfileLoadController.h"
+#include "update/AppUpdateController.h"
 #include "update/appUpdate.h"
 
 #include <QApplication>
@@ -245,6 +247,7 @@ int runOstraDesktop(int argc, char *argv[], const StartupHooks &hooks)
     Backend backend;
     backend.trace = hooks.trace;
     createBackend(backend);
+    backend.profileManager->setGimbal(backend.session->gimbal());
     publishBackend(backend, ctx);
     // The connected gimbal, one singleton the screens bind to by name.
     GimbalQml::registerTypes(backend.session->gimbal());
@@ -266,6 +269,12 @@ int runOstraDesktop(int argc, char *argv[], const StartupHooks &hooks)
     // How a lost gimbal is found again; it works the two links, so it goes before them.
     auto policy = std::make_unique<ReconnectPolicy>(backend.serial, backend.socket);
     ctx->setContextProperty(QStringLiteral("reconnectPolicy"), policy.get());
+
+    // The multi-step flows the screens start and bind to.
+    auto profileLoad = std::make_unique<ProfileLoadController>(backend.session, backend.profileManager);
+    ctx->setContextProperty(QStringLiteral("profileLoad"), profileLoad.get());
+    auto appUpdateFlow = std::make_unique<AppUpdateController>(backend.appUpdater);
+    ctx->setContextProperty(QStringLiteral("appUpdateFlow"), appUpdateFlow.get());
 
     // A scene that fails to load is not fatal: wiring and the loop run regardless.
     engine->load(hooks.sceneUrl.isEmpty() ? QUrl(QStringLiteral("qrc:/main.qml")) : QUrl(hooks.sceneUrl));
@@ -308,6 +317,8 @@ int runOstraDesktop(int argc, char *argv[], const StartupHooks &hooks)
     // The screens go first: bindings still alive while the backend objects are
     // deleted would read context objects that are already gone.
     engine.reset();
+    appUpdateFlow.reset();
+    profileLoad.reset();
     policy.reset();
     backend.destroyAll();
     app.reset();

@@ -559,11 +559,17 @@ int CliRunner::paramsSave()
             QTemporaryDir scratch;
             const QString copy = scratch.filePath(QStringLiteral("profile.xml"));
             QFile written(copy);
-            if (!scratch.isValid() || !myXML::writeProfileFile(copy, false) || !written.open(QIODevice::ReadOnly))
+            QString error;
+            if (!scratch.isValid())
                 return fail(QStringLiteral("cannot write the profile"));
+            if (!myXML::writeProfileFile(copy, false, m_link->session()->gimbal(), &error)
+                || !written.open(QIODevice::ReadOnly))
+                return fail(QStringLiteral("cannot write the profile: %1").arg(error));
             bytes = written.readAll();
-        } else if (!myXML::writeProfileFile(path, false)) {
-            return fail(QStringLiteral("cannot write %1").arg(path));
+        } else {
+            QString error;
+            if (!myXML::writeProfileFile(path, false, m_link->session()->gimbal(), &error))
+                return fail(QStringLiteral("cannot write %1: %2").arg(path, error));
         }
     }
     if (CliOptions::isStdio(path)) {

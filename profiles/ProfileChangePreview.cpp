@@ -70,6 +70,12 @@ QString ProfileChangePreview::numberText(double value)
 
 ProfileChangePreview ProfileChangePreview::compare(const QVariantList &handOver, const QVariantList &buffer)
 {
+    return compare(handOver,
+                   [&buffer](const QString &name, double *value) { return currentValue(name, buffer, value); });
+}
+
+ProfileChangePreview ProfileChangePreview::compare(const QVariantList &handOver, const CurrentValue &current)
+{
     ProfileChangePreview p;
     p.m_readable = true;
     // Whole pairs only, as the session reads them.
@@ -83,7 +89,7 @@ ProfileChangePreview ProfileChangePreview::compare(const QVariantList &handOver,
         bool numeric = false;
         const float wanted = row.profile.toFloat(&numeric);
         double now = 0;
-        const bool known = currentValue(row.name, buffer, &now);
+        const bool known = current(row.name, &now) && std::isfinite(now);
         if (known)
             row.current = numberText(now);
         if (ParameterTable::indexOf(row.name) < 0) {
@@ -181,12 +187,9 @@ QString ProfileChangePreview::summary() const
 QVariantList ProfileChangePreview::handOver(bool baudRatesAllowed) const
 {
     QVariantList out;
-    for (int i = 0; i + 1 < m_pairs.size(); i += 2) {
-        const QString name = m_pairs.at(i).toString();
-        bool numeric = false;
-        m_pairs.at(i + 1).toString().toFloat(&numeric);
-        if (numeric && ProfileCarryRule::carried(name, baudRatesAllowed))
-            out << m_pairs.at(i) << m_pairs.at(i + 1);
+    for (const Row &r : m_rows) {
+        if (r.kind == Kind::Change || (r.kind == Kind::BaudRate && baudRatesAllowed))
+            out << r.name << r.profile;
     }
     return out;
 }

@@ -5,6 +5,8 @@
 #include <QVariantMap>
 #include <QVector>
 
+#include <functional>
+
 // What loading a profile would change on the gimbal: every pair of a
 // hand-over list compared with the value the gimbal holds now, as the value
 // buffer shows it, and the hand-over list that may go to the session.
@@ -30,6 +32,11 @@ public:
     // A preview of a file that could not be read.
     ProfileChangePreview() = default;
 
+    // The gimbal's value of a parameter name as the gimbal holds it; false
+    // when it is not known.
+    using CurrentValue = std::function<bool(const QString &name, double *value)>;
+
+    static ProfileChangePreview compare(const QVariantList &handOver, const CurrentValue &current);
     static ProfileChangePreview compare(const QVariantList &handOver, const QVariantList &buffer);
     // Reads the profile file; unreadable when it cannot be opened, is refused
     // by ProfileReader or holds no pair.
@@ -48,8 +55,9 @@ public:
     int baudRateChangeCount() const;
     bool nothingToChange() const { return changeCount() == 0; }
 
-    // The pairs to hand over, in file order: everything the carry rule allows,
-    // baud rates only when `baudRatesAllowed`.
+    // The pairs to hand over, in file order: the changes the carry rule
+    // allows (a value the gimbal already holds is not written again), baud
+    // rates only when `baudRatesAllowed`.
     QVariantList handOver(bool baudRatesAllowed) const;
 
     // The gimbal's value of parameter `name` from the buffer, converted back

@@ -1,6 +1,8 @@
 #include "profiles/myXML.h"
 
 #include "core/SharedState.h"
+#include "session/Gimbal.h"
+#include "session/GimbalIdentity.h"
 #include "core/AtomicFileWriter.h"
 #include "core/PlainFileName.h"
 #include "core/StorePath.h"
@@ -35,61 +37,153 @@ myXML::myXML(QObject *parent)
     loadProfileList();
 }
 
-bool myXML::writeProfile(const QString &folder, const QString &name, bool exportRows)
+bool myXML::writeProfile(const QString &folder, const QString &name, bool exportRows, QString *error)
 {
-    if (!PlainFileName::isPlain(name))
+    if (!PlainFileName::isPlain(name)) {
+        *error = QStringLiteral("\"%1\" is not a file name").arg(name);
         return false;
+    }
     StorePath::ensureFolder(folder);
     // Only a name ending in ".xml" (case-sensitive) keeps its name: one with
     // ".xml" elsewhere, as a typed display name may have, would be stored
     // without the suffix and never listed again.
     const QString fileName = name.endsWith(QLatin1String(".xml")) ? name : name + QStringLiteral(".xml");
 
-    return writeProfileFile(StorePath::join(folder, fileName), exportRows);
+    return writeProfileFile(StorePath::join(folder, fileName), exportRows, m_gimbal, error);
 }
 
-bool myXML::writeProfileFile(const QString &path, bool exportRows)
+QString myXML::missingValues(const Gimbal *gimbal, bool exportRows)
 {
-    AtomicFileWriter out(path);
-    if (!out.open())
+    if (!gimbal || !gimbal->connected())
+        return QStringLiteral("no gimbal is connected");
+    QStringList missing;
+    for (int index : ParameterTable::profileOrder(exportRows)) {
+        const GimbalParameter *p = gimbal->paramAt(index);
+        if (!p || !p->known())
+            missing.append(ParameterTable::nameAt(index));
+    }
+    if (missing.isEmpty())
+        return QString();
+    const int shown = 4;
+    QString names = QStringList(missing.mid(0, shown)).join(QStringLiteral(", "));
+    if (missing.size() > shown)
+        names += QStringLiteral(" and %1 more").arg(missing.size() - shown);
+    return QStringLiteral("the gimbal's values are not all read yet (%1)").arg(names);
+}
+
+namespace {
+
+int wholeValue(const Gimbal *gimbal, int index)
+{
+    const GimbalParameter *p = gimbal ? gimbal->paramAt(index) : nullptr;
+    return p && p->known() ? ParameterTable::truncate(p->raw()) : 0;
+}
+
+} // namespace
+
+QString myXML::firmwareVersion() const
+{
+    // Only the low six bits of the third part are the version.
+    return QStringLiteral("%1.%2.%3")
+        .arg(wholeValue(m_gimbal, ParameterTable::kVersionX))
+        .arg(wholeValue(m_gimbal, ParameterTable::kVersionY))
+        .arg(wholeValue(m_gimbal, ParameterTable::kVersionZ) & 63);
+}
+
+QString myXML::modelNameOf(const QString &modelCode) const
+{
+    bool ok = false;
+    const int code = modelCode.toInt(&ok);
+    if (!ok)
+        return QString();
+    return GimbalIdentity::modelName(code, wholeValue(m_gimbal, ParameterTable::kSerialNumber),
+                                     m_gimbal && m_gimbal->connected() ? m_gimbal->baseMode() : 0);
+}
+
+QString myXML::gimbalFields() const
+{
+    QString udid = m_gimbal ? m_gimbal->uniqueId() : QString();
+    udid.remove(QLatin1Char(' '));
+    return QStringList{QString::number(m_gimbal ? m_gimbal->modelCode() : -1), udid, firmwareVersion()}.join(
+        QStringLiteral("---"));
+}
+
+QString myXML::profileFileName(const QString &name, const QString &camera, const QString &lens) const
+{
+    return QStringList{name, camera, lens, gimbalFields()}.join(QStringLiteral("---"));
+}
+
+QString myXML::exportFileName() const
+{
+    return QStringList{m_gimbal ? m_gimbal->modelName() : QString(), QStringLiteral("camera"), QStringLiteral("len"),
+                       gimbalFields()}
+        .join(QStringLiteral("---"));
+}
+
+QString myXML::saveBlocker() const
+{
+    return missingValues(m_gimbal, false);
+}
+
+bool myXML::writeProfileFile(const QString &path, bool exportRows, const Gimbal *gimbal, QString *error)
+{
+    QString scratch;
+    QString &why = error ? *error : scratch;
+    why = missingValues(gimbal, exportRows);
+    if (!why.isEmpty())
         return false;
+    AtomicFileWriter out(path);
+    if (!out.open()) {
+        why = QStringLiteral("cannot write %1").arg(QFileInfo(path).fileName());
+        return false;
+    }
     QXmlStreamWriter xml(out.device());
     xml.setAutoFormatting(true);
     xml.writeStartDocument();
     xml.writeStartElement(QStringLiteral("OstraProfiles"));
-    const QVariantList &buffer = SharedState::valueBuffer();
     for (int index : ParameterTable::profileOrder(exportRows)) {
         xml.writeEmptyElement(QStringLiteral("Params"));
         xml.writeAttribute(QStringLiteral("Index"), ParameterTable::nameAt(index));
-        xml.writeAttribute(QStringLiteral("Value"), QString::number(ParameterTable::storedValue(index, buffer)));
+        xml.writeAttribute(QStringLiteral("Value"),
+                           QString::number(ParameterTable::storedValue(index, gimbal->paramAt(index)->raw())));
     }
     xml.writeEndElement();
     xml.writeEndDocument();
-    if (xml.hasError()) {
+    if (xml.hasError())
         out.cancel();
+    if (xml.hasError() || !out.commit()) {
+        why = QStringLiteral("cannot write %1").arg(QFileInfo(path).fileName());
         return false;
     }
-    return out.commit();
+    return true;
 }
 
-void myXML::saveXML(QString name)
+bool myXML::saveXML(QString name)
 {
-    writeProfile(m_userFolder, name, false);
+    QString error;
+    if (writeProfile(m_userFolder, name, false, &error))
+        return true;
+    emit profileSaveRefused(QStringLiteral("Profile not saved: %1.").arg(error));
+    return false;
 }
 
-void myXML::addNewProfile(QString profileName)
+bool myXML::addNewProfile(QString profileName)
 {
-    if (!PlainFileName::isPlain(profileName))
-        return;
+    if (!saveXML(profileName))
+        return false;
     if (!m_profileList.contains(profileName))
         m_profileList.append(profileName);
-    saveXML(profileName);
+    return true;
 }
 
 void myXML::addNewProfileDesktop(QString profileNameDesktop)
 {
+    QString error;
+    const bool written = writeProfile(m_desktopFolder, profileNameDesktop, true, &error);
+    if (!written)
+        emit profileSaveRefused(QStringLiteral("Settings not exported: %1.").arg(error));
     // The export dialog closes on this signal and reports whether the file was written.
-    emit signalCreateFileDesktop(writeProfile(m_desktopFolder, profileNameDesktop, true));
+    emit signalCreateFileDesktop(written);
 }
 
 bool myXML::readPairs(const QString &path, QVariantList *pairs, QString *error)

@@ -9,18 +9,35 @@
 
 #include "profiles/ProfileChangePreview.h"
 
-// The profile store: writes the current parameter values from the value
-// buffer to profile files, reads profile files back into a hand-over list for
+// The profile store: writes the connected gimbal's parameter values to
+// profile files (only when every value is known), reads profile files back into a hand-over list for
 // the session, imports and removes profiles and keeps the profile-name list.
+class Gimbal;
+
 class myXML : public QObject
 {
     Q_OBJECT
 public:
     explicit myXML(QObject *parent = nullptr);
 
-    Q_INVOKABLE void saveXML(QString name);
-    Q_INVOKABLE void addNewProfile(QString profileName);
+    // The gimbal whose values a save writes.
+    void setGimbal(const Gimbal *gimbal) { m_gimbal = gimbal; }
+
+    // False, with profileSaveRefused, when nothing was written.
+    Q_INVOKABLE bool saveXML(QString name);
+    Q_INVOKABLE bool addNewProfile(QString profileName);
     Q_INVOKABLE void addNewProfileDesktop(QString profileNameDesktop);
+    // The six-field name of a new profile: name---camera---lens---model
+    // code---UDID---firmware x.y.z, from the connected gimbal (the store adds ".xml").
+    Q_INVOKABLE QString profileFileName(const QString &name, const QString &camera, const QString &lens) const;
+    // The export's name: the model name, "camera", "len", then as above.
+    Q_INVOKABLE QString exportFileName() const;
+    // The connected gimbal's firmware as "x.y.z", as profile names and package profiles carry it.
+    Q_INVOKABLE QString firmwareVersion() const;
+    // The model name of a profile's model code, as the connected gimbal's variant names it.
+    Q_INVOKABLE QString modelNameOf(const QString &modelCode) const;
+    // Why a save would be refused now, for the screens; empty when it may go.
+    Q_INVOKABLE QString saveBlocker() const;
     Q_INVOKABLE void loadXML(QString name, QString path);
     Q_INVOKABLE void loadXML_URL(QString name, QString url);
     Q_INVOKABLE void loadWREN_profile(QString name);
@@ -42,10 +59,15 @@ public:
     // order; false (no pairs, the reason in `error`) when the file cannot be
     // opened or is refused by ProfileReader.
     static bool readPairs(const QString &path, QVariantList *pairs, QString *error = nullptr);
-    // Writes the value buffer's parameters as a profile file at `path`
-    // (with the export's extra rows when `exportRows`); false when it cannot.
-    static bool writeProfileFile(const QString &path, bool exportRows);
+    // Writes the gimbal's parameters as a profile file at `path` (with the
+    // export's extra rows when `exportRows`); false, the reason in `error`,
+    // when it cannot or while a value is unknown: a profile never holds a
+    // placeholder that a later load would write to a gimbal.
+    static bool writeProfileFile(const QString &path, bool exportRows, const Gimbal *gimbal, QString *error = nullptr);
+    static QString missingValues(const Gimbal *gimbal, bool exportRows);
 
+    // The folder holding the file `url` names; the user profile folder for an empty one.
+    QString folderOfUrl(const QString &url) const;
     QString userProfileFolder() const { return m_userFolder; }
     QString wrenFolder() const { return m_wrenFolder; }
     QString referenceFolder() const { return m_referenceFolder; }
@@ -62,12 +84,15 @@ signals:
     void sigUrlProfile(QString localStorage);
     // A load found the file damaged, cut or over its bound; nothing was handed over.
     void profileRefused(QString reason);
+    // A save or export wrote nothing; the reason for the user.
+    void profileSaveRefused(QString reason);
 
 private:
-    bool writeProfile(const QString &folder, const QString &name, bool exportRows);
+    bool writeProfile(const QString &folder, const QString &name, bool exportRows, QString *error);
     void readProfile(const QString &path);
-    QString folderOfUrl(const QString &url) const;
     QVariantMap preview(const QString &path);
+    // model code---UDID---firmware of the connected gimbal.
+    QString gimbalFields() const;
     bool writeProfileList();
 
     QList<QString> m_profileList;
@@ -76,6 +101,7 @@ private:
     QString m_referenceFolder;
     QString m_desktopFolder;
     QSettings m_settings;
+    const Gimbal *m_gimbal = nullptr;
     ProfileChangePreview m_pending;
     bool m_hasPending = false;
 };

@@ -466,6 +466,16 @@ int ParameterTable::storedValue(int index, const QVariantList &buffer)
     return buffer.value(slot).toInt() - (conversionOf(index) == Conversion::PlusOne ? 1 : 0);
 }
 
+int ParameterTable::storedValue(int index, float raw)
+{
+    // Through the slots, so a file holds what it always held for this value.
+    QVariantList scratch;
+    for (int i = 0; i < 256; ++i)
+        scratch.append(QVariant());
+    spread(index, raw, scratch);
+    return storedValue(index, scratch);
+}
+
 QVector<int> ParameterTable::exportOrder()
 {
     QVector<int> byRow;

@@ -96,6 +96,8 @@ public:
     // The value a profile or the export holds for parameter `index`: the
     // primary slot as an integer, channels counted from 0 as the gimbal does.
     static int storedValue(int index, const QVariantList &buffer);
+    // The same for the number the gimbal holds.
+    static int storedValue(int index, float raw);
 
     // Rows of the settings export, in file order (a parameter may repeat).
     static QVector<int> exportOrder();

@@ -61,6 +61,10 @@ void appUpdate::checkForUpdates(bool force)
         kit->setUseCustomInstallProcedures(m_url, true);
         kit->setModuleVersion(m_url, QCoreApplication::applicationVersion());
         kit->checkForUpdates(m_url);
+    } else if (!force) {
+        // Not asked again: the values found earlier are reported again, so a
+        // second opening of the dialog shows them instead of waiting.
+        resetControls();
     }
     if (force)
         resetControls();
@@ -293,6 +297,7 @@ void appUpdate::onDownloadFinished()
         openDownloadFolder(path);
         return;
     }
+    emit app_inforDownloaded(path);
     openDownload(path);
 }
 

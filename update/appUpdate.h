@@ -51,6 +51,8 @@ signals:
     // The check or the download failed (HTTP error, cut, bad redirect, over
     // its bound, not written) or the release page is not a web address.
     void app_inforFailed(QString reason);
+    // The installer was downloaded whole and its checksum matched; it is opened next.
+    void app_inforDownloaded(QString path);
     void showNormal();
     void close();
     void app_destroyDownload();

@@ -8,6 +8,7 @@
 #include "core/SharedState.h"
 #include "profiles/ExportSettings.h"
 #include "profiles/myXML.h"
+#include "session/Gimbal.h"
 #include "session/ParameterCatalogue.h"
 #include "session/ParameterTable.h"
 #include "session/messagesManager.h"
@@ -96,11 +97,16 @@ private slots:
     void profileRowsGiveBackWhatWasReceived()
     {
         QFETCH(bool, desktop);
-        QVERIFY(spreadAll());
+        // The gimbal as it received every value; the store writes from it.
+        Gimbal gimbal;
+        gimbal.setConnected(true);
+        for (int index = 0; index < ParameterTable::kCount; ++index)
+            gimbal.parameterReceived(index, valueFor(index));
         const QString data = appDataFolder();
         removeTree(data + QStringLiteral("/user_profiles"));
         removeTree(desktopFolder() + QStringLiteral("/KorvelProfile"));
         myXML store;
+        store.setGimbal(&gimbal);
         QString path;
         if (desktop) {
             store.addNewProfileDesktop(QStringLiteral("all"));

@@ -2,6 +2,8 @@
 // value buffer through the parameter catalogue, the rule of what a profile
 // may carry, and the store's two-step load that hands over what was shown.
 #include "core/SharedState.h"
+#include "session/Gimbal.h"
+#include "session/ParameterTable.h"
 #include "profiles/ExportSettings.h"
 #include "profiles/ProfileCarryRule.h"
 #include "profiles/ProfileChangePreview.h"
@@ -183,9 +185,9 @@ private slots:
                                "ROLL_P",  "x",  "BAUDRATE_COM4", "57600", "IMU_RATE",      "10"};
         const ProfileChangePreview p = ProfileChangePreview::compare(pairs(flat), gimbalBuffer());
         QCOMPARE(texts(p.handOver(false)), (QStringList{"PITCH_P", "55", "IMU_RATE", "10"}));
-        QCOMPARE(texts(p.handOver(true)),
-                 (QStringList{"PITCH_P", "55", "BAUDRATE_COM2", "57600", "BAUDRATE_COM4", "57600", "IMU_RATE", "10"}));
-        QCOMPARE(p.toVariantMap().value("pairs").toInt(), 4);
+        // BAUDRATE_COM4 already holds 57600: a value the gimbal has is not written again.
+        QCOMPARE(texts(p.handOver(true)), (QStringList{"PITCH_P", "55", "BAUDRATE_COM2", "57600", "IMU_RATE", "10"}));
+        QCOMPARE(p.toVariantMap().value("pairs").toInt(), 3);
     }
 
     void unreadableFiles_data()
@@ -264,7 +266,8 @@ private slots:
         QVERIFY(writeFile(userFolder() + "p.xml", profileOf({"PITCH_P", "1"})));
         QVERIFY(store.loadPreviewed(false));
         QCOMPARE(data.count(), 1);
-        QCOMPARE(texts(data.last().at(0).toList()), (QStringList{"PITCH_P", "55", "ROLL_P", "40.7"}));
+        // ROLL_P already holds 40.7: only the change goes out.
+        QCOMPARE(texts(data.last().at(0).toList()), (QStringList{"PITCH_P", "55"}));
         QVERIFY(!store.loadPreviewed(false));
         QCOMPARE(data.count(), 1);
 
@@ -286,7 +289,12 @@ private slots:
     // The export reports whether its files were written.
     void exportReportsTheOutcome()
     {
+        Gimbal gimbal;
+        gimbal.setConnected(true);
+        for (int index = 0; index < ParameterTable::kCount; ++index)
+            gimbal.parameterReceived(index, 1);
         myXML store;
+        store.setGimbal(&gimbal);
         ExportSettings csv;
         QSignalSpy done(&store, &myXML::signalCreateFileDesktop);
         QVERIFY(csv.createFile());

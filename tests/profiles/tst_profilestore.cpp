@@ -2,6 +2,8 @@
 // folders: byte-exact profiles, the name rules, loading, importing, removing,
 // the name list, the remembered import folder and bad input.
 #include "core/SharedState.h"
+#include "session/Gimbal.h"
+#include "session/ParameterTable.h"
 #include "profiles/ProfileReader.h"
 #include "profiles/myXML.h"
 #include "support/StoreTestEnv.h"
@@ -37,15 +39,19 @@ QString scratch()
     return TestEnv::tempRoot() + QStringLiteral("/scratch/");
 }
 
-// Every slot holds its own number, as the session stores it (a float), with a
-// negative offset and a remote channel of 1 for the rows that need them.
-void fillBuffer()
+// Every parameter holds the number of the slot it was always shown in, with
+// a negative offset and a remote channel of 1 (0 on the gimbal) for the rows
+// that need them, so the golden files keep their values.
+void fillGimbal(Gimbal &gimbal)
 {
-    QVariantList &b = SharedState::valueBuffer();
-    for (int slot = 0; slot < SharedState::kBufferSize; ++slot)
-        b[slot] = double(slot);
-    b[46] = -12.0;
-    b[65] = 1.0;
+    gimbal.setConnected(true);
+    for (int index = 0; index < ParameterTable::kCount; ++index) {
+        const int slot = ParameterTable::primarySlot(index);
+        float shown = slot == 46 ? -12.0f : slot == 65 ? 1.0f : float(qMax(0, slot));
+        if (ParameterTable::conversionOf(index) == ParameterTable::Conversion::PlusOne)
+            shown -= 1.0f;
+        gimbal.parameterReceived(index, shown);
+    }
 }
 
 QStringList texts(const QVariantList &list)
@@ -71,6 +77,7 @@ const QByteArray kHeader = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
 class ProfileStoreTest : public QObject
 {
     Q_OBJECT
+    QScopedPointer<Gimbal> m_gimbal;
 private slots:
     void initTestCase()
     {
@@ -82,37 +89,55 @@ private slots:
     void init()
     {
         SharedState::resetValueBuffer();
+        // Every value read, as a save needs it.
+        m_gimbal.reset(new Gimbal);
+        fillGimbal(*m_gimbal);
         removeTree(appDataFolder());
         removeTree(exportFolder());
         removeTree(scratch());
         QDir().mkpath(scratch());
     }
 
-    void savedProfileIsByteExact_data()
-    {
-        QTest::addColumn<bool>("filled");
-        QTest::addColumn<QString>("golden");
-        QTest::newRow("unfilled slots") << false << "profile_unfilled.xml";
-        QTest::newRow("filled slots") << true << "profile_filled.xml";
-    }
     void savedProfileIsByteExact()
     {
-        QFETCH(bool, filled);
-        QFETCH(QString, golden);
-        if (filled)
-            fillBuffer();
         // A longer file of the same name is replaced completely.
         QVERIFY(writeFile(userFolder() + "p.xml", QByteArray(10000, 'x')));
         myXML store;
-        store.saveXML(QStringLiteral("p"));
-        QCOMPARE(readFile(userFolder() + "p.xml"), readFile(sourceData("profiles", golden)));
+        store.setGimbal(m_gimbal.data());
+        QVERIFY(store.saveXML(QStringLiteral("p")));
+        QCOMPARE(readFile(userFolder() + "p.xml"), readFile(sourceData("profiles", "profile_filled.xml")));
         QCOMPARE(filesBelow(userFolder()), QStringList{"p.xml"});
+    }
+
+    // Values not read (a read running or failed) are never saved as
+    // placeholders that a later load would write: the save and the export
+    // refuse, and an existing file stays as it was.
+    void saveWithUnknownValuesWritesNothing()
+    {
+        m_gimbal.reset(new Gimbal);
+        m_gimbal->setConnected(true);
+        m_gimbal->parameterReceived(ParameterTable::indexOf("PITCH_P"), 5);
+        QVERIFY(writeFile(userFolder() + "p.xml", "old"));
+        myXML store;
+        store.setGimbal(m_gimbal.data());
+        QSignalSpy refused(&store, &myXML::profileSaveRefused);
+        QSignalSpy desktop(&store, &myXML::signalCreateFileDesktop);
+        QVERIFY(!store.saveXML(QStringLiteral("p")));
+        QVERIFY(!store.addNewProfile(QStringLiteral("q")));
+        store.addNewProfileDesktop(QStringLiteral("e"));
+        QCOMPARE(readFile(userFolder() + "p.xml"), QByteArray("old"));
+        QCOMPARE(filesBelow(userFolder()), QStringList{"p.xml"});
+        QVERIFY(filesBelow(exportFolder()).isEmpty());
+        QCOMPARE(desktop.count(), 1);
+        QCOMPARE(desktop.at(0).at(0).toBool(), false);
+        QCOMPARE(refused.count(), 3);
+        QVERIFY2(refused.at(0).at(0).toString().contains("ROLL_P"), qPrintable(refused.at(0).at(0).toString()));
     }
 
     void exportIsByteExactAndSignalled()
     {
-        fillBuffer();
         myXML store;
+        store.setGimbal(m_gimbal.data());
         QSignalSpy done(&store, &myXML::signalCreateFileDesktop);
         const QString name = QStringLiteral("Egret---camera---len---4---0011AABBCCDD2233---7.8.67");
         store.addNewProfileDesktop(name);
@@ -147,6 +172,7 @@ private slots:
         QFETCH(QString, name);
         QFETCH(QString, file);
         myXML store;
+        store.setGimbal(m_gimbal.data());
         store.saveXML(name);
         QCOMPARE(filesBelow(userFolder()), QStringList{file});
     }
@@ -154,6 +180,7 @@ private slots:
     void loadHandsOverPairsInFileOrder()
     {
         myXML store;
+        store.setGimbal(m_gimbal.data());
         QSignalSpy spy(&store, &myXML::dataToWriteToBoard);
         store.loadXML(QStringLiteral("profile_filled.xml"), sourceData("profiles", QString()));
         QCOMPARE(spy.count(), 1);
@@ -171,8 +198,8 @@ private slots:
 
     void saveThenLoadRoundTrip()
     {
-        fillBuffer();
         myXML store;
+        store.setGimbal(m_gimbal.data());
         store.addNewProfile(QStringLiteral("round"));
         SharedState::resetValueBuffer();
         QSignalSpy spy(&store, &myXML::dataToWriteToBoard);
@@ -228,6 +255,7 @@ private slots:
             arg = QUrl::fromLocalFile(arg.mid(4)).toString();
 
         myXML store;
+        store.setGimbal(m_gimbal.data());
         QSignalSpy spy(&store, &myXML::dataToWriteToBoard);
         if (call == "loadXML")
             store.loadXML(QStringLiteral("p.xml"), arg);
@@ -307,6 +335,7 @@ private slots:
         // of the catalogue go to the gimbal.
         QVERIFY(writeFile(scratch() + "doc.xml", document));
         myXML store;
+        store.setGimbal(m_gimbal.data());
         QSignalSpy handed(&store, &myXML::dataToWriteToBoard);
         QSignalSpy refused(&store, &myXML::profileRefused);
         store.loadXML(QStringLiteral("doc.xml"), scratch());
@@ -323,6 +352,7 @@ private slots:
     void unreadableProfileEmitsNothing()
     {
         myXML store;
+        store.setGimbal(m_gimbal.data());
         QSignalSpy spy(&store, &myXML::dataToWriteToBoard);
         store.loadXML(QStringLiteral("missing.xml"), scratch() + "new/folder");
         QVERIFY(QFileInfo(scratch() + "new/folder").isDir()); // made on first use
@@ -346,6 +376,7 @@ private slots:
         f.write("-->\n<Params Index=\"ROLL_P\" Value=\"3\"/>\n</OstraProfiles>\n");
         f.close();
         myXML store;
+        store.setGimbal(m_gimbal.data());
         QSignalSpy spy(&store, &myXML::dataToWriteToBoard);
         QSignalSpy refused(&store, &myXML::profileRefused);
         store.loadXML(QStringLiteral("huge.xml"), scratch());
@@ -363,6 +394,7 @@ private slots:
         QVERIFY(writeFile(userFolder() + "p.xml", "old"));
         QVERIFY(writeFile(scratch() + "d/p.xml", "new profile"));
         myXML store;
+        store.setGimbal(m_gimbal.data());
         QSignalSpy reload(&store, &myXML::sigReloadProfile);
         QSignalSpy list(&store, &myXML::profileListLoaded);
         store.importProfile(QUrl::fromLocalFile(scratch() + "d/p.xml").toString());
@@ -377,6 +409,7 @@ private slots:
     {
         QVERIFY(writeFile(scratch() + "my profile.xml", "content"));
         myXML store;
+        store.setGimbal(m_gimbal.data());
         store.importProfile(QUrl::fromLocalFile(scratch() + "my profile.xml").toString());
         QCOMPARE(readFile(userFolder() + "my profile.xml"), QByteArray("content"));
     }
@@ -405,6 +438,7 @@ private slots:
         QVERIFY(writeFile(scratch() + "big/p.xml", QByteArray(600 << 10, ' ')));
         source = source.startsWith("USER/") ? userFolder() + source.mid(5) : scratch() + source;
         myXML store;
+        store.setGimbal(m_gimbal.data());
         QSignalSpy reload(&store, &myXML::sigReloadProfile);
         QSignalSpy refused(&store, &myXML::profileRefused);
         store.importProfile(QUrl::fromLocalFile(source).toString());
@@ -419,6 +453,7 @@ private slots:
     void nameListFileAndSampleNames()
     {
         myXML store;
+        store.setGimbal(m_gimbal.data());
         QSignalSpy spy(&store, &myXML::profileListLoaded);
         store.add_profileName_toList({"a.b.xml", "profile3.xml", "../up.xml", "sub/x.xml"});
         QCOMPARE(spy.count(), 1);
@@ -441,6 +476,7 @@ private slots:
     void addNewProfileKeepsListUniqueAndFileUnchanged()
     {
         myXML store;
+        store.setGimbal(m_gimbal.data());
         store.addNewProfile(QStringLiteral("one"));
         store.addNewProfile(QStringLiteral("one"));
         store.addNewProfile(QStringLiteral("One"));
@@ -453,6 +489,7 @@ private slots:
     void removeProfileDeletesFileAndFirstEntry()
     {
         myXML store;
+        store.setGimbal(m_gimbal.data());
         store.add_profileName_toList({"a.xml", "b.xml", "a.xml"});
         QVERIFY(writeFile(userFolder() + "a.xml", "x"));
         QVERIFY(writeFile(userFolder() + "b.xml", "x"));
@@ -474,6 +511,7 @@ private slots:
     void missingListFilePublishesEmptyList()
     {
         myXML store;
+        store.setGimbal(m_gimbal.data());
         QSignalSpy list(&store, &myXML::profileListLoaded);
         store.loadProfileList();
         QCOMPARE(list.count(), 1);
@@ -487,6 +525,7 @@ private slots:
         QFile::remove(ini);
         {
             myXML store;
+            store.setGimbal(m_gimbal.data());
             QSignalSpy spy(&store, &myXML::sigUrlProfile);
             store.localStorageLoadUrlProfile();
             QCOMPARE(spy.count(), 1);
@@ -517,7 +556,6 @@ private slots:
     void namesLeavingTheFolderAreRefused()
     {
         QFETCH(QString, name);
-        fillBuffer();
         QVERIFY(writeFile(appDataFolder() + "/victim.xml", "keep"));
         QVERIFY(writeFile(userFolder() + "sub/victim.xml", "keep"));
         QVERIFY(writeFile(desktopFolder() + "/victim.xml", "keep"));
@@ -525,6 +563,7 @@ private slots:
         const QStringList desktopBefore = filesBelow(desktopFolder());
 
         myXML store;
+        store.setGimbal(m_gimbal.data());
         QSignalSpy data(&store, &myXML::dataToWriteToBoard);
         QSignalSpy desktop(&store, &myXML::signalCreateFileDesktop);
         store.saveXML(name);
@@ -552,6 +591,7 @@ private slots:
         removeTree(appDataFolder());
         QVERIFY(writeFile(appDataFolder(), "a regular file"));
         myXML store;
+        store.setGimbal(m_gimbal.data());
         QSignalSpy list(&store, &myXML::profileListLoaded);
         QSignalSpy data(&store, &myXML::dataToWriteToBoard);
         QSignalSpy reload(&store, &myXML::sigReloadProfile);
@@ -576,6 +616,7 @@ private slots:
         QVERIFY(writeFile(userFolder() + "a.xml", "old"));
         QVERIFY(QFile::setPermissions(userFolder(), QFile::ReadOwner | QFile::ExeOwner));
         myXML store;
+        store.setGimbal(m_gimbal.data());
         store.saveXML(QStringLiteral("a"));
         store.saveXML(QStringLiteral("b"));
         QFile::setPermissions(userFolder(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);

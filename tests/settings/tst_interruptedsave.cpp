@@ -9,6 +9,8 @@
 #include "playback/playback_file.h"
 #include "profiles/ExportSettings.h"
 #include "profiles/myXML.h"
+#include "session/Gimbal.h"
+#include "session/ParameterTable.h"
 #include "core/AtomicFileWriter.h"
 #include "settings/usr_setting.h"
 #include "support/StoreTestEnv.h"
@@ -64,10 +66,17 @@ void runOperation(const QString &kind)
     QVariantList &b = SharedState::valueBuffer();
     for (int slot = 0; slot < SharedState::kBufferSize; ++slot)
         b[slot] = slot;
+    // A profile is written only from a gimbal whose values are all known.
+    Gimbal gimbal;
+    gimbal.setConnected(true);
+    for (int index = 0; index < ParameterTable::kCount; ++index)
+        gimbal.parameterReceived(index, float(index));
+    myXML store;
+    store.setGimbal(&gimbal);
     if (kind == "profile") {
-        myXML().saveXML(QStringLiteral("victim"));
+        store.saveXML(QStringLiteral("victim"));
     } else if (kind == "desktop profile") {
-        myXML().addNewProfileDesktop(QStringLiteral("victim"));
+        store.addNewProfileDesktop(QStringLiteral("victim"));
     } else if (kind == "import") {
         myXML().importProfile(QUrl::fromLocalFile(importSource()).toString());
     } else if (kind == "name list") {

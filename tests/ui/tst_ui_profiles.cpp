@@ -111,6 +111,12 @@ class UiProfiles : public QObject
         return UiDriver::waitFor([&] { return ui->isShown(name); }, ms);
     }
     // A dialog has scaled in fully, so its controls sit where they will be clicked.
+    // The load dialog past its read of the gimbal's values, at `stage`.
+    bool waitStage(const QString &stage, int ms = 15000)
+    {
+        return UiDriver::waitFor([&] { return ui->eval("profileLoadDialog.stage").toString() == stage; }, ms);
+    }
+
     bool waitOpen(const QString &dialog, int ms = 5000)
     {
         return UiDriver::waitFor(
@@ -245,7 +251,7 @@ private slots:
         QVERIFY(selectLocal(savedName));
         QVERIFY(ui->click("profileButton_LOAD"));
         QVERIFY(waitOpen("profileLoadDialog"));
-        QCOMPARE(ui->eval("profileLoadDialog.stage").toString(), QStringLiteral("nothing"));
+        QVERIFY(waitStage("nothing"));
         QVERIFY(ui->read("profileLoadText", "text").toString().startsWith("Nothing to change"));
         const int before = run.sim->log().lines().size();
         QVERIFY(ui->click("profileLoadButton_OK"));
@@ -269,13 +275,15 @@ private slots:
         QVERIFY(selectLocal("P55---Cam---Lens---58---X---1.0.0.xml"));
         QVERIFY(ui->click("profileButton_LOAD"));
         QVERIFY(waitOpen("profileLoadDialog"));
-        QCOMPARE(ui->eval("profileLoadDialog.stage").toString(), QStringLiteral("ask"));
+        QVERIFY(waitStage("ask"));
         QCOMPARE(ui->read("profileLoadText", "text").toString(), QStringLiteral("Do you want to load [P55] ?"));
         QVERIFY(UiDriver::waitFor([&] { return ui->item("previewRow_PITCH_P") != nullptr; }, 3000));
         QCOMPARE(ui->read("previewRow_PITCH_P", "rowText").toString(),
                  QStringLiteral("PITCH_P %1 55").arg(int(gimbalValue("PITCH_P"))));
-        QVERIFY(ui->item("previewRow_SERIAL_NUMBER")); // shown as kept
-        QVERIFY(ui->item("previewRow_BAUDRATE_COM2"));
+        // The serial-number code shown as kept, the baud rate to be asked.
+        QCOMPARE(ui->eval("profileLoadDialog.preview.rows.map(function (r) { return r.name + ':' + r.kind }).join(' ')")
+                     .toString(),
+                 QStringLiteral("PITCH_P:change BAUDRATE_COM2:baudrate SERIAL_NUMBER:kept"));
         QCOMPARE(ui->eval("profileLoadDialog.preview.changes").toInt(), 2);
 
         // YES, then NO to the baud rate: everything else loads.
@@ -288,15 +296,23 @@ private slots:
         // Writes made while a full parameter read runs are refused: let any end first.
         QVERIFY(UiDriver::waitFor(
             [&] { return run.session->paramsReadyToSet() && !run.session->loadingParamsProcessing(); }, 30000));
+        const int before = run.sim->log().lines().size();
         QVERIFY(ui->click("profileLoadButton_NO"));
         QCOMPARE(ui->eval("profileLoadDialog.stage").toString(), QStringLiteral("loading"));
-        QCOMPARE(ui->read("profileLoadText", "text").toString(), QStringLiteral("Downloading..."));
+        QCOMPARE(ui->read("profileLoadText", "text").toString(), QStringLiteral("Writing 1 value..."));
         QVERIFY(!enabled("profileLoadButton_YES"));
         QVERIFY2(UiDriver::waitFor([&] { return gimbalValue("PITCH_P") == 55.0f; }, 15000),
                  "PITCH_P never reached the gimbal");
         QVERIFY2(waitClosed("profileLoadDialog", 20000), "the load dialog stayed open");
         QCOMPARE(gimbalValue("SERIAL_NUMBER"), serial);
         QCOMPARE(gimbalValue("BAUDRATE_COM2"), baud);
+        // Only the one change was written.
+        QStringList sets;
+        for (const QString &line : run.sim->log().lines().mid(before)) {
+            if (line.contains("PARAM_SET(23)"))
+                sets << line.section("PARAM_SET(23) ", 1).section(' ', 0, 0);
+        }
+        QCOMPARE(sets, QStringList{"PITCH_P=55"});
         for (const QString &line : run.sim->log().lines()) {
             QVERIFY2(
                 !(line.contains("PARAM_SET") && (line.contains("SERIAL_NUMBER=") || line.contains("BAUDRATE_COM2="))),
@@ -313,8 +329,12 @@ private slots:
         QVERIFY(waitOpen("profileLoadDialog"));
         // The dialog says why: the reader's refusal with its line.
         QVERIFY(UiDriver::waitFor(
-            [&] { return ui->read("profileLoadText", "text").toString().startsWith("Load profile failed:\nline 1"); },
-            ui->eval("profileLoadDialog.boundTimer.interval").toInt() + 2000));
+            [&] {
+                return ui->read("profileLoadText", "text")
+                    .toString()
+                    .startsWith("Load profile failed:\nBroken.xml: line 1");
+            },
+            5000));
         QVERIFY(ui->click("profileLoadButton_OK"));
         QVERIFY(waitClosed("profileLoadDialog"));
     }
@@ -329,6 +349,7 @@ private slots:
         // The default entry loads from its package folder, not from the user's.
         QVERIFY(ui->click("profileButton_LOAD"));
         QVERIFY(waitOpen("profileLoadDialog"));
+        QVERIFY(waitStage("ask"));
         QCOMPARE(ui->eval("profileLoadDialog.preview.rows[0].profile").toString(), QStringLiteral("42"));
         QVERIFY(ui->click("profileLoadButton_CANCEL"));
         QVERIFY(waitClosed("profileLoadDialog"));
@@ -525,6 +546,7 @@ private slots:
         QVERIFY(enabled("predefinedButton_LOAD PROFILE"));
         QVERIFY(ui->click("predefinedButton_LOAD PROFILE"));
         QVERIFY(waitOpen("profileLoadDialog"));
+        QVERIFY(waitStage("ask"));
         QCOMPARE(ui->eval("profileLoadDialog.preview.changes").toInt(), 1);
         QVERIFY(ui->click("profileLoadButton_YES"));
         QVERIFY2(UiDriver::waitFor([&] { return gimbalValue("YAW_P") == 33.0f; }, 15000),

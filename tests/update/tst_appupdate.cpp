@@ -3,8 +3,11 @@
 #include "settings/ServiceConfig.h"
 #include "support/LocalHttpServer.h"
 #include "support/TestEnv.h"
+#include "update/AppUpdateController.h"
 #include "update/UpdaterKit.h"
 #include "update/appUpdate.h"
+
+#include <QTcpServer>
 
 #include <QCryptographicHash>
 #include <QDesktopServices>
@@ -460,6 +463,97 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(TestEnv::repliesSettled(&app) && TestEnv::repliesSettled(UpdaterKit::getInstance()),
                                  TestEnv::kSettleMs);
         QVERIFY(!QFile::exists(QDir::homePath() + "/Downloads/big.deb"));
+        QVERIFY(recorder.opened.isEmpty());
+    }
+
+    // The update flow as the dialog drives it: it can run again in the same
+    // run, and every failure ends at once, with its reason, ready to retry.
+    void flowRunsAgainInOneRun()
+    {
+        const QByteArray path = useAppcast(QJsonObject{{"linux", platform("99.0", "http://x/a.deb")}});
+        appUpdate app;
+        AppUpdateController flow(&app);
+        for (int opening = 1; opening <= 2; ++opening) {
+            flow.check();
+            QCOMPARE(flow.state(), opening == 1 ? AppUpdateController::Checking : AppUpdateController::Available);
+            QCOMPARE(flow.installedVersion(), QCoreApplication::applicationVersion());
+            QTRY_COMPARE_WITH_TIMEOUT(flow.state(), AppUpdateController::Available, TestEnv::kSettleMs);
+            QCOMPARE(flow.message(), QStringLiteral("New Version Available!"));
+            QCOMPARE(flow.latestVersion(), QStringLiteral("99.0"));
+            QCOMPARE(flow.changelog(), QStringLiteral("Better tilt"));
+            QVERIFY(flow.canDownload());
+            flow.cancel();
+        }
+        QCOMPARE(server->requestsFor(path).size(), 1);
+    }
+
+    void flowFailuresEndWithAReason_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("reason");
+        QTest::addColumn<int>("failedState"); // in the check (0) or the download (1)
+        QTest::newRow("feed refuses the connection") << "refused"
+                                                     << "refused" << 0;
+        QTest::newRow("feed answers 404") << "feed404"
+                                          << "404" << 0;
+        QTest::newRow("feed never answers") << "silent"
+                                            << "did not answer" << 0;
+        QTest::newRow("installer answers 404") << "download404"
+                                               << "404" << 1;
+    }
+    void flowFailuresEndWithAReason()
+    {
+        QFETCH(QString, fault);
+        QFETCH(QString, reason);
+        QFETCH(int, failedState);
+        QByteArray feed = "/feed" + QByteArray::number(++serial) + ".json";
+        const QByteArray body =
+            QJsonDocument(QJsonObject{{"updates",
+                                       QJsonObject{{"linux", platform("99.0", server->baseUrl() + "/get/setup.deb")}}}})
+                .toJson();
+        LocalHttpServer::Response r;
+        r.body = body;
+        if (fault == "feed404")
+            r.status = 404;
+        else if (fault == "silent")
+            r.behaviour = LocalHttpServer::Response::NeverAnswer;
+        server->route(feed, r);
+        LocalHttpServer::Response missing;
+        missing.status = 404;
+        missing.body = QByteArray(20000, 'x');
+        server->route("/get/setup.deb", missing);
+        QString url = server->baseUrl() + QString::fromLatin1(feed);
+        if (fault == "refused") {
+            QTcpServer closed;
+            QVERIFY(closed.listen(QHostAddress::LocalHost));
+            url = QStringLiteral("http://127.0.0.1:%1/feed.json").arg(closed.serverPort());
+            closed.close();
+        }
+        QSettings().setValue(ServiceConfig::group() + "/AppcastUrl", url);
+
+        appUpdate app;
+        AppUpdateController flow(&app);
+        flow.setCheckBoundMs(1500);
+        flow.check();
+        if (failedState == 1) {
+            QTRY_COMPARE_WITH_TIMEOUT(flow.state(), AppUpdateController::Available, TestEnv::kSettleMs);
+            flow.download();
+            QCOMPARE(flow.state(), AppUpdateController::Downloading);
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(flow.state(), AppUpdateController::Failed, TestEnv::kSettleMs);
+        QVERIFY2(flow.error().contains(reason), qPrintable(flow.error()));
+        QCOMPARE(flow.installedVersion(), QCoreApplication::applicationVersion());
+        // A failed download shows no progress it did not make, and is retried.
+        QCOMPARE(flow.progress(), 0);
+        QCOMPARE(flow.canDownload(), failedState == 1);
+        QVERIFY(recorder.opened.isEmpty());
+
+        const int asked = server->requests().size();
+        flow.retry();
+        QCOMPARE(flow.state(), failedState == 1 ? AppUpdateController::Downloading : AppUpdateController::Checking);
+        QTRY_COMPARE_WITH_TIMEOUT(flow.state(), AppUpdateController::Failed, TestEnv::kSettleMs);
+        if (fault != "refused")
+            QTRY_VERIFY(server->requests().size() > asked);
         QVERIFY(recorder.opened.isEmpty());
     }
 };

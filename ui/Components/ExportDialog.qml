@@ -1,5 +1,4 @@
 import QtQuick 2.15
-import "../Helper/ProfileRules.js" as Rules
 
 // Exports the settings table and a profile into the desktop folder; the
 // completion notice reports whether both were written.
@@ -12,9 +11,7 @@ V_Dialog_Base {
     signal finished(bool written)
 
     function exportName() {
-        return [_data.get_model_name(_data.at(140)), "camera", "len", String(Math.trunc(Number(_data.at(140)))),
-                Rules.udid(_data.at(138), _data.at(139)),
-                Rules.firmwareVersion(_data.at(134), _data.at(135), _data.at(136))].join(Rules.separator)
+        return profileManager.exportFileName()
     }
 
     function _export() {

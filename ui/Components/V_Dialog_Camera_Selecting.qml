@@ -61,7 +61,7 @@ V_Dialog_Base {
     Connections {
         target: profileLoadDialog
         // The preview was declined or could not load: back to the choice.
-        function onClosed() { if (root._busy && profileLoadDialog.stage !== "") root._endWait() }
+        function onClosed() { if (root._busy) root._endWait() }
         function onCompleted() { if (root._busy) { root._endWait(); root.close() } }
     }
 

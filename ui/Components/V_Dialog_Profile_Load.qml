@@ -2,89 +2,50 @@ import QtQuick 2.15
 import QtQuick.Controls 2.15
 import "../Helper/ProfileRules.js" as Rules
 
-// Load confirmation: what the profile would change (the gimbal's value now
-// and the profile's), a separate question before a port baud rate changes,
-// then the load with its wait, bounded so a load that never completes ends
-// in "Load profile failed".
+// Load confirmation: what the profile would change (the value just read from
+// the gimbal and the profile's), a separate question before a port baud rate
+// changes, then the write of what differs with its progress.
 V_Dialog_Base {
     id: root
     objectName: "profileLoadDialog"
-    // "ask", "nothing", "baudrate", "loading" or "failed".
-    property string stage: ""
-    property var preview: ({ readable: false, error: "", summary: "", rows: [], changes: 0, baudRateChanges: 0, pairs: 0 })
-    property string _label: ""
-    property alias boundTimer: boundTimer
+    // The flow lives in profileLoad; the dialog shows its state:
+    // "reading", "ask", "nothing", "baudrate", "loading", "done" or "failed".
+    readonly property string stage: profileLoad.stateName
+    readonly property var preview: profileLoad.preview
     signal completed()
 
     _title: "Load profile"
     _height: layoutInfor._height_unit_lv1 * 10.5
     _width: layoutInfor._width_unit_lv1 * 13
+    _content: profileLoad.message
 
-    function _begin(label, shown) {
-        _label = label
-        preview = shown
-        if (!shown.readable) {
-            _fail()
-        } else if (shown.nothingToChange) {
-            stage = "nothing"
-            _content = "Nothing to change: the gimbal already holds the values of [" + label + "]."
-        } else {
-            stage = "ask"
-            _content = "Do you want to load [" + label + "] ?"
-        }
-        open()
-    }
     // An entry of the local view: read from its own folder.
     function show_load(entry) {
-        _title = "Load profile"
-        _begin(Rules.displayName(entry.name), profileManager.previewProfile(entry.name, entry.folder))
+        open()
+        profileLoad.begin(entry.name, entry.folder, Rules.displayName(entry.name))
     }
     function show_predefined(name) {
-        _title = "Load profile"
-        _begin(name, profileManager.previewWREN_profile(name))
-    }
-    function _fail() {
-        boundTimer.stop()
-        profileManager.cancelPreview()
-        stage = "failed"
-        // A refused file says why (cut, damaged, too large) and where.
-        _content = root.preview.error ? "Load profile failed:\n" + root.preview.error : "Load profile failed"
-    }
-    function _start(baudRates) {
-        stage = "loading"
-        _content = "Downloading..."
-        boundTimer.interval = Rules.loadBoundMs(root.preview.pairs)
-        boundTimer.restart()
-        if (!profileManager.loadPreviewed(baudRates))
-            _fail()
+        open()
+        profileLoad.beginPredefined(name)
     }
     function _answer(label) {
-        if (label === "CANCEL" || label === "OK") {
-            profileManager.cancelPreview()
+        if (stage === "baudrate")
+            profileLoad.answerBaudRate(label === "YES")
+        else if (stage === "ask" && label === "YES")
+            profileLoad.accept()
+        else {
+            profileLoad.cancel()
             close()
-        } else if (stage === "ask") {
-            if (root.preview.baudRateChanges > 0) {
-                stage = "baudrate"
-                _content = "This profile also changes a port baud rate.\nA device on that port may stop answering.\nChange the baud rate too?"
-            } else {
-                _start(false)
-            }
-        } else if (stage === "baudrate") {
-            _start(label === "YES")
         }
     }
 
-    Timer { id: boundTimer; repeat: false; onTriggered: root._fail() }
     Connections {
-        target: messagesManager
-        function onLoadProfileComplete() {
-            if (root.stage !== "loading")
-                return
-            boundTimer.stop()
-            root.stage = ""
-            root._content = ""
-            root.completed()
-            root.close()
+        target: profileLoad
+        function onFinished(ok) {
+            if (ok && root.visible && profileLoad.stateName === "done") {
+                root.completed()
+                root.close()
+            }
         }
     }
 
@@ -183,19 +144,29 @@ V_Dialog_Base {
 
     BusyIndicator {
         objectName: "profileLoadBusy"
-        running: root.stage === "loading"
+        running: profileLoad.busy && root.visible
         visible: running
         anchors.centerIn: parent
         width: layoutInfor._height_unit_lv1 * 1.5
         height: width
     }
+    ProgressBar {
+        objectName: "profileLoadProgress"
+        visible: profileLoad.busy
+        anchors.bottom: buttons.top
+        anchors.bottomMargin: layoutInfor._height_unit_lv1 * 0.3
+        anchors.horizontalCenter: parent.horizontalCenter
+        width: parent.width * 0.8
+        from: 0; to: 100
+        value: profileLoad.progress
+    }
 
     V_DialogButtons {
         id: buttons
-        labels: root.stage === "nothing" || root.stage === "failed" ? ["OK"]
+        labels: root.stage === "nothing" || root.stage === "failed" || root.stage === "done" ? ["OK"]
               : root.stage === "baudrate" ? ["NO", "YES"] : ["CANCEL", "YES"]
         namePrefix: "profileLoad"
-        buttonsEnabled: root.stage !== "loading"
+        buttonsEnabled: root.stage !== "loading" && root.stage !== "reading"
         onChosen: function (label) { root._answer(label) }
     }
 }

@@ -6,90 +6,20 @@ import QtQuick.Controls 2.15
 V_Dialog_Base {
     id: root
     property string _type: ""
-    property string _state: ""
-    property string _headline: "Watting check version"
-    property string _installed: ""
-    property string _latest: ""
-    property string _changelog: ""
-    property string _size_text: "Download"
-    property string _time_text: ""
-    property int _percent: 0
-    property bool _upgrade_enabled: false
-    property bool _buttons_enabled: true
-    property bool _progress_shown: false
-    property bool _panel_shown: false
-    property string _error: ""
-    property int _check_delay_ms: 500
+    // The flow lives in appUpdateFlow; the dialog shows it.
+    readonly property string _state: appUpdateFlow.stateName
+    readonly property string _headline: appUpdateFlow.message
+    readonly property string _error: appUpdateFlow.error
+    readonly property int _percent: appUpdateFlow.progress
+    readonly property bool _panel_shown: _state === "downloading" || _state === "opening"
+                                         || (_state === "failed" && appUpdateFlow.canDownload)
+    readonly property bool _progress_shown: _state === "available" || _panel_shown
 
-    function _show_app(title, content, height, width, type, installed, latest) {
+    function _show_app(title, content, height, width, type) {
         _title = title; _content = content; _height = height; _width = width
         _type = type === undefined ? "" : type
-        _state = "app_update"
-        _headline = "Watting check version"
-        _installed = installed === undefined ? "" : installed
-        _latest = latest === undefined ? "" : latest
-        _panel_shown = false
-        _progress_shown = false
-        _size_text = "Download"
-        _time_text = ""
-        _percent = 0
-        _error = ""
-        _upgrade_enabled = false
-        _buttons_enabled = true
-        checkTimer.step = 0
-        checkTimer.interval = _check_delay_ms
-        checkTimer.restart()
         open()
-    }
-
-    onClosed: checkTimer.stop()
-
-    // 500 ms after opening the check, 500 ms later the versions.
-    Timer {
-        id: checkTimer
-        property int step: 0
-        onTriggered: {
-            if (step === 0) {
-                appUpdate.autoCheckForUpdates()
-                step = 1
-                restart()
-            } else {
-                appUpdate.checkVersion()
-            }
-        }
-    }
-
-    Connections {
-        target: appUpdate
-        ignoreUnknownSignals: true
-        function onApp_title_label(title) {
-            root._headline = title
-            root._upgrade_enabled = true
-            root._progress_shown = true
-            appUpdate.checkVersion()
-        }
-        function onApp_is_the_latest(title) {
-            root._headline = title
-            root._upgrade_enabled = false
-            root._progress_shown = false
-            appUpdate.checkVersion()
-        }
-        function onApp_inforNew(isNew) { if (!isNew) { root._upgrade_enabled = false; root._progress_shown = false } }
-        function onApp_inforVersion(installed, latest) { root._installed = installed; root._latest = latest }
-        function onApp_inforChangelog(text) { root._changelog = text }
-        function onApp_inforUpdatePercent(p) { root._percent = p }
-        function onApp_inforCalculateSize(text) { root._size_text = text }
-        function onApp_inforCalculateTime(text) { root._time_text = text }
-        function onApp_inforVerifyFailed(reason) {
-            root._error = reason
-            root._buttons_enabled = true
-            root._upgrade_enabled = false
-        }
-        function onApp_inforFailed(reason) {
-            root._error = reason
-            root._buttons_enabled = true
-            root._upgrade_enabled = false
-        }
+        appUpdateFlow.check()
     }
 
     Column {
@@ -107,13 +37,13 @@ V_Dialog_Base {
         }
         Text {
             objectName: "appUpdateInstalled"
-            text: "Current Version: " + root._installed
+            text: "Current Version: " + appUpdateFlow.installedVersion
             color: layoutInfor._text_white
             font.pixelSize: Math.max(7, layoutInfor.dialog_font_size * 0.65)
         }
         Text {
             objectName: "appUpdateLatest"
-            text: "Latest Version: " + root._latest
+            text: "Latest Version: " + appUpdateFlow.latestVersion
             color: layoutInfor._text_white
             font.pixelSize: Math.max(7, layoutInfor.dialog_font_size * 0.65)
         }
@@ -140,7 +70,7 @@ V_Dialog_Base {
             objectName: "appUpdateChangelog"
             width: notes.width
             padding: 4
-            text: root._changelog
+            text: appUpdateFlow.changelog
             wrapMode: Text.WordWrap
             color: layoutInfor._text_white
             font.pixelSize: Math.max(7, layoutInfor.dialog_font_size * 0.6)
@@ -164,7 +94,7 @@ V_Dialog_Base {
         Text {
             objectName: "appUpdateSize"
             visible: root._progress_shown
-            text: root._size_text
+            text: appUpdateFlow.sizeText !== "" ? appUpdateFlow.sizeText : "Download"
             color: layoutInfor._text_white
             font.pixelSize: Math.max(7, layoutInfor.dialog_font_size * 0.6)
         }
@@ -194,7 +124,7 @@ V_Dialog_Base {
         }
         Text {
             visible: root._panel_shown
-            text: root._time_text
+            text: appUpdateFlow.timeText
             color: layoutInfor._text_gray
             font.pixelSize: Math.max(7, layoutInfor.dialog_font_size * 0.55)
         }
@@ -202,23 +132,17 @@ V_Dialog_Base {
     V_DialogButtons {
         id: buttons
         namePrefix: "appUpdate"
-        labels: ["UPGRADE", "CANCEL"]
-        // CANCEL stays available during the download, so it can be stopped.
-        disabledLabels: root._upgrade_enabled && root._buttons_enabled ? [] : ["UPGRADE"]
+        // A failed step can be tried again here; CANCEL stays available during the download.
+        labels: root._state === "failed" ? ["RETRY", "CANCEL"] : ["UPGRADE", "CANCEL"]
+        disabledLabels: root._state === "failed" || appUpdateFlow.canDownload ? [] : ["UPGRADE"]
         onChosen: function (label) {
             if (label === "UPGRADE") {
-                if (!root._upgrade_enabled || root._state !== "app_update")
-                    return
-                root._state = "app_update_process"
-                root._panel_shown = true
-                root._buttons_enabled = false
-                root._error = ""
-                appUpdate.onDownloadButtonClicked()
+                appUpdateFlow.download()
+            } else if (label === "RETRY") {
+                appUpdateFlow.retry()
             } else {
+                appUpdateFlow.cancel()
                 root.close()
-                root._size_text = "Download"
-                root._percent = 0
-                appUpdate.closeDownload()
             }
         }
     }

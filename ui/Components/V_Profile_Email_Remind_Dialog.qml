@@ -5,7 +5,8 @@ V_Dialog_Base {
     id: root
     objectName: "profileRemindDialog"
     _title: "Email Remind"
-    function show_message(content) {
+    function show_message(content, title) {
+        _title = title !== undefined ? title : "Email Remind"
         _content = content
         open()
     }

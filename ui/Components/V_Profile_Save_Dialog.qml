@@ -17,22 +17,29 @@ V_Dialog_Base {
         nameField.text = ""
         cameraField.text = ""
         lensField.text = ""
+        _refusal = ""
         open()
         nameField.forceActiveFocus()
     }
 
+    // Why a save would write nothing (a value not read yet); shown, and SAVE waits.
+    property string _refusal: ""
+
     function fileName() {
-        return Rules.profileFileName(nameField.text, cameraField.text, lensField.text, _data.at(140),
-                                     _data.at(138), _data.at(139),
-                                     Rules.firmwareVersion(_data.at(134), _data.at(135), _data.at(136)))
+        return profileManager.profileFileName(nameField.text, cameraField.text, lensField.text)
     }
 
     function _save() {
         if (!_can_save)
             return
-        if (messagesManager.isSystemConnected)
-            profileManager.addNewProfile(fileName())
+        if (!profileManager.addNewProfile(fileName()))
+            return
         close()
+    }
+
+    Connections {
+        target: profileManager
+        function onProfileSaveRefused(reason) { if (root.isOpen) root._refusal = reason }
     }
 
     Column {
@@ -77,6 +84,17 @@ V_Dialog_Base {
                 on_Accept: root._save()
             }
         }
+    }
+
+    V_DialogText {
+        objectName: "profileSaveRefusal"
+        visible: root._refusal !== ""
+        anchors.top: form.bottom
+        anchors.topMargin: layoutInfor._height_unit_lv1 * 0.3
+        width: parent.width
+        color: "#ff8a80"
+        font.pixelSize: Math.max(9, layoutInfor.dialog_font_size * 0.75)
+        text: root._refusal
     }
 
     V_DialogButtons {

@@ -6,8 +6,9 @@ V_Profile_Question_Dialog {
     _button_prefix: "profileSaveOverwrite"
     function show_overwrite(title, content, fileName) {
         show_dialog(title, content, function () {
-            if (messagesManager.isSystemConnected)
-                profileManager.addNewProfile(fileName)
+            // A refusal (a value not read yet) is told, never a file of placeholders.
+            if (!profileManager.addNewProfile(fileName))
+                profileRemindDialog.show_message("Profile not saved:\n" + profileManager.saveBlocker(), "PROFILE")
         })
     }
 }

@@ -5,12 +5,6 @@
 
 var separator = "---"
 
-// Firmware version x.y.z as the gimbal reports it in slots 134, 135 and 136
-// (only the low six bits of the last part are the version).
-function firmwareVersion(x, y, z) {
-    return Math.trunc(Number(x)) + "." + Math.trunc(Number(y)) + "." + (Math.trunc(Number(z)) & 63)
-}
-
 // Package profiles whose firmware version equals the gimbal's, walked from the
 // last to the first; the last one kept is the current default address.
 function matchingDefaults(paths, versions, gimbalVersion) {
@@ -70,27 +64,20 @@ function fieldAccepts(text) {
     return String(text).indexOf("/") < 0 && String(text).indexOf(separator) < 0
 }
 
-function udid(low, high) {
-    return (String(low) + String(high)).replace(/ /g, "")
-}
-
-// name---camera---lens---model code---UDID---firmware (the store adds ".xml").
-function profileFileName(name, camera, lens, modelCode, udidLow, udidHigh, version) {
-    return [name, camera, lens, String(Math.trunc(Number(modelCode))), udid(udidLow, udidHigh), version].join(separator)
-}
-
 function saveEnabled(name, camera, lens) {
     return String(name) !== "" && String(camera) !== "" && String(lens) !== ""
 }
 
-// Which buttons of the local view act. Most need the gimbal; DELETE and
+// Which buttons of the local view act. Most need the gimbal, and those that
+// write its values (EXPORT, NEW, OVERWRITE) need every value read; DELETE and
 // OVERWRITE act on the user's own profiles only, never on a package's.
-function localButtons(connected, entry) {
+function localButtons(connected, entry, valuesKnown) {
     var selected = entry !== null && entry !== undefined
     var own = selected && !entry.isDefault && entry.cloud === 0
-    return { refresh: connected, importFile: connected, exportFile: connected,
-             load: connected && selected, remove: own, create: connected,
-             overwrite: connected && own }
+    var save = connected && valuesKnown === true
+    return { refresh: connected, importFile: connected, exportFile: save,
+             load: connected && selected, remove: own, create: save,
+             overwrite: save && own }
 }
 
 function containsName(list, name) {
@@ -108,12 +95,6 @@ function transfer(entry, cloudFiles, localFiles) {
     if (entry.cloud === 1)
         return { label: "DOWNLOAD", enabled: true, overwrite: containsName(localFiles, entry.name) }
     return { label: "UPLOAD", enabled: true, overwrite: containsName(cloudFiles, entry.name) }
-}
-
-// How long a load may take before it counts as failed: the session writes
-// one pair every 100 ms and confirms each.
-function loadBoundMs(pairs) {
-    return 10000 + Math.max(0, Math.trunc(Number(pairs))) * 200
 }
 
 // Predefined profiles are named text_camera_lens.xml.

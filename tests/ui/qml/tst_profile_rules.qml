@@ -21,15 +21,6 @@ TestCase {
         compare(m.current, d.current)
     }
 
-    function test_firmware_version_data() {
-        return [
-            { tag: "plain", x: 1, y: 2, z: 3, v: "1.2.3" },
-            { tag: "stability bits dropped", x: 7, y: 8, z: 67, v: "7.8.3" },
-            { tag: "floats from the buffer", x: 2.0, y: 1.0, z: 128 + 5, v: "2.1.5" },
-        ]
-    }
-    function test_firmware_version(d) { compare(Rules.firmwareVersion(d.x, d.y, d.z), d.v) }
-
     function test_local_list_data() {
         return [
             { tag: "defaults then users, folders kept", defaults: ["D1.xml", "Same.xml"], address: "/fw/1/P.xml",
@@ -57,21 +48,14 @@ TestCase {
         compare(list.map(function (e) { return e.name + ":" + e.cloud }), ["c.xml:1", "l.xml:0", "c.xml:0"])
     }
 
-    function test_file_name_data() {
-        return [
-            { tag: "six fields", n: "A", c: "Cam", l: "Lens", m: 58, lo: "00AB 12", hi: " CD34", v: "1.2.3",
-              want: "A---Cam---Lens---58---00AB12CD34---1.2.3" },
-            { tag: "model code as float", n: "My set", c: "C 1", l: "35mm", m: 4.0, lo: "1", hi: "2", v: "7.8.3",
-              want: "My set---C 1---35mm---4---12---7.8.3" },
-        ]
-    }
-    function test_file_name(d) {
-        compare(Rules.profileFileName(d.n, d.c, d.l, d.m, d.lo, d.hi, d.v), d.want)
-        var f = Rules.details(d.want + ".xml")
-        compare(f.camera, d.c)
-        compare(f.lens, d.l)
-        compare(Rules.displayName(d.want + ".xml"), d.n)
-        compare(f.firmware, d.v)
+    function test_file_name_fields() {
+        var name = "A---Cam---Lens---58---00AB12CD34---1.2.3"
+        var f = Rules.details(name + ".xml")
+        compare(f.camera, "Cam")
+        compare(f.lens, "Lens")
+        compare(f.model, "58")
+        compare(Rules.displayName(name + ".xml"), "A")
+        compare(f.firmware, "1.2.3")
     }
 
     function test_display_name_data() {
@@ -112,6 +96,8 @@ TestCase {
         var def = { name: "U.xml", cloud: 0, folder: "/fw/P.xml", isDefault: true }
         return [
             { tag: "connected, user entry", c: true, e: user, want: [true, true, true, true, true, true, true] },
+            { tag: "connected, values not all read: nothing saves", c: true, e: user, k: false,
+              want: [true, true, false, true, true, false, false] },
             { tag: "connected, default entry", c: true, e: def, want: [true, true, true, true, false, true, false] },
             { tag: "connected, nothing selected", c: true, e: null, want: [true, true, true, false, false, true, false] },
             { tag: "disconnected, user entry: delete still acts", c: false, e: user, want: [false, false, false, false, true, false, false] },
@@ -119,7 +105,7 @@ TestCase {
         ]
     }
     function test_local_buttons(d) {
-        var b = Rules.localButtons(d.c, d.e)
+        var b = Rules.localButtons(d.c, d.e, d.k !== undefined ? d.k : true)
         compare([b.refresh, b.importFile, b.exportFile, b.load, b.remove, b.create, b.overwrite], d.want)
     }
 
@@ -146,13 +132,5 @@ TestCase {
         compare(Rules.lenses(names, "R5"), ["35mm"])
         compare(Rules.predefinedFor(names, "Alpha7", "50mm"), "wu_Alpha7_50mm.xml")
         compare(Rules.predefinedFor(names, "R5", "50mm"), "")
-    }
-
-
-    function test_load_bound() {
-        // A 47-pair profile takes about 5 s; the bound leaves room for a busy gimbal.
-        verify(Rules.loadBoundMs(47) > 4700 * 2)
-        verify(Rules.loadBoundMs(47) < 30000)
-        compare(Rules.loadBoundMs(0), 10000)
     }
 }

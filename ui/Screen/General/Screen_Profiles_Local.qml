@@ -1,6 +1,7 @@
 import QtQuick 2.15
 import QtQuick.Controls 2.15
 import QtQuick.Dialogs 1.3
+import Ostra 1.0
 import "../../Components"
 import "../../Helper/ProfileRules.js" as Rules
 
@@ -13,9 +14,11 @@ Item {
     property int _selected: -1
     property string _default_address: ""
     property string _import_folder: ""
-    readonly property bool _connected: messagesManager.isSystemConnected === true
+    readonly property bool _connected: Gimbal.connected
+    // A profile is written only from values all read from this gimbal.
+    readonly property bool _values_known: Gimbal.paramsReady
     readonly property var _entry: _selected >= 0 && _selected < _entries.length ? _entries[_selected] : null
-    readonly property var _rules: Rules.localButtons(_connected, _entry)
+    readonly property var _rules: Rules.localButtons(_connected, _entry, _values_known)
     readonly property var _fields: _entry ? Rules.details(_entry.name) : ({ camera: "", lens: "", model: "", firmware: "" })
     readonly property real _row_h: Math.max(16, layoutInfor._height_unit_lv1 * 0.75)
     readonly property real _font: Math.max(9, layoutInfor._height_unit_lv1 * 0.42)
@@ -35,9 +38,10 @@ Item {
 
     Component.onCompleted: {
         // The repository depends on the model variant as well as the model code.
-        firmwareList.getSerialNumber(Math.trunc(Number(_data.at(137))))
-        firmwareList.getSerialBaseMode(Math.trunc(Number(_data.at(196))))
-        firmwareList.load_xml_local(Math.trunc(Number(_data.at(140))))
+        var serial = Gimbal.param("SERIAL_NUMBER")
+        firmwareList.getSerialNumber(serial.known ? Math.trunc(serial.rawValue) : 0)
+        firmwareList.getSerialBaseMode(Gimbal.baseMode)
+        firmwareList.load_xml_local(Gimbal.modelCode)
         refresh()
     }
 
@@ -47,7 +51,7 @@ Item {
             var versions = []
             for (var i = 0; i < paths.length; ++i)
                 versions.push(firmwareList.getLocalXml(paths[i]))
-            var gimbal = Rules.firmwareVersion(_data.at(134), _data.at(135), _data.at(136))
+            var gimbal = profileManager.firmwareVersion()
             root._default_address = Rules.matchingDefaults(paths, versions, gimbal).current
             root.refresh()
         }
@@ -206,7 +210,7 @@ Item {
 
     function _detail(i) {
         var f = _fields
-        return i === 0 ? "Model: " + (_entry ? _data.get_model_name(Number(f.model)) : "")
+        return i === 0 ? "Model: " + (_entry ? profileManager.modelNameOf(f.model) : "")
              : i === 1 ? "Firmware: " + (f.firmware !== "" ? "v" + f.firmware : "")
              : i === 2 ? "Camera: " + f.camera : "Lens: " + f.lens
     }
