@@ -114,6 +114,15 @@ bool GimbalParameter::writePart(const QString &name, const QVariant &value)
     return true;
 }
 
+bool GimbalParameter::revert()
+{
+    // The gimbal's own number: no limit check, it held it a moment ago.
+    if (!editable() || !m_hasInitial)
+        return false;
+    emit writeRequested(m_initial);
+    return true;
+}
+
 void GimbalParameter::setHeld(float raw)
 {
     const bool wasKnown = known();

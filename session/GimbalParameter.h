@@ -80,6 +80,11 @@ public:
     Q_INVOKABLE bool write(const QVariant &shown);
     Q_INVOKABLE QVariant part(const QString &name) const;
     Q_INVOKABLE bool writePart(const QString &name, const QVariant &value);
+    // Writes the value this gimbal had when it connected; false (nothing
+    // sent) while not editable or before that value is known.
+    Q_INVOKABLE bool revert();
+    bool hasInitial() const { return m_hasInitial; }
+    float initialRaw() const { return m_initial; }
 
     // ---- Driven by the gimbal model ----
     void setHeld(float raw);
