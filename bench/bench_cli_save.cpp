@@ -4,6 +4,7 @@
 // the ratio (goal: within 1.2 of the floor plus the connection).
 #include "cli/GimbalLink.h"
 #include "session/messagesManager.h"
+#include "support/SimProcess.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -26,18 +27,7 @@ int main(int argc, char *argv[])
     QCoreApplication app(argc, argv);
     QTemporaryDir tmp;
     QProcess sim;
-    sim.start(QStringLiteral(OSTRA_BINARY_DIR "/ostra-gimbal-sim"), {QStringLiteral("--serial")});
-    QString port;
-    QByteArray out;
-    QElapsedTimer wait;
-    wait.start();
-    while (port.isEmpty() && wait.elapsed() < 5000) {
-        sim.waitForReadyRead(100);
-        out += sim.readAllStandardOutput();
-        for (const QByteArray &line : out.split('\n'))
-            if (line.startsWith("serial: "))
-                port = QString::fromLocal8Bit(line.mid(8)).section(QLatin1Char(' '), 0, 0);
-    }
+    const QString port = SimProcess::startSerial(sim);
     if (port.isEmpty()) {
         std::fprintf(stderr, "bench_cli_save: the simulator did not start\n");
         return 1;

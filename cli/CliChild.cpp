@@ -2,6 +2,7 @@
 
 #include "cli/CliOptions.h"
 #include "cli/GimbalLink.h"
+#include "cli/Interruption.h"
 
 #include <QCoreApplication>
 #include <QJsonDocument>
@@ -28,8 +29,12 @@ void CliChild::stop(const QString &reason)
 {
     if (finished())
         return;
-    m_process->kill();
-    m_process->waitForFinished(3000);
+    // A chance to leave its port as it found it, then the end.
+    m_process->terminate();
+    if (!m_process->waitForFinished(3000)) {
+        m_process->kill();
+        m_process->waitForFinished(3000);
+    }
     m_failure = reason;
     m_exitCode = CliOptions::Failed;
     m_collected = true;
@@ -74,7 +79,8 @@ void CliChild::runAll(const QVector<CliChild *> &children, int ms)
         },
         ms);
     for (CliChild *c : children) {
-        c->stop(QStringLiteral("did not end within %1 s").arg(ms / 1000.0, 0, 'f', 1));
+        c->stop(Interruption::requested() ? QStringLiteral("interrupted")
+                                          : QStringLiteral("did not end within %1 s").arg(ms / 1000.0, 0, 'f', 1));
         c->collect();
     }
 }

@@ -51,7 +51,8 @@ QString CliOptions::help()
                           "  -h, --help                 this text\n"
                           "\n"
                           "Exit codes: 0 done, 1 refused or failed (reason on standard error), 2 usage,\n"
-                          "3 no gimbal found. With --all: 0 when every gimbal succeeded.\n");
+                          "3 no gimbal found, 128+N ended by signal N (130 for Ctrl-C). With --all: 0 when\n"
+                          "every gimbal succeeded.\n");
 }
 
 QString CliOptions::version()

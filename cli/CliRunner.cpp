@@ -4,6 +4,7 @@
 #include "cli/GimbalFinder.h"
 #include "cli/GimbalLink.h"
 #include "cli/GimbalReport.h"
+#include "cli/Interruption.h"
 #include "cli/ProgressLine.h"
 #include "core/SharedState.h"
 #include "firmware/updatefw.h"
@@ -24,7 +25,7 @@
 #include <QMap>
 #include <QRegularExpression>
 #include <QSaveFile>
-#include <QTemporaryFile>
+#include <QTemporaryDir>
 #include <QUrl>
 
 #include <cmath>
@@ -39,9 +40,6 @@ constexpr int kProbeMs = 3000;
 // How long the identity answers (unique id, modules, firmware) may take
 // after the connection.
 constexpr int kIdentityMs = 5000;
-// A refused write: the gimbal answers with its old value, to the write, to
-// the read-back and to the rewrite.
-constexpr int kRefusalAnswers = 3;
 
 // Parameter indexes for a name, any case; `*` and `?` match as in a shell.
 QVector<int> resolve(const QString &pattern)
@@ -124,8 +122,16 @@ int CliRunner::usageError(const QString &reason, bool json, QTextStream &out, QT
     return CliOptions::Usage;
 }
 
-int CliRunner::fail(const QString &reason, int code)
+int CliRunner::fail(const QString &why, int code)
 {
+    QString reason = why;
+    if (Interruption::requested()) {
+        code = Interruption::exitCode();
+        reason = m_options.command == QLatin1String("flash")
+            ? QStringLiteral("interrupted; the gimbal may be left in its bootloader: flash it again (with --bootloader "
+                             "if it does not start)")
+            : QStringLiteral("interrupted before the command finished");
+    }
     m_err << "ostra-cli: " << reason << "\n";
     m_err.flush();
     if (m_options.json) {
@@ -210,9 +216,9 @@ int CliRunner::connectTo(const QString &port)
         if (m_options.command == QLatin1String("flash"))
             hint = QStringLiteral(
                 "; if its firmware does not start, flash it through its bootloader with --bootloader");
-        return fail(QStringLiteral("no gimbal answers on %1: no MAVLink heartbeat within %2%3")
-                        .arg(port, seconds(m_options.timeoutMs), hint),
-                    CliOptions::NoGimbal);
+        return fail(
+            QStringLiteral("no gimbal answers on %1: %2%3").arg(port, m_link->silenceReason(m_options.timeoutMs), hint),
+            CliOptions::NoGimbal);
     }
     step(QStringLiteral("gimbal heartbeat on %1").arg(port));
     return CliOptions::Done;
@@ -226,9 +232,8 @@ int CliRunner::connect(bool needParameters)
         if (!m_link->openUdp(m_options.udpHost, m_options.udpPort, m_options.udpLocalPort))
             return fail(m_link->openFailure(), CliOptions::NoGimbal);
         if (!m_link->waitConnected(m_options.timeoutMs))
-            return fail(QStringLiteral("no gimbal answers at %1: no MAVLink heartbeat within %2 (is this computer "
-                                       "on the gimbal's Wi-Fi network?)")
-                            .arg(m_link->where(), seconds(m_options.timeoutMs)),
+            return fail(QStringLiteral("no gimbal answers at %1: %2 (is this computer on the gimbal's Wi-Fi network?)")
+                            .arg(m_link->where(), m_link->silenceReason(m_options.timeoutMs)),
                         CliOptions::NoGimbal);
     } else if (!m_options.port.isEmpty()) {
         rc = connectTo(m_options.port);
@@ -419,25 +424,23 @@ int CliRunner::writeChecked(const QVector<Write> &writes, QJsonObject *written, 
     messagesManager *session = m_link->session();
     for (const Write &w : writes) {
         const int index = ParameterTable::indexOf(w.name);
-        const int wanted = ParameterTable::truncate(w.value);
+        bool ended = false;
         bool confirmed = false;
-        int oldAnswers = 0;
-        auto c1 = QObject::connect(session, &messagesManager::writeParamStatusChanged,
-                                   [&](bool ok, const QString &name) {
-                                       if (ok && name == w.name)
-                                           confirmed = true;
-                                   });
-        // The gimbal answers every write and read-back with what it holds.
-        auto c2 = QObject::connect(session, &messagesManager::paramReceive, [&](int idx, int) {
-            if (idx == index && session->paramValue(index) != wanted)
-                ++oldAnswers;
+        bool refused = false;
+        // Each write ends on its own echo: confirmed, refused (the gimbal
+        // answered with what it keeps) or failed (no answer to any resend).
+        auto c1 = QObject::connect(session, &messagesManager::writeParamEnded, [&](const QString &name, bool ok) {
+            if (name != w.name)
+                return;
+            ended = true;
+            confirmed = ok;
+            refused = !ok && session->gimbal()->param(name)->state() == GimbalParameter::Refused;
         });
         step(QStringLiteral("writing %1=%2").arg(w.name, ParameterFile::valueText(w.value)));
         session->sendDataToBoard(w.name, float(w.value), true);
-        const bool done = GimbalLink::waitFor([&] { return confirmed || oldAnswers >= kRefusalAnswers; },
-                                              m_options.timeoutMs);
+        GimbalLink::waitFor([&] { return ended; }, m_options.timeoutMs);
+        const bool done = refused;
         QObject::disconnect(c1);
-        QObject::disconnect(c2);
         if (!confirmed) {
             const QString wrote = written->isEmpty()
                 ? QString()
@@ -553,13 +556,12 @@ int CliRunner::paramsSave()
         count = ParameterTable::profileOrder(false).size();
         // The profile store writes to a path; standard output goes through a private file.
         if (CliOptions::isStdio(path)) {
-            QTemporaryFile copy;
-            if (!copy.open())
-                return fail(QStringLiteral("cannot make a temporary file"));
-            copy.close();
-            if (!myXML::writeProfileFile(copy.fileName(), false) || !copy.open())
+            QTemporaryDir scratch;
+            const QString copy = scratch.filePath(QStringLiteral("profile.xml"));
+            QFile written(copy);
+            if (!scratch.isValid() || !myXML::writeProfileFile(copy, false) || !written.open(QIODevice::ReadOnly))
                 return fail(QStringLiteral("cannot write the profile"));
-            bytes = copy.readAll();
+            bytes = written.readAll();
         } else if (!myXML::writeProfileFile(path, false)) {
             return fail(QStringLiteral("cannot write %1").arg(path));
         }

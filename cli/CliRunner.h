@@ -71,7 +71,7 @@ private:
     QString saveTarget(QString path, bool *parameterFile, QString *error) const;
 
     bool confirm(const QString &question);
-    int fail(const QString &reason, int code = CliOptions::Failed);
+    int fail(const QString &why, int code = CliOptions::Failed);
     void print(const QJsonObject &json, const QString &text);
     // Notes for people on standard error (not with --quiet); steps only with --verbose.
     void note(const QString &text);

@@ -1,6 +1,7 @@
 #include "cli/FleetRunner.h"
 
 #include "cli/CliChild.h"
+#include "cli/Interruption.h"
 
 #include <QFileInfo>
 #include <QJsonArray>
@@ -105,5 +106,7 @@ int FleetRunner::run(const QVector<GimbalFinder::Port> &gimbals)
     if (failed > 0 && !m_options.json)
         m_err << "ostra-cli: " << failed << " of " << children.size() << " gimbal(s) failed\n";
     m_err.flush();
+    if (Interruption::requested())
+        return Interruption::exitCode();
     return failed == 0 ? CliOptions::Done : CliOptions::Failed;
 }

@@ -1,5 +1,7 @@
 #include "cli/GimbalLink.h"
 
+#include "cli/Interruption.h"
+
 #include "links/tcpSocketConnection.h"
 #include "links/v_serialport.h"
 #include "session/messagesManager.h"
@@ -44,6 +46,7 @@ bool GimbalLink::openSerial(const QString &path)
     messagesManager *session = m_session.get();
     // The application's serial rows.
     connect(serial, &v_serialport::mavlink_data_ready, session, &messagesManager::processProtocolMessageReceived);
+    connect(serial, &v_serialport::mavlink_data_ready, this, &GimbalLink::watch);
     setSessionMuted(m_muted);
     connect(serial, &v_serialport::isSocketConnectedChanged, session, &messagesManager::updateSocketConnectionStatus);
     connect(session, &messagesManager::isMavlinkV1ProtocolChanged, serial, &v_serialport::changeBaudrateForMavlinkV1);
@@ -59,6 +62,32 @@ bool GimbalLink::openSerial(const QString &path)
         return false;
     }
     return true;
+}
+
+void GimbalLink::watch(const QByteArray &bytes)
+{
+    m_watchChannel.parse(reinterpret_cast<const uint8_t *>(bytes.constData()), std::size_t(bytes.size()),
+                         [this](const mavlink_message_t &msg) {
+                             if (msg.msgid == 0)
+                                 m_heartbeatSystems.insert(msg.sysid);
+                         });
+}
+
+QString GimbalLink::silenceReason(int ms) const
+{
+    const QString within = QStringLiteral("%1 s").arg(ms / 1000.0, 0, 'f', 1);
+    if (!m_heartbeatSystems.isEmpty()) {
+        QStringList ids;
+        for (int id : m_heartbeatSystems)
+            ids << QString::number(id);
+        ids.sort();
+        return QStringLiteral("heartbeats came only from MAVLink system %1, which the tool does not take for a "
+                              "gimbal (system 1 is an autopilot's)")
+            .arg(ids.join(QStringLiteral(", ")));
+    }
+    if (m_watchChannel.framesReceived() > 0)
+        return QStringLiteral("MAVLink frames came, but no heartbeat within %1").arg(within);
+    return QStringLiteral("no MAVLink heartbeat within %1").arg(within);
 }
 
 void GimbalLink::setSessionMuted(bool muted)
@@ -89,6 +118,7 @@ bool GimbalLink::openUdp(const QString &host, quint16 port, int localPort)
     // The application's Wi-Fi rows.
     connect(socket, &tcpSocketConnection::protocolMessageReadyToProcess, session,
             &messagesManager::processProtocolMessageReceived);
+    connect(socket, &tcpSocketConnection::protocolMessageReadyToProcess, this, &GimbalLink::watch);
     connect(session, &messagesManager::messageReadyToSendToLink, socket,
             &tcpSocketConnection::protocolMessageReadyToSend);
     connect(socket, &tcpSocketConnection::isSocketConnectedChanged, session,
@@ -118,7 +148,7 @@ bool GimbalLink::waitFor(const std::function<bool()> &done, int ms)
     QElapsedTimer clock;
     clock.start();
     while (!done()) {
-        if (clock.elapsed() >= ms)
+        if (clock.elapsed() >= ms || Interruption::requested())
             return false;
         QEventLoop loop;
         QTimer::singleShot(10, &loop, &QEventLoop::quit);

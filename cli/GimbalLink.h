@@ -1,6 +1,9 @@
 #pragma once
 
+#include "mavlink/MavlinkChannel.h"
+
 #include <QObject>
+#include <QSet>
 #include <QString>
 
 #include <memory>
@@ -29,6 +32,9 @@ public:
     bool openUdp(const QString &host, quint16 port, int localPort = 0);
     void close();
     QString openFailure() const { return m_openFailure; }
+    // Why no connection came, from what did arrive: heartbeats of systems
+    // the session does not take for a gimbal, other frames, or nothing.
+    QString silenceReason(int ms) const;
     // Keeps the session's frames off the serial port (a device in its
     // bootloader would take them for the end of the bootloader).
     void setSessionMuted(bool muted);
@@ -53,6 +59,10 @@ private:
     std::unique_ptr<tcpSocketConnection> m_socket;
     QString m_where;
     QString m_openFailure;
+    void watch(const QByteArray &bytes);
+
     QMetaObject::Connection m_sessionToSerial;
+    MavlinkChannel m_watchChannel;
+    QSet<int> m_heartbeatSystems;
     bool m_muted = false;
 };

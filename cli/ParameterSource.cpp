@@ -6,7 +6,7 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryFile>
+#include <QTemporaryDir>
 #include <QVariantList>
 
 #include <cmath>
@@ -37,13 +37,14 @@ bool ParameterSource::read(const QString &path, QString *error)
         m_kind = Kind::Profile;
         // The profile reader takes a path; standard input goes through a private file.
         QString readFrom = path;
-        QTemporaryFile copy;
+        QTemporaryDir scratch;
         if (stdio) {
-            if (!copy.open() || copy.write(text) != text.size() || !copy.flush()) {
+            readFrom = scratch.filePath(QStringLiteral("standard-input.xml"));
+            QFile copy(readFrom);
+            if (!scratch.isValid() || !copy.open(QIODevice::WriteOnly) || copy.write(text) != text.size()) {
                 *error = QStringLiteral("cannot keep standard input in a temporary file");
                 return false;
             }
-            readFrom = copy.fileName();
         }
         QVariantList pairs;
         if (!myXML::readPairs(readFrom, &pairs) || pairs.size() < 2) {

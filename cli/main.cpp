@@ -1,5 +1,6 @@
 #include "cli/CliOptions.h"
 #include "cli/CliRunner.h"
+#include "cli/Interruption.h"
 
 #include <QCoreApplication>
 #include <QLoggingCategory>
@@ -21,6 +22,7 @@ int main(int argc, char **argv)
     bool json = false;
     if (!CliOptions::parse(app.arguments().mid(1), &options, &error, &json))
         return CliRunner::usageError(error, json, out, err);
+    Interruption::install();
     CliRunner runner(options, out, err);
     return runner.run();
 }

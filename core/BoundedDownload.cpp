@@ -68,7 +68,8 @@ BoundedDownload::BoundedDownload(QNetworkReply *reply, qint64 maxBytes, QObject 
     , m_reply(reply)
     , m_maxBytes(maxBytes)
 {
-    reply->setParent(this);
+    // The reply stays the manager's child: a manager that goes first takes
+    // its replies with it, and m_reply then reads null.
     connect(reply, &QNetworkReply::metaDataChanged, this, &BoundedDownload::onMetaData);
     connect(reply, &QNetworkReply::readyRead, this, &BoundedDownload::onReadyRead);
     connect(reply, &QNetworkReply::redirected, this, &BoundedDownload::onRedirected);
@@ -87,6 +88,14 @@ bool BoundedDownload::saveTo(const QString &path)
         return false;
     }
     return true;
+}
+
+void BoundedDownload::expectListedSize(const QVariant &size)
+{
+    bool known = false;
+    const qint64 bytes = size.toLongLong(&known);
+    if (known && bytes > 0)
+        expectBytes(bytes);
 }
 
 void BoundedDownload::expectSha256(const QString &hex)
@@ -213,5 +222,17 @@ void BoundedDownload::onFinished()
     if (!m_ok && m_file)
         m_file->cancelWriting();
     emit finished(m_ok);
+    if (m_reply)
+        m_reply->deleteLater();
     deleteLater();
+}
+
+BoundedDownload::~BoundedDownload()
+{
+    // Gone before its answer (its owner closed): the request goes too.
+    if (m_reply && !m_done) {
+        m_reply->disconnect(this);
+        m_reply->abort();
+        m_reply->deleteLater();
+    }
 }

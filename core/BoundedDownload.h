@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QSaveFile>
 #include <QString>
+#include <QVariant>
 
 #include <memory>
 
@@ -27,6 +28,8 @@ public:
     // Longest silence of the server before the request is given up.
     static constexpr int kDefaultStallMs = 60000;
 
+    ~BoundedDownload() override;
+
     static BoundedDownload *get(QNetworkAccessManager *nam, QNetworkRequest request, qint64 maxBytes,
                                 QObject *parent = nullptr);
     static BoundedDownload *post(QNetworkAccessManager *nam, QNetworkRequest request, const QByteArray &body,
@@ -38,6 +41,8 @@ public:
     bool saveTo(const QString &path);
     // The exact size the answer must have (as a release listing gives it).
     void expectBytes(qint64 size) { m_expectedBytes = size; }
+    // The same from a listing's "size" value; ignored unless it is a positive number.
+    void expectListedSize(const QVariant &size);
     // The SHA-256 (hex) the whole answer must have; checked before saving.
     void expectSha256(const QString &hex);
     // For tests: a shorter stall limit for the requests started from now on.

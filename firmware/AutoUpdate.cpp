@@ -125,10 +125,7 @@ void AutoUpdate::start_download()
     m_download = d;
     // Written beside the stored image and moved over it only once whole and checked.
     d->saveTo(folder + m_saveName);
-    bool sizeKnown = false;
-    const qint64 size = image.value(QStringLiteral("size")).toLongLong(&sizeKnown);
-    if (sizeKnown && size > 0)
-        d->expectBytes(size);
+    d->expectListedSize(image.value(QStringLiteral("size")));
     connect(d, &BoundedDownload::progress, this, &AutoUpdate::slotDownloadProgress);
     connect(d, &BoundedDownload::finished, this, [this, d](bool ok) {
         if (m_download == d)

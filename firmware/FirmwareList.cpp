@@ -175,10 +175,7 @@ void FirmwareList::slotDownloadStart()
             emit sig_ErrorDownloadFirmware();
             continue;
         }
-        bool sizeKnown = false;
-        const qint64 size = r.hexSize.toLongLong(&sizeKnown);
-        if (sizeKnown && size > 0)
-            image->expectBytes(size);
+        image->expectListedSize(r.hexSize);
         connect(image, &BoundedDownload::finished, this, &FirmwareList::slotsFinished);
         if (!r.xmlUrl.isEmpty()) {
             if (BoundedDownload *d = fetch(m_xmlNam, r.xmlUrl, r.xmlName, InputLimits::kProfileBytes, index))

@@ -79,10 +79,7 @@ void AutoUpdate_DefaultProfiles::fetchAsset(int index)
         InputLimits::kReleaseAssetBytes, this);
     // A reply cut short or refused never replaces a good stored file.
     d->saveTo(m_folder + m_assetName);
-    bool sizeKnown = false;
-    const qint64 size = asset.value(QStringLiteral("size")).toLongLong(&sizeKnown);
-    if (sizeKnown && size > 0)
-        d->expectBytes(size);
+    d->expectListedSize(asset.value(QStringLiteral("size")));
     connect(d, &BoundedDownload::progress, this, &AutoUpdate_DefaultProfiles::slotDownloadProgress);
     connect(d, &BoundedDownload::finished, this, [this, d](bool ok) { assetEnded(ok ? QString() : d->errorString()); });
 }

@@ -109,7 +109,15 @@ void GimbalProfileStuff::upload(const QString &path, const QString &filename)
     QFile file(m_uploadFolder + filename);
     if (!file.open(QIODevice::ReadOnly))
         return;
-    const QString content = bodyText(file.readAll());
+    const QByteArray raw = file.read(InputLimits::kProfileBytes + 1);
+    if (raw.size() > InputLimits::kProfileBytes) {
+        emit requestFailed(QStringLiteral("%1 is larger than %2 KiB; it is not a profile and was not sent.")
+                               .arg(filename)
+                               .arg(InputLimits::kProfileBytes / InputLimits::kKiB));
+        emit uploadDone(false);
+        return;
+    }
+    const QString content = bodyText(raw);
     generalPostFunc(m_baseUrl + path, field("insertCMD", content) + '&' + field("fileName", filename));
 }
 

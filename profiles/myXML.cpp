@@ -7,6 +7,7 @@
 #include "core/XmlElementScanner.h"
 #include "profiles/ProfileReader.h"
 #include "core/FileUrl.h"
+#include "core/InputLimits.h"
 #include "profiles/ProfileCarryRule.h"
 #include "session/ParameterTable.h"
 
@@ -203,31 +204,43 @@ void myXML::importProfile(QString _urlProfile)
     if (PlainFileName::isPlain(fileName) && StorePath::ensureFolder(m_userFolder)) {
         // Streamed into a temporary file that replaces a profile of the same
         // name only once the whole copy has succeeded; a source that cannot
-        // be read leaves the existing profile untouched.
+        // be read, or is larger than any profile, leaves the existing profile
+        // untouched.
         QFile in(source);
         if (in.open(QIODevice::ReadOnly)) {
             AtomicFileWriter out(StorePath::join(m_userFolder, fileName));
             if (out.open()) {
-                bool ok = true;
+                QString failure;
+                qint64 total = 0;
                 char chunk[64 * 1024];
                 for (;;) {
                     const qint64 n = in.read(chunk, sizeof chunk);
                     if (n < 0) {
-                        ok = false;
+                        failure = in.errorString();
                         break;
                     }
                     if (n == 0)
                         break;
+                    total += n;
+                    if (total > InputLimits::kProfileBytes) {
+                        failure = QStringLiteral("the file is larger than %1 KiB; a profile is a few kB")
+                                      .arg(InputLimits::kProfileBytes / InputLimits::kKiB);
+                        break;
+                    }
                     if (out.device()->write(chunk, n) != n) {
-                        ok = false;
+                        failure = out.errorString();
                         break;
                     }
                 }
-                if (ok)
-                    out.commit();
-                else
+                if (failure.isEmpty() && !out.commit())
+                    failure = out.errorString();
+                if (!failure.isEmpty()) {
                     out.cancel();
+                    emit profileRefused(QStringLiteral("%1: %2").arg(fileName, failure));
+                }
             }
+        } else {
+            emit profileRefused(QStringLiteral("%1: %2").arg(fileName, in.errorString()));
         }
     }
     emit sigReloadProfile();

@@ -28,19 +28,6 @@ int held(GimbalSimulator &sim, const char *name)
     return int(sim.gimbal()->parameters().value(ParameterTable::indexOf(QLatin1String(name))));
 }
 
-// A QProcess whose child drops to the unprivileged user "nobody".
-class NobodyProcess : public QProcess
-{
-protected:
-    void setupChildProcess() override
-    {
-        if (const passwd *nobody = ::getpwnam("nobody")) {
-            if (::setgroups(0, nullptr) != 0 || ::setgid(nobody->pw_gid) != 0 || ::setuid(nobody->pw_uid) != 0)
-                ::_exit(99);
-        }
-    }
-};
-
 } // namespace
 
 class CliTest : public QObject
@@ -285,6 +272,36 @@ private slots:
             const Result none = CliRun::run({"info"});
             QVERIFY2(none.code == 3 && none.err.contains("no gimbal found on"), qPrintable(none.describe()));
         }
+    }
+
+    // No connection: the reason says what did arrive.
+    void silenceIsExplained_data()
+    {
+        QTest::addColumn<bool>("silent");
+        QTest::addColumn<int>("systemId");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("a gimbal behind system id 1")
+            << false << 1 << "heartbeats came only from MAVLink system 1, which the tool does not take for a gimbal";
+        QTest::newRow("nothing at all") << true << 58 << "no MAVLink heartbeat within 2.0 s";
+    }
+
+    void silenceIsExplained()
+    {
+        QFETCH(bool, silent);
+        QFETCH(int, systemId);
+        QFETCH(QString, reason);
+        CliRun::SimSetup setup;
+        setup.tweak = [&](SimConfig &c) {
+            c.model.systemId = quint8(systemId);
+            c.faults.silent = silent;
+        };
+        auto sim = CliRun::startSim(setup);
+        QVERIFY(sim);
+        const Result r = CliRun::run({"--port", sim->serialPath(), "--timeout", "2000", "info"});
+        QVERIFY2(r.code == 3, qPrintable(r.describe()));
+        QVERIFY2(
+            r.err.contains(QStringLiteral("no gimbal answers on %1: %2").arg(sim->serialPath(), reason).toLocal8Bit()),
+            qPrintable(r.describe()));
     }
 
     // A device that will not open is explained as the window explains it.

@@ -197,6 +197,30 @@ private slots:
         QVERIFY2(bad.code == 1 && bad.err.contains("line 2 is not NAME VALUE"), qPrintable(bad.describe()));
     }
 
+    // A profile through standard output and input; a row the tool does not
+    // know is shown, never counted, and does not fail the load.
+    void profileThroughStdioWithAnUnknownRow()
+    {
+        auto sim = CliRun::startSim({});
+        QVERIFY(sim);
+        const int pitchP = ParameterTable::indexOf("PITCH_P");
+        const Result save = CliRun::run({"--port", sim->serialPath(), "params", "save", "-"});
+        QVERIFY2(save.code == 0 && save.out.startsWith("<?xml"), qPrintable(save.describe()));
+        QByteArray profile = save.out;
+        profile.replace(QStringLiteral("<Params Index=\"PITCH_P\" Value=\"%1\"/>").arg(held(*sim, pitchP)).toUtf8(),
+                        "<Params Index=\"NOT_A_PARAM\" Value=\"5\"/><Params Index=\"PITCH_P\" Value=\"12\"/>");
+        QVERIFY(profile.contains("NOT_A_PARAM"));
+        const Result dry = CliRun::run({"--port", sim->serialPath(), "params", "load", "-", "--dry-run"}, 60000,
+                                       profile);
+        QVERIFY2(dry.code == 0 && dry.out.contains("NOT_A_PARAM: ? -> 5 (unknown, not written")
+                     && dry.out.contains("1 change(s), nothing written (dry run)"),
+                 qPrintable(dry.describe()));
+        const Result load = CliRun::run({"--port", sim->serialPath(), "params", "load", "-"}, 120000, profile);
+        QVERIFY2(load.code == 0, qPrintable(load.describe()));
+        QCOMPARE(held(*sim, pitchP), 12);
+        QVERIFY(CliRun::paramSets(*sim).filter("NOT_A_PARAM").isEmpty());
+    }
+
     // A load refuses values the editors refuse before writing any, and
     // --interactive shows the changes before it asks.
     void loadChecksAndAsks()

@@ -5,11 +5,19 @@
 #include "support/CliRun.h"
 #include "support/HexFixtures.h"
 #include "support/TestEnv.h"
+#include "support/ZipFixtures.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QtTest>
+
+#include <grp.h>
+#include <pwd.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using CliRun::Result;
 
@@ -94,15 +102,9 @@ private slots:
         const QByteArray image = HexFixtures::pattern(40000, 5);
         const QString hex = writeHex(image, QStringLiteral("interrupted.hex"));
         QProcess killed;
-        killed.start(QStringLiteral(OSTRA_BINARY_DIR "/ostra-cli"), {"--port", sim->serialPath(), "flash", hex});
         QByteArray err;
-        QVERIFY(QTest::qWaitFor(
-            [&] {
-                err += killed.readAllStandardError();
-                return err.contains("writing 20 %") || killed.state() == QProcess::NotRunning;
-            },
-            60000));
-        QVERIFY2(killed.state() == QProcess::Running, err.constData());
+        QVERIFY2(CliRun::startUntil(killed, {"--port", sim->serialPath(), "flash", hex}, "writing 20 %", &err),
+                 err.constData());
         killed.kill();
         QVERIFY(killed.waitForFinished(5000));
         QVERIFY(sim->serial()->inBootloader());
@@ -113,6 +115,29 @@ private slots:
             QCOMPARE(sim->serial()->bootloader().flashAt(0x08000000, image.size()), image);
         else
             QVERIFY2(next.err.startsWith("ostra-cli: ") && next.err.trimmed().size() > 20, qPrintable(next.describe()));
+    }
+
+    // Ctrl-C half-way: the run ends at once, says what it left behind and
+    // leaves the device usable; the next flash goes through.
+    void interruptedFlashLeavesThePortUsable()
+    {
+        auto sim = CliRun::startSim({});
+        QVERIFY(sim);
+        const QByteArray image = HexFixtures::pattern(40000, 6);
+        const QString hex = writeHex(image, QStringLiteral("ctrl-c.hex"));
+        QProcess run;
+        QByteArray err;
+        QVERIFY2(CliRun::startUntil(run, {"--port", sim->serialPath(), "flash", hex}, "writing 20 %", &err),
+                 err.constData());
+        ::kill(pid_t(run.processId()), SIGINT);
+        QVERIFY(QTest::qWaitFor([&] { return run.state() == QProcess::NotRunning; }, 20000));
+        err += run.readAllStandardError();
+        QCOMPARE(run.exitCode(), 130);
+        QVERIFY2(err.contains("interrupted; the gimbal may be left in its bootloader"), err.constData());
+
+        const Result next = CliRun::run({"--port", sim->serialPath(), "flash", hex}, 120000);
+        QVERIFY2(next.code == 0, qPrintable(next.describe()));
+        QCOMPARE(sim->serial()->bootloader().flashAt(0x08000000, image.size()), image);
     }
 
     // The device cannot reopen with the bootloader's settings (here: its
@@ -139,6 +164,37 @@ private slots:
         QVERIFY2(r.err.contains("cannot reopen " + link.toLocal8Bit() + " with the bootloader's settings"),
                  qPrintable(r.describe()));
         QVERIFY(!sim->serial()->inBootloader());
+    }
+
+    // A firmware package in a folder the user may not write (a mounted
+    // medium, a shared download folder) unpacks privately and flashes.
+    void packageInAFolderTheUserMayNotWrite()
+    {
+        if (::geteuid() != 0)
+            QSKIP("needs root to run the command as another user");
+        auto sim = CliRun::startSim({});
+        QVERIFY(sim);
+        const QString device = QFileInfo(sim->serialPath()).canonicalFilePath();
+        QVERIFY(::chmod(QFile::encodeName(device).constData(), 0666) == 0);
+        QTemporaryDir shared(QDir::tempPath() + QStringLiteral("/ostra-readonly-XXXXXX"));
+        QVERIFY(shared.isValid());
+        const QByteArray image = HexFixtures::pattern(2048, 11);
+        const QString zip = shared.filePath(QStringLiteral("gimbal_fw_7.9.zip"));
+        QVERIFY(ZipFixtures::writeZip(zip,
+                                      {{"gimbal_fw_7.9/firmware.hex", HexFixtures::hexText({{0x08000000, image}})},
+                                       {"gimbal_fw_7.9/release.txt", "Notes.\n"}}));
+        QVERIFY(::chmod(QFile::encodeName(shared.path()).constData(), 0755) == 0);
+        QVERIFY(::chmod(QFile::encodeName(zip).constData(), 0644) == 0);
+        NobodyProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("HOME"), QDir::tempPath());
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral(OSTRA_BINARY_DIR "/ostra-cli"), {"--port", device, "flash", zip});
+        QVERIFY(QTest::qWaitFor([&] { return p.state() == QProcess::NotRunning; }, 120000));
+        const QByteArray err = p.readAllStandardError();
+        QVERIFY2(p.exitCode() == 0, err.constData());
+        QCOMPARE(sim->serial()->bootloader().flashAt(0x08000000, image.size()), image);
+        QVERIFY(!QFileInfo::exists(shared.filePath(QStringLiteral("gimbal_fw_7.9"))));
     }
 
     // A gimbal whose firmware does not start answers only its bootloader:

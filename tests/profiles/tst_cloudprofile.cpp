@@ -9,6 +9,9 @@
 #include <QStandardPaths>
 #include <QtTest>
 
+#include <csignal>
+#include <sys/resource.h>
+
 using Outcome = GimbalProfileStuff::Outcome;
 Q_DECLARE_METATYPE(GimbalProfileStuff::Outcome)
 
@@ -467,6 +470,35 @@ private slots:
         QCOMPARE(readFile(folder + "p.xml"), QByteArray("<OstraProfiles/>\n"));
         QCOMPARE(readFile(folder + "profileList.xml"), QByteArray("<OstraProfilesList/>\n"));
         QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList({"p.xml", "profileList.xml"}));
+    }
+
+    // A download whose file cannot be written whole (a full disk, here a
+    // file-size limit) reports failure and leaves the old profile as it was.
+    void downloadThatCannotBeWrittenKeepsTheOldProfile()
+    {
+        const QByteArray old(2153, 'o');
+        writeFile(folder + "p.xml", old);
+        server->routeBody("/svc/testServerDownLoad.asp",
+                          "&lt;OstraProfiles/&gt;" + QByteArray(8192, 'x') + "<!doctype html>Download successful!");
+        GimbalProfileStuff client;
+        QSignalSpy done(&client, &GimbalProfileStuff::downloadDone);
+        QSignalSpy local(&client, &GimbalProfileStuff::local_profiles);
+        struct rlimit before
+        {
+        };
+        QVERIFY(getrlimit(RLIMIT_FSIZE, &before) == 0);
+        std::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit small = before;
+        small.rlim_cur = 4096;
+        QVERIFY(setrlimit(RLIMIT_FSIZE, &small) == 0);
+        client.userDownloadFile("p.xml");
+        const bool answered = QTest::qWaitFor([&] { return done.count() == 1; }, TestEnv::kSettleMs);
+        setrlimit(RLIMIT_FSIZE, &before);
+        QVERIFY(answered);
+        QCOMPARE(done.at(0).at(0).toBool(), false);
+        QCOMPARE(local.count(), 0);
+        QCOMPARE(readFile(folder + "p.xml"), old);
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{"p.xml"});
     }
 
     // A listing whose text says "Login successful!" is a listing: no login

@@ -381,24 +381,37 @@ private slots:
         QCOMPARE(readFile(userFolder() + "my profile.xml"), QByteArray("content"));
     }
 
-    // Imports that cannot read their source leave the profile of that name as it was.
+    // Imports that cannot read their source, or whose source is larger than
+    // any profile, leave the profile of that name as it was and say why.
     void failedImportKeepsExistingProfile_data()
     {
         QTest::addColumn<QString>("source");
-        QTest::newRow("missing source") << "nothere/p.xml";
-        QTest::newRow("source is a folder") << "folder/p.xml";
-        QTest::newRow("source is the profile itself") << "USER/p.xml";
+        QTest::addColumn<QString>("refusal");
+        QTest::newRow("missing source") << "nothere/p.xml"
+                                        << "p.xml: ";
+        QTest::newRow("source is a folder") << "folder/p.xml"
+                                            << "p.xml: ";
+        QTest::newRow("source is the profile itself") << "USER/p.xml"
+                                                      << "";
+        QTest::newRow("larger than any profile") << "big/p.xml"
+                                                 << "p.xml: the file is larger than 512 KiB";
     }
     void failedImportKeepsExistingProfile()
     {
         QFETCH(QString, source);
+        QFETCH(QString, refusal);
         QVERIFY(writeFile(userFolder() + "p.xml", "precious"));
         QDir().mkpath(scratch() + "folder/p.xml");
+        QVERIFY(writeFile(scratch() + "big/p.xml", QByteArray(600 << 10, ' ')));
         source = source.startsWith("USER/") ? userFolder() + source.mid(5) : scratch() + source;
         myXML store;
         QSignalSpy reload(&store, &myXML::sigReloadProfile);
+        QSignalSpy refused(&store, &myXML::profileRefused);
         store.importProfile(QUrl::fromLocalFile(source).toString());
         QCOMPARE(reload.count(), 1);
+        QCOMPARE(refused.count(), refusal.isEmpty() ? 0 : 1);
+        if (!refusal.isEmpty())
+            QVERIFY2(refused.at(0).at(0).toString().startsWith(refusal), qPrintable(refused.at(0).at(0).toString()));
         QCOMPARE(readFile(userFolder() + "p.xml"), QByteArray("precious"));
         QCOMPARE(filesBelow(userFolder()), QStringList{"p.xml"});
     }

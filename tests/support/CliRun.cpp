@@ -5,6 +5,10 @@
 #include <QProcess>
 #include <QtTest>
 
+#include <grp.h>
+#include <pwd.h>
+#include <unistd.h>
+
 namespace CliRun {
 
 QString Result::describe() const
@@ -80,4 +84,24 @@ QStringList paramSets(GimbalSimulator &sim)
     return sim.log().lines().filter(QStringLiteral("PARAM_SET"));
 }
 
+bool startUntil(QProcess &p, const QStringList &args, const QByteArray &text, QByteArray *err, int ms)
+{
+    p.start(QStringLiteral(OSTRA_BINARY_DIR "/ostra-cli"), args);
+    const bool shown = QTest::qWaitFor(
+        [&] {
+            *err += p.readAllStandardError();
+            return err->contains(text) || p.state() == QProcess::NotRunning;
+        },
+        ms);
+    return shown && p.state() == QProcess::Running;
+}
+
 } // namespace CliRun
+
+void NobodyProcess::setupChildProcess()
+{
+    if (const passwd *nobody = ::getpwnam("nobody")) {
+        if (::setgroups(0, nullptr) != 0 || ::setgid(nobody->pw_gid) != 0 || ::setuid(nobody->pw_uid) != 0)
+            ::_exit(99);
+    }
+}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QProcess>
 #include <QString>
 #include <QStringList>
 
@@ -9,7 +10,6 @@
 
 class GimbalSimulator;
 struct SimConfig;
-class QProcess;
 
 // ostra-cli started as a script starts it, while this process's event loop
 // keeps the in-process virtual gimbals answering.
@@ -44,5 +44,20 @@ std::unique_ptr<GimbalSimulator> startSim(const SimSetup &setup);
 
 // PARAM_SET lines of the gimbal's receive log.
 QStringList paramSets(GimbalSimulator &sim);
+
+// Starts ostra-cli and runs the event loop until its standard error shows
+// `text` (collected into `err`); false when it ended first or `ms` passed.
+bool startUntil(QProcess &p, const QStringList &args, const QByteArray &text, QByteArray *err, int ms = 60000);
+
+} // namespace CliRun
+
+// A QProcess whose child drops to the unprivileged user "nobody" (run as root).
+class NobodyProcess : public QProcess
+{
+protected:
+    void setupChildProcess() override;
+};
+
+namespace CliRun {
 
 } // namespace CliRun

@@ -26,6 +26,7 @@
 #include <QSettings>
 #include <QUrl>
 #include <QTimer>
+#include <QQmlContext>
 #include <QtTest>
 
 #include <arpa/inet.h>
@@ -468,6 +469,32 @@ private slots:
             run.server->requestsFor("/svc/testServerPost.asp").value(0).body);
         QCOMPARE(fields.value(1).second, QStringLiteral("Imported.xml"));
         QVERIFY(fields.value(0).second.contains("PITCH_P"));
+
+        // An error page that happens to say "good" is a failed upload, and the line says why.
+        LocalHttpServer::Response broken;
+        broken.status = 500;
+        broken.body = "<html>good</html>";
+        run.server->route("/svc/testServerPost.asp", broken);
+        run.server->route("/svc/UserUpdateSameFileName.asp", broken);
+        // The login's listing and the first upload's refresh, answered and shown.
+        QVERIFY(UiDriver::waitFor([&] { return run.server->requestsFor("/svc/TestUser.asp").size() == 2; }, 10000));
+        const QObject *cloud = run.engine->rootContext()->contextProperty("cloud_profile").value<QObject *>();
+        QVERIFY(UiDriver::waitFor([&] { return TestEnv::repliesSettled(cloud); }, TestEnv::kSettleMs));
+        const int lists = 2;
+        for (int i = 0; ui->item(QStringLiteral("cloudEntry_%1").arg(i)); ++i) {
+            if (ui->read(QStringLiteral("cloudEntry_%1").arg(i), "entryName").toString() == "Imported.xml")
+                local = i;
+        }
+        QVERIFY(ui->click(QStringLiteral("cloudEntry_%1").arg(local)));
+        QCOMPARE(ui->read("cloudTransferButton", "_header").toString(), QStringLiteral("UPLOAD"));
+        QVERIFY(ui->click("cloudTransferButton"));
+        QVERIFY(UiDriver::waitFor(
+            [&] {
+                const QString line = ui->read("cloudStatusLine", "text").toString();
+                return line.startsWith("Upload failed: ") && line.contains("answered HTTP 500");
+            },
+            10000));
+        QCOMPARE(run.server->requestsFor("/svc/TestUser.asp").size(), lists);
         QVERIFY(ui->click("cloudEntry_0"));
         QCOMPARE(ui->read("cloudTransferButton", "_header").toString(), QStringLiteral("DOWNLOAD"));
         QVERIFY(ui->click("profilesTabLocal"));

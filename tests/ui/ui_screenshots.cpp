@@ -533,6 +533,21 @@ int take(UiDriver &ui, QQmlApplicationEngine &engine, const std::function<void(c
         [&] { return ui.isShown("cloudListPanel") && ui.read("cloudProfileCount", "text").toString() == "7"; }, 10000);
     ui.click("cloudEntry_1");
     atBothSizes("23-profiles-cloud");
+    // A failed upload's line, with the reason the client gave.
+    for (const QSize &s : sizes) {
+        ui.window()->resize(s);
+        UiDriver::waitFor([] { return false; }, 300);
+        if (QQuickItem *cloud = ui.item("screenProfilesCloud")) {
+            cloud->setProperty("_failure",
+                               QStringLiteral("http://profiles.example.com/svc/testServerPost.asp "
+                                              "answered HTTP 500 (Internal Server Error)"));
+            QMetaObject::invokeMethod(cloud, "outcome", Q_ARG(QVariant, false), Q_ARG(QVariant, QString()),
+                                      Q_ARG(QVariant, QStringLiteral("Upload failed")));
+        }
+        UiDriver::waitFor([] { return false; }, 700);
+        shot(QStringLiteral("23-profiles-cloud-failed-%1x%2").arg(s.width()).arg(s.height()));
+        UiDriver::waitFor([] { return false; }, 1500);
+    }
     ui.click("profilesTabLocal");
     UiDriver::waitFor([&] { return ui.isShown("screenProfilesLocal"); }, 5000);
 

@@ -38,6 +38,12 @@ Item {
         errorLine.text = text
         flashAnimation.restart()
     }
+    // The reason of the last failed request, told with the failure it caused.
+    property string _failure: ""
+    function outcome(ok, success, failure) {
+        flash(ok ? success : (_failure !== "" ? failure + ": " + _failure : failure + "..."))
+        _failure = ""
+    }
     function _send(kind) {
         _request = kind
         _pending = true
@@ -89,17 +95,18 @@ Item {
             root._answered()
             profileRemindDialog.show_message("Your account is not registered yet.\n Please sign up!")
         }
-        function onUploadDone(ok) { root._answered(); root.flash(ok ? "Upload successful..." : "Upload failed...") }
-        function onDownloadDone(ok) { root._answered(); root.flash(ok ? "Download successful..." : "Download failed...") }
+        function onRequestFailed(reason) { root._failure = reason }
+        function onUploadDone(ok) { root._answered(); root.outcome(ok, "Upload successful...", "Upload failed") }
+        function onDownloadDone(ok) { root._answered(); root.outcome(ok, "Download successful...", "Download failed") }
         function onDeleteDone(ok) {
             root._answered()
-            root.flash(ok ? "Delete successful..." : "Delete failed...")
+            root.outcome(ok, "Delete successful...", "Delete failed")
             if (ok) {
                 root._cloud_files = cloud_profile.get_all_cloud_profiles()
                 root.rebuild()
             }
         }
-        function onSyncDone(ok) { root._answered(); root.flash(ok ? "Sync successful..." : "Sync failed...") }
+        function onSyncDone(ok) { root._answered(); root.outcome(ok, "Sync successful...", "Sync failed") }
         function onFileListChanged(list) { root._cloud_files = list; root.rebuild() }
         function onLocal_profiles(list) { root._local_files = list; root.rebuild() }
     }
@@ -116,6 +123,11 @@ Item {
         opacity: 0
         color: layoutInfor._text_cyan
         font.pixelSize: root._font
+        // A failure's reason may be long: it wraps and shrinks to the line.
+        wrapMode: Text.WordWrap
+        fontSizeMode: Text.Fit
+        minimumPixelSize: 7
+        verticalAlignment: Text.AlignVCenter
         SequentialAnimation {
             id: flashAnimation
             NumberAnimation { target: errorLine; property: "opacity"; from: 0; to: 1; duration: 500 }

@@ -55,6 +55,11 @@ Item {
     Connections {
         target: profileManager
         function onSigReloadProfile() { root.refresh() }
+        // An import that was refused (too large, unreadable) says why.
+        function onProfileRefused(reason) {
+            if (root._importing)
+                profileRemindDialog.show_message("Import failed:\n" + reason)
+        }
         function onSigUrlProfile(folder) { root._import_folder = folder }
     }
     Connections {
@@ -193,8 +198,11 @@ Item {
         if (!_connected)
             return
         profileManager.localStorageSaveUrlProfile(String(folderUrl))
+        _importing = true
         profileManager.importProfile(String(fileUrl))
+        _importing = false
     }
+    property bool _importing: false
 
     function _detail(i) {
         var f = _fields

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QProcess>
+#include <QString>
+
+// ostra-gimbal-sim in a process of its own on a pseudo-terminal, for
+// benchmarks that measure the tool as a user meets it.
+namespace SimProcess {
+
+// Starts the simulator in `sim`; returns the path of its serial port, or an
+// empty string when it did not come up within `timeoutMs`.
+QString startSerial(QProcess &sim, int timeoutMs = 5000);
+
+} // namespace SimProcess
