@@ -1,6 +1,7 @@
 #include "app/GimbalQml.h"
 
 #include "session/Gimbal.h"
+#include "session/ParameterTable.h"
 
 #include <QtQml>
 
@@ -17,5 +18,14 @@ void GimbalQml::registerTypes(Gimbal *instance)
     qmlRegisterUncreatableType<RcTelemetry>(uri, 1, 0, "RcTelemetry", made);
     qmlRegisterUncreatableType<ModeTelemetry>(uri, 1, 0, "ModeTelemetry", made);
     qmlRegisterUncreatableType<DebugTelemetry>(uri, 1, 0, "DebugTelemetry", made);
-    qmlRegisterSingletonInstance(uri, 1, 0, "Gimbal", instance);
+    // The one model for every engine; the session owns it and its parameters,
+    // never the script engine that reads them.
+    static Gimbal *published = nullptr;
+    published = instance;
+    for (int i = 0; i < ParameterTable::kCount; ++i)
+        QQmlEngine::setObjectOwnership(instance->paramAt(i), QQmlEngine::CppOwnership);
+    qmlRegisterSingletonType<Gimbal>(uri, 1, 0, "Gimbal", [](QQmlEngine *, QJSEngine *) -> QObject * {
+        QQmlEngine::setObjectOwnership(published, QQmlEngine::CppOwnership);
+        return published;
+    });
 }

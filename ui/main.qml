@@ -1,5 +1,6 @@
 import QtQuick 2.15
 import QtQuick.Window 2.15
+import Ostra 1.0
 import "Helper"
 import "Helper/Layout.js" as Layout
 import "Components"
@@ -14,7 +15,7 @@ Window {
     property bool is_show_main: false
     property bool isWritingFirmware: false
     property string _app_version: app_version
-    property var gimbalModel: _data.at(140)
+    property int gimbalModel: Gimbal.modelCode
     // Dialogs currently open, and a connection attempt of the connection page:
     // either keeps the dashboard disabled.
     property int _open_dialogs: 0
@@ -147,7 +148,7 @@ Window {
             onSearching_done: function (status) {
                 mainWindow.is_flashing = false
                 if (status && devSelectLoader.item)
-                    devSelectLoader.item.set_view_index(devSelectLoader.item.get_model(_data.at(140)))
+                    devSelectLoader.item.set_view_index(devSelectLoader.item.get_model(Gimbal.modelCode))
             }
         }
     }
@@ -159,9 +160,20 @@ Window {
         objectName: "invertedErrorDialog"
         _title: "UNSUPPORTED SETUP"
         _content: "Fulmar doesn't support inverted mode. Please correct gimbal setup and try again"
-        errorAvailable: mainWindow.is_show_main && _data.at(_data_index._index_frame_error_inverted_mode) === true
+        errorAvailable: mainWindow.is_show_main && Gimbal.status.known && Gimbal.status.invertedMountError
     }
     SystemStatusDialog { id: systemStatusDialog; objectName: "systemStatusDialog" }
+    // Changes made for a gimbal that went away and was followed by another one.
+    WarningDialog {
+        id: notSentDialog
+        objectName: "notSentDialog"
+        _title: "CHANGES NOT SENT"
+        _content: "These changes were made for a gimbal that is no longer connected and were not sent: "
+                  + Gimbal.notSent.join(", ")
+        errorAvailable: Gimbal.notSent.length > 0
+        onClosed: Gimbal.clearNotSent()
+    }
+
     V_Dialog_Confirm_RC { id: usr_dialog_confirm_rc; objectName: "usr_dialog_confirm_rc" }
     V_Dialog_Change { id: usr_dialog_change; objectName: "usr_dialog_change" }
     V_Dialog_Change_BaudRate { id: usr_dialog_changbaudrate; objectName: "usr_dialog_changbaudrate" }

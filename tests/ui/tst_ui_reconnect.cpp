@@ -134,6 +134,25 @@ private slots:
         QCOMPARE(ui->read("serialIcon", "opacity").toDouble(), 1.0);
     }
 
+    // A reboot: the streams stop while the heartbeats (nearly) go on. The
+    // dashboard shows no stale value meanwhile; the streams are asked for again
+    // and the values come back.
+    void rebootShowsNoStaleValues()
+    {
+        const int requestsBefore = run.sim->log().lines().filter("REQUEST_DATA_STREAM(66) stream=30").size();
+        run.sim->gimbal()->reboot();
+        QVERIFY2(UiDriver::waitFor(
+                     [&] {
+                         return !ui->read("gaugeTilt", "_known").toBool()
+                             && ui->read("statusBattery", "statusText").toString() == "-.---" + QStringLiteral(" V  ");
+                     },
+                     8000),
+                 "stale values shown during the reboot");
+        QVERIFY2(UiDriver::waitFor([&] { return liveValuesShown(); }, 20000), "values did not come back");
+        QVERIFY(run.sim->log().lines().filter("REQUEST_DATA_STREAM(66) stream=30").size() > requestsBefore);
+        QVERIFY(UiDriver::waitFor([&] { return run.session->paramsReadyToSet(); }, 20000));
+    }
+
     void gimbalStartedAgainOnTheSameDeviceIsTakenBack()
     {
         // A value the restarted gimbal holds differently proves a fresh read.

@@ -2,6 +2,7 @@
 #include "app/CurvePlot.h"
 #include "app/GimbalQml.h"
 #include "session/Gimbal.h"
+#include "session/ParameterTable.h"
 #include "session/ParameterCatalogue.h"
 
 #include <QCoreApplication>
@@ -14,6 +15,30 @@ static void initUiResources()
     Q_INIT_RESOURCE(ostra_ui);
 }
 
+// The tests' gimbal: absent, or present with a value for every parameter, so
+// that the value editors may write (what they write goes to the tests' own
+// stand-in session).
+class GimbalStage : public QObject
+{
+    Q_OBJECT
+public:
+    explicit GimbalStage(Gimbal *gimbal)
+        : m_gimbal(gimbal)
+    {
+    }
+    Q_INVOKABLE void present(bool on)
+    {
+        if (on) {
+            for (int i = 0; i < ParameterTable::kCount; ++i)
+                m_gimbal->parameterReceived(i, 0.0f);
+        }
+        m_gimbal->setConnected(on);
+    }
+
+private:
+    Gimbal *m_gimbal;
+};
+
 class UiTestSetup : public QObject
 {
     Q_OBJECT
@@ -22,15 +47,19 @@ public slots:
     {
         initUiResources();
         CurvePlot::registerQmlTypes();
-        // No gimbal in these tests: the model reads as unknown throughout.
-        GimbalQml::registerTypes(new Gimbal(this));
+        m_gimbal = new Gimbal(this);
+        GimbalQml::registerTypes(m_gimbal);
     }
     void qmlEngineAvailable(QQmlEngine *engine)
     {
         engine->rootContext()->setContextProperty(QStringLiteral("app_version"), QStringLiteral(OSTRA_VERSION));
         engine->rootContext()->setContextProperty(QStringLiteral("qt_debug"), false);
         engine->rootContext()->setContextProperty(QStringLiteral("parameterCatalogue"), new ParameterCatalogue(engine));
+        engine->rootContext()->setContextProperty(QStringLiteral("gimbalStage"), new GimbalStage(m_gimbal));
     }
+
+private:
+    Gimbal *m_gimbal = nullptr;
 };
 
 QUICK_TEST_MAIN_WITH_SETUP(ostra_ui, UiTestSetup)

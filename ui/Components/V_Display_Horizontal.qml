@@ -1,4 +1,5 @@
 import QtQuick 2.15
+import Ostra 1.0
 import "../Helper/ValueEditor.js" as Editor
 
 // Value-bound numeric editor with its header on the left. Writes the
@@ -22,6 +23,11 @@ Item {
     property bool _holding: false
     property int _hold_direction: 0
     readonly property string _pid: _index >= 0 && _index < _data._pID.length ? _data._pID[_index] : ""
+    // Read-only, and looking it, while its gimbal or its value is unknown.
+    readonly property var _param: _pid !== "" ? Gimbal.param(_pid) : null
+    readonly property bool _editable: _pid === "" || (!!_param && _param.editable)
+    enabled: _editable
+    opacity: _editable ? 1 : 0.4
     readonly property alias busy: indicator.running
     readonly property alias text: field.text
     signal inputRequest()
@@ -42,7 +48,7 @@ Item {
     property string _accepted_text: ""
 
     function _write() {
-        if (!_connected() || _pid === "")
+        if (!_connected() || _pid === "" || !_editable)
             return
         messagesManager.sendDataToBoard(_pid, Editor.horizontalWireValue(_value_local, _digits_after_point, _is_channel))
     }

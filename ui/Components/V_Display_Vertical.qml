@@ -1,4 +1,5 @@
 import QtQuick 2.15
+import Ostra 1.0
 import "../Helper/ValueEditor.js" as Editor
 
 // Value-bound editor with its header above the value, in whole units.
@@ -27,6 +28,11 @@ Item {
     // (HOME in tenths) is not rounded and written back just by leaving it.
     property bool _edited: false
     readonly property string _pid: _index >= 0 && _index < _data._pID.length ? _data._pID[_index] : ""
+    // Read-only, and looking it, while its gimbal or its value is unknown.
+    readonly property var _param: _pid !== "" ? Gimbal.param(_pid) : null
+    readonly property bool _editable: _pid === "" || (!!_param && _param.editable)
+    enabled: _editable
+    opacity: _editable ? 1 : 0.4
     readonly property alias busy: indicator.running
     readonly property alias text: field.text
     signal inputRequest()

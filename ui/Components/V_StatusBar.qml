@@ -1,4 +1,5 @@
 import QtQuick 2.15
+import Ostra 1.0
 import "../Helper/StatusRules.js" as Rules
 
 // The dashboard's status bar: state, mode, remote input, link health, motor
@@ -6,8 +7,10 @@ import "../Helper/StatusRules.js" as Rules
 Rectangle {
     id: root
     color: layoutInfor._statusbar_color
-    readonly property bool _connected: (!!messagesManager && messagesManager.isSystemConnected === true)
-    readonly property bool _battery_good: _data.at(_data_index._index_frame_bat_status) !== false
+    readonly property bool _connected: Gimbal.connected
+    readonly property bool _battery_good: !Gimbal.battery.known || Gimbal.battery.good
+    // An error flag counts only once a status frame has told it.
+    function _flag(known, value) { return known ? value : undefined }
     property bool _blink_on: true
 
     Row {
@@ -22,19 +25,19 @@ Rectangle {
             objectName: "statusState"
             height: root.height
             _header: "STATE"
-            _status: (!!messagesManager && messagesManager.isInvertedMode === true) ? "INVERTED" : "NORMAL"
+            _status: Gimbal.status.known && Gimbal.status.inverted ? "INVERTED" : "NORMAL"
         }
         V_StatusItem {
             objectName: "statusMode"
             height: root.height
             _header: "MODE"
-            _status: Rules.modeText(_data.at(_data_index._index_dashboard_mode))
+            _status: Gimbal.mode.modeName
         }
         V_StatusItem {
             objectName: "statusRc"
             height: root.height
             _header: "RC"
-            _status: Rules.rcText(_data.at(_data_index._index_rc_type))
+            _status: Gimbal.mode.inputTypeName
         }
         V_StatusItem {
             objectName: "statusDisconnected"
@@ -48,22 +51,21 @@ Rectangle {
             visible: root._connected
             height: root.height
             spacing: root.height * 0.3
-            V_Status_Indicator { objectName: "indicatorTilt"; height: root.height; _header: "TILT"; _status: Rules.isGood(_data.at(_data_index._index_frame_error_tilt)) }
-            V_Status_Indicator { objectName: "indicatorRoll"; height: root.height; _header: "ROLL"; _status: Rules.isGood(_data.at(_data_index._index_frame_error_roll)) }
-            V_Status_Indicator { objectName: "indicatorPan"; height: root.height; _header: "PAN"; _status: Rules.isGood(_data.at(_data_index._index_frame_error_pan)) }
+            V_Status_Indicator { objectName: "indicatorTilt"; height: root.height; _header: "TILT"; _status: Rules.isGood(root._flag(Gimbal.status.known, Gimbal.status.tiltError)) }
+            V_Status_Indicator { objectName: "indicatorRoll"; height: root.height; _header: "ROLL"; _status: Rules.isGood(root._flag(Gimbal.status.known, Gimbal.status.rollError)) }
+            V_Status_Indicator { objectName: "indicatorPan"; height: root.height; _header: "PAN"; _status: Rules.isGood(root._flag(Gimbal.status.known, Gimbal.status.panError)) }
             V_Status_Indicator {
                 objectName: "indicatorImu"
                 height: root.height
-                _header: Rules.imuLabel(_data.at(_data_index._index_info_imu_name_module),
-                                        _data.at(_data_index._index_frame_error_imu),
-                                        _data.at(_data_index._index_imu_type))
-                _status: Rules.isGood(_data.at(_data_index._index_frame_error_imu))
+                _header: Rules.imuLabel(Gimbal.modules[1], root._flag(Gimbal.status.known, Gimbal.status.imuError),
+                                        root._flag(Gimbal.imu.known, Gimbal.imu.imuType))
+                _status: Rules.isGood(root._flag(Gimbal.status.known, Gimbal.status.imuError))
             }
             V_Status_Indicator {
                 objectName: "indicatorEncoder"
                 height: root.height
-                _header: Rules.encoderLabel(_data.at(_data_index._index_info_tilt_name_module))
-                _status: Rules.isGood(_data.at(_data_index._index_frame_error_pan))
+                _header: Rules.encoderLabel(Gimbal.modules[3])
+                _status: Rules.isGood(root._flag(Gimbal.status.known, Gimbal.status.panError))
             }
         }
     }
@@ -77,7 +79,7 @@ Rectangle {
 
         V_Button_Normal {
             objectName: "motorErrorButton"
-            visible: (!!messagesManager && messagesManager.isMotorHasError === true)
+            visible: root._connected && !!messagesManager && messagesManager.isMotorHasError === true
             anchors.verticalCenter: parent.verticalCenter
             height: root.height * 0.8
             width: root.height * 4
@@ -119,7 +121,7 @@ Rectangle {
         V_StatusItem {
             objectName: "statusBattery"
             height: root.height
-            _status: Rules.batteryText(_data.at(_data_index._index_frame_bat_volume)) + " V  "
+            _status: (Gimbal.battery.known ? Gimbal.battery.text : "-.---") + " V  "
         }
     }
 }

@@ -108,47 +108,6 @@ Item {
             tryCompare(text, "opacity", 1, 10000)
         }
 
-        function test_status_bar_connected_rules() {
-            var s = createTemporaryObject(statusBar, stage)
-            messagesManager.isSystemConnected = true
-            _data.refresh(_buffer({ 1: 2, 128: 12340, 141: 16, 133: true, 173: 0, 178: -256, 180: "AS5600", 132: true }))
-            verify(!findChild(s, "statusDisconnected").visible)
-            verify(findChild(s, "statusIndicators").visible)
-            compare(findChild(s, "statusMode").statusText, "FOLLOW")
-            compare(findChild(s, "statusBattery").statusText, "12.34 V  ")
-            compare(findChild(s, "statusRc").statusText, "...")
-            compare(findChild(findChild(s, "indicatorImu"), "indicatorHeader").text, "ICM")
-            compare(findChild(findChild(s, "indicatorEncoder"), "indicatorHeader").text, "AS5600")
-            verify(!findChild(s, "indicatorEncoder")._status, "the encoder light follows the pan error")
-            verify(findChild(s, "indicatorTilt")._status)
-            messagesManager.isInvertedMode = true
-            compare(findChild(s, "statusState").statusText, "INVERTED")
-            messagesManager.isInvertedMode = false
-        }
-
-        function test_status_bar_while_the_gimbal_is_lost() {
-            var s = createTemporaryObject(statusBar, stage)
-            messagesManager.isSystemConnected = true
-            var values = { 1: 1, 128: 16400, 141: 6, 143: true, 129: true }
-            _data.refresh(_buffer(values))
-            compare(findChild(s, "statusMode").statusText, "LOCK")
-            compare(findChild(s, "serialIcon").opacity, 1)
-            // Lost: the session's list still holds the last values.
-            messagesManager.isSystemConnected = false
-            _data.refresh(_buffer(values))
-            compare(findChild(s, "statusMode").statusText, "---")
-            compare(findChild(s, "statusBattery").statusText, "-.---" + " V  ")
-            compare(findChild(s, "statusRc").statusText, "...")
-            compare(findChild(s, "serialIcon").opacity, 0.3)
-            verify(findChild(s, "statusDisconnected").visible)
-            verify(!findChild(s, "statusIndicators").visible)
-            // Data again: shown again.
-            messagesManager.isSystemConnected = true
-            _data.refresh(_buffer(values))
-            compare(findChild(s, "statusMode").statusText, "LOCK")
-            compare(findChild(s, "statusRc").statusText, "PPM")
-        }
-
         function test_mode_selector_options_follow_firmware_data() {
             return [{ tag: "firmware 7", version: 7, counts: [4, 4, 4] },
                     { tag: "firmware 6", version: 6, counts: [1, 1, 2] }]

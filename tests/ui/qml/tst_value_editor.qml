@@ -1,5 +1,6 @@
 import QtQuick 2.15
 import QtTest 1.2
+import Ostra 1.0
 import "qrc:/Helper"
 import "qrc:/Components"
 import "qrc:/Helper/ValueEditor.js" as Editor
@@ -36,7 +37,9 @@ Item {
         Component { id: verticalEditor; V_Display_Vertical { width: 200; height: 80 } }
         Component { id: switchControl; V_Switch { width: 300; height: 40 } }
 
+        function cleanup() { gimbalStage.present(false) }
         function init() {
+            gimbalStage.present(true)
             messagesManager.calls = []
             messagesManager.isSystemConnected = true
             _data.createNullBuffer()
@@ -112,6 +115,24 @@ Item {
             mouseClick(a)
             compare(e.text, "1.26")
             compare(messagesManager.writes(), [["write", "PITCH_P", 126]])
+        }
+
+        // No gimbal: the editor is read-only and looks it; its arrows send nothing.
+        function test_editor_read_only_while_the_gimbal_is_unknown() {
+            gimbalStage.present(false)
+            var e = createTemporaryObject(horizontalEditor, stage, { _index: 19, _digits_after_point: 2, _valueInt: 1.25 })
+            verify(!e.enabled)
+            verify(e.opacity < 1)
+            mouseClick(arrow(e, "arrowUp"))
+            e.enter()
+            compare(e.text, "1.25")
+            compare(messagesManager.writes(), [])
+            gimbalStage.present(true)
+            verify(Gimbal.connected, "connected")
+            verify(Gimbal.param("PITCH_P").editable, "editable")
+            verify(e._param === Gimbal.param("PITCH_P"), "same")
+            verify(e.enabled)
+            compare(e.opacity, 1)
         }
 
         function test_channel_editor_writes_one_less() {

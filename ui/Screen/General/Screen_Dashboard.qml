@@ -1,5 +1,6 @@
 import QtQuick 2.15
 import QtQuick.Controls 2.15
+import Ostra 1.0
 import "../../Components"
 
 // The main dashboard: gauges, mode and power panels, the menu with its page
@@ -12,10 +13,11 @@ Item {
     readonly property alias pageLoader: pageLoader
     readonly property alias progressBar: progressBar
     readonly property bool _menu_enabled: !_data._timelapse_running && !mainWindow.isWritingFirmware
-    readonly property bool _connected: (!!messagesManager && messagesManager.isSystemConnected === true)
-    readonly property var _motors: _data.at(_data_index._index_dashboard_motors)
-    readonly property bool _motors_on: _motors === true || _motors === 1
-    readonly property var _mode: _data.at(_data_index._index_dashboard_mode)
+    readonly property bool _connected: Gimbal.connected
+    readonly property bool _motors_on: Gimbal.status.known && Gimbal.status.motorsOn
+    readonly property int _mode: Gimbal.mode.mode
+    readonly property bool _axis_error: Gimbal.status.known && (Gimbal.status.tiltError || Gimbal.status.rollError
+                                                               || Gimbal.status.panError || Gimbal.status.imuError)
     property int _highlight_mode: 0
 
     on_ModeChanged: {
@@ -122,7 +124,6 @@ Item {
                         _status: root._highlight_mode === modelData.m
                         enabled: root._motors_on && root._connected && (modelData.m !== 3 || !_data._isMavlinkV1)
                         onClick: {
-                            _data.setLocal(_data_index._index_dashboard_mode, modelData.m)
                             root._highlight_mode = modelData.m
                             _data.follow_lock_ctrl(modelData.m)
                             root.updateParams()
@@ -161,12 +162,8 @@ Item {
                 _content: root._motors_on ? "ON" : "OFF"
                 _status: root._motors_on
                 _had_animation: true
-                enabled: root._connected && [130, 131, 132, 133].every(function (i) { return _data.at(i) !== true })
-                onClick: {
-                    var on = !root._motors_on
-                    _data.setLocal(_data_index._index_dashboard_motors, on)
-                    _data.motor_ctrl(on)
-                }
+                enabled: root._connected && !root._axis_error
+                onClick: _data.motor_ctrl(!root._motors_on)
             }
         }
 
@@ -174,13 +171,14 @@ Item {
             leftPadding: root._w / 32
             spacing: root._w / 16
             Repeater {
-            model: [{ t: "Tilt", i: 2, type: 1, off: 0 }, { t: "Roll", i: 5, type: 3, off: 90 }, { t: "Pan", i: 8, type: 2, off: 90 }]
+            model: [{ t: "Tilt", a: "tilt", type: 1, off: 0 }, { t: "Roll", a: "roll", type: 3, off: 90 },
+                    { t: "Pan", a: "pan", type: 2, off: 90 }]
             V_Gauge {
                 objectName: "gauge" + modelData.t
                 width: topRow.gauge
                 height: width
                 _title: modelData.t
-                _value: _data.at(modelData.i)
+                _value: Gimbal.attitude.known ? Gimbal.attitude[modelData.a] : undefined
                 _type: modelData.type
                 _offset: modelData.off
                 _direction: 1
@@ -195,16 +193,14 @@ Item {
         anchors.right: parent.right
         anchors.rightMargin: root._w * 0.01
         y: root._h * 0.01
-        readonly property bool _skua: Number(_data.at(_data_index._index_infor_system_model)) === 170
-                                      && Number(_data.at(_data_index._index_infor_base_mode)) === 170
+        readonly property bool _skua: Gimbal.modelCode === 170 && Gimbal.baseMode === 170
         visible: _data._is_debug || _skua
         Repeater {
             model: 14
             Text {
-                readonly property int slot: index < 8 ? 11 + index : 190 + index - 8
-                readonly property var v: _data.at(slot)
+                readonly property var v: Gimbal.debug.known ? Gimbal.debug.values[index] : undefined
                 visible: index < 8 || _data._is_debug
-                text: "[" + (index + 1) + "]: " + (Number(v) === -256 ? "NaN" : Number(v).toFixed(2))
+                text: "[" + (index + 1) + "]: " + (v === undefined ? "NaN" : Number(v).toFixed(2))
                 color: layoutInfor._text_gray
                 font.pixelSize: Math.max(6, root._h * 0.016)
             }
