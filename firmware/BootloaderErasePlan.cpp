@@ -14,23 +14,25 @@ BootloaderErasePlan refused(const QString &why)
     return p;
 }
 
-// STM32F2/F4 sector sizes in KiB.
+// STM32F2/F4 sector sizes in KiB, one bank; 2 MiB F42x/43x parts have a
+// second bank of the same layout as sectors 12 to 23.
 const quint32 kF4Sectors[12] = {16, 16, 16, 16, 64, 128, 128, 128, 128, 128, 128, 128};
+constexpr quint32 kF4BankBytes = 1024 * 1024;
 
 quint32 f4SectorStart(int sector)
 {
     quint32 kib = 0;
-    for (int k = 0; k < sector; ++k)
+    for (int k = 0; k < sector % 12; ++k)
         kib += kF4Sectors[k];
-    return kib * 1024;
+    return quint32(sector / 12) * kF4BankBytes + kib * 1024;
 }
 
 int f4SectorOf(quint32 offset)
 {
-    for (int k = 0; k < 12; ++k)
+    for (int k = 0; k < 24; ++k)
         if (offset < f4SectorStart(k + 1))
             return k;
-    return 11;
+    return 23;
 }
 
 BootloaderErasePlan unitRange(BootloaderErasePlan::Kind kind, int first, int last,
@@ -52,12 +54,18 @@ BootloaderErasePlan pages(BootloaderErasePlan::Kind kind, quint32 start, quint32
 {
     const int first = int(start / pageBytes);
     const int last = qMin(int(end / pageBytes), pageCount - 1);
-    // The Erase command names at most 255 pages (a count byte of 0xFF means all).
-    if (kind == BootloaderErasePlan::PageErase && last - first + 1 > 255)
-        return refused(QStringLiteral("the image needs %1 pages of %2 KiB; at most 255 pages can be erased")
-                           .arg(last - first + 1)
-                           .arg(pageBytes / 1024));
-    return unitRange(kind, first, last, [pageBytes](int k) { return quint32(k) * pageBytes; });
+    BootloaderErasePlan plan = unitRange(kind, first, last, [pageBytes](int k) { return quint32(k) * pageBytes; });
+    // The Erase command names at most 255 pages; its count byte 0xFF erases
+    // the whole part, which is what an image needing every page asks for.
+    if (kind == BootloaderErasePlan::PageErase && last - first + 1 > 255) {
+        if (first != 0 || last != pageCount - 1)
+            return refused(QStringLiteral("the image needs %1 pages of %2 KiB; at most 255 pages can be erased")
+                               .arg(last - first + 1)
+                               .arg(pageBytes / 1024));
+        plan.units.clear();
+        plan.globalErase = true;
+    }
+    return plan;
 }
 
 } // namespace
@@ -71,8 +79,8 @@ quint32 BootloaderErasePlan::flashBytes(quint16 productId)
         return 512 * 1024;
     case 0x411:
     case 0x413:
-    case 0x419: // only the first bank's twelve sectors are handled
         return 1024 * 1024;
+    case 0x419: // 2 MiB parts: two banks of twelve sectors
     case 0x450:
         return 2048 * 1024;
     default:
@@ -100,8 +108,10 @@ BootloaderErasePlan BootloaderErasePlan::forProduct(quint16 productId, quint32 s
         return pages(ExtendedErase, startOffset, endOffset, 16384, 12);
     case 0x413:
     case 0x419: {
-        // Through the sector after the one holding the image's last KiB.
-        int last = qMin(f4SectorOf(kib * 1024) + 1, 11);
+        // Through the sector after the one holding the image's last KiB, never
+        // into a second bank the image does not reach (a 1 MiB part has none).
+        const int lastSector = f4SectorOf(kib * 1024);
+        int last = qMin(lastSector + 1, lastSector < 12 ? 11 : 23);
         if (eraseAll)
             last = qMax(last, 10);
         return unitRange(ExtendedErase, f4SectorOf(startOffset), last, f4SectorStart);

@@ -21,8 +21,11 @@ struct BootloaderErasePlan
     quint32 firstAddress = 0; // flash address of the first unit erased
     quint32 erasedBytes = 0;  // bytes the units hold together
     QString reason;           // why the image was refused
+    bool globalErase = false; // Erase of every page (count byte 0xFF); units is then empty
 
     static BootloaderErasePlan forProduct(quint16 productId, quint32 startOffset, quint32 endOffset, bool eraseAll);
     // Flash size of a known product, 0 for an unknown one.
     static quint32 flashBytes(quint16 productId);
+    // The flash of the largest supported product.
+    static quint32 largestFlashBytes() { return 2048 * 1024; }
 };

@@ -1,6 +1,7 @@
 #include "firmware/updatefw.h"
 
 #include "firmware/BootloaderErasePlan.h"
+#include "firmware/BootloaderSyncAnswer.h"
 #include "firmware/FirmwarePackage.h"
 #include "core/FileUrl.h"
 #include "core/SharedState.h"
@@ -27,10 +28,8 @@ bool acknowledged(const QByteArray &rx)
     return !rx.isEmpty() && quint8(rx.at(0)) == kAck;
 }
 
-bool syncAnswered(const QByteArray &chunk)
-{
-    return !chunk.isEmpty() && (quint8(chunk.back()) == kAck || quint8(chunk.back()) == kNack);
-}
+// Enough for two whole MAVLink frames in front of the answer.
+constexpr int kMaxSyncBacklog = 600;
 
 } // namespace
 
@@ -69,16 +68,62 @@ bool updatefw::browse_file(QString _browseFile)
 {
     const QString path = fileUrlToLocalPath(_browseFile);
     m_fileType = extensionOf(path);
+    m_selectionRefusal.clear();
     if (m_fileType == QLatin1String("zip")) {
+        const QString refusedBefore = m_lastRefusal;
+        m_lastRefusal.clear();
         browse_zip(_browseFile);
+        if (m_lastRefusal.isEmpty()) {
+            m_lastRefusal = refusedBefore;
+            checkSelection();
+            if (!m_selectionRefusal.isEmpty()) {
+                // Nothing of a package that cannot be flashed is kept unpacked.
+                m_package.reset();
+                m_zipHexPath.clear();
+                m_zipXmlPath.clear();
+                m_zipProfileName.clear();
+                m_zipReleaseNotePath.clear();
+            }
+        } else {
+            m_selectionRefusal = m_lastRefusal;
+        }
         emit selectFirmware(QStringLiteral("browse_zip"));
         return true;
     }
     if (m_fileType == QLatin1String("hex")) {
         browse_hex(_browseFile);
+        checkSelection();
         emit selectFirmware(QStringLiteral("browse_hex"));
         return true;
     }
+    return false;
+}
+
+void updatefw::checkSelection()
+{
+    // The image is read and bounded now, before the gimbal is touched; the
+    // flash reads it again, so a file replaced meanwhile is still checked.
+    if (m_bootState != Idle && m_bootState != Done)
+        return;
+    QString reason;
+    if (loadImage(reason) && fitsFlash(reason))
+        return;
+    m_selectionRefusal = reason;
+    m_lastRefusal = reason;
+    emit sig_firmwareRefused(reason);
+}
+
+bool updatefw::fitsFlash(QString &reason) const
+{
+    // The part is known only once its bootloader answers Get ID (and may be
+    // another gimbal than last time); before that, nothing larger than the
+    // largest supported flash can be right.
+    const quint32 bound = BootloaderErasePlan::largestFlashBytes();
+    if (m_eraseExtent <= bound)
+        return true;
+    reason = QStringLiteral("the image ends %1 KiB into the flash; no supported controller holds more than %2 KiB")
+                 .arg((quint64(m_eraseExtent) + 1023) / 1024)
+                 .arg(bound / 1024);
     return false;
 }
 
@@ -223,7 +268,7 @@ void updatefw::setVerifyProgress(int value)
 void updatefw::nextbutton()
 {
     QString reason;
-    if (!loadImage(reason)) {
+    if (!loadImage(reason) || !fitsFlash(reason)) {
         refuse(reason);
         return;
     }
@@ -402,13 +447,18 @@ void updatefw::sendErase()
 void updatefw::ReceiveDataHandle(QByteArray data)
 {
     switch (m_bootState) {
-    case Sync:
+    case Sync: {
         // Bytes the application was still streaming when the bootloader took
-        // over arrive in front of its answer, so the answer is the last byte
-        // received since the synchronisation byte left. A NACK comes from a
-        // bootloader already synchronised (an earlier attempt's acknowledge
-        // was lost among those bytes): it takes commands, so go on.
-        if (syncAnswered(data)) {
+        // over arrive in front of its answer; the answer is a lone byte behind
+        // them, never the end of a frame. A NACK comes from a bootloader
+        // already synchronised (an earlier attempt's acknowledge was lost
+        // among those bytes): it takes commands, so go on.
+        if (data.isEmpty())
+            return;
+        m_rxBuffer.append(data);
+        if (m_rxBuffer.size() > kMaxSyncBacklog)
+            m_rxBuffer.remove(0, m_rxBuffer.size() - kMaxSyncBacklog);
+        if (BootloaderSyncAnswer::read(m_rxBuffer) != BootloaderSyncAnswer::None) {
             m_syncTimer.stop();
             m_rxBuffer.clear();
             m_retries = 0;
@@ -416,10 +466,11 @@ void updatefw::ReceiveDataHandle(QByteArray data)
             armWatch();
             sendCommand(0x00);
             emit error_info_command();
-        } else if (!data.isEmpty()) {
+        } else {
             emit error_sending_init();
         }
         return;
+    }
 
     case Get:
     case GetId: {
@@ -474,6 +525,7 @@ void updatefw::ReceiveDataHandle(QByteArray data)
         case BootloaderErasePlan::ExtendedErase:
             m_ackCount = 0;
             m_eraseUnits = plan.units;
+            m_globalErase = plan.globalErase;
             m_eraseFirstAddress = plan.firstAddress;
             m_erasedBytes = plan.erasedBytes;
             m_bootState = plan.kind == BootloaderErasePlan::PageErase ? Erase : ExtendedErase;
@@ -702,6 +754,11 @@ void updatefw::sendAddress(quint32 address)
 
 void updatefw::sendPageList(const QVector<quint16> &units)
 {
+    if (m_globalErase) {
+        const char frame[2] = {char(0xFF), 0x00};
+        send(frame, 2);
+        return;
+    }
     QByteArray frame;
     frame.append(char(units.size() - 1));
     for (quint16 k : units)

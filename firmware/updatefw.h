@@ -63,6 +63,9 @@ public:
     quint16 productId() const { return m_productId; }
     // The reason of the last refused selection or flash, empty when none.
     QString lastRefusal() const { return m_lastRefusal; }
+    // Why the current selection cannot be flashed (checked when it was
+    // chosen), empty when it can.
+    Q_INVOKABLE QString selectionRefusal() const { return m_selectionRefusal; }
     // The reason of the last failed flash, empty when none.
     QString lastFailure() const { return m_lastFailure; }
     const v_hexfile_helper &hexReader() const { return m_hexReader; }
@@ -125,6 +128,8 @@ public slots:
 private:
     bool loadImage(QString &reason);
     bool checkImage(QString &reason);
+    void checkSelection();
+    bool fitsFlash(QString &reason) const;
     void refuse(const QString &reason);
     void startSyncAttempt();
     void stopFlash();
@@ -176,6 +181,7 @@ private:
     quint32 m_eraseExtent = 0;
     quint32 m_eraseStart = 0;
     QVector<quint16> m_eraseUnits;
+    bool m_globalErase = false;
     quint32 m_eraseFirstAddress = 0;
     quint32 m_erasedBytes = 0;
     quint32 m_blockAddress = 0;
@@ -183,6 +189,7 @@ private:
     QByteArray m_blockData;
     QByteArray m_tx;
     QString m_lastRefusal;
+    QString m_selectionRefusal;
     QString m_lastFailure;
 
     bool m_verifyAfterWrite = true;

@@ -239,7 +239,8 @@ private slots:
         for (const char *name : {"two.param", "two.hex"}) {
             QFile f(TestEnv::tempRoot() + "/" + name);
             QVERIFY(f.open(QIODevice::WriteOnly));
-            f.write(QByteArray(name) == "two.param" ? "PITCH_P 20\n" : ":00000001FF\n");
+            f.write(QByteArray(name) == "two.param" ? "PITCH_P 20\n"
+                                                    : ":020000040800F2\n:0400000001020304F2\n:00000001FF\n");
         }
         CliRun::SimSetup setup;
         setup.registerPort = true;

@@ -3,6 +3,9 @@
 // directly where a test must hold replies back): frames, erase lists, block
 // plan, progress, refusals, stalls, synchronisation and file selection.
 #include "firmware/updatefw.h"
+#include "firmware/BootloaderSyncAnswer.h"
+#include "mavlink/MavlinkFrame.h"
+#include "mavlink/Messages.h"
 #include "core/SharedState.h"
 #include "sim/BootloaderEmulator.h"
 #include "sim/BootloaderPtyServer.h"
@@ -81,6 +84,22 @@ bool containsRun(const QByteArrayList &sent, const QByteArrayList &frames)
     return false;
 }
 
+// A checksum-valid heartbeat frame whose last byte is `last`, as telemetry
+// can end in the bootloader's ACK or NACK.
+QByteArray heartbeatEndingIn(quint8 last)
+{
+    for (uint32_t mode = 0;; ++mode) {
+        mavlink::Heartbeat hb;
+        hb.custom_mode = mode;
+        hb.type = 26;
+        mavlink_message_t msg = hb.packed();
+        MavlinkFrame::finalize(msg, 1, 154, 0, false);
+        const QByteArray frame = MavlinkFrame::toBytes(msg);
+        if (quint8(frame.back()) == last)
+            return frame;
+    }
+}
+
 QString fileUrl(const QString &path)
 {
     return QUrl::fromLocalFile(path).toString();
@@ -152,6 +171,21 @@ private slots:
         QTest::newRow("0x410, image at 0x08002000: pages 8 to 10, pages 0 to 7 kept")
             << 0x410 << Parts{{0x08002000, HexFixtures::pattern(2500, 14)}} << false
             << QByteArrayList{hex("43"), hex("bc"), pageList(3, 8)} << 0x08002000u;
+        // More pages than the Erase list can name: every page, so the whole part.
+        QTest::newRow("0x414, every one of 256 pages: one global erase")
+            << 0x414 << Parts{{0x08000000, HexFixtures::pattern(16, 3)}, {0x0807F800, HexFixtures::pattern(1024, 2)}}
+            << false << QByteArrayList{hex("43"), hex("bc"), hex("ff00")} << 0x08000000u;
+        // 2 MiB parts: the second bank is sectors 12 to 23; the extra sector
+        // never crosses into a bank the image does not reach.
+        QTest::newRow("0x419, image in the second bank: sectors 12 and 13")
+            << 0x419 << Parts{{0x08100000, HexFixtures::pattern(5000, 16)}} << false
+            << QByteArrayList{hex("44"), hex("bb"), sectorList(2, 12)} << 0x08100000u;
+        QTest::newRow("0x419, image across both banks: sectors 11 to 13")
+            << 0x419 << Parts{{0x080E0000, HexFixtures::pattern(136 * 1024, 17)}} << false
+            << QByteArrayList{hex("44"), hex("bb"), sectorList(3, 11)} << 0x080E0000u;
+        QTest::newRow("0x419, image in the first bank's last sector: sector 11 alone")
+            << 0x419 << Parts{{0x080FF800, HexFixtures::pattern(1024, 9)}} << false
+            << QByteArrayList{hex("44"), hex("bb"), sectorList(1, 11)} << 0x080E0000u;
         QTest::newRow("0x410, exactly 128 KiB: all 128 pages, no extra past the part")
             << 0x410 << Parts{{0x08000000, HexFixtures::pattern(128 * 1024, 15)}} << false
             << QByteArrayList{hex("43"), hex("bc"), pageList(128)} << 0x08000000u;
@@ -298,15 +332,13 @@ private slots:
             << true;
         // Every product's flash bounds the image before anything is erased.
         QTest::newRow("0x413, past 1024 KiB") << 0x413 << "hex" << sparse(0x08100000) << "holds 1024 KiB" << false;
-        QTest::newRow("0x419, past 1024 KiB") << 0x419 << "hex" << sparse(0x08100000) << "holds 1024 KiB" << false;
-        QTest::newRow("0x450, past 2048 KiB") << 0x450 << "hex" << sparse(0x08200000) << "holds 2048 KiB" << false;
+        QTest::newRow("0x419, past 2048 KiB")
+            << 0x419 << "hex" << sparse(0x08200000) << "holds more than 2048 KiB" << true;
+        QTest::newRow("0x450, past 2048 KiB")
+            << 0x450 << "hex" << sparse(0x08200000) << "holds more than 2048 KiB" << true;
         QTest::newRow("0x410, 129 KiB") << 0x410 << "hex" << sparse(0x08020000) << "holds 128 KiB" << false;
         QTest::newRow("0x410, 255 KiB") << 0x410 << "hex" << sparse(0x0803F800) << "holds 128 KiB" << false;
         QTest::newRow("0x414, past 512 KiB") << 0x414 << "hex" << sparse(0x08080000) << "holds 512 KiB" << false;
-        QTest::newRow("0x414, 256 pages") << 0x414 << "hex"
-                                          << HexFixtures::hexText({{0x08000000, HexFixtures::pattern(16, 3)},
-                                                                   {0x0807F800, HexFixtures::pattern(1024, 2)}})
-                                          << "256 pages" << false;
         QTest::newRow("unknown product 0x412") << 0x412 << "hex" << sparse(0x08000000) << "product 0x412" << false;
     }
 
@@ -332,10 +364,19 @@ private slots:
             QVERIFY(ZipFixtures::writeZip(zip, {{"nohex/profile.xml", "<profile/>"}, {"nohex/notes.txt", "notes"}}));
             QVERIFY(rig.flasher.browse_file(fileUrl(zip)));
         }
+        // What can be told from the file alone is said when it is chosen.
+        const QStringList atSelection = rig.events.filter(QStringLiteral("refused:"));
+        const bool chosen = selection != QLatin1String("none");
+        QCOMPARE(atSelection.size(), atStart && chosen ? 1 : 0);
+        QCOMPARE(rig.flasher.selectionRefusal().isEmpty(), !(atStart && chosen));
+        if (atStart && chosen) {
+            QVERIFY2(rig.flasher.selectionRefusal().contains(reason), qPrintable(rig.flasher.selectionRefusal()));
+            QVERIFY(rig.sent.isEmpty());
+        }
         rig.flasher.nextbutton();
         QVERIFY(!rig.waitForEnd(5000));
 
-        const QStringList refusals = rig.events.filter(QStringLiteral("refused:"));
+        const QStringList refusals = rig.events.filter(QStringLiteral("refused:")).mid(atSelection.size());
         QCOMPARE(refusals.size(), 1);
         QVERIFY2(refusals.first().contains(reason), qPrintable(refusals.first()));
         QCOMPARE(rig.flasher.lastRefusal(), refusals.first().mid(8));
@@ -519,8 +560,7 @@ private slots:
     {
         QTest::addColumn<QByteArray>("leadIn");
         QTest::addColumn<bool>("alreadySynchronised");
-        // A heartbeat frame: starts with 0xFD, holds 0x79 and 0x1F, ends with neither.
-        const QByteArray heartbeat = hex("fd09000079013a00000000000000021f030351a4");
+        const QByteArray heartbeat = heartbeatEndingIn(0xA4);
         QTest::newRow("telemetry before the ACK, one chunk") << heartbeat << false;
         QTest::newRow("NACK to a repeated sync") << QByteArray() << true;
         QTest::newRow("telemetry before the NACK") << heartbeat + heartbeat << true;
@@ -540,6 +580,55 @@ private slots:
                  qPrintable(rig.events.join(' ')));
         QCOMPARE(rig.emulator.flashAt(0x08000000, image.size()), image);
         QCOMPARE(countOf(rig.events, "error_info_command"), 1);
+    }
+
+    void syncAnswerReadFromTheStream_data()
+    {
+        QTest::addColumn<QByteArray>("sinceSync");
+        QTest::addColumn<int>("answer");
+        const QByteArray ackFrame = heartbeatEndingIn(0x79), nackFrame = heartbeatEndingIn(0x1F);
+        const QByteArray other = heartbeatEndingIn(0x42);
+        QTest::newRow("lone ACK") << hex("79") << int(BootloaderSyncAnswer::Ack);
+        QTest::newRow("lone NACK") << hex("1f") << int(BootloaderSyncAnswer::Nack);
+        QTest::newRow("telemetry ending in 0x79") << other + ackFrame << int(BootloaderSyncAnswer::None);
+        QTest::newRow("telemetry ending in 0x1F") << nackFrame << int(BootloaderSyncAnswer::None);
+        QTest::newRow("ACK behind two frames") << other + ackFrame + hex("79") << int(BootloaderSyncAnswer::Ack);
+        QTest::newRow("NACK behind a frame") << nackFrame + hex("1f") << int(BootloaderSyncAnswer::Nack);
+        QTest::newRow("the tail of a frame cut by the reset")
+            << ackFrame.mid(ackFrame.size() - 6) << int(BootloaderSyncAnswer::None);
+        QTest::newRow("frame with a broken checksum, then 0x79")
+            << other.left(other.size() - 1) + char(other.back() ^ 1) + hex("79") << int(BootloaderSyncAnswer::None);
+    }
+
+    void syncAnswerReadFromTheStream()
+    {
+        QFETCH(QByteArray, sinceSync);
+        QFETCH(int, answer);
+        QCOMPARE(int(BootloaderSyncAnswer::read(sinceSync)), answer);
+    }
+
+    // The application still streams while the first attempts go unanswered:
+    // a frame ending in 0x79 must not move the flash on to Get.
+    void telemetryEndingInAckIsNoSyncAnswer()
+    {
+        FlashRig rig(0x413, FlashRig::Direct);
+        rig.answer = false;
+        const QByteArray image = HexFixtures::pattern(700, 22);
+        QVERIFY(rig.flasher.browse_file(
+            fileUrl(writeImage(QStringLiteral("tele.hex"), HexFixtures::hexText({{0x08000000, image}})))));
+        rig.flasher.nextbutton();
+        QTRY_VERIFY_WITH_TIMEOUT(rig.sent.contains(hex("7f")), 10000);
+        rig.flasher.DataReady(heartbeatEndingIn(0x79));
+        rig.flasher.DataReady(heartbeatEndingIn(0x1F));
+        QCOMPARE(rig.flasher.bootState(), quint8(updatefw::Sync));
+        QVERIFY(!rig.sent.contains(hex("00")));
+        QCOMPARE(countOf(rig.events, "error_info_command"), 0);
+
+        rig.answer = true;
+        QVERIFY2(rig.waitForEnd(20000), qPrintable(rig.events.join(' ')));
+        QCOMPARE(rig.emulator.flashAt(0x08000000, image.size()), image);
+        QCOMPARE(countOf(rig.events, "error_info_command"), 1);
+        QVERIFY(rig.failure().isEmpty());
     }
 
     void trafficWhileIdleOrDoneIsIgnored()
@@ -584,7 +673,7 @@ private slots:
         QCOMPARE(countOf(rig.events, "updateFW_ready"), 1 + attempts);
 
         // Telemetry still in flight is no answer: attempts go on.
-        rig.flasher.DataReady(hex("fd09000012"));
+        rig.flasher.DataReady(heartbeatEndingIn(0x12));
         QCOMPARE(countOf(rig.events, "error_sending_init"), 1);
         QCOMPARE(rig.flasher.bootState(), quint8(updatefw::Sync));
 
@@ -708,9 +797,10 @@ private slots:
         QCOMPARE(profile.first().at(1).toString(), QString());
         QCOMPARE(note.first().first().toString(), QString());
         QVERIFY(flasher.zipHexPath().isEmpty());
-        QVERIFY(refused.isEmpty());
-        flasher.nextbutton();
         QCOMPARE(refused.count(), 1);
+        QVERIFY(flasher.selectionRefusal().contains(QLatin1String("holds no .hex image")));
+        flasher.nextbutton();
+        QCOMPARE(refused.count(), 2);
     }
 
     // Everything under `root`, with contents, to show what a selection touched.

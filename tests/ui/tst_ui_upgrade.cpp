@@ -364,11 +364,12 @@ private slots:
         const int logBefore = run.sim->log().lines().size();
         STEP(openManual());
         choose(path);
-        STEP(dismissUnplug());
-        QVERIFY(press("manualUpgrade"));
-        QVERIFY2(UiDriver::waitFor([&] { return manualStatus().startsWith("Cannot upgrade: "); }, 5000),
-                 qPrintable(manualStatus()));
+        // Said when the file is chosen: no unplug reminder, nothing to start.
+        QVERIFY2(manualStatus().startsWith("Cannot upgrade: "), qPrintable(manualStatus()));
         QVERIFY2(manualStatus().contains(reason), qPrintable(manualStatus()));
+        QVERIFY(!ui->eval("usr_dialog_confirm_upgrade.isOpen").toBool());
+        QVERIFY(!ui->item("manualUpgrade")->isEnabled());
+        ui->click("manualUpgrade"); // a disabled button: nothing starts
         QCOMPARE(run.sim->serial()->bootloader().erasedUnits().size(), erasedBefore);
         QVERIFY(!run.sim->serial()->inBootloader());
         for (const QString &line : run.sim->log().lines().mid(logBefore))
