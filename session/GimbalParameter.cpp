@@ -2,6 +2,7 @@
 
 #include "session/ParameterTable.h"
 
+#include <algorithm>
 #include <cmath>
 
 GimbalParameter::GimbalParameter(int index, QObject *parent)
@@ -121,6 +122,69 @@ bool GimbalParameter::revert()
         return false;
     emit writeRequested(m_initial);
     return true;
+}
+
+QString GimbalParameter::format(const QVariant &shown) const
+{
+    bool ok = false;
+    const double v = shown.toDouble(&ok);
+    if (!shown.isValid() || !ok || !std::isfinite(v))
+        return QString();
+    QString text = QString::number(v, 'f', m_decimals);
+    // -0.04 with one decimal reads "-0.0": a sign on nothing.
+    if (text.startsWith(QLatin1Char('-')) && text.mid(1).remove(QLatin1Char('0')).remove(QLatin1Char('.')).isEmpty())
+        text.remove(0, 1);
+    return text;
+}
+
+bool GimbalParameter::acceptsTyping(const QString &text) const
+{
+    const double low = m_hasLimits ? m_min : -65535, high = m_hasLimits ? m_max : 65535;
+    QString t = text.trimmed();
+    if (t.startsWith(QLatin1Char('-'))) {
+        if (low >= 0)
+            return false;
+        t.remove(0, 1);
+    }
+    if (t.isEmpty())
+        return true;
+    const int dot = t.indexOf(QLatin1Char('.'));
+    const QString whole = dot < 0 ? t : t.left(dot);
+    const QString fraction = dot < 0 ? QString() : t.mid(dot + 1);
+    if (dot >= 0 && m_decimals == 0)
+        return false;
+    if (fraction.size() > m_decimals)
+        return false;
+    for (const QChar c : whole + fraction)
+        if (!c.isDigit())
+            return false;
+    // Bounded by the widest limit, so a value just past it can still be
+    // typed and is held to the limit on commit.
+    const double widest = std::max(std::fabs(low), std::fabs(high));
+    return whole.size() <= QString::number(qint64(std::floor(widest))).size();
+}
+
+QVariant GimbalParameter::parseTyped(const QString &text) const
+{
+    bool ok = false;
+    const double v = text.trimmed().toDouble(&ok);
+    if (!ok || !std::isfinite(v))
+        return QVariant();
+    const double f = std::pow(10.0, m_decimals);
+    double r = std::round(v * f) / f;
+    if (m_hasLimits)
+        r = std::min(std::max(r, m_min), m_max);
+    return r == 0 ? 0.0 : r;
+}
+
+QVariant GimbalParameter::stepped(const QVariant &shown, int direction) const
+{
+    bool ok = false;
+    const double v = shown.toDouble(&ok);
+    if (!ok)
+        return QVariant();
+    const double unit = 1 / std::pow(10.0, m_decimals);
+    return parseTyped(QString::number(v + (direction < 0 ? -unit : unit), 'f', m_decimals + 2));
 }
 
 void GimbalParameter::setHeld(float raw)

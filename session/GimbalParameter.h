@@ -79,6 +79,19 @@ public:
     // editable, for a value that is not a number or lies outside the limits.
     Q_INVOKABLE bool write(const QVariant &shown);
     Q_INVOKABLE QVariant part(const QString &name) const;
+
+    // ---- The rules of a value editor, shared by every screen ----
+    // A shown value as text with the catalogue's decimals; never "-0".
+    Q_INVOKABLE QString format(const QVariant &shown) const;
+    // Whether a text may stand in the field while the user types: a sign only
+    // where the range reaches below zero, at most `decimals` decimals, and no
+    // more digits than the widest limit needs.
+    Q_INVOKABLE bool acceptsTyping(const QString &text) const;
+    // The value a typed text stands for: rounded to the decimals and held
+    // within the limits; undefined when the text is no number.
+    Q_INVOKABLE QVariant parseTyped(const QString &text) const;
+    // One step of the last shown decimal up (+1) or down (-1), within the limits.
+    Q_INVOKABLE QVariant stepped(const QVariant &shown, int direction) const;
     Q_INVOKABLE bool writePart(const QString &name, const QVariant &value);
     // Writes the value this gimbal had when it connected; false (nothing
     // sent) while not editable or before that value is known.

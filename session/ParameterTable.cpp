@@ -110,7 +110,7 @@ const QVector<Row> &rows()
         {"PITCH_FOLLOW", Conversion::Plain, {30}, {30},
          {0, 180}, {10, Store::Always}, {"Tilt Follow Speed", {12}}, {3, Save::Value, "tiltFollSpeed"}},
         {"ROLL_FOLLOW", Conversion::Plain, {156}, {156},
-         kNoEditor, kNotStored, kNotExported, {45, Save::Int16, "homeOffset"}},
+         {-3276.8, 3276.7, 1, 10}, kNotStored, kNotExported, {45, Save::Int16, "homeOffset"}},
         {"YAW_FOLLOW", Conversion::Plain, {34}, {34},
          {0, 180}, {14, Store::Always}, {"Pan Follow Speed", {16}}, {7, Save::Value, "panFollSpeed"}},
         {"PITCH_FILTER", Conversion::Plain, {31}, {31},

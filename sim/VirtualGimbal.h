@@ -59,6 +59,8 @@ public:
     bool motorsOn() const { return m_motorsOn; }
     int controlMode() const { return m_mode; }
     bool autoTuneRunning() const { return m_autoTuneTimer.isActive(); }
+    // Between an accelerometer-tuning nudge and its end command.
+    bool inAccelTuning() const { return m_calibKind == 3; }
     const ModuleUpdateReceiver &moduleUpdate() const { return m_module; }
 
 public slots:

@@ -92,6 +92,7 @@ Window {
         }
         close.accepted = false
         _closing = true
+        layoutInfor.commitEdit()
         messagesManager.stopStatusStreamRequest()
         if (typeof deferredQuit !== "undefined")
             deferredQuit.quitWhenSent()

@@ -5,6 +5,7 @@
 #include "GimbalPeer.h"
 
 #include "session/Gimbal.h"
+#include "session/ParameterTable.h"
 
 #include <QSignalSpy>
 #include <QtTest>
@@ -186,6 +187,59 @@ private slots:
         QCOMPARE(paramSetValue(sets.first()), written);
         QVERIFY(!p.writePart("noSuchPart", true));
         QVERIFY(!session.gimbal()->param("PITCH_P")->writePart("tiltReverse", true));
+    }
+
+    // What an editor lets the user type and what it writes, by the catalogue.
+    void editorTypingRules_data()
+    {
+        QTest::addColumn<QString>("param");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("accepted");
+        QTest::addColumn<QVariant>("parsed");
+        QTest::newRow("sign on a signed range") << "TRAVEL_MIN_PIT"
+                                                << "-180" << true << QVariant(-180.0);
+        QTest::newRow("sign alone while typing") << "TRAVEL_MIN_PIT"
+                                                 << "-" << true << QVariant();
+        QTest::newRow("no sign on an unsigned range") << "PITCH_P"
+                                                      << "-5" << false << QVariant(0.0);
+        QTest::newRow("no decimals where there are none") << "PITCH_P"
+                                                          << "4.5" << false << QVariant(5.0);
+        QTest::newRow("past the limit is held to it") << "TRAVEL_MIN_ROLL"
+                                                      << "-95" << true << QVariant(-90.0);
+        QTest::newRow("more digits than any limit") << "PITCH_I"
+                                                    << "2555" << false << QVariant(255.0);
+        QTest::newRow("tenths of the home offset") << "ROLL_FOLLOW"
+                                                   << "-12.5" << true << QVariant(-12.5);
+        QTest::newRow("second decimal refused") << "ROLL_FOLLOW"
+                                                << "1.25" << false << QVariant(1.3);
+        QTest::newRow("not a number") << "PITCH_P"
+                                      << "4x" << false << QVariant();
+    }
+    void editorTypingRules()
+    {
+        QFETCH(QString, param);
+        QFETCH(QString, typed);
+        QFETCH(bool, accepted);
+        QFETCH(QVariant, parsed);
+        GimbalParameter p(ParameterTable::indexOf(param));
+        QCOMPARE(p.acceptsTyping(typed), accepted);
+        const QVariant got = p.parseTyped(typed);
+        QCOMPARE(got.isValid(), parsed.isValid());
+        if (parsed.isValid())
+            QCOMPARE(got.toDouble(), parsed.toDouble());
+    }
+
+    void editorTextAndSteps()
+    {
+        GimbalParameter oval(ParameterTable::indexOf(QStringLiteral("GIMBAL_OVAN_OFFSET")));
+        QCOMPARE(oval.format(-0.04), QStringLiteral("0.0")); // no "-0.0"
+        QCOMPARE(oval.format(-1.26), QStringLiteral("-1.3"));
+        QCOMPARE(oval.stepped(1.9, 1).toDouble(), 2.0);
+        QCOMPARE(oval.stepped(2.0, 1).toDouble(), 2.0); // held at the limit
+        QCOMPARE(oval.stepped(0.1, -1).toDouble(), 0.0);
+        GimbalParameter tilt(ParameterTable::indexOf(QStringLiteral("TRAVEL_MIN_PIT")));
+        QCOMPARE(tilt.format(-180), QStringLiteral("-180"));
+        QCOMPARE(tilt.format(QVariant()), QString());
     }
 
     void telemetryAnnouncedOncePerChangedFrame()

@@ -105,11 +105,11 @@ private slots:
         QQuickItem *field = child("stiffTilt", "valueField");
         QVERIFY(field);
         QVERIFY(UiDriver::waitFor(
-            [&] { return field->property("text").toString() == QString::number(held("PITCH_P"), 'f', 2); }, 5000));
+            [&] { return field->property("text").toString() == QString::number(held("PITCH_P")); }, 5000));
         // Start from a value the gimbal itself reports.
         run.sim->gimbal()->changeParameter(ParameterSet::indexOf("PITCH_P"), 31);
         run.session->requestParamByPID(QStringLiteral("PITCH_P"));
-        QVERIFY(UiDriver::waitFor([&] { return field->property("text").toString() == "31.00"; }, 5000));
+        QVERIFY(UiDriver::waitFor([&] { return field->property("text").toString() == "31"; }, 5000));
         QVERIFY(clickItem(field));
         QVERIFY(UiDriver::waitFor([&] { return field->hasActiveFocus(); }, 2000));
         QTest::keyClick(ui->window(), Qt::Key_A, Qt::ControlModifier);
@@ -123,7 +123,7 @@ private slots:
         QQuickItem *editor = ui->item("stiffTilt");
         QVERIFY2(UiDriver::waitFor([&] { return !editor->property("busy").toBool(); }, 5000),
                  "the write indicator kept running");
-        QCOMPARE(field->property("text").toString(), QStringLiteral("40.00"));
+        QCOMPARE(field->property("text").toString(), QStringLiteral("40"));
     }
 
     // Holding an arrow steps the shown value every 50 ms but writes only at
@@ -180,8 +180,8 @@ private slots:
                      },
                      10000),
                  "the gimbal does not hold the nine defaults");
-        QVERIFY(UiDriver::waitFor(
-            [&] { return child("holdTilt", "valueField")->property("text").toString() == "44.00"; }, 5000));
+        QVERIFY(UiDriver::waitFor([&] { return child("holdTilt", "valueField")->property("text").toString() == "44"; },
+                                  5000));
         QVERIFY(clickItem(child("stiffnessModeSwitch", "switchTrack")));
         QVERIFY(UiDriver::waitFor([&] { return ui->isShown("stiffnessBasic"); }, 2000));
     }
@@ -294,7 +294,7 @@ private slots:
         QSettings().setValue(ServiceConfig::group() + "/AdvancedPassPhrase", "opal sesame");
         QQuickItem *offset = ui->item("gyroOffset0");
         QVERIFY(offset);
-        QVERIFY(!offset->property("_allowInput").toBool());
+        QVERIFY(!offset->property("editable").toBool());
         QVERIFY(ui->click("adjustOffsetSwitch"));
         QVERIFY(UiDriver::waitFor([&] { return ui->eval("usr_dialog_password.panel.scale").toDouble() == 1.0; }, 3000));
         QVERIFY(UiDriver::waitFor([&] { return ui->item("passPhraseInput")->hasActiveFocus(); }, 2000));
@@ -304,7 +304,7 @@ private slots:
             [&] { return ui->read("passPhraseError", "text").toString() == "* Password is incorrect"; }, 2000));
         QCOMPARE(ui->read("passPhraseInput", "text").toString(), QString());
         QVERIFY(ui->eval("usr_dialog_password.isOpen").toBool());
-        QVERIFY(!offset->property("_allowInput").toBool());
+        QVERIFY(!offset->property("editable").toBool());
         QVERIFY(!ui->read("adjustOffsetSwitch", "_status").toBool());
         // The notice goes after two seconds.
         QVERIFY(UiDriver::waitFor([&] { return ui->read("passPhraseError", "text").toString().isEmpty(); }, 5000));
@@ -313,12 +313,12 @@ private slots:
         QCOMPARE(ui->read("passPhraseInput", "text").toString().size(), 18);
         ui->item("passPhraseInput")->setProperty("text", QStringLiteral("  opal sesame "));
         QVERIFY(clickDialogButton("usr_dialog_password", "OK"));
-        QVERIFY(UiDriver::waitFor([&] { return offset->property("_allowInput").toBool(); }, 3000));
+        QVERIFY(UiDriver::waitFor([&] { return offset->property("editable").toBool(); }, 3000));
         QVERIFY(ui->read("adjustOffsetSwitch", "_status").toBool());
         QVERIFY(dialogGone("usr_dialog_password"));
         // Switching it off locks them again.
         QVERIFY(ui->click("adjustOffsetSwitch"));
-        QVERIFY(UiDriver::waitFor([&] { return !offset->property("_allowInput").toBool(); }, 2000));
+        QVERIFY(UiDriver::waitFor([&] { return !offset->property("editable").toBool(); }, 2000));
     }
 
     void searchHomeEndsDoneAndLeavesTheMotorsOn()

@@ -42,7 +42,12 @@ Item {
         id: area
         anchors.fill: parent
         hoverEnabled: true
-        onPressed: if (!root.checked) root._lit = true
+        onPressed: {
+            // A typed value is written before the button takes the user elsewhere.
+            layoutInfor.commitEdit()
+            if (!root.checked)
+                root._lit = true
+        }
         onCanceled: root._lit = false
         onReleased: {
             if (!root._lit)

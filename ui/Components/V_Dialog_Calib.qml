@@ -13,13 +13,16 @@ V_Dialog_Base {
     property bool _buttons_enabled: true
     property bool _tuning: false
     property bool _applied: false
+    // The gimbal was left in accelerometer tuning: every way out ends it.
+    property bool _tuningOpen: false
     property int _timeout_ms: 60000
     readonly property alias busy: indicator.running
 
-    function _show(title, content, height, width, type, applied) {
+    function _show(title, content, height, width, type, applied, tuningOpen) {
         _title = title; _content = content; _height = height; _width = width
         _type = type === undefined ? "gyro" : type
         _applied = applied === true
+        _tuningOpen = tuningOpen === true
         _enter("ask")
         open()
     }
@@ -48,8 +51,7 @@ V_Dialog_Base {
             else
                 messagesManager.calibGyro()
         } else {
-            if (_tuning)
-                messagesManager.calibAccel_tuning_end()
+            _endTuning()
             if (state === "done") {
                 messagesManager.requestAllParams()
                 _text = "Calibration is Done !"; _labels = ["CANCEL", "ACCEPT"]
@@ -63,7 +65,15 @@ V_Dialog_Base {
         }
     }
 
-    onClosed: { timeout.stop(); _flow = "" }
+    function _endTuning() {
+        if (_tuning && (_tuningOpen || _applied))
+            messagesManager.calibAccel_tuning_end()
+        _tuningOpen = false
+        _applied = false
+    }
+
+    // CANCEL before or during the run ends the tuning too.
+    onClosed: { timeout.stop(); _flow = ""; _endTuning() }
 
     Timer { id: timeout; onTriggered: root._event("timeout") }
 

@@ -69,6 +69,7 @@ Item {
         MouseArea {
             anchors.fill: parent
             onClicked: {
+                layoutInfor.commitEdit()
                 root._status = !root._status
                 root._usr_switched(root._status)
             }

@@ -51,16 +51,16 @@ function ovalShown(slotValue) { return Number(slotValue) / 10 }
 function homeShown(slotValue) { return Number(slotValue) / 10 }
 function homeWire(shown) { return Math.round(Number(shown) * 10) }
 
-// Expert DEFAULT: slot and value, in the order written.
+// Expert DEFAULT: parameter and value, in the order written.
 var defaults = [
-    { slot: 22, value: 5 }, { slot: 23, value: 2 }, { slot: 24, value: 44 }, { slot: 25, value: 32 },
-    { slot: 26, value: 35 }, { slot: 19, value: 53 }, { slot: 20, value: 33 }, { slot: 21, value: 44 },
-    { slot: 27, value: 120 }
+    { name: "GYRO_LPF", value: 5 }, { name: "YAW_I", value: 2 }, { name: "PITCH_POWER", value: 44 },
+    { name: "ROLL_POWER", value: 32 }, { name: "YAW_POWER", value: 35 }, { name: "PITCH_P", value: 53 },
+    { name: "ROLL_P", value: 33 }, { name: "YAW_P", value: 44 }, { name: "PITCH_I", value: 120 }
 ]
 
-// The expert refresh reads these slots' parameters one by one when the
-// firmware answers single reads.
-var expertRefreshSlots = [24, 25, 26, 27]
+// The expert refresh reads these parameters one by one when the firmware
+// answers single reads.
+var expertRefreshNames = ["PITCH_POWER", "ROLL_POWER", "YAW_POWER", "PITCH_I"]
 
 // Auto-tune results: the parameter slot written and the debug slot holding
 // the result, stiffness then hold strength per axis.

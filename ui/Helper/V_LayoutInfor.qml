@@ -96,7 +96,17 @@ QtObject {
                                                                          : "https://www.korvel.com/"
 
     readonly property string defaultScreenHeader: "INFORMATION"
+    // The value editor being edited; commitEdit() writes what it holds and
+    // ends the edit (before a click elsewhere, a page change or closing).
     property var input_item_selected: null
+    function commitEdit() {
+        var e = input_item_selected
+        input_item_selected = null
+        if (e && typeof e.finishEdit === "function")
+            e.finishEdit()
+        else if (e)
+            e.focus = false
+    }
     property string _firmware_folder: ""
     property string _firmware_path: ""
     property bool _firm_update_auto_check: false

@@ -94,8 +94,9 @@ TestCase {
     }
 
     function test_defaults() {
-        compare(Rules.defaults.map(function (d) { return d.slot + "=" + d.value }),
-                ["22=5", "23=2", "24=44", "25=32", "26=35", "19=53", "20=33", "21=44", "27=120"])
+        compare(Rules.defaults.map(function (d) { return d.name + "=" + d.value }),
+                ["GYRO_LPF=5", "YAW_I=2", "PITCH_POWER=44", "ROLL_POWER=32", "YAW_POWER=35", "PITCH_P=53",
+                 "ROLL_P=33", "YAW_P=44", "PITCH_I=120"])
     }
 
     function test_autotune_results_data() {

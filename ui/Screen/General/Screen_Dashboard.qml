@@ -81,9 +81,7 @@ Item {
     MouseArea {
         anchors.fill: parent
         onPressed: function (mouse) {
-            if (layoutInfor.input_item_selected)
-                layoutInfor.input_item_selected.focus = false
-            layoutInfor.input_item_selected = null
+            layoutInfor.commitEdit()
             mouse.accepted = false
         }
     }

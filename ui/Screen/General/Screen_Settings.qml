@@ -29,9 +29,7 @@ Item {
     MouseArea {
         anchors.fill: parent
         onReleased: {
-            if (layoutInfor.input_item_selected)
-                layoutInfor.input_item_selected.focus = false
-            layoutInfor.input_item_selected = null
+            layoutInfor.commitEdit()
         }
     }
 

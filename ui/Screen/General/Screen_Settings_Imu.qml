@@ -1,5 +1,6 @@
 import QtQuick 2.15
 import QtQuick.Controls 2.15
+import Ostra 1.0
 import "../../Components"
 import "../../Helper/TuningRules.js" as Rules
 
@@ -72,7 +73,6 @@ Item {
             width: root.width * 0.32; height: root._hh
             _leftContent: "GYRO"; _rightContent: "ACCEL"
             _status: true
-            on_Usr_switched: function (status) { _data.setLocal(47, status ? 0 : 1) }
         }
     }
 
@@ -87,13 +87,13 @@ Item {
             id: gyroOffsets
             spacing: root.width * 0.01
             Repeater {
-                model: [{ h: "OFFSET X", s: 48 }, { h: "OFFSET Y", s: 49 }, { h: "OFFSET Z", s: 50 }]
-                V_Display_Vertical {
+                model: [{ h: "OFFSET X", p: "GYROX_OFFSET" }, { h: "OFFSET Y", p: "GYROY_OFFSET" },
+                        { h: "OFFSET Z", p: "GYROZ_OFFSET" }]
+                V_ParamEditor {
                     objectName: "gyroOffset" + index
                     width: root._vw; height: root._vh
-                    _header: modelData.h; _index: modelData.s; _valueInt: _data.at(modelData.s)
-                    _limit_min: _data.editorLimits(_index, -2000, 2000).min; _limit_max: _data.editorLimits(_index, -2000, 2000).max
-                    _allowInput: root._gyroUnlocked
+                    _header: modelData.h; name: modelData.p
+                    locked: !root._gyroUnlocked
                 }
             }
         }
@@ -101,11 +101,11 @@ Item {
             anchors.left: gyroOffsets.right
             anchors.leftMargin: root.width * 0.04
             spacing: root._hh * 0.25
-            V_Display_Horizontal {
+            V_ParamEditor {
                 objectName: "gyroTrust"
+                vertical: false
                 width: root.width * 0.4; height: root._hh
-                _header: "GYRO TRUST"; _index: 51; _valueInt: _data.at(51)
-                _limit_min: _data.editorLimits(_index, 0, 255).min; _limit_max: _data.editorLimits(_index, 0, 255).max; _digits_after_point: 0
+                _header: "GYRO TRUST"; name: "GYRO_TRUST"
             }
             Row {
                 spacing: root.width * 0.02
@@ -130,7 +130,9 @@ Item {
                     objectName: "calibAtStartupSwitch"
                     width: root.width * 0.13; height: root._hh
                     _is_control_gimbal: true
-                    _status: (Number(_data.at(172)) & 0x1000) !== 0 && Number(_data.at(172)) !== -256
+                    readonly property var _flag: Gimbal.param("SKIP_GYRO_CALIB")
+                    enabled: _flag.editable
+                    _status: _flag.known && _flag.parts.reuseGyroCalibration === true
                     on_Usr_switch: if (root._connected) messagesManager.gyroCalibFlagChange(!_status)
                 }
             }
@@ -156,13 +158,13 @@ Item {
             id: accelOffsets
             spacing: root.width * 0.01
             Repeater {
-                model: [{ h: "OFFSET X", s: 53 }, { h: "OFFSET Y", s: 54 }, { h: "OFFSET Z", s: 55 }]
-                V_Display_Vertical {
+                model: [{ h: "OFFSET X", p: "ACCX_OFFSET" }, { h: "OFFSET Y", p: "ACCY_OFFSET" },
+                        { h: "OFFSET Z", p: "ACCZ_OFFSET" }]
+                V_ParamEditor {
                     objectName: "accelOffset" + index
                     width: root._vw; height: root._vh
-                    _header: modelData.h; _index: modelData.s; _valueInt: _data.at(modelData.s)
-                    _limit_min: _data.editorLimits(_index, -2000, 2000).min; _limit_max: _data.editorLimits(_index, -2000, 2000).max
-                    _allowInput: root._accelUnlocked
+                    _header: modelData.h; name: modelData.p
+                    locked: !root._accelUnlocked
                 }
             }
         }
@@ -170,12 +172,12 @@ Item {
             anchors.left: accelOffsets.right
             anchors.leftMargin: root.width * 0.04
             spacing: root._hh * 0.25
-            V_Display_Horizontal {
+            V_ParamEditor {
                 objectName: "ovalOffset"
-                visible: Rules.ovalOffsetShown(_data.at(134))
+                vertical: false
+                visible: Rules.ovalOffsetShown(Gimbal.param("VERSION_X").value)
                 width: root.width * 0.4; height: root._hh
-                _header: "OVAL OFFSET"; _index: 158; _valueInt: Rules.ovalShown(_data.at(158))
-                _limit_min: _data.editorLimits(_index, -2, 2).min; _limit_max: _data.editorLimits(_index, -2, 2).max; _digits_after_point: 1
+                _header: "OVAL OFFSET"; name: "GIMBAL_OVAN_OFFSET"
             }
             Row {
                 spacing: root.width * 0.02

@@ -1,4 +1,5 @@
 import QtQuick 2.15
+import Ostra 1.0
 import "../../Components"
 
 // Accelerometer tuning: nudge the level reference of tilt and roll, then
@@ -8,13 +9,28 @@ Item {
     objectName: "settingsAccelTuning"
     readonly property bool _connected: messagesManager.isSystemConnected
     property bool _applied: false
+    // The gimbal is in tuning from the first nudge until the calibration
+    // dialog, CANCEL or leaving the page ends it.
+    property bool _tuning: false
+    // Only this model takes the tuning (any model in debug mode).
+    readonly property bool _offered: Gimbal.modelCode === 68 || _data._is_debug
     readonly property bool _unlocked: enableSwitch._status
     readonly property real _hh: height * 0.13
 
     function send() {
         messagesManager.calibAccel_tuning(tilt.displayValue, roll.displayValue, 0)
         _applied = true
+        _tuning = true
     }
+
+    function endTuning() {
+        if (_tuning && _connected)
+            messagesManager.calibAccel_tuning_end()
+        _tuning = false
+        _applied = false
+    }
+
+    Component.onDestruction: endTuning()
 
     Row {
         id: top
@@ -26,17 +42,22 @@ Item {
             _leftContent: "ENABLE"
             _is_control_gimbal: true
             _status: false
+            enabled: root._offered && root._connected
             on_Usr_switch: {
-                if (_status)
+                if (_status) {
                     _status = false
-                else if (Number(_data.at(140)) === 68 || _data._is_debug)
+                    root.endTuning()
+                } else if (root._offered) {
                     _status = true
+                }
             }
         }
         Text {
-            text: root._unlocked ? "ENABLE" : "DISABLE"
-            color: layoutInfor._text_gray
-            font.pixelSize: Math.max(7, root._hh * 0.42)
+            objectName: "accelTuningState"
+            text: !root._offered ? "This gimbal model does not offer accelerometer tuning."
+                : root._unlocked ? "ENABLE" : "DISABLE"
+            color: root._offered ? layoutInfor._text_gray : layoutInfor._error_color
+            font.pixelSize: Math.max(7, root._hh * (root._offered ? 0.42 : 0.34))
             anchors.verticalCenter: parent.verticalCenter
         }
     }
@@ -51,7 +72,7 @@ Item {
             id: tilt
             objectName: "accelTuningTilt"
             width: root.width * 0.45; height: root._hh
-            _leftHeader: "TILL"
+            _leftHeader: "TILT"
             on_Send: root.send()
             on_Accepted: root.send()
         }
@@ -70,11 +91,14 @@ Item {
             enabled: root._unlocked
             on_Click: {
                 enableSwitch._status = false
+                // The dialog ends the tuning from here on, whatever the answer.
                 if (root._connected)
                     usr_dialog_calib_accel_tuning._show("ACCEL TUNING",
                         "ACCEL TUNING\n\n Please make sure your system standstill during this process.\n Press OK to calibrate...",
-                        layoutInfor._dialog_calib_height, layoutInfor._dialog_calib_width, "accel", root._applied)
+                        layoutInfor._dialog_calib_height, layoutInfor._dialog_calib_width, "accel", root._applied,
+                        root._tuning)
                 root._applied = false
+                root._tuning = false
             }
         }
     }
@@ -84,11 +108,11 @@ Item {
         anchors.top: steppers.top
         spacing: root.width * 0.01
         Repeater {
-            model: [{ h: "OFFSET X", s: 53 }, { h: "OFFSET Y", s: 54 }, { h: "OFFSET Z", s: 55 }]
-            V_Display_Vertical {
+            model: [{ h: "OFFSET X", p: "ACCX_OFFSET" }, { h: "OFFSET Y", p: "ACCY_OFFSET" }, { h: "OFFSET Z", p: "ACCZ_OFFSET" }]
+            V_ParamEditor {
                 width: root.width * 0.14; height: root.height * 0.3
-                _header: modelData.h; _index: modelData.s; _valueInt: _data.at(modelData.s)
-                _allowInput: false
+                _header: modelData.h; name: modelData.p
+                readOnly: true
             }
         }
     }

@@ -1,4 +1,5 @@
 import QtQuick 2.15
+import Ostra 1.0
 import "../../Components"
 import "../../Helper/TuningRules.js" as Rules
 
@@ -27,25 +28,23 @@ Item {
         anchors.top: title.bottom
         spacing: root.width * 0.01
         Repeater {
-            model: [{ h: "TILT", s: 153 }, { h: "ROLL", s: 154 }, { h: "PAN", s: 155 }]
-            V_Display_Vertical {
+            model: [{ h: "TILT", p: "USE_GPS" }, { h: "ROLL", p: "ROLL_I" }, { h: "PAN", p: "SBUS_FUNC_CHAN" }]
+            V_ParamEditor {
                 objectName: "motorOffset" + index
                 width: root._vw; height: root._vh
-                _header: modelData.h; _index: modelData.s; _valueInt: _data.at(modelData.s)
-                _allowInput: false
+                _header: modelData.h; name: modelData.p
+                readOnly: true
             }
         }
     }
-    V_Display_Vertical {
+    V_ParamEditor {
         id: home
         objectName: "homeOffset"
         anchors.left: offsets.right
         anchors.leftMargin: root.width * 0.05
         anchors.top: offsets.top
         width: root._vw; height: root._vh
-        _header: "HOME"; _index: 156
-        _valueInt: Rules.homeShown(_data.at(156))
-        x10BeforeWrite: true
+        _header: "HOME"; name: "ROLL_FOLLOW"
     }
     Row {
         anchors.top: offsets.bottom

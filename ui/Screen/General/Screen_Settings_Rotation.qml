@@ -1,4 +1,5 @@
 import QtQuick 2.15
+import Ostra 1.0
 import "../../Components"
 import "../../Helper/TuningRules.js" as Rules
 
@@ -17,13 +18,13 @@ Item {
         V_Section { text: "TILT" }
         Row {
             spacing: root.width * 0.02
-            V_Display_Vertical {
+            V_ParamEditor {
                 objectName: "tiltUp"; width: root._vw; height: root._vh
-                _header: "UP"; _index: 38; _valueInt: _data.at(38); _limit_min: _data.editorLimits(_index, -180, 180).min; _limit_max: _data.editorLimits(_index, -180, 180).max
+                _header: "UP"; name: "TRAVEL_MIN_PIT"
             }
-            V_Display_Vertical {
+            V_ParamEditor {
                 objectName: "tiltDown"; width: root._vw; height: root._vh
-                _header: "DOWN"; _index: 39; _valueInt: _data.at(39); _limit_min: _data.editorLimits(_index, -180, 180).min; _limit_max: _data.editorLimits(_index, -180, 180).max
+                _header: "DOWN"; name: "TRAVEL_MAX_PIT"
             }
         }
     }
@@ -34,28 +35,28 @@ Item {
         V_Section { text: "ROLL" }
         Row {
             spacing: root.width * 0.02
-            V_Display_Horizontal {
-                objectName: "rollMin"; width: root._hw; height: root._hh
-                _headerInclude: false; _index: 40; _valueInt: _data.at(40); _limit_min: _data.editorLimits(_index, -90, 0).min; _limit_max: _data.editorLimits(_index, -90, 0).max
+            V_ParamEditor {
+                objectName: "rollMin"; width: root._hw; height: root._hh; vertical: false
+                _headerInclude: false; name: "TRAVEL_MIN_ROLL"
             }
-            V_Display_Horizontal {
-                objectName: "rollMax"; width: root._hw; height: root._hh
-                _headerInclude: false; _index: 41; _valueInt: _data.at(41); _limit_min: _data.editorLimits(_index, 0, 90).min; _limit_max: _data.editorLimits(_index, 0, 90).max
+            V_ParamEditor {
+                objectName: "rollMax"; width: root._hw; height: root._hh; vertical: false
+                _headerInclude: false; name: "TRAVEL_MAX_ROLL"
             }
         }
         V_Section { text: "PAN"; visible: panRow.visible }
         Row {
             id: panRow
             objectName: "panLimits"
-            visible: Rules.panLimitsShown(_data.at(140))
+            visible: Rules.panLimitsShown(Gimbal.modelCode)
             spacing: root.width * 0.02
-            V_Display_Horizontal {
-                objectName: "panMin"; width: root._hw; height: root._hh
-                _headerInclude: false; _index: 198; _valueInt: _data.at(198); _limit_min: _data.editorLimits(_index, -160, -90).min; _limit_max: _data.editorLimits(_index, -160, -90).max
+            V_ParamEditor {
+                objectName: "panMin"; width: root._hw; height: root._hh; vertical: false
+                _headerInclude: false; name: "TRAVEL_MIN_PAN"
             }
-            V_Display_Horizontal {
-                objectName: "panMax"; width: root._hw; height: root._hh
-                _headerInclude: false; _index: 199; _valueInt: _data.at(199); _limit_min: _data.editorLimits(_index, 90, 190).min; _limit_max: _data.editorLimits(_index, 90, 190).max
+            V_ParamEditor {
+                objectName: "panMax"; width: root._hw; height: root._hh; vertical: false
+                _headerInclude: false; name: "TRAVEL_MAX_PAN"
             }
         }
     }

@@ -1,4 +1,5 @@
 import QtQuick 2.15
+import Ostra 1.0
 import "../../Components"
 import "../../Helper/TuningRules.js" as Rules
 import "../../Helper/ValueEditor.js" as Editor
@@ -15,18 +16,13 @@ Item {
     readonly property real _hw: width * 0.42
     readonly property real _hh: height * 0.13
 
-    function writeSlot(slot, value) {
-        if (_connected && _data._pID[slot] !== "")
-            messagesManager.sendDataToBoard(_data._pID[slot], value)
-    }
-
     // Single reads of the expert values where the firmware answers them.
     function refresh() {
         if (!_connected)
             return
-        if (Editor.readBackSingle(_data.at(134), _data.at(135))) {
-            for (var i = 0; i < Rules.expertRefreshSlots.length; ++i)
-                messagesManager.addParamIndexToQueue(_data._pID[Rules.expertRefreshSlots[i]])
+        if (Editor.readBackSingle(Gimbal.param("VERSION_X").value, Gimbal.param("VERSION_Y").value)) {
+            for (var i = 0; i < Rules.expertRefreshNames.length; ++i)
+                messagesManager.addParamIndexToQueue(Rules.expertRefreshNames[i])
             messagesManager.startSendParamRequest()
         } else {
             messagesManager.requestAllParams()
@@ -37,7 +33,7 @@ Item {
         if (!_connected)
             return
         for (var i = 0; i < Rules.defaults.length; ++i)
-            writeSlot(Rules.defaults[i].slot, Rules.defaults[i].value)
+            Gimbal.param(Rules.defaults[i].name).write(Rules.defaults[i].value)
         refresh()
     }
 
@@ -63,13 +59,12 @@ Item {
             id: stiffRow
             spacing: root.width * 0.01
             Repeater {
-                model: [{ h: "TILT", s: 19, n: "stiffTilt" }, { h: "ROLL", s: 20, n: "stiffRoll" }, { h: "PAN", s: 21, n: "stiffPan" }]
-                V_Display_Vertical {
+                model: [{ h: "TILT", p: "PITCH_P", n: "stiffTilt" }, { h: "ROLL", p: "ROLL_P", n: "stiffRoll" },
+                        { h: "PAN", p: "YAW_P", n: "stiffPan" }]
+                V_ParamEditor {
                     objectName: modelData.n
                     width: root._vw; height: root._vh
-                    _header: modelData.h; _index: modelData.s
-                    _valueInt: _data.at(modelData.s)
-                    _limit_min: _data.editorLimits(_index, 0, 65535).min; _limit_max: _data.editorLimits(_index, 0, 65535).max
+                    _header: modelData.h; name: modelData.p
                 }
             }
         }
@@ -77,19 +72,19 @@ Item {
             anchors.left: stiffRow.right
             anchors.leftMargin: root.width * 0.05
             spacing: root._hh * 0.4
-            V_Display_Horizontal {
+            V_ParamEditor {
                 objectName: "gyroFilter"
+                vertical: false
                 width: root._hw; height: root._hh
                 _text_size: 0.5
-                _header: "GYRO FILTER"; _index: 22; _valueInt: _data.at(22)
-                _limit_min: _data.editorLimits(_index, 0, 65535).min; _limit_max: _data.editorLimits(_index, 0, 65535).max
+                _header: "GYRO FILTER"; name: "GYRO_LPF"
             }
-            V_Display_Horizontal {
+            V_ParamEditor {
                 objectName: "outputFilter"
+                vertical: false
                 width: root._hw; height: root._hh
                 _text_size: 0.5
-                _header: "OUTPUT FILTER"; _index: 23; _valueInt: _data.at(23)
-                _limit_min: _data.editorLimits(_index, 0, 65535).min; _limit_max: _data.editorLimits(_index, 0, 65535).max
+                _header: "OUTPUT FILTER"; name: "YAW_I"
             }
             Row {
                 spacing: root.width * 0.03
@@ -97,8 +92,9 @@ Item {
                     objectName: "autoTuneButton"
                     width: root.width * 0.2; height: root._hh * 1.1
                     _header: "AUTO TUNE"; _headerPixelSize: 0.4
-                    visible: Rules.autoTuneOffered(_data.at(140), _data.at(134), _data.at(135), _data.at(136),
-                                                   _data.at(196), _data.at(137), _data._is_debug)
+                    visible: Rules.autoTuneOffered(Gimbal.modelCode, Gimbal.param("VERSION_X").value,
+                                                   Gimbal.param("VERSION_Y").value, Gimbal.param("VERSION_Z").value,
+                                                   Gimbal.baseMode, Gimbal.param("SERIAL_NUMBER").value, _data._is_debug)
                     on_Click: {
                         messagesManager.resetDebugValue()
                         messagesManager.stop_is_uuid_got()
@@ -129,29 +125,27 @@ Item {
             id: holdRow
             anchors.top: holdTitle.bottom
             spacing: root.width * 0.01
-            V_Display_Vertical {
+            V_ParamEditor {
                 objectName: "holdTilt"; width: root._vw; height: root._vh
-                _header: "TILT"; _index: 24; _valueInt: _data.at(24); _limit_min: _data.editorLimits(_index, 0, 255).min; _limit_max: _data.editorLimits(_index, 0, 255).max
+                _header: "TILT"; name: "PITCH_POWER"
             }
-            V_Display_Vertical {
+            V_ParamEditor {
                 objectName: "holdRoll"; width: root._vw; height: root._vh
-                _header: "ROLL"; _index: 25; _valueInt: _data.at(25); _limit_min: _data.editorLimits(_index, -180, 180).min; _limit_max: _data.editorLimits(_index, -180, 180).max
+                _header: "ROLL"; name: "ROLL_POWER"
             }
-            V_Display_Vertical {
+            V_ParamEditor {
                 objectName: "holdPan"; width: root._vw; height: root._vh
-                _header: "PAN"; _index: 26; _valueInt: _data.at(26); _limit_min: _data.editorLimits(_index, 0, 255).min; _limit_max: _data.editorLimits(_index, 0, 255).max
+                _header: "PAN"; name: "YAW_POWER"
             }
         }
         V_Section { id: gainTitle; anchors.left: gainEditor.left; text: "GAIN" }
-        V_Display_Vertical {
+        V_ParamEditor {
             id: gainEditor
             objectName: "gain"
             anchors.left: holdRow.right; anchors.leftMargin: root.width * 0.04
             anchors.top: gainTitle.bottom
             width: root._vw; height: root._vh
-            _headerInclude: false; _index: 27; _valueInt: _data.at(27)
-            readonly property var _limits: Rules.gainLimits(_data._is_debug)
-            _limit_min: _limits.min; _limit_max: _limits.max
+            _headerInclude: false; name: "PITCH_I"
         }
         Column {
             anchors.left: gainEditor.right; anchors.leftMargin: root.width * 0.04
@@ -161,15 +155,15 @@ Item {
             Column {
                 id: dampingRow
                 objectName: "dampingRow"
-                visible: Rules.dampingShown(_data.at(140), _data.at(196))
+                visible: Rules.dampingShown(Gimbal.modelCode, Gimbal.baseMode)
                 spacing: root._hh * 0.15
                 Repeater {
-                    model: [187, 188, 189]
-                    V_Display_Horizontal {
+                    model: ["TILT_DAMPING", "ROLL_DAMPING", "PAN_DAMPING"]
+                    V_ParamEditor {
                         objectName: "damping" + index
+                        vertical: false
                         width: root.width * 0.24; height: root._hh
-                        _headerInclude: false; _index: modelData; _valueInt: _data.at(modelData)
-                        _limit_min: _data.editorLimits(_index, 0, 255).min; _limit_max: _data.editorLimits(_index, 0, 255).max
+                        _headerInclude: false; name: modelData
                     }
                 }
             }
@@ -177,18 +171,11 @@ Item {
         Row {
             anchors.bottom: parent.bottom
             spacing: root.width * 0.04
-            V_SlotSwitch {
+            V_ParamSwitch {
                 objectName: "aggressiveSwitch"
                 width: root.width * 0.62; height: root._hh
                 _leftContent: "AGGRESSIVE ON"; _rightContent: "AGGRESSIVE OFF"; _text_size: 0.3
-                _slot: 37; _left_value: 1
-                on_Usr_switched: function (status) {
-                    if (!root._connected)
-                        return
-                    root.writeSlot(37, status ? 1 : 0)
-                    _request_signal = true
-                }
-                pID: _data._pID[37]
+                name: "DIR_MOTOR_PITCH"; _left_value: 1; _right_value: 0
             }
             V_Button_Normal {
                 objectName: "defaultButton"
