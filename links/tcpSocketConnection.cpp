@@ -334,11 +334,11 @@ void tcpSocketConnection::connectionBroken_tryFixed()
 
 void tcpSocketConnection::wakeupApp(Qt::ApplicationState state)
 {
-    if (state == Qt::ApplicationSuspended || state == Qt::ApplicationInactive) {
+    // Only noted. On a desktop the state follows the window's focus, and
+    // rebuilding the sockets on every return dropped a working stream link;
+    // a link that really broke is repaired by the connection checks.
+    if (state == Qt::ApplicationSuspended || state == Qt::ApplicationInactive)
         wasInactive = true;
-    } else if (state == Qt::ApplicationActive && wasInactive && wifiSlotSet()) {
-        rebuildSockets();
-    }
 }
 
 void tcpSocketConnection::setIP(QString _IP, QString _PORT)

@@ -2,12 +2,12 @@
 
 #include "core/SharedState.h"
 #include "links/PortOpenFailure.h"
+#include "links/PortProbe.h"
 #include "core/SupportLog.h"
 
 #include <QFileInfo>
 #include <QSerialPortInfo>
 #include <QSettings>
-#include <QThread>
 #include <QTimer>
 
 #ifdef Q_OS_UNIX
@@ -51,19 +51,30 @@ v_serialport::v_serialport(QObject *parent)
         savedPortName = store->value(QStringLiteral("%1/%2").arg(kPortGroup, kPortKey)).toString();
     }
     setting_serial_port();
-    connect(port, &QSerialPort::errorOccurred, this, &v_serialport::handleError);
-    connect(port, &QSerialPort::readyRead, this, &v_serialport::readData);
+    attachPort(port);
     autoConnectTimer = new QTimer(this);
     autoConnectTimer->setSingleShot(false);
     connect(autoConnectTimer, &QTimer::timeout, this, &v_serialport::auto_connect);
+    m_lineTimer = new QTimer(this);
+    m_lineTimer->setSingleShot(true);
+    m_lineTimer->setTimerType(Qt::PreciseTimer);
+    connect(m_lineTimer, &QTimer::timeout, this, &v_serialport::lineStep);
+}
+
+void v_serialport::attachPort(QSerialPort *p)
+{
+    connect(p, &QSerialPort::errorOccurred, this, &v_serialport::handleError);
+    connect(p, &QSerialPort::readyRead, this, &v_serialport::readData);
 }
 
 v_serialport::~v_serialport()
 {
     // Remember the port only when it carried the connection: a gimbal found over
     // Wi-Fi also sets the shared flag, and then the serial port proves nothing.
+    // A pseudo-terminal (the virtual gimbal's) is gone after its run.
     const bool connectedHere = SharedState::systemConnectedFlag() && port->isOpen() && !port->portName().isEmpty()
-        && SharedState::valueBuffer().value(SharedState::kWifiConnectedSlot).toBool() != true;
+        && m_bytesSinceOpen > 0 && SharedState::valueBuffer().value(SharedState::kWifiConnectedSlot).toBool() != true
+        && !isPseudoTerminal(port->portName());
     if (connectedHere) {
         savedPortName = port->portName();
         QScopedPointer<QSettings> store(openStore());
@@ -75,12 +86,12 @@ void v_serialport::setAutoConnectInterval(int ms)
 {
     m_autoConnectIntervalMs = ms;
     if (autoConnectTimer->isActive())
-        autoConnectTimer->setInterval(ms);
+        autoConnectTimer->setInterval(qBound(10, m_autoConnectIntervalMs / 4, 500));
 }
 
 bool v_serialport::isAutoConnectRunning() const
 {
-    return autoConnectTimer->isActive();
+    return m_scanning;
 }
 
 void v_serialport::setting_serial_port()
@@ -96,6 +107,8 @@ void v_serialport::setting_serial_port()
 
 void v_serialport::set_portname(QString portname)
 {
+    // A port chosen by name ends a search: its probes would hold the device.
+    stopSearch();
     if (port->isOpen())
         port->close();
     port->setPortName(portname);
@@ -104,6 +117,7 @@ void v_serialport::set_portname(QString portname)
 void v_serialport::openSerialPort(bool _force_reset)
 {
     if (openPort()) {
+        m_connectedPort = port->portName();
         port->setRequestToSend(false);
         if (_force_reset) {
             port->setDataTerminalReady(true);
@@ -122,17 +136,10 @@ bool v_serialport::openPort()
     if (!port->open(QIODevice::ReadWrite)) {
         if (port->portName().isEmpty())
             return false;
-        const QString text =
-            PortOpenFailure::explain(pathFromPortName(port->portName()), port->error(), port->errorString()).text;
-        qCWarning(supportLog).noquote() << "serial: could not open" << port->portName() << "-" << text;
-        m_openFailure = text;
-        emit openFailureChanged();
-        if (m_scanning && !m_scanFailures.contains(text)) {
-            m_scanFailures.append(text);
-            emit scanFailuresChanged();
-        }
+        noteOpenFailure(port->portName(), port->error(), port->errorString());
         return false;
     }
+    m_bytesSinceOpen = 0;
     qCInfo(supportLog).noquote() << "serial: opened" << port->portName() << "at" << port->baudRate() << "baud"
                                  << (upgradeMode ? "(bootloader, even parity)" : "");
     if (!m_openFailure.isEmpty()) {
@@ -145,6 +152,18 @@ bool v_serialport::openPort()
     return true;
 }
 
+void v_serialport::noteOpenFailure(const QString &name, QSerialPort::SerialPortError error, const QString &errorString)
+{
+    const QString text = PortOpenFailure::explain(pathFromPortName(name), error, errorString).text;
+    qCWarning(supportLog).noquote() << "serial: could not open" << name << "-" << text;
+    m_openFailure = text;
+    emit openFailureChanged();
+    if (m_scanning && !m_scanFailures.contains(text)) {
+        m_scanFailures.append(text);
+        emit scanFailuresChanged();
+    }
+}
+
 void v_serialport::reopenForMode()
 {
     if (openPort())
@@ -155,12 +174,15 @@ void v_serialport::reopenForMode()
 
 void v_serialport::openSerialPort_autoconnect()
 {
-    if (openPort())
+    if (openPort()) {
+        m_connectedPort = port->portName();
         emit hardwareConnected();
+    }
 }
 
 void v_serialport::closeSerialPort()
 {
+    stopSearch();
     if (port->isOpen())
         port->close();
     SharedState::systemConnectedFlag() = false;
@@ -208,7 +230,13 @@ void v_serialport::writeData(QByteArray data)
 
 void v_serialport::send_message_to_comport(const char *_buf, uint _len)
 {
-    if (!port->isOpen() || upgradeMode || !_buf)
+    if (upgradeMode || !_buf)
+        return;
+    // While searching, every candidate hears the session: a gimbal may wait
+    // for the tool's requests before it says anything.
+    for (PortProbe *probe : qAsConst(m_probes))
+        probe->write(_buf, qint64(_len));
+    if (!port->isOpen())
         return;
     port->write(_buf, qint64(_len));
 }
@@ -223,35 +251,66 @@ void v_serialport::send_message_to_comportFW(const char *_buf, uint _len)
     port->flush();
 }
 
-void v_serialport::waitLineStep()
-{
-    // The controller needs the lines held; the wait blocks on purpose.
-    QThread::msleep(static_cast<unsigned long>(qMax(0, m_lineStepMs)));
-}
-
 void v_serialport::send_updateFW_rst_cmd()
 {
     if (!resetGimbalOnUpgrade || !port->isOpen())
         return;
-    port->setRequestToSend(false);
-    waitLineStep();
-    port->setDataTerminalReady(true);
-    waitLineStep();
-    port->setDataTerminalReady(false);
-    waitLineStep();
-    port->setDataTerminalReady(true);
-    waitLineStep();
-    port->setDataTerminalReady(false);
-    port->setRequestToSend(true);
-    port->setDataTerminalReady(true);
-    waitLineStep();
-    port->setDataTerminalReady(false);
+    // A request while one runs (the flasher retrying its sync) waits for it
+    // rather than starting the lines over.
+    if (m_lineStep >= 0)
+        return;
+    m_lineStep = 0;
+    lineStep();
+}
+
+bool v_serialport::isLineSequenceRunning() const
+{
+    return m_lineStep >= 0;
+}
+
+// The bootloader-entry sequence, one step per wait: the controller needs each
+// line state held for a while, and the event loop keeps running meanwhile.
+void v_serialport::lineStep()
+{
+    if (m_lineStep < 0)
+        return;
+    if (!port->isOpen()) {
+        m_lineStep = -1;
+        emit lineSequenceDone();
+        return;
+    }
+    switch (m_lineStep++) {
+    case 0:
+        port->setRequestToSend(false);
+        break;
+    case 1:
+        port->setDataTerminalReady(true);
+        break;
+    case 2:
+        port->setDataTerminalReady(false);
+        break;
+    case 3:
+        port->setDataTerminalReady(true);
+        break;
+    case 4:
+        port->setDataTerminalReady(false);
+        port->setRequestToSend(true);
+        port->setDataTerminalReady(true);
+        break;
+    default:
+        port->setDataTerminalReady(false);
+        m_lineStep = -1;
+        emit lineSequenceDone();
+        return;
+    }
+    m_lineTimer->start(qMax(0, m_lineStepMs));
 }
 
 void v_serialport::readData()
 {
     const QByteArray data = port->readAll();
     port->flush();
+    m_bytesSinceOpen += data.size();
     emit mavlink_data_ready(data);
 }
 
@@ -326,14 +385,19 @@ QStringList v_serialport::extraPortNames(const QStringList &alreadyListed)
     return names;
 }
 
-void v_serialport::update_portname()
+QStringList v_serialport::currentPortNames() const
 {
-    portList.clear();
+    QStringList names;
     const auto infos = QSerialPortInfo::availablePorts();
     for (const QSerialPortInfo &info : infos)
-        portList.append(info.portName());
-    portList.append(extraPortNames(portList));
+        names.append(info.portName());
+    names.append(extraPortNames(names));
+    return names;
+}
 
+void v_serialport::update_portname()
+{
+    portList = currentPortNames();
     if (!savedPortName.isEmpty()) {
         const int at = portList.indexOf(savedPortName);
         if (at > 0)
@@ -355,49 +419,192 @@ void v_serialport::update_portname_timeout()
     update_portname();
 }
 
+QStringList v_serialport::searchedPorts() const
+{
+    QStringList names;
+    for (const PortProbe *probe : m_probes)
+        names.append(probe->name());
+    return names;
+}
+
 void v_serialport::start_auto_connect()
 {
+    stopSearch();
     m_scanning = true;
     if (!m_scanFailures.isEmpty()) {
         m_scanFailures.clear();
         emit scanFailuresChanged();
     }
-    autoConnectTimer->start(m_autoConnectIntervalMs);
+    m_connectedPort.clear();
+    if (port->isOpen())
+        port->close();
+    m_announced = false;
+    m_tried.clear();
+    m_searchClock.start();
     update_portname();
     qCInfo(supportLog).noquote() << "serial: searching"
                                  << (portList.isEmpty() ? QStringLiteral("(no devices)")
                                                         : portList.join(QStringLiteral(", ")));
-    autoConnectIndex = 0;
-    auto_connect();
+    for (const QString &name : qAsConst(portList))
+        addProbe(name);
+    announceSearch();
+    // Often enough to notice a plugged-in device within a second, and to end
+    // a short listening time on time.
+    autoConnectTimer->start(qBound(10, m_autoConnectIntervalMs / 4, 500));
+}
+
+void v_serialport::addProbe(const QString &name)
+{
+    if (m_tried.contains(name))
+        return;
+    m_tried.append(name);
+    auto *probe = new PortProbe(name, this);
+    if (!probe->open(port->baudRate(), port->parity())) {
+        noteOpenFailure(name, probe->port()->error(), probe->port()->errorString());
+        delete probe;
+        return;
+    }
+    qCInfo(supportLog).noquote() << "serial: listening on" << name << "at" << port->baudRate() << "baud";
+    connect(probe, &PortProbe::gimbalHeard, this, &v_serialport::probeHeardGimbal);
+    connect(probe, &PortProbe::gone, this, [this](PortProbe *p) {
+        // Closed once its own notification has returned.
+        QTimer::singleShot(0, this, [this, p] { dropProbe(p); });
+    });
+    m_probes.append(probe);
+}
+
+void v_serialport::announceSearch()
+{
+    // Once per search, when the first candidates are open: the session then
+    // starts its requests, which every candidate hears.
+    if (m_announced || m_probes.isEmpty())
+        return;
+    m_announced = true;
+    emit hardwareConnected();
+}
+
+void v_serialport::dropProbe(PortProbe *probe)
+{
+    if (!m_probes.removeOne(probe))
+        return;
+    // Gone devices may come back (a replugged adapter): try them again then.
+    if (probe->isGone())
+        m_tried.removeAll(probe->name());
+    probe->port()->close();
+    delete probe;
+}
+
+void v_serialport::searchTick()
+{
+    // Hot plug: devices that appeared since the last look are tried at once;
+    // ones that went away may be tried again when they return.
+    const QStringList present = currentPortNames();
+    for (int i = m_tried.size() - 1; i >= 0; --i) {
+        if (!present.contains(m_tried.at(i)) && m_tried.at(i) != m_preferredPort)
+            m_tried.removeAt(i);
+    }
+    for (const QString &name : present)
+        addProbe(name);
+    announceSearch();
+
+    const QList<PortProbe *> probes = m_probes;
+    for (PortProbe *probe : probes) {
+        if (!probe->heardGimbal() && probe->age() >= m_autoConnectIntervalMs)
+            dropProbe(probe);
+    }
+    if (m_probes.isEmpty() && m_searchClock.elapsed() >= m_autoConnectIntervalMs) {
+        qCInfo(supportLog) << "serial: no gimbal answered";
+        stopSearch();
+        emit auto_connect_failed();
+    }
 }
 
 void v_serialport::auto_connect()
 {
-    if (autoConnectIndex >= portList.size()) {
-        m_scanning = false;
-        emit auto_connect_failed();
+    if (m_scanning)
+        searchTick();
+    else
         autoConnectTimer->stop();
+}
+
+void v_serialport::probeHeardGimbal()
+{
+    // Ports that answer in the same pass of the event loop count as together.
+    if (m_choosing)
         return;
+    m_choosing = true;
+    QTimer::singleShot(0, this, &v_serialport::chooseWinner);
+}
+
+void v_serialport::chooseWinner()
+{
+    m_choosing = false;
+    if (!m_scanning)
+        return;
+    PortProbe *winner = nullptr;
+    for (PortProbe *probe : qAsConst(m_probes)) {
+        if (!probe->heardGimbal() || probe->isGone())
+            continue;
+        if (!winner || probe->name() == m_preferredPort
+            || (probe->name() == savedPortName && winner->name() != m_preferredPort))
+            winner = probe;
     }
-    set_portname(portList.at(autoConnectIndex));
-    openSerialPort_autoconnect();
-    ++autoConnectIndex;
+    if (!winner)
+        return;
+    QByteArray received;
+    QSerialPort *found = winner->takePort(&received);
+    stopSearch();
+
+    // The winning descriptor stays open: no byte between heartbeat and session is lost.
+    QSerialPort *old = port;
+    found->setParent(this);
+    found->setDataBits(old->dataBits());
+    port = found;
+    attachPort(port);
+    old->disconnect(this);
+    old->close();
+    delete old;
+    m_hangUpPending = false;
+    m_connectedPort = port->portName();
+    m_bytesSinceOpen = received.size();
+    if (!m_openFailure.isEmpty()) {
+        m_openFailure.clear();
+        emit openFailureChanged();
+    }
+    qCInfo(supportLog).noquote() << "serial: gimbal answered on" << port->portName() << "at" << port->baudRate()
+                                 << "baud";
+    emit mavlink_data_ready(received);
+}
+
+void v_serialport::stopSearch()
+{
+    m_scanning = false;
+    autoConnectTimer->stop();
+    const QList<PortProbe *> probes = m_probes;
+    m_probes.clear();
+    for (PortProbe *probe : probes) {
+        probe->port()->close();
+        delete probe;
+    }
 }
 
 void v_serialport::sys_connected(bool status)
 {
-    if (status) {
-        autoConnectTimer->stop();
-        m_scanning = false;
-    }
+    // Connected over another link (or on the winner): the remaining candidates
+    // are released at once.
+    if (status)
+        stopSearch();
 }
 
 QString v_serialport::get_connected_portname()
 {
-    const int at = autoConnectIndex - 1;
-    if (at < 0 || at >= portList.size())
-        return QStringLiteral("NA");
-    return portList.at(at);
+    return m_connectedPort.isEmpty() ? QStringLiteral("NA") : m_connectedPort;
+}
+
+bool v_serialport::isPseudoTerminal(const QString &name)
+{
+    const QString canonical = QFileInfo(pathFromPortName(name)).canonicalFilePath();
+    return canonical.startsWith(QLatin1String("/dev/pts/")) || canonical == QLatin1String("/dev/ptmx");
 }
 
 int v_serialport::get_ports_count()

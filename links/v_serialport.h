@@ -1,15 +1,24 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QSerialPort>
 #include <QStringList>
 #include <QVariantList>
 
+class PortProbe;
 class QTimer;
 
-// The USB serial link to a gimbal controller: lists and scans the ports, opens
-// one, switches it between MAVLink and bootloader settings, moves bytes both
-// ways and drives the reset lines. It never looks at the bytes it carries.
+// The USB serial link to a gimbal controller: lists the ports and searches
+// them, opens one, switches it between MAVLink and bootloader settings, moves
+// bytes both ways and drives the reset lines.
+//
+// The search opens every candidate at once and listens to each for a gimbal
+// heartbeat; the first port one arrives on wins (the last good port when
+// several answer together), the others are closed at once. A silent port is
+// listened to for the auto-connect interval; the port list is watched while
+// the search runs, so a device plugged in meanwhile is tried at once. Apart
+// from that heartbeat the link never looks at the bytes it carries.
 class v_serialport : public QObject
 {
     Q_OBJECT
@@ -21,14 +30,18 @@ public:
     explicit v_serialport(QObject *parent = nullptr);
     ~v_serialport() override;
 
-    // Time each port gets during the auto-connect scan (8000 ms).
+    // How long a silent port is listened to during a search (8000 ms).
     void setAutoConnectInterval(int ms);
     int autoConnectInterval() const { return m_autoConnectIntervalMs; }
+    // Ports being listened to by the running search.
+    QStringList searchedPorts() const;
     // A device the search tries first, also one the system does not list.
     void setPreferredPort(const QString &path);
-    // Length of one wait of the bootloader-entry line sequence (500 ms, five waits).
+    // Length of one wait of the bootloader-entry line sequence (500 ms, five
+    // waits). The sequence runs as timed steps; lineSequenceDone() ends it.
     void setLineSequenceStep(int ms) { m_lineStepMs = ms; }
     bool isAutoConnectRunning() const;
+    bool isLineSequenceRunning() const;
     bool isUpgradeMode() const { return upgradeMode; }
     // Name of the device the port object holds (open or not).
     QString currentPortName() const { return port->portName(); }
@@ -55,6 +68,8 @@ signals:
     void updatePortname(QVariantList ports);
     void auto_connect_failed();
     void hardwareConnected();
+    // The bootloader-entry line sequence has run to its end (or its port closed).
+    void lineSequenceDone();
 
 public slots:
     void setting_serial_port();
@@ -87,12 +102,23 @@ public slots:
 
 private:
     bool openPort();
+    void noteOpenFailure(const QString &name, QSerialPort::SerialPortError error, const QString &errorString);
+    void attachPort(QSerialPort *p);
+    void searchTick();
+    void addProbe(const QString &name);
+    void announceSearch();
+    void dropProbe(PortProbe *probe);
+    void probeHeardGimbal();
+    void chooseWinner();
+    void stopSearch();
+    QStringList currentPortNames() const;
+    static bool isPseudoTerminal(const QString &name);
     // After a mode switch: a reopen that failed leaves no working port, so say so.
     void reopenForMode();
     void reportLost();
     void closeHungUpPort();
     void dropVanishedPort();
-    void waitLineStep();
+    void lineStep();
     static QStringList extraPortNames(const QStringList &alreadyListed);
 
     QSerialPort *port = nullptr;
@@ -104,13 +130,22 @@ private:
     QString m_preferredPort; // from the command line: scanned first, listed or not
     bool resetGimbalOnUpgrade = true;
     qint32 normalBaudRate = 0;
-    qint32 autoConnectIndex = 0;
     bool upgradeMode = false;
 
     int m_autoConnectIntervalMs = 8000;
     int m_lineStepMs = 500;
+    int m_lineStep = -1; // next step of the running line sequence, -1 when none
+    QTimer *m_lineTimer = nullptr;
     bool m_hangUpPending = false;
     QString m_openFailure;
     QStringList m_scanFailures;
     bool m_scanning = false;
+
+    QList<PortProbe *> m_probes;
+    QStringList m_tried; // names opened or failed in this search
+    QElapsedTimer m_searchClock;
+    bool m_announced = false; // hardwareConnected sent in this search
+    bool m_choosing = false;
+    QString m_connectedPort; // where the gimbal answered, or the port opened by hand
+    qint64 m_bytesSinceOpen = 0;
 };

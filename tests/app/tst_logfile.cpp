@@ -104,7 +104,7 @@ private slots:
         QCOMPARE(readAll(log + ".1"), QStringLiteral("the run before\n"));
         for (const QString &expected :
              {QStringLiteral("info Ostra-Desktop 1.4.9.6 started"), QStringLiteral("info serial: searching ") + device,
-              QStringLiteral("info serial: opened ") + device + QStringLiteral(" at 115200 baud"),
+              QStringLiteral("info serial: gimbal answered on ") + device + QStringLiteral(" at 115200 baud"),
               QStringLiteral("info gimbal connected, MAVLink 2"), QStringLiteral("info gimbal model ")})
             QVERIFY2(text.contains(expected), qPrintable(QStringLiteral("'%1' not in:\n%2").arg(expected, text)));
         QVERIFY2(QRegularExpression(QStringLiteral("gimbal model \\d+ serial code \\S+ firmware \\d+\\.\\d+\\.\\d+"))

@@ -206,7 +206,9 @@ private slots:
         QVERIFY(!link.scanFailures().isEmpty());
         QVERIFY2(link.scanFailures().first().startsWith(busy.slavePath() + QStringLiteral(" is busy")),
                  qPrintable(link.scanFailures().join('\n')));
-        QVERIFY(link.openFailure().startsWith(busy.slavePath() + QStringLiteral(" is busy")));
+        // Every candidate is opened at once: the latest reason is one of those listed.
+        QVERIFY(!link.openFailure().isEmpty());
+        QVERIFY2(link.scanFailures().contains(link.openFailure()), qPrintable(link.openFailure()));
 
         // A device that opens leaves no reason behind.
         QSignalSpy changed(&link, &v_serialport::openFailureChanged);
@@ -219,7 +221,8 @@ private slots:
         holder.close();
         link.closeSerialPort();
         link.start_auto_connect();
-        QVERIFY2(!link.scanFailures().join('\n').contains(QLatin1String("is busy")),
+        // (Only ours: a system port may be held by another program meanwhile.)
+        QVERIFY2(!link.scanFailures().join('\n').contains(busy.slavePath() + QLatin1String(" is busy")),
                  qPrintable(link.scanFailures().join('\n')));
     }
 };

@@ -3,6 +3,8 @@
 // the reset lines, the stored records and a device that goes away.
 #include "core/SharedState.h"
 #include "links/v_serialport.h"
+#include "mavlink/MavlinkFrame.h"
+#include "mavlink/Messages.h"
 #include "sim/PseudoTerminal.h"
 #include "support/TestEnv.h"
 
@@ -35,6 +37,18 @@ void settle()
 // make the exchange look like the real one.
 const QByteArray kToolHeartbeat = QByteArray::fromHex("fd09000000f0fa0000000000000006080004035e59");
 const QByteArray kGimbalHeartbeat = QByteArray::fromHex("fd090000070afa000000050000001a000004031ed4");
+
+// A heartbeat from the gimbal's own component, which the search listens for.
+QByteArray gimbalHeartbeat(uint8_t seq)
+{
+    mavlink::Heartbeat hb;
+    hb.type = 26;
+    hb.mavlink_version = 3;
+    mavlink_message_t msg;
+    hb.pack(msg);
+    MavlinkFrame::finalize(msg, 10, 154, seq, false);
+    return MavlinkFrame::toBytes(msg);
+}
 
 std::unique_ptr<QSettings> store()
 {
@@ -211,99 +225,158 @@ private slots:
                  saved.isEmpty() ? QString() : (path.contains(saved) ? portNameOf(path.value(saved)) : saved));
     }
 
-    void autoConnectStopsAtAnsweringPort_data()
+    // Every candidate is listened to at once: two silent ports and a busy one
+    // listed before the gimbal's delay nothing, the busy one is reported at
+    // once, and the losers are released as soon as the gimbal has answered.
+    void searchListensToEveryPortAtOnce()
     {
-        QTest::addColumn<int>("intervalMs");
-        QTest::newRow("short steps") << 250;
-        // The real step: the answering port is reached one 8 s step per port before it.
-        QTest::newRow("real 8 s steps") << 8000;
-    }
-    void autoConnectStopsAtAnsweringPort()
-    {
-        QFETCH(int, intervalMs);
-        const QByteArray &toolHeartbeat = kToolHeartbeat;
-        const QByteArray &gimbalHeartbeat = kGimbalHeartbeat;
-        FarSide silentA, answeringB(gimbalHeartbeat), silentC;
-        store()->setValue(v_serialport::extraPortsSettingsKey(),
-                          QStringList{silentA.pty.slavePath(), answeringB.pty.slavePath(), silentC.pty.slavePath()});
+        FarSide silentA, silentB, answering(gimbalHeartbeat(1));
+        PseudoTerminal busy;
+        QSerialPort holder;
+        holder.setPortName(busy.slavePath());
+        QVERIFY(holder.open(QIODevice::ReadWrite));
+        store()->setValue(
+            v_serialport::extraPortsSettingsKey(),
+            QStringList{silentA.pty.slavePath(), busy.slavePath(), silentB.pty.slavePath(), answering.pty.slavePath()});
         store()->sync();
-        const QStringList ours = {silentA.name(), answeringB.name(), silentC.name()};
 
-        v_serialport link;
-        link.setAutoConnectInterval(intervalMs);
-        // What the session does: on hardwareConnected it starts sending its heartbeat
-        // (only to our own devices here), and the first gimbal heartbeat it decodes
-        // reports the system connected.
+        v_serialport link; // the real 8 s listening time
+        QCOMPARE(link.autoConnectInterval(), 8000);
         QByteArray fromGimbal;
-        QStringList opened;
+        int announced = 0;
+        // What the session does: on hardwareConnected it starts sending its heartbeat.
         connect(&link, &v_serialport::hardwareConnected, [&] {
-            // The scan moves its index on after this signal, so ask the port itself.
-            const QString name = portOf(link)->portName();
-            opened << name;
-            if (ours.contains(name))
-                link.send_message_to_comport(toolHeartbeat.constData(), uint(toolHeartbeat.size()));
+            ++announced;
+            link.send_message_to_comport(kToolHeartbeat.constData(), uint(kToolHeartbeat.size()));
         });
-        connect(&link, &v_serialport::mavlink_data_ready, [&](const QByteArray &d) {
-            fromGimbal += d;
-            if (fromGimbal.contains(gimbalHeartbeat) && !SharedState::systemConnectedFlag()) {
-                SharedState::systemConnectedFlag() = true;
-                link.sys_connected(true);
-            }
-        });
+        connect(&link, &v_serialport::mavlink_data_ready, [&](const QByteArray &d) { fromGimbal += d; });
         QSignalSpy failed(&link, &v_serialport::auto_connect_failed);
-        QSignalSpy names(&link, &v_serialport::updatePortname);
 
         QElapsedTimer clock;
         clock.start();
         link.start_auto_connect();
         QVERIFY(link.isAutoConnectRunning());
-        QCOMPARE(names.count(), 1);
-        const QStringList scanned = asStrings(names.at(0).at(0).toList());
-        const int positionOfB = scanned.indexOf(answeringB.name());
-        QVERIFY(positionOfB > scanned.indexOf(silentA.name()));
-        if (intervalMs == 8000 && positionOfB > 3)
-            QSKIP("this machine lists more than two serial ports of its own; the real-time row would take too long");
+        // The busy port is reported before anything was waited for.
+        const QString busyName = portNameOf(busy.slavePath());
+        QVERIFY2(!link.scanFailures().filter(busyName + QLatin1String(" is busy")).isEmpty(),
+                 qPrintable(link.scanFailures().join('\n')));
+        QVERIFY(link.searchedPorts().contains(silentA.name()));
+        QVERIFY(link.searchedPorts().contains(answering.name()));
 
-        QTRY_VERIFY_WITH_TIMEOUT(SharedState::systemConnectedFlag(), intervalMs * (positionOfB + 2));
-        const qint64 took = clock.elapsed();
-        QCOMPARE(link.get_connected_portname(), answeringB.name());
-        QVERIFY(!link.isAutoConnectRunning());
+        QTRY_VERIFY_WITH_TIMEOUT(fromGimbal.contains(gimbalHeartbeat(1)), 5000);
+        QVERIFY2(clock.elapsed() < 2000, qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(announced, 1);
+        QCOMPARE(link.get_connected_portname(), answering.name());
         QVERIFY(link.get_serial_status());
+        QCOMPARE(link.currentPortName(), answering.name());
+        QVERIFY(!link.isAutoConnectRunning());
+        QVERIFY(link.searchedPorts().isEmpty());
         QCOMPARE(failed.count(), 0);
-        // Every port up to B was opened in scan order, and A heard our heartbeat first.
-        QCOMPARE(opened.mid(opened.indexOf(silentA.name())), (QStringList{silentA.name(), answeringB.name()}));
-        QVERIFY(silentA.received.contains(toolHeartbeat));
-        if (intervalMs == 8000) {
-            QVERIFY2(took >= qint64(positionOfB) * intervalMs - 500, qPrintable(QString::number(took)));
-            QVERIFY2(took <= qint64(positionOfB) * intervalMs + 4000, qPrintable(QString::number(took)));
-        } else {
-            // The scan stays on B: with its timer stopped C can never be opened.
-            settle();
-            QVERIFY(!link.isAutoConnectRunning());
-            QCOMPARE(link.get_connected_portname(), answeringB.name());
-            QVERIFY(silentC.received.isEmpty());
-            QVERIFY(!opened.contains(silentC.name()));
+        // Both silent ports heard the tool while it searched...
+        QTRY_VERIFY(silentA.received.contains(kToolHeartbeat) && silentB.received.contains(kToolHeartbeat));
+        // ...and are free again: another program can open them now.
+        for (FarSide *silent : {&silentA, &silentB}) {
+            QSerialPort other;
+            other.setPortName(silent->pty.slavePath());
+            QVERIFY2(other.open(QIODevice::ReadWrite), qPrintable(silent->name()));
         }
+        // The winner keeps carrying the gimbal's bytes to the session.
+        fromGimbal.clear();
+        answering.pty.write(gimbalHeartbeat(2));
+        QTRY_VERIFY(fromGimbal.contains(gimbalHeartbeat(2)));
     }
 
-    void autoConnectGivesUpAfterLastPort()
+    // Two gimbals answering in the same moment: the last good port wins.
+    void lastGoodPortWinsATie_data()
+    {
+        QTest::addColumn<int>("saved");
+        QTest::newRow("saved listed first") << 0;
+        QTest::newRow("saved listed second") << 1;
+    }
+    void lastGoodPortWinsATie()
+    {
+        QFETCH(int, saved);
+        PseudoTerminal first, second;
+        const QList<PseudoTerminal *> ptys{&first, &second};
+        store()->setValue(v_serialport::extraPortsSettingsKey(), QStringList{first.slavePath(), second.slavePath()});
+        store()->setValue("SerialPort/Portname", portNameOf(ptys.at(saved)->slavePath()));
+        store()->sync();
+        // Both say it before the search starts listening; the first pass of the loop hears both.
+        v_serialport link;
+        link.start_auto_connect();
+        QCOMPARE(link.searchedPorts().size() >= 2, true);
+        first.write(gimbalHeartbeat(1));
+        second.write(gimbalHeartbeat(1));
+        QTRY_VERIFY_WITH_TIMEOUT(!link.isAutoConnectRunning(), 5000);
+        QCOMPARE(link.get_connected_portname(), portNameOf(ptys.at(saved)->slavePath()));
+    }
+
+    // A device plugged in while the search runs is tried at once.
+    void devicePluggedInDuringTheSearchIsFound()
+    {
+        FarSide silent;
+        store()->setValue(v_serialport::extraPortsSettingsKey(), QStringList{silent.pty.slavePath()});
+        store()->sync();
+        v_serialport link;
+        connect(&link, &v_serialport::hardwareConnected,
+                [&] { link.send_message_to_comport(kToolHeartbeat.constData(), uint(kToolHeartbeat.size())); });
+        QByteArray fromGimbal;
+        connect(&link, &v_serialport::mavlink_data_ready, [&](const QByteArray &d) { fromGimbal += d; });
+        link.start_auto_connect();
+
+        std::unique_ptr<FarSide> late;
+        QElapsedTimer sincePlugged;
+        QTimer::singleShot(3000, [&] {
+            late = std::make_unique<FarSide>(gimbalHeartbeat(1));
+            store()->setValue(v_serialport::extraPortsSettingsKey(),
+                              QStringList{silent.pty.slavePath(), late->pty.slavePath()});
+            store()->sync();
+            sincePlugged.start();
+            // It answers whatever it hears; the tool's heartbeat repeats once a second.
+            QTimer::singleShot(0, [&] { late->pty.write(gimbalHeartbeat(1)); });
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(fromGimbal.contains(gimbalHeartbeat(1)), 15000);
+        QVERIFY2(sincePlugged.elapsed() < 2000, qPrintable(QString::number(sincePlugged.elapsed())));
+        QCOMPARE(link.get_connected_portname(), late->name());
+    }
+
+    void searchGivesUpAfterTheListeningTime()
     {
         FarSide silent;
         store()->setValue(v_serialport::extraPortsSettingsKey(), QStringList{silent.pty.slavePath()});
         store()->sync();
         v_serialport link;
         QCOMPARE(link.get_connected_portname(), QStringLiteral("NA"));
-        link.setAutoConnectInterval(100);
+        link.setAutoConnectInterval(300);
         QSignalSpy failed(&link, &v_serialport::auto_connect_failed);
         link.start_auto_connect();
-        const int ports = link.get_ports_count();
-        QVERIFY(ports >= 1);
-        QTRY_COMPARE_WITH_TIMEOUT(failed.count(), 1, 100 * (ports + 3));
+        QVERIFY(link.get_ports_count() >= 1);
+        QTRY_COMPARE_WITH_TIMEOUT(failed.count(), 1, 5000);
         QVERIFY(!link.isAutoConnectRunning());
+        QVERIFY(link.searchedPorts().isEmpty());
         settle();
         QCOMPARE(failed.count(), 1);
-        // The index stays one past the last port: the last port tried is named.
-        QCOMPARE(link.get_connected_portname(), silent.name());
+        QCOMPARE(link.get_connected_portname(), QStringLiteral("NA"));
+        QVERIFY(!link.get_serial_status());
+    }
+
+    // The gimbal answered on another link: the serial candidates are let go.
+    void connectionElsewhereEndsTheSearch()
+    {
+        FarSide silent;
+        store()->setValue(v_serialport::extraPortsSettingsKey(), QStringList{silent.pty.slavePath()});
+        store()->sync();
+        v_serialport link;
+        link.start_auto_connect();
+        QVERIFY(link.searchedPorts().contains(silent.name()));
+        link.sys_connected(true);
+        QVERIFY(!link.isAutoConnectRunning());
+        QVERIFY(link.searchedPorts().isEmpty());
+        QCOMPARE(link.get_connected_portname(), QStringLiteral("NA"));
+        QVERIFY(!link.get_serial_status());
+        QSerialPort other;
+        other.setPortName(silent.pty.slavePath());
+        QVERIFY(other.open(QIODevice::ReadWrite));
     }
 
     void manualOpen_data()
@@ -548,7 +621,7 @@ private slots:
         QFETCH(bool, linesTouched);
         FarSide far;
         v_serialport link;
-        link.setLineSequenceStep(40);
+        link.setLineSequenceStep(200);
         link.set_is_reset_gimbal_upgrade(resetEnabled);
         link.set_portname(far.pty.slavePath());
         if (portOpen)
@@ -564,19 +637,37 @@ private slots:
         connect(&link, &v_serialport::mavlink_data_ready, [&](const QByteArray &d) { got += d; });
         QSignalSpy down(&link, &v_serialport::isSocketConnectedChanged);
 
-        // The bootloader answers while the sequence still blocks the thread.
-        std::thread gimbal([&] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(30));
-            far.pty.write("\x79");
-        });
+        QSignalSpy done(&link, &v_serialport::lineSequenceDone);
+
+        QElapsedTimer clock;
+        clock.start();
         link.send_updateFW_rst_cmd();
-        gimbal.join();
-        QCOMPARE(lineAttempts > 0, linesTouched);
-        QCOMPARE(down.count(), 0);
-        if (portOpen) {
-            QTRY_COMPARE(got, QByteArray("\x79"));
-            QVERIFY(link.get_serial_status());
+        // Timed steps, not waits: the call returns at once and the loop runs on.
+        QVERIFY2(clock.elapsed() < 150, qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(link.isLineSequenceRunning(), linesTouched);
+        if (!linesTouched) {
+            settle();
+            QCOMPARE(lineAttempts, 0);
+            QCOMPARE(done.count(), 0);
+            return;
         }
+        // The bootloader's answer is read while the lines are still being worked.
+        far.pty.write("\x79");
+        QTRY_COMPARE(got, QByteArray("\x79"));
+        QVERIFY(link.isLineSequenceRunning());
+        // Asked again meanwhile (the flasher's next sync): the running sequence goes on alone.
+        link.send_updateFW_rst_cmd();
+        QTRY_COMPARE_WITH_TIMEOUT(done.count(), 1, 5000);
+        // Five waits of 200 ms between the line changes.
+        QVERIFY2(clock.elapsed() >= 5 * 200 - 5, qPrintable(QString::number(clock.elapsed())));
+        const int attempts = lineAttempts;
+        QVERIFY(attempts > 0);
+        settle();
+        QCOMPARE(lineAttempts, attempts);
+        QCOMPARE(done.count(), 1);
+        QCOMPARE(down.count(), 0);
+        QVERIFY(link.get_serial_status());
+        QVERIFY(!link.isLineSequenceRunning());
     }
 
     void resetAfterUpgradeReopens()
@@ -605,8 +696,9 @@ private slots:
         QTest::addColumn<bool>("overWifi");
         QTest::addColumn<bool>("portOpen");
         QTest::addColumn<bool>("written");
-        QTest::newRow("connected on the port") << "ttyOLD" << true << false << true << true;
-        QTest::newRow("connected, fresh store") << "" << true << false << true << true;
+        // Pseudo-terminals (the virtual gimbal's) are gone after the run: never kept.
+        QTest::newRow("connected on a pseudo-terminal") << "ttyOLD" << true << false << true << false;
+        QTest::newRow("connected on a pseudo-terminal, fresh store") << "" << true << false << true << false;
         QTest::newRow("not connected") << "ttyOLD" << false << false << true << false;
         QTest::newRow("not connected, fresh store") << "" << false << false << true << false;
         QTest::newRow("connected over Wi-Fi") << "ttyOLD" << true << true << true << false;
@@ -626,8 +718,13 @@ private slots:
         {
             v_serialport link;
             link.set_portname(far.pty.slavePath());
-            if (portOpen)
+            if (portOpen) {
                 link.openSerialPort(false);
+                // The gimbal's bytes arrived on it: only the kind of device can rule it out.
+                QSignalSpy read(&link, &v_serialport::mavlink_data_ready);
+                far.pty.write(gimbalHeartbeat(1));
+                QTRY_VERIFY(!read.isEmpty());
+            }
             SharedState::systemConnectedFlag() = gimbalConnected;
             SharedState::valueBuffer()[SharedState::kWifiConnectedSlot] = overWifi;
         }

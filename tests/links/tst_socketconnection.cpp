@@ -511,20 +511,20 @@ private slots:
         QCOMPARE(handedOn.at(0).at(0).toByteArray(), QByteArray("again"));
     }
 
-    void rebuildWhenReturningToForeground_data()
+    // The window losing and regaining focus leaves a working link alone.
+    // The window losing and regaining focus leaves a working link alone.
+    void focusChangesLeaveTheLinkAlone_data()
     {
         QTest::addColumn<bool>("wasDeactivated");
         QTest::addColumn<bool>("overWifi");
-        QTest::addColumn<bool>("rebuilds");
-        QTest::newRow("after inactive, on Wi-Fi") << true << true << true;
-        QTest::newRow("never inactive") << false << true << false;
-        QTest::newRow("not on Wi-Fi") << true << false << false;
+        QTest::newRow("after inactive, on Wi-Fi") << true << true;
+        QTest::newRow("never inactive") << false << true;
+        QTest::newRow("not on Wi-Fi") << true << false;
     }
-    void rebuildWhenReturningToForeground()
+    void focusChangesLeaveTheLinkAlone()
     {
         QFETCH(bool, wasDeactivated);
         QFETCH(bool, overWifi);
-        QFETCH(bool, rebuilds);
         DatagramEndpoint peer(kPeer);
         tcpSocketConnection link;
         link.setCheckInterval(30);
@@ -538,23 +538,21 @@ private slots:
         QPointer<QUdpSocket> oldSocket = link.findChild<QUdpSocket *>();
         QSignalSpy asked(&link, &tcpSocketConnection::checkUDPNetwork);
         QSignalSpy state(&link, &tcpSocketConnection::isSocketConnectedChanged);
-        if (wasDeactivated)
-            link.wakeupApp(Qt::ApplicationInactive);
-        link.wakeupApp(Qt::ApplicationActive);
-        if (!rebuilds) {
-            settle();
-            QVERIFY(!link.isCheckRunning());
-            QVERIFY(!oldSocket.isNull());
-            QCOMPARE(asked.count(), 0);
-            return;
+        for (int i = 0; i < 3; ++i) {
+            if (wasDeactivated)
+                link.wakeupApp(Qt::ApplicationInactive);
+            link.wakeupApp(Qt::ApplicationActive);
         }
-        QCOMPARE(link.currentLinkMode(), 2);
-        // A silent gimbal after the rebuild: three more rebuilds, then down.
-        QTRY_COMPARE(state.count(), 1);
-        QCOMPARE(state.at(0).at(0).toBool(), false);
-        QCOMPARE(asked.count(), 4);
-        QVERIFY(oldSocket.isNull());
-        QCOMPARE(SharedState::valueBuffer().at(SharedState::kWifiConnectedSlot), QVariant(false));
+        settle();
+        QVERIFY(!link.isCheckRunning());
+        QVERIFY(!oldSocket.isNull());
+        QCOMPARE(asked.count(), 0);
+        QCOMPARE(state.count(), 0);
+        QCOMPARE(link.currentLinkMode(), 0);
+        // Still carrying the gimbal's datagrams.
+        QSignalSpy handedOn(&link, &tcpSocketConnection::protocolMessageReadyToProcess);
+        peer.sendTo(peer.port(), "still here");
+        QTRY_COMPARE(handedOn.count(), 1);
     }
 
     void brokenReportWithoutWifiOrHistory()

@@ -8,12 +8,17 @@
 #include "app/Startup.h"
 #include "links/ReconnectPolicy.h"
 #include "links/v_serialport.h"
+#include "mavlink/MavlinkFrame.h"
+#include "mavlink/Messages.h"
 #include "session/messagesManager.h"
 #include "sim/GimbalSimulator.h"
 #include "sim/ParameterSet.h"
+#include "sim/SerialTransport.h"
 #include "support/UiDriver.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QThread>
 #include <QFile>
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
@@ -265,12 +270,29 @@ int main(int argc, char *argv[])
             std::fprintf(stderr, "FAIL: virtual gimbal: %s\n", qPrintable(error));
             ++failures;
         }
-        // Frames pile up in the device while nobody has it open; then the gimbal goes silent.
-        if (!UiDriver::waitFor([] { return queuedBytes(run.config.serialLink) >= 60; }, 10000)) {
-            std::fprintf(stderr, "FAIL: nothing buffered in the device\n");
+        // Frames the gimbal sent while nobody had the device open, then silence.
+        // Written here at once: the search starts with the first turn of the loop.
+        run.sim->setSilent(true);
+        for (uint8_t seq = 0; seq < 5; ++seq) {
+            mavlink::Heartbeat hb;
+            hb.type = 26;
+            hb.mavlink_version = 3;
+            mavlink_message_t msg;
+            hb.pack(msg);
+            MavlinkFrame::finalize(msg, 10, 154, seq, false);
+            run.sim->serial()->sendFrame(MavlinkFrame::toBytes(msg));
+        }
+        // The pseudo-terminal hands written bytes on a moment later; waited for
+        // without running the loop, which would start the search.
+        QElapsedTimer queued;
+        queued.start();
+        while (queuedBytes(run.config.serialLink) < 60 && queued.elapsed() < 5000)
+            QThread::msleep(5);
+        if (queuedBytes(run.config.serialLink) < 60) {
+            std::fprintf(stderr, "FAIL: nothing buffered in the device (%d bytes)\n",
+                         queuedBytes(run.config.serialLink));
             ++failures;
         }
-        run.sim->setSilent(true);
         QTimer::singleShot(0, [&] {
             failures += QTest::qExec(new UiReconnect, argc, argv);
             QCoreApplication::exit(0);

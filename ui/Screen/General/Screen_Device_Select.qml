@@ -55,12 +55,11 @@ Item {
                 portField.text !== "" ? portField.text : portField._placeholderText]
     }
 
-    // The search itself, without the dialog (the dialog's SEARCH repeats it).
+    // The search itself, without the dialog (the dialog's SEARCH repeats it):
+    // the serial ports and the Wi-Fi network at once.
     function search_again() {
-        if (_connection_type)
-            socketConnection.tryConnect(true)
-        else
-            serialConnection.start_auto_connect()
+        serialConnection.start_auto_connect()
+        socketConnection.tryConnect(true)
         var f = _fields()
         socketConnection.setIP(f[0], f[1])
         socketConnection.tryUDP_Connect(f[0], f[1])
@@ -100,6 +99,8 @@ Item {
             if (!connected || foundDelay.running)
                 return
             mainWindow.startUpdateTimer()
+            // Named after the link the gimbal's bytes came in on.
+            root._connection_type = serialConnection.get_connected_portname() === "NA"
             if (root._connection_type) {
                 _data._connect_port = "wifi"
                 _data.setLocal(_data_index._index_connect_wifi, true)

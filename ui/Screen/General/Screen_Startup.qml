@@ -1,10 +1,10 @@
 import QtQuick 2.15
 
-// Search splash: serial ports first, then the Wi-Fi network, for at most 30 s.
+// Search splash: every serial port and the Wi-Fi network at once, for at most 30 s.
 Item {
     id: root
-    property int _conection_type: 1
-    property bool _search_wifi_after_serial: true
+    property bool _serial_done: false
+    property bool _wifi_done: false
     property real progress_value: 0
     property real _size: bar.width / 4
     property int _direction: 1
@@ -12,13 +12,8 @@ Item {
     property int _search_timeout: 30000
     signal searching_done(bool status)
 
-    function serial_autoconnect() {
-        _conection_type = 0
+    function start_search() {
         serialConnection.start_auto_connect()
-    }
-
-    function wifi_autoconnect() {
-        _conection_type = 1
         socketConnection.tryConnect(true)
     }
 
@@ -30,7 +25,7 @@ Item {
         searching_done(found)
     }
 
-    Timer { interval: 300; running: true; onTriggered: root.serial_autoconnect() }
+    Timer { interval: 300; running: true; onTriggered: root.start_search() }
     Timer {
         id: searchTimeout
         interval: root._search_timeout
@@ -39,12 +34,25 @@ Item {
     }
     Timer { id: foundDelay; interval: 1000; onTriggered: root._finish(true) }
 
+    // Not found once both searches have given up.
     Connections {
         target: serialConnection
         enabled: !root._done
         function onAuto_connect_failed() {
-            if (root._search_wifi_after_serial)
-                root.wifi_autoconnect()
+            root._serial_done = true
+            if (root._wifi_done && !foundDelay.running)
+                root._finish(false)
+        }
+    }
+    Connections {
+        target: socketConnection
+        enabled: !root._done
+        function onIsSocketConnectedChanged(up) {
+            if (up || messagesManager.isSystemConnected)
+                return
+            root._wifi_done = true
+            if (root._serial_done && !foundDelay.running)
+                root._finish(false)
         }
     }
     Connections {
@@ -57,7 +65,8 @@ Item {
                 mainWindow.startUpdateTimer()
                 _data._is_found_device = true
                 searchTimeout.stop()
-                if (root._conection_type === 0) {
+                // Named after the link the gimbal's bytes came in on.
+                if (serialConnection.get_connected_portname() !== "NA") {
                     _data._connect_port = serialConnection.get_connected_portname()
                     _data.setLocal(_data_index._index_connect_serial, true)
                     messagesManager.setValue_buffer(true, _data_index._index_connect_serial)
@@ -68,10 +77,6 @@ Item {
                     messagesManager.setValue_buffer(true, _data_index._index_connect_wifi)
                 }
                 foundDelay.start()
-            } else if (!foundDelay.running) {
-                _data._is_found_device = false
-                root._search_wifi_after_serial = false
-                root._finish(false)
             }
         }
     }
