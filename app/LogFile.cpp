@@ -1,5 +1,6 @@
 #include "app/LogFile.h"
 
+#include "core/StateFolder.h"
 #include "core/SupportLog.h"
 
 #include <QDateTime>
@@ -59,10 +60,7 @@ void handler(QtMsgType type, const QMessageLogContext &context, const QString &m
 
 QString LogFile::defaultPath()
 {
-    QString state = qEnvironmentVariable("XDG_STATE_HOME");
-    if (state.isEmpty() || !QDir::isAbsolutePath(state))
-        state = QDir::homePath() + QStringLiteral("/.local/state");
-    return state + QStringLiteral("/Korvel/Ostra-Desktop/ostra-desktop.log");
+    return StateFolder::path() + QStringLiteral("/ostra-desktop.log");
 }
 
 void LogFile::rotate(const QString &path, int kept)

@@ -26,7 +26,9 @@
 #include "profiles/GimbalProfileStuff.h"
 #include "profiles/myXML.h"
 #include "session/ParameterCatalogue.h"
+#include "session/SessionRecorder.h"
 #include "session/messagesManager.h"
+#include "settings/RecordingSettings.h"
 #include "settings/ServiceAddresses.h"
 #include "settings/usr_setting.h"
 #include "profiles/ProfileLoadController.h"
@@ -275,6 +277,18 @@ int runOstraDesktop(int argc, char *argv[], const StartupHooks &hooks)
     ctx->setContextProperty(QStringLiteral("profileLoad"), profileLoad.get());
     auto appUpdateFlow = std::make_unique<AppUpdateController>(backend.appUpdater);
     ctx->setContextProperty(QStringLiteral("appUpdateFlow"), appUpdateFlow.get());
+    // Every session recorded to the state folder unless the user turned it off.
+    auto recordingSettings = std::make_unique<RecordingSettings>();
+    auto recorder = std::make_unique<SessionRecorder>(backend.session);
+    recorder->setFolder(RecordingSettings::defaultFolder());
+    recorder->setCapBytes(recordingSettings->capBytes());
+    recorder->setEnabled(recordingSettings->enabled());
+    QObject::connect(recordingSettings.get(), &RecordingSettings::enabledChanged, recorder.get(),
+                     &SessionRecorder::setEnabled);
+    QObject::connect(recordingSettings.get(), &RecordingSettings::capMegabytesChanged, recorder.get(),
+                     [&recorder, &recordingSettings] { recorder->setCapBytes(recordingSettings->capBytes()); });
+    ctx->setContextProperty(QStringLiteral("recordingSettings"), recordingSettings.get());
+    ctx->setContextProperty(QStringLiteral("sessionRecorder"), recorder.get());
 
     // A scene that fails to load is not fatal: wiring and the loop run regardless.
     engine->load(hooks.sceneUrl.isEmpty() ? QUrl(QStringLiteral("qrc:/main.qml")) : QUrl(hooks.sceneUrl));
@@ -319,6 +333,8 @@ int runOstraDesktop(int argc, char *argv[], const StartupHooks &hooks)
     engine.reset();
     appUpdateFlow.reset();
     profileLoad.reset();
+    recorder.reset();
+    recordingSettings.reset();
     policy.reset();
     backend.destroyAll();
     app.reset();

@@ -63,6 +63,11 @@ void MavlinkCodec::detectVersion(const mavlink_message_t &msg)
 
 void MavlinkCodec::onFrame(const mavlink_message_t &msg)
 {
+    if (m_observer) {
+        uint8_t buffer[MAVLINK_MAX_PACKET_LEN];
+        const std::size_t n = MavlinkFrame::serialize(msg, buffer);
+        m_observer(reinterpret_cast<const char *>(buffer), static_cast<uint>(n), false);
+    }
     // Version detection looks at every valid frame, whoever sent it.
     if (m_mavInit)
         detectVersion(msg);
@@ -172,6 +177,10 @@ void MavlinkCodec::handleSendMessageQueue()
 void MavlinkCodec::emitFrame(const mavlink_message_t &msg)
 {
     uint8_t buffer[MAVLINK_MAX_PACKET_LEN];
+    if (!m_sendingEnabled)
+        return;
     const std::size_t n = MavlinkFrame::serialize(msg, buffer);
+    if (m_observer)
+        m_observer(reinterpret_cast<const char *>(buffer), static_cast<uint>(n), true);
     emit frameReady(reinterpret_cast<const char *>(buffer), static_cast<uint>(n));
 }

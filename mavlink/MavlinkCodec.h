@@ -25,6 +25,9 @@ class MavlinkCodec : public QObject
     Q_OBJECT
 public:
     using Handler = std::function<void(const mavlink_message_t &)>;
+    // Every valid frame received (whoever sent it) and every frame sent, as
+    // wire bytes; for the session recording.
+    using FrameObserver = std::function<void(const char *frame, uint length, bool outgoing)>;
 
     enum AddressMode : uint8_t {
         FixedAddressing = 1,
@@ -47,6 +50,11 @@ public:
     void registerHandler(uint32_t msgid, Handler handler);
     // Handler for every accepted frame, before the id handlers.
     void registerAnyHandler(Handler handler);
+    void setFrameObserver(FrameObserver observer) { m_observer = std::move(observer); }
+    // While off, nothing leaves: frames are finalized and queued as usual but
+    // dropped where they would be emitted (a replay drives the session).
+    void setSendingEnabled(bool enabled) { m_sendingEnabled = enabled; }
+    bool sendingEnabled() const { return m_sendingEnabled; }
     // Frames from these components are accepted: 154 and 171 to 175.
     static bool isGimbalComponent(uint8_t compid);
 
@@ -122,6 +130,8 @@ private:
     std::vector<std::pair<uint32_t, Handler>> m_pendingHandlers;
     std::vector<Handler> m_pendingAnyHandlers;
 
+    FrameObserver m_observer;
+    bool m_sendingEnabled = true;
     bool m_mavInit = true;
     bool m_isMavlinkV1Protocol = false;
     bool m_systemIdRule = true;

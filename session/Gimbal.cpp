@@ -29,6 +29,7 @@ Gimbal::Gimbal(QObject *parent)
                 [this, index](float raw) { emit writeRequested(index, raw); });
         m_params.append(p);
     }
+    m_changes = new SessionChanges(this, this);
 }
 
 QString Gimbal::modelName() const

@@ -8,6 +8,7 @@
 #include "session/ImuTelemetry.h"
 #include "session/ModeTelemetry.h"
 #include "session/RcTelemetry.h"
+#include "session/SessionChanges.h"
 #include "session/StatusTelemetry.h"
 
 #include <QObject>
@@ -65,6 +66,8 @@ class Gimbal : public QObject
     Q_PROPERTY(RcTelemetry *rc READ rc CONSTANT)
     Q_PROPERTY(ModeTelemetry *mode READ mode CONSTANT)
     Q_PROPERTY(DebugTelemetry *debug READ debug CONSTANT)
+    // What changed since this gimbal connected, with revert and export.
+    Q_PROPERTY(SessionChanges *changes READ changes CONSTANT)
 public:
     explicit Gimbal(QObject *parent = nullptr);
 
@@ -94,6 +97,7 @@ public:
     RcTelemetry *rc() { return &m_rc; }
     ModeTelemetry *mode() { return &m_mode; }
     DebugTelemetry *debug() { return &m_debug; }
+    SessionChanges *changes() const { return m_changes; }
 
     // The last identity and module texts reported, connected or not (for the
     // numbered buffer, which keeps what it was last told).
@@ -141,6 +145,7 @@ private:
     QStringList m_modules;
     QStringList m_notSent;
     QVector<GimbalParameter *> m_params;
+    SessionChanges *m_changes = nullptr;
 
     AttitudeTelemetry m_attitude;
     ImuTelemetry m_imu;

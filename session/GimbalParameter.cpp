@@ -115,6 +115,15 @@ bool GimbalParameter::writePart(const QString &name, const QVariant &value)
     return true;
 }
 
+bool GimbalParameter::revert()
+{
+    // The gimbal's own number: no limit check, it held it a moment ago.
+    if (!editable() || !m_hasInitial)
+        return false;
+    emit writeRequested(m_initial);
+    return true;
+}
+
 QString GimbalParameter::format(const QVariant &shown) const
 {
     bool ok = false;

@@ -93,6 +93,11 @@ public:
     // One step of the last shown decimal up (+1) or down (-1), within the limits.
     Q_INVOKABLE QVariant stepped(const QVariant &shown, int direction) const;
     Q_INVOKABLE bool writePart(const QString &name, const QVariant &value);
+    // Writes the value this gimbal had when it connected; false (nothing
+    // sent) while not editable or before that value is known.
+    Q_INVOKABLE bool revert();
+    bool hasInitial() const { return m_hasInitial; }
+    float initialRaw() const { return m_initial; }
 
     // ---- Driven by the gimbal model ----
     void setHeld(float raw);

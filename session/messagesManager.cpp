@@ -92,6 +92,21 @@ int messagesManager::onBoardSysId() const
     return m_codec->onBoardSysId();
 }
 
+void messagesManager::setFrameObserver(FrameObserver observer)
+{
+    m_codec->setFrameObserver(std::move(observer));
+}
+
+void messagesManager::setSendingEnabled(bool enabled)
+{
+    m_codec->setSendingEnabled(enabled);
+}
+
+bool messagesManager::sendingEnabled() const
+{
+    return m_codec->sendingEnabled();
+}
+
 int messagesManager::sendQueueLength() const
 {
     return m_codec->queueLength();

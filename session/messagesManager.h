@@ -23,6 +23,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 class MavlinkCodec;
@@ -209,6 +210,13 @@ public:
     int paramValue(int index) const;
     // Frames waiting in the 10 ms send queue.
     int sendQueueLength() const;
+
+    // Every frame received and sent, as wire bytes (the session recording).
+    using FrameObserver = std::function<void(const char *frame, uint length, bool outgoing)>;
+    void setFrameObserver(FrameObserver observer);
+    // Off during a replay: the session decodes as live but nothing leaves it.
+    void setSendingEnabled(bool enabled);
+    bool sendingEnabled() const;
 
     // The connected gimbal as the screens see it (the QML singleton `Gimbal`).
     Gimbal *gimbal() const { return m_gimbal; }

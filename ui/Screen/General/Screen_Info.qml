@@ -196,5 +196,10 @@ Item {
             color: layoutInfor._error_color
             font.pixelSize: Math.max(7, root._u * 0.32)
         }
+        Item { width: 1; height: root._u * 0.1 }
+        V_RecordingPanel {
+            width: prefs.width
+            _u: root._u
+        }
     }
 }

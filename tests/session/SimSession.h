@@ -1,0 +1,50 @@
+#pragma once
+
+// The session on the serial link to the virtual gimbal on a pseudo-terminal,
+// wired the way the start-up wires them (header only, for the session tests).
+
+#include "links/v_serialport.h"
+#include "session/ParameterTable.h"
+#include "session/messagesManager.h"
+#include "sim/GimbalSimulator.h"
+
+#include <QtTest>
+
+struct SimSession
+{
+    GimbalSimulator sim;
+    messagesManager session;
+    v_serialport serial;
+
+    bool start(const QString &model)
+    {
+        SimConfig c;
+        if (!GimbalModel::find(model, &c.model))
+            return false;
+        c.serial = true;
+        c.timing.heartbeatMs = 100;
+        c.timing.paramPaceMs = 1;
+        QString error;
+        if (!sim.start(c, &error)) {
+            qWarning("simulator: %s", qPrintable(error));
+            return false;
+        }
+        QObject::connect(&serial, &v_serialport::mavlink_data_ready, &session,
+                         &messagesManager::processProtocolMessageReceived);
+        QObject::connect(&session, &messagesManager::messageReadyToSendToLink, &serial,
+                         &v_serialport::send_message_to_comport);
+        QObject::connect(&session, &messagesManager::isMavlinkV1ProtocolChanged, &serial,
+                         &v_serialport::changeBaudrateForMavlinkV1);
+        QObject::connect(&serial, &v_serialport::hardwareConnected, &session, &messagesManager::requestHeartbeatStream);
+        return true;
+    }
+
+    bool open()
+    {
+        serial.set_portname(sim.serialPath());
+        serial.openSerialPort(false);
+        return serial.get_serial_status();
+    }
+
+    float held(const char *name) { return sim.gimbal()->parameters().value(ParameterTable::indexOf(name)); }
+};
