@@ -84,7 +84,7 @@ void BufferMirror::status()
         return;
     put(0, s->motorsOn());
     put(133, s->imuError());
-    put(130, s->tiltError());
+    put(kTiltErrorSlot, s->tiltError());
     put(131, s->rollError());
     put(132, s->panError());
     put(150, s->invertedMountError());
@@ -101,7 +101,7 @@ void BufferMirror::status()
 void BufferMirror::mode()
 {
     if (m_gimbal->mode()->known())
-        put(1, m_gimbal->mode()->mode());
+        put(kModeSlot, m_gimbal->mode()->mode());
 }
 
 void BufferMirror::battery()

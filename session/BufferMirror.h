@@ -12,6 +12,11 @@ class BufferMirror : public QObject
 {
     Q_OBJECT
 public:
+    // Slots the screens still on the numbered buffer read the mode and the
+    // tilt fault from.
+    static constexpr int kModeSlot = 1;
+    static constexpr int kTiltErrorSlot = 130;
+
     explicit BufferMirror(Gimbal *gimbal, QObject *parent = nullptr);
 
 private:

@@ -4,6 +4,7 @@
 // telemetry announced once per frame that changed it.
 #include "GimbalPeer.h"
 
+#include "session/BufferMirror.h"
 #include "session/Gimbal.h"
 #include "session/ParameterTable.h"
 
@@ -273,8 +274,8 @@ private slots:
         QCOMPARE(g.mode()->modeName(), QStringLiteral("MAPPING"));
         QCOMPARE(g.battery()->text(), QStringLiteral("12.34"));
         // The numbered buffer follows the model.
-        QCOMPARE(session.getBuffer().at(1), QVariant(3));
-        QCOMPARE(session.getBuffer().at(130), QVariant(true));
+        QCOMPARE(session.getBuffer().at(BufferMirror::kModeSlot), QVariant(3));
+        QCOMPARE(session.getBuffer().at(BufferMirror::kTiltErrorSlot), QVariant(true));
     }
 
     void batteryText_data()
