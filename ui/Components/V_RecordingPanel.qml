@@ -29,6 +29,8 @@ Column {
         }
         Text {
             anchors.verticalCenter: parent.verticalCenter
+            width: root.width - root._u * 2.3
+            wrapMode: Text.WordWrap
             text: "Record every session (.tlog)"
             color: layoutInfor._text_white
             font.pixelSize: Math.max(7, root._u * 0.36)

@@ -1,4 +1,5 @@
 import QtQuick 2.15
+import QtQuick.Controls 2.15
 import Ostra 1.0
 import "../../Components"
 import "../../Helper/FirmwareVersion.js" as Version
@@ -134,11 +135,22 @@ Item {
         }
     }
 
-    Column {
-        id: prefs
+    // The preferences grow past small windows: they scroll rather than run
+    // under the status bar.
+    Flickable {
+        id: prefsView
         x: root.width * 0.56
         y: root._u * 1.4
         width: root.width * 0.42
+        height: Math.max(0, root.height - y - root._u * 0.9)
+        contentHeight: prefs.height
+        clip: true
+        boundsBehavior: Flickable.StopAtBounds
+        ScrollIndicator.vertical: ScrollIndicator {}
+
+    Column {
+        id: prefs
+        width: prefsView.width
         spacing: root._u * 0.35
         Text {
             text: "LATEST FIRMWARE"
@@ -201,5 +213,6 @@ Item {
             width: prefs.width
             _u: root._u
         }
+    }
     }
 }
