@@ -27,6 +27,8 @@ Gimbal::Gimbal(QObject *parent)
         auto *p = new GimbalParameter(index, this);
         connect(p, &GimbalParameter::writeRequested, this,
                 [this, index](float raw) { emit writeRequested(index, raw); });
+        connect(p, &GimbalParameter::notTaken, this,
+                [this, p](const QString &reason) { emit writeNotTaken(p->name(), reason); });
         m_params.append(p);
     }
     m_changes = new SessionChanges(this, this);
@@ -92,9 +94,19 @@ void Gimbal::setConnected(bool connected)
     if (m_paramsReady)
         emit paramsReadyChanged(paramsReady());
     emit connectedChanged(connected);
+    emit linkChanged();
     emit identityChanged();
     emit firmwareChanged();
     emit modulesChanged();
+}
+
+void Gimbal::setLink(const QString &link)
+{
+    if (link == m_link)
+        return;
+    m_link = link;
+    if (m_connected)
+        emit linkChanged();
 }
 
 void Gimbal::setIdentity(int systemId, int componentId, int baseMode)

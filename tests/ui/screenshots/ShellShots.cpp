@@ -4,6 +4,14 @@
 #include "ShotAreas.h"
 #include "ShotRig.h"
 
+#include "session/Gimbal.h"
+#include "session/messagesManager.h"
+#include "sim/FaultPlan.h"
+#include "sim/GimbalSimulator.h"
+
+#include <QQmlApplicationEngine>
+#include <QQmlContext>
+
 #include <QMetaObject>
 #include <QPointF>
 #include <QQuickItem>
@@ -48,6 +56,35 @@ void shellShots(ShotRig &rig)
     ui.eval("systemStatusDialog.close()");
     rig.expect(UiDriver::waitFor([&] { return !ui.eval("systemStatusDialog.visible").toBool(); }, 3000),
                "the status dialog to close");
+}
+
+// The two dialogs about changes that did not reach the gimbal: one it
+// refused, and the ones made for a gimbal that went away.
+void changeDialogShots(ShotRig &rig)
+{
+    UiDriver &ui = rig.ui();
+    rig.openPage("menuSettings", "screenSettings");
+    // A gimbal that keeps its value, asked as an editor asks.
+    FaultPlan refusing;
+    refusing.refuseWrites = true;
+    rig.sim().setFaultPlan(refusing);
+    ui.eval("Gimbal.param('PITCH_P').write(Gimbal.param('PITCH_P').value + 5)");
+    rig.atEverySize("dialog-change-not-taken", [&] { return ui.eval("writeNoticeDialog.isOpen").toBool(); });
+    rig.sim().setFaultPlan(FaultPlan());
+    ui.eval("writeNoticeDialog.close()");
+    rig.expect(UiDriver::waitFor([&] { return !ui.eval("writeNoticeDialog.visible").toBool(); }, 3000),
+               "the change notice to close");
+
+    // What the session reports when another gimbal came before held changes were sent.
+    auto *session = qobject_cast<messagesManager *>(
+        rig.engine().rootContext()->contextProperty("messagesManager").value<QObject *>());
+    if (!rig.expect(session != nullptr, "the session"))
+        return;
+    session->gimbal()->addNotSent({"PITCH_P = 45", "YAW_FOLLOW = 25"});
+    rig.atEverySize("dialog-changes-not-sent", [&] { return ui.eval("notSentDialog.isOpen").toBool(); });
+    ui.eval("notSentDialog.close()");
+    rig.expect(UiDriver::waitFor([&] { return !ui.eval("notSentDialog.visible").toBool(); }, 3000),
+               "the not-sent dialog to close");
 }
 
 void dashboardShots(ShotRig &rig)
@@ -95,6 +132,11 @@ void dashboardShots(ShotRig &rig)
             rig.expect(UiDriver::waitFor([&] { return !charts->isVisible(); }, 3000), "the charts window to close");
         }
 
+        rig.openPage("menuConnection", "screenConnect");
+        rig.shot("connection" + tag, [&] {
+            return rig.shownInFull("screenConnect") && ui.read("connectButton", "_header").toString() == "DISCONNECT";
+        });
+
         ui.eval("usr_dialog_modesettings.show_dialog('MODE SETTINGS')");
         rig.shot("dialog-mode-settings" + tag, [&] { return ui.eval("usr_dialog_modesettings.isOpen").toBool(); });
         ui.eval("usr_dialog_modesettings.close()");
@@ -102,6 +144,7 @@ void dashboardShots(ShotRig &rig)
                    "the mode settings to close");
     }
     rig.resize(rig.sizes().value(0));
+    changeDialogShots(rig);
 }
 
 const bool shell = ShotAreas::add({"shell", 0, nullptr, &shellShots});
