@@ -89,6 +89,7 @@ void changeDialogShots(ShotRig &rig)
 
 void dashboardShots(ShotRig &rig)
 {
+    rig.dismissNotices();
     UiDriver &ui = rig.ui();
     auto ticksSince = [](QQuickItem *chart, int from, int n) {
         return chart && chart->property("ticks").toInt() >= from + n;
