@@ -2,10 +2,10 @@
 // against the virtual gimbal on a pseudo-terminal: input types, channels,
 // reverse switches, baud rate and mounting driven by mouse and keys, their
 // effect read from the virtual gimbal and from what the screens show.
-#include "app/Startup.h"
 #include "links/v_serialport.h"
 #include "session/messagesManager.h"
 #include "sim/GimbalSimulator.h"
+#include "support/DesktopRun.h"
 #include "support/UiDriver.h"
 #include "SettingsPageDriver.h"
 
@@ -488,49 +488,25 @@ private slots:
 
 int main(int argc, char *argv[])
 {
-    int failures = 0;
-    StartupHooks hooks;
-    std::unique_ptr<GimbalSimulator> sim;
-    hooks.beforeExec = [&](QQmlApplicationEngine &engine, const QList<QObject *> &backend) {
-        run.engine = &engine;
-        for (QObject *o : backend) {
-            if (auto *s = qobject_cast<messagesManager *>(o))
-                run.session = s;
-            if (auto *p = qobject_cast<v_serialport *>(o))
-                run.serial = p;
-        }
-        if (run.serial)
-            run.serial->setAutoConnectInterval(2500);
-        SimConfig config;
-        config.serial = true;
-        config.registerExtraPort = true;
-        sim = std::make_unique<GimbalSimulator>();
-        QString error;
-        if (!sim->start(config, &error)) {
-            std::fprintf(stderr, "FAIL: virtual gimbal: %s\n", qPrintable(error));
-            ++failures;
-        }
-        run.sim = sim.get();
-        if (run.sim->gimbal()) {
-            // A gimbal on the joystick whose JOY_AXIS holds other switches
-            // besides the reverses (pan reversed, drift reduction on).
-            run.sim->gimbal()->changeParameter(index("RADIO_TYPE"), 2);
-            run.sim->gimbal()->changeParameter(index("JOY_AXIS"), 0x7A);
-            run.sim->gimbal()->changeParameter(index("RC_PITCH_SPEED"), 37);
-            run.sim->gimbal()->changeParameter(index("RC_YAW_SPEED"), 52);
-            run.sim->gimbal()->changeParameter(index("RC_PITCH_LPF"), 11);
-            run.sim->gimbal()->changeParameter(index("RC_YAW_LPF"), 23);
-        }
-        QTimer::singleShot(0, [&] {
-            failures += QTest::qExec(new UiControls, argc, argv);
-            QCoreApplication::exit(0);
-        });
+    DesktopRun app;
+    app.prepare = [&] {
+        // A gimbal on the joystick whose JOY_AXIS holds other switches
+        // besides the reverses (pan reversed, drift reduction on).
+        app.sim()->gimbal()->changeParameter(index("RADIO_TYPE"), 2);
+        app.sim()->gimbal()->changeParameter(index("JOY_AXIS"), 0x7A);
+        app.sim()->gimbal()->changeParameter(index("RC_PITCH_SPEED"), 37);
+        app.sim()->gimbal()->changeParameter(index("RC_YAW_SPEED"), 52);
+        app.sim()->gimbal()->changeParameter(index("RC_PITCH_LPF"), 11);
+        app.sim()->gimbal()->changeParameter(index("RC_YAW_LPF"), 23);
+        return true;
     };
-    const int code = runOstraDesktop(argc, argv, hooks);
-    if (sim)
-        sim->stop();
-    if (code != 0)
-        ++failures;
+    const int failures = app.exec(argc, argv, DesktopRun::Point::Started, [&] {
+        run.engine = app.engine();
+        run.session = app.session();
+        run.serial = app.serial();
+        run.sim = app.sim();
+        return QTest::qExec(new UiControls, argc, argv);
+    });
     return failures ? 1 : 0;
 }
 
