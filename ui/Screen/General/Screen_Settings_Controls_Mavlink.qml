@@ -208,7 +208,7 @@ Item {
                 width: root.width * 0.3; height: root._hh
                 model: Rules.baudRates
                 enabled: root._baud.editable
-                displayText: root._baud.known && Number(root._baud.value) > 0 ? String(Rules.baudShown(root._baud.value)) : "---"
+                displayText: Rules.baudText(root._baud.known ? root._baud.value : undefined)
                 on_Cmb_accpet: root.chooseBaud(Rules.baudRates[currentIndex])
             }
             V_Button_Normal {
