@@ -36,6 +36,19 @@ public:
     }
     // The link the gimbal's heartbeats arrive on ("serial", "wifi").
     Q_INVOKABLE void link(const QString &name) { m_gimbal->setLink(name); }
+    // One parameter as the gimbal reports it (its raw number).
+    Q_INVOKABLE void hold(const QString &name, double raw)
+    {
+        m_gimbal->parameterReceived(ParameterTable::indexOf(name), float(raw));
+    }
+    Q_INVOKABLE void model(int code) { m_gimbal->setIdentity(code, 154, 0); }
+    // One remote-control frame, channel 1 first.
+    Q_INVOKABLE void rcFrame(const QVariantList &channels)
+    {
+        RcTelemetry::Values v;
+        v.channels = channels;
+        m_gimbal->rc()->update(v);
+    }
 
 private:
     Gimbal *m_gimbal;
