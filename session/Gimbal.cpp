@@ -27,8 +27,6 @@ Gimbal::Gimbal(QObject *parent)
         auto *p = new GimbalParameter(index, this);
         connect(p, &GimbalParameter::writeRequested, this,
                 [this, index](float raw) { emit writeRequested(index, raw); });
-        connect(p, &GimbalParameter::notTaken, this,
-                [this, p](const QString &reason) { emit writeNotTaken(p->name(), reason); });
         m_params.append(p);
     }
     m_changes = new SessionChanges(this, this);

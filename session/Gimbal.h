@@ -139,8 +139,6 @@ signals:
     void parameterChanged(int index);
     // A screen wrote a parameter: the session sends it and reports back.
     void writeRequested(int index, float raw);
-    // That write was refused or failed; `reason` tells what the gimbal holds.
-    void writeNotTaken(const QString &name, const QString &reason);
 
 private:
     bool m_connected = false;

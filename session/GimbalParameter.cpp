@@ -100,7 +100,6 @@ bool GimbalParameter::write(const QVariant &shown)
     const double slack = 0.5 / std::pow(10.0, m_decimals);
     if (m_hasLimits && (v < m_min - slack || v > m_max + slack))
         return false;
-    m_userWrite = true;
     emit writeRequested(float(toRaw(v)));
     return true;
 }
@@ -115,7 +114,6 @@ bool GimbalParameter::writePart(const QString &name, const QVariant &value)
     int next = 0;
     if (!ParameterTable::withPart(m_index, name, value, ParameterTable::truncate(from), &next))
         return false;
-    m_userWrite = true;
     emit writeRequested(float(next));
     return true;
 }
@@ -125,7 +123,6 @@ bool GimbalParameter::revert()
     // The gimbal's own number: no limit check, it held it a moment ago.
     if (!editable() || !m_hasInitial)
         return false;
-    m_userWrite = true;
     emit writeRequested(m_initial);
     return true;
 }
@@ -260,13 +257,6 @@ void GimbalParameter::setWriteState(State state, const QString &reason, float ta
     m_reason = reason;
     m_target = target;
     emit stateChanged();
-    // A change the user asked for here, which the gimbal did not take: the
-    // user is told beside the editor (screens with their own outcome dialog
-    // write through the session and are not).
-    if (m_userWrite && (state == Refused || state == Failed))
-        emit notTaken(reason);
-    if (state != Writing)
-        m_userWrite = false;
 }
 
 void GimbalParameter::announceEditable(bool before)

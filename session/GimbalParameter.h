@@ -116,15 +116,12 @@ signals:
     void editableChanged();
     // A raw value to send (connected by the gimbal model).
     void writeRequested(float raw);
-    // A write made through write(), writePart() or revert() was refused or failed.
-    void notTaken(const QString &reason);
 
 private:
     void announceEditable(bool before);
 
     int m_index;
     QString m_name;
-    bool m_userWrite = false;
     bool m_plusOne = false;
     bool m_hasLimits = false;
     double m_min = 0, m_max = 0;

@@ -174,27 +174,6 @@ Window {
         errorAvailable: Gimbal.notSent.length > 0
         onClosed: Gimbal.clearNotSent()
     }
-    // A change made in an editor or switch that the gimbal refused or never
-    // confirmed: what it holds and why, beside the red frame of the editor.
-    WarningDialog {
-        id: writeNoticeDialog
-        objectName: "writeNoticeDialog"
-        // Above the dialog whose control made the change.
-        z: 101
-        property var _notices: []
-        _title: _notices.length > 1 ? "CHANGES NOT TAKEN" : "CHANGE NOT TAKEN"
-        _content: _notices.join("\n")
-        _width: parent ? parent.width * 0.4 : 400
-        errorAvailable: _notices.length > 0
-        onClosed: _notices = []
-        Connections {
-            target: Gimbal
-            function onWriteNotTaken(name, reason) {
-                writeNoticeDialog._notices = writeNoticeDialog._notices.concat([reason])
-            }
-        }
-    }
-
     V_Dialog_Confirm_RC { id: usr_dialog_confirm_rc; objectName: "usr_dialog_confirm_rc" }
     V_Dialog_Change { id: usr_dialog_change; objectName: "usr_dialog_change" }
     V_Dialog_Change_BaudRate { id: usr_dialog_changbaudrate; objectName: "usr_dialog_changbaudrate" }

@@ -354,25 +354,21 @@ private slots:
         QVERIFY(UiDriver::waitFor([&] { return joy() == kJoyAxisStart; }, 10000));
         QVERIFY(UiDriver::waitFor([&] { return !ui->read("homeReturnSwitch", "_status").toBool(); }, 10000));
 
-        // A gimbal that keeps its value: the user is told what it holds, and
-        // the switch stays where the gimbal is.
+        // A gimbal that keeps its value: the switch goes back to where the
+        // gimbal is, and the parameter says why.
         FaultPlan refusing;
         refusing.refuseWrites = true;
         run.sim->setFaultPlan(refusing);
         QVERIFY(ui->click("homeReturnSwitch"));
-        QVERIFY(UiDriver::waitFor([&] { return ui->isShown("writeNoticeDialog"); }, 10000));
-        QCOMPARE(ui->eval("writeNoticeDialog._title").toString(), QStringLiteral("CHANGE NOT TAKEN"));
-        const QString told = findIn(ui->item("writeNoticeDialog"), "dialogText")->property("text").toString();
-        QCOMPARE(told,
+        QVERIFY(UiDriver::waitFor(
+            [&] { return ui->eval("Gimbal.param('JOY_AXIS').state === GimbalParameter.Refused").toBool(); }, 10000));
+        QCOMPARE(ui->eval("Gimbal.param('JOY_AXIS').reason").toString(),
                  QStringLiteral("The gimbal did not take JOY_AXIS = %1; it keeps %2.")
                      .arg(kJoyAxisStart | 0x08)
                      .arg(kJoyAxisStart));
         QVERIFY(UiDriver::waitFor([&] { return !ui->read("homeReturnSwitch", "_status").toBool(); }, 10000));
         QCOMPARE(joy(), kJoyAxisStart);
         run.sim->setFaultPlan(FaultPlan());
-        QVERIFY(clickDialogButton("writeNoticeDialog", "OK"));
-        QVERIFY(UiDriver::waitFor([&] { return !ui->eval("writeNoticeDialog.visible").toBool(); }, 10000));
-        QVERIFY(ui->eval("writeNoticeDialog._notices.length").toInt() == 0);
         QVERIFY(clickDialogButton("modeSettingsDialog", "CLOSE"));
         QVERIFY(UiDriver::waitFor([&] { return !ui->eval("usr_dialog_modesettings.visible").toBool(); }, 10000));
     }

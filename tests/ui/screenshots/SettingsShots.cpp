@@ -69,13 +69,9 @@ void settingsShots(ShotRig &rig)
                 loader->setProperty("source",
                                     QStringLiteral("qrc:/Screen/General/Screen_Settings_Controls_%1.qml").arg(c.first));
             const QString item = c.second;
-            // Loaded straight in, a screen writes its input type at once; a
-            // notice about that write is not what these pictures show.
+            // Loaded straight in, a screen writes its input type at once.
             auto shown = [&rig, &ui, item] {
-                if (ui.eval("writeNoticeDialog.isOpen").toBool())
-                    ui.eval("writeNoticeDialog.close()");
-                return rig.shownInFull(item) && !ui.eval("Gimbal.param('RADIO_TYPE').writing").toBool()
-                    && !ui.eval("writeNoticeDialog.visible").toBool();
+                return rig.shownInFull(item) && !ui.eval("Gimbal.param('RADIO_TYPE').writing").toBool();
             };
             if (c.first == "Sbus" && rig.expect(UiDriver::waitFor(shown, 5000), "the SBUS screen"))
                 ui.click("rcFunction_TILT");
@@ -84,17 +80,9 @@ void settingsShots(ShotRig &rig)
         const QList<QPair<QString, QString>> tabs = {
             {"MSG_RATE", "mavlinkRates"}, {"BAUDRATE", "mavlinkBaud"}, {"MOUNTING", "mavlinkMounting"}};
         for (const auto &t : tabs) {
-            // A notice over the page would take the click.
-            if (ui.eval("writeNoticeDialog.isOpen").toBool())
-                ui.eval("writeNoticeDialog.close()");
-            UiDriver::waitFor([&] { return !ui.eval("writeNoticeDialog.visible").toBool(); }, 3000);
             ui.click("mavlinkMenu_" + t.first);
             const QString item = t.second;
-            rig.shot("controls-mavlink-" + t.first.toLower() + tag, [&rig, &ui, item] {
-                if (ui.eval("writeNoticeDialog.isOpen").toBool())
-                    ui.eval("writeNoticeDialog.close()");
-                return rig.shownInFull(item) && !ui.eval("writeNoticeDialog.visible").toBool();
-            });
+            rig.shot("controls-mavlink-" + t.first.toLower() + tag, [&rig, item] { return rig.shownInFull(item); });
         }
     }
     rig.resize(rig.sizes().value(0));

@@ -6,7 +6,6 @@
 
 #include "session/Gimbal.h"
 #include "session/messagesManager.h"
-#include "sim/FaultPlan.h"
 #include "sim/GimbalSimulator.h"
 
 #include <QQmlApplicationEngine>
@@ -58,23 +57,10 @@ void shellShots(ShotRig &rig)
                "the status dialog to close");
 }
 
-// The two dialogs about changes that did not reach the gimbal: one it
-// refused, and the ones made for a gimbal that went away.
+// The dialog about changes made for a gimbal that went away.
 void changeDialogShots(ShotRig &rig)
 {
     UiDriver &ui = rig.ui();
-    rig.openPage("menuSettings", "screenSettings");
-    // A gimbal that keeps its value, asked as an editor asks.
-    FaultPlan refusing;
-    refusing.refuseWrites = true;
-    rig.sim().setFaultPlan(refusing);
-    ui.eval("Gimbal.param('PITCH_P').write(Gimbal.param('PITCH_P').value + 5)");
-    rig.atEverySize("dialog-change-not-taken", [&] { return ui.eval("writeNoticeDialog.isOpen").toBool(); });
-    rig.sim().setFaultPlan(FaultPlan());
-    ui.eval("writeNoticeDialog.close()");
-    rig.expect(UiDriver::waitFor([&] { return !ui.eval("writeNoticeDialog.visible").toBool(); }, 3000),
-               "the change notice to close");
-
     // What the session reports when another gimbal came before held changes were sent.
     auto *session = qobject_cast<messagesManager *>(
         rig.engine().rootContext()->contextProperty("messagesManager").value<QObject *>());
@@ -139,7 +125,9 @@ void dashboardShots(ShotRig &rig)
         });
 
         ui.eval("usr_dialog_modesettings.show_dialog('MODE SETTINGS')");
-        rig.shot("dialog-mode-settings" + tag, [&] { return ui.eval("usr_dialog_modesettings.isOpen").toBool(); });
+        rig.shot("dialog-mode-settings" + tag, [&] {
+            return ui.eval("usr_dialog_modesettings.isOpen && usr_dialog_modesettings.panel.scale === 1").toBool();
+        });
         ui.eval("usr_dialog_modesettings.close()");
         rig.expect(UiDriver::waitFor([&] { return !ui.eval("usr_dialog_modesettings.visible").toBool(); }, 3000),
                    "the mode settings to close");

@@ -147,10 +147,6 @@ void ShotRig::dismissNotices()
             [&] { return std::none_of(params.begin(), params.end(), [](GimbalParameter *p) { return p->writing(); }); },
             10000);
     }
-    if (m_ui.eval("writeNoticeDialog.isOpen").toBool())
-        m_ui.eval("writeNoticeDialog.close()");
-    expect(UiDriver::waitFor([&] { return !m_ui.eval("writeNoticeDialog.visible").toBool(); }, 3000),
-           "the change notice to close");
 }
 
 bool ShotRig::openPage(const QString &menuButton, const QString &page)

@@ -62,9 +62,8 @@ public:
     // A gimbal connected with every parameter read: its screens show values.
     bool gimbalReady() const;
 
-    // Waits until no change is on its way to the gimbal, then puts away a
-    // notice about a change it did not take: pictures of one area do not
-    // show what the one before left behind.
+    // Waits until no change is on its way to the gimbal: pictures of one
+    // area do not show what the one before left pending.
     void dismissNotices();
 
     // Counts a step that did not go as planned, with what was expected.
