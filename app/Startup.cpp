@@ -14,6 +14,7 @@
 #include "firmware/FirmwareList.h"
 #include "firmware/IntelHex2ArrayConverter.h"
 #include "firmware/updateCamera.h"
+#include "firmware/UpgradeController.h"
 #include "firmware/updatefw.h"
 #include "firmware/v_binary_file.h"
 #include "links/ReconnectPolicy.h"
@@ -281,6 +282,8 @@ int runOstraDesktop(int argc, char *argv[], const StartupHooks &hooks)
     ctx->setContextProperty(QStringLiteral("appUpdateFlow"), appUpdateFlow.get());
     auto cloudFlow = std::make_unique<CloudProfilesController>(backend.cloudProfile);
     ctx->setContextProperty(QStringLiteral("cloudProfiles"), cloudFlow.get());
+    auto upgradeFlow = std::make_unique<UpgradeController>(backend.updateFw, backend.serial, backend.session);
+    ctx->setContextProperty(QStringLiteral("upgradeFlow"), upgradeFlow.get());
     // Every session recorded to the state folder unless the user turned it off.
     auto recordingSettings = std::make_unique<RecordingSettings>();
     auto recorder = std::make_unique<SessionRecorder>(backend.session);
@@ -335,6 +338,7 @@ int runOstraDesktop(int argc, char *argv[], const StartupHooks &hooks)
     // The screens go first: bindings still alive while the backend objects are
     // deleted would read context objects that are already gone.
     engine.reset();
+    upgradeFlow.reset();
     cloudFlow.reset();
     appUpdateFlow.reset();
     profileLoad.reset();
