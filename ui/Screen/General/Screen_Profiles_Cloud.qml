@@ -48,6 +48,11 @@ Item {
     Connections {
         target: cloudProfiles
         function onFlashed(text) { root.flash(text) }
+        // A refusal of the form is no news once the login went through.
+        function onLoggedInChanged() {
+            flashAnimation.stop()
+            errorLine.opacity = 0
+        }
         function onRemind(text) { profileRemindDialog.show_message(text) }
     }
 
@@ -55,12 +60,13 @@ Item {
     Text {
         id: errorLine
         objectName: "cloudStatusLine"
-        // Right under the form while logging in, under the lists afterwards.
+        // Right under the form while logging in, under the list afterwards
+        // (clear of the buttons beside it).
         y: root._logged_in ? parent.height - height : loginPanel.y + loginPanel.height + root._row_h * 0.3
-        anchors.horizontalCenter: parent.horizontalCenter
-        width: root._logged_in ? parent.width : loginPanel.width
+        x: root._logged_in ? 0 : loginPanel.x
+        width: root._logged_in ? parent.width * 0.58 : loginPanel.width
         horizontalAlignment: Text.AlignHCenter
-        height: root._row_h
+        height: root._row_h * 1.6
         opacity: 0
         color: layoutInfor._text_cyan
         font.pixelSize: root._font
@@ -173,7 +179,7 @@ Item {
         objectName: "cloudListPanel"
         visible: root._logged_in
         anchors.fill: parent
-        anchors.bottomMargin: root._row_h
+        anchors.bottomMargin: root._row_h * 1.6
         Rectangle {
             id: listPanel
             width: parent.width * 0.58
