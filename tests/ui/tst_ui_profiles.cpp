@@ -130,6 +130,12 @@ class UiProfiles : public QObject
         return UiDriver::waitFor([&] { return !ui->eval(dialog + ".visible").toBool(); }, ms);
     }
     bool enabled(const QString &name) { return ui->item(name) && ui->item(name)->isEnabled(); }
+    // A profile button acts only while every value is read; a busy machine
+    // can make the gimbal model read them again (streams late), so wait.
+    bool press(const QString &name)
+    {
+        return UiDriver::waitFor([&] { return enabled(name); }, TestEnv::kSettleMs) && ui->click(name);
+    }
     // Index of the local entry with this file name, default or not.
     int localEntry(const QString &file, bool isDefault)
     {
@@ -204,7 +210,7 @@ private slots:
 
     void newProfileWritesTheSixFieldFile()
     {
-        QVERIFY(ui->click("profileButton_NEW"));
+        QVERIFY(press("profileButton_NEW"));
         QVERIFY(waitOpen("profileSaveDialog"));
         QVERIFY(!enabled("profileSaveButton_SAVE"));
         QVERIFY(ui->click("profileNameField"));
@@ -245,7 +251,7 @@ private slots:
     void loadOfTheSameValuesHasNothingToChange()
     {
         QVERIFY(selectLocal(savedName));
-        QVERIFY(ui->click("profileButton_LOAD"));
+        QVERIFY(press("profileButton_LOAD"));
         QVERIFY(waitOpen("profileLoadDialog"));
         QVERIFY(waitStage("nothing"));
         QVERIFY(ui->read("profileLoadText", "text").toString().startsWith("Nothing to change"));
@@ -267,9 +273,9 @@ private slots:
         p = profileWith(p, "SERIAL_NUMBER", QByteArray::number(int(serial) + 3));
         p = profileWith(p, "BAUDRATE_COM2", QByteArray::number(int(baud) + 1));
         QVERIFY(writeFile(userFolder() + "P55---Cam---Lens---58---X---1.0.0.xml", p));
-        QVERIFY(ui->click("profileButton_REFRESH"));
+        QVERIFY(press("profileButton_REFRESH"));
         QVERIFY(selectLocal("P55---Cam---Lens---58---X---1.0.0.xml"));
-        QVERIFY(ui->click("profileButton_LOAD"));
+        QVERIFY(press("profileButton_LOAD"));
         QVERIFY(waitOpen("profileLoadDialog"));
         QVERIFY(waitStage("ask"));
         QCOMPARE(ui->read("profileLoadText", "text").toString(), QStringLiteral("Do you want to load [P55] ?"));
@@ -319,9 +325,9 @@ private slots:
     void unreadableProfileFailsTheLoad()
     {
         QVERIFY(writeFile(userFolder() + "Broken.xml", QByteArray("\x00\xff not a profile", 16)));
-        QVERIFY(ui->click("profileButton_REFRESH"));
+        QVERIFY(press("profileButton_REFRESH"));
         QVERIFY(selectLocal("Broken.xml"));
-        QVERIFY(ui->click("profileButton_LOAD"));
+        QVERIFY(press("profileButton_LOAD"));
         QVERIFY(waitOpen("profileLoadDialog"));
         // The dialog says why: the reader's refusal with its line.
         QVERIFY(UiDriver::waitFor(
@@ -343,7 +349,7 @@ private slots:
         QVERIFY(!enabled("profileButton_OVERWRITE"));
         QVERIFY(enabled("profileButton_LOAD"));
         // The default entry loads from its package folder, not from the user's.
-        QVERIFY(ui->click("profileButton_LOAD"));
+        QVERIFY(press("profileButton_LOAD"));
         QVERIFY(waitOpen("profileLoadDialog"));
         QVERIFY(waitStage("ask"));
         QCOMPARE(ui->eval("profileLoadDialog.preview.rows[0].profile").toString(), QStringLiteral("42"));
@@ -352,7 +358,7 @@ private slots:
 
         QVERIFY(selectLocal("Shared.xml", false));
         QVERIFY(enabled("profileButton_DELETE"));
-        QVERIFY(ui->click("profileButton_DELETE"));
+        QVERIFY(press("profileButton_DELETE"));
         QVERIFY(waitOpen("profileDeleteDialog"));
         QCOMPARE(ui->eval("profileDeleteDialog._content").toString(),
                  QStringLiteral("Do you want to delete [Shared.xml] ?"));
@@ -366,8 +372,7 @@ private slots:
 
     void exportWritesBothFilesOrSaysItFailed()
     {
-        QVERIFY(enabled("profileButton_EXPORT"));
-        QVERIFY(ui->click("profileButton_EXPORT"));
+        QVERIFY(press("profileButton_EXPORT"));
         QVERIFY(waitOpen("exportDialog"));
         QVERIFY(ui->click("exportButton_EXPORT"));
         QVERIFY(waitOpen("exportDoneDialog"));
@@ -383,7 +388,7 @@ private slots:
         // The export folder's place is taken by a file.
         removeTree(desktopFolder() + "/KorvelProfile");
         QVERIFY(writeFile(desktopFolder() + "/KorvelProfile", "in the way"));
-        QVERIFY(ui->click("profileButton_EXPORT"));
+        QVERIFY(press("profileButton_EXPORT"));
         QVERIFY(waitOpen("exportDialog"));
         QVERIFY(ui->click("exportButton_EXPORT"));
         QVERIFY(waitOpen("exportDoneDialog"));
@@ -397,8 +402,7 @@ private slots:
     {
         QVERIFY(writeFile(TestEnv::tempRoot() + "/elsewhere/Imported.xml", profileOf({{"PITCH_P", "60"}})));
         QVERIFY(writeFile(TestEnv::tempRoot() + "/elsewhere/notes.xml", "<notes><line>PITCH_P is 40</line></notes>\n"));
-        QVERIFY(enabled("profileButton_IMPORT"));
-        QVERIFY(ui->click("profileButton_IMPORT"));
+        QVERIFY(press("profileButton_IMPORT"));
         QQuickItem *screen = ui->item("screenProfilesLocal");
         QVERIFY(screen);
         QObject *dialog = screen->findChild<QObject *>("profileImportDialog");
@@ -439,7 +443,7 @@ private slots:
                  QUrl::fromLocalFile(TestEnv::tempRoot() + "/elsewhere").toString());
 
         // The next import starts in that folder; Escape imports nothing.
-        QVERIFY(ui->click("profileButton_IMPORT"));
+        QVERIFY(press("profileButton_IMPORT"));
         QVERIFY(UiDriver::waitFor([&] { return files->isVisible(); }, 5000));
         QVERIFY(UiDriver::waitFor(
             [&] { return files->directory().absolutePath() == TestEnv::tempRoot() + "/elsewhere"; }, 5000));
