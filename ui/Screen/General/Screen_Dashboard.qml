@@ -317,6 +317,7 @@ Item {
         objectName: "paramProgressBar"
         anchors.fill: statusBar
         following: root.visible
+        suspended: root._current_page === layoutInfor._page_upgrade
         onRetry: root.updateParams()
     }
 }
