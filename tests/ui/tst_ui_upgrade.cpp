@@ -549,6 +549,17 @@ private slots:
         QVERIFY(!ui->item("autoAction_1")->isEnabled());
         QVERIFY(ui->read("autoModelLine", "text").toString().contains("Releases: 2"));
 
+        // A model whose repository is not there is said at once, with a retry.
+        LocalHttpServer::Response missing;
+        missing.status = 404;
+        missing.body = "{\"message\": \"Not Found\"}";
+        run.http->route("/repos/Korvel/WrenU-Firmware/releases", missing);
+        QVERIFY(press("autoRefresh"));
+        QVERIFY(pressDialog("usr_dialog_firmware_pull", "pullButton_OK"));
+        QVERIFY2(UiDriver::waitFor([&] { return ui->read("pullText", "text").toString().contains("HTTP 404"); }, 10000),
+                 qPrintable(ui->read("pullText", "text").toString()));
+        QVERIFY(ui->item("pullButton_RETRY")->isEnabled());
+
         // REFRESH pulls the newest releases from the (local) releases API.
         const QString tag = QString("v%1.%2.%3_Beta").arg(m.firmwareX + 1).arg(0).arg(1);
         run.http->routeBody(
@@ -564,8 +575,7 @@ private slots:
                 .toJson(),
             "application/json");
         run.http->routeBody("/files/pulled.hex", QByteArray(":00000001FF\n"));
-        QVERIFY(press("autoRefresh"));
-        QVERIFY(pressDialog("usr_dialog_firmware_pull", "pullButton_OK"));
+        QVERIFY(press("pullButton_RETRY"));
         QVERIFY2(UiDriver::waitFor(
                      [&] { return ui->read("pullText", "text").toString() == "Download firmware is done !"; }, 20000),
                  qPrintable(ui->read("pullText", "text").toString()));
@@ -632,8 +642,8 @@ private slots:
         QVERIFY(ui->isShown("statusBar"));
         QVERIFY(!ui->isShown("paramProgressBar"));
         QVERIFY(press("menuSettings"));
-        QVERIFY(UiDriver::waitFor(
-            [&] { return ui->isShown("paramProgressBar") || run.session->paramsReadyToSet(); }, 10000));
+        QVERIFY(UiDriver::waitFor([&] { return ui->isShown("paramProgressBar") || run.session->paramsReadyToSet(); },
+                                  10000));
         QVERIFY(UiDriver::waitFor([&] { return run.session->paramsReadyToSet(); }, 30000));
     }
 };
