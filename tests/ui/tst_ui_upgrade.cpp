@@ -543,6 +543,8 @@ private slots:
         QCOMPARE(ui->read("autoRow_1", "action").toString(), QStringLiteral("CURRENT"));
         QVERIFY(!ui->item("autoAction_1")->isEnabled());
         QVERIFY(ui->read("autoModelLine", "text").toString().contains("Releases: 2"));
+        QVERIFY2(ui->read("autoModelLine", "text").toString().startsWith("Model: WREN U "),
+                 qPrintable(ui->read("autoModelLine", "text").toString()));
 
         // A model whose repository is not there is said at once, with a retry.
         LocalHttpServer::Response missing;
