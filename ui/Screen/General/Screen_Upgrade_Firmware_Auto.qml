@@ -13,13 +13,19 @@ Item {
 
     property var _names: []
     property var _rows: []
-    readonly property int _model: Number(_data.at(_data_index._index_infor_system_model))
-    readonly property var _gimbal: States.gimbalVersion(_data.at(134), _data.at(135), _data.at(136))
-    readonly property string _gimbal_text: States.gimbalVersionText(_data.at(134), _data.at(135), _data.at(136))
+    readonly property int _model: Gimbal.modelCode
+    readonly property var _vx: Gimbal.param("VERSION_X")
+    readonly property var _vy: Gimbal.param("VERSION_Y")
+    readonly property var _vz: Gimbal.param("VERSION_Z")
+    readonly property var _serial: Gimbal.param("SERIAL_NUMBER")
+    readonly property bool _version_known: _vx.known && _vy.known && _vz.known
+    readonly property var _gimbal: _version_known ? States.gimbalVersion(_vx.value, _vy.value, _vz.value)
+                                                  : { parts: [0, 0, 0], stability: 0 }
+    readonly property string _gimbal_text: _version_known ? States.gimbalVersionText(_vx.value, _vy.value, _vz.value) : "---"
 
     function reload() {
-        firmwareList.getSerialBaseMode(Number(_data.at(_data_index._index_infor_base_mode)))
-        firmwareList.getSerialNumber(Number(_data.at(_data_index._index_infor_serialnumber)))
+        firmwareList.getSerialBaseMode(Gimbal.baseMode)
+        firmwareList.getSerialNumber(_serial.known ? Math.trunc(_serial.value) : 0)
         firmwareList.load_firmware_local(_model)
         firmwareList.load_releaseNotes_local(_model)
     }
