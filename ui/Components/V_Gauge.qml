@@ -68,7 +68,12 @@ Item {
             width: 200
             height: 200
             anchors.centerIn: parent
-            scale: Math.min(parent.width, parent.height) / 200
+            transform: Scale {
+                origin.x: 100
+                origin.y: 100
+                xScale: Math.min(root.width, root.height) / 200
+                yScale: xScale
+            }
             // Edges smoothed by multisampling where the renderer has a GPU;
             // the software renderer smooths paths itself, and a layer there
             // would bring the turned picture back.
