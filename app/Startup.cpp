@@ -19,6 +19,7 @@
 #include "links/ReconnectPolicy.h"
 #include "links/tcpSocketConnection.h"
 #include "links/v_serialport.h"
+#include "mavlink/TlogReader.h"
 #include "playback/playback_file.h"
 #include "profiles/AutoUpdate_DefaultProfiles.h"
 #include "profiles/DownloadManager.h"
@@ -27,6 +28,7 @@
 #include "profiles/myXML.h"
 #include "session/ParameterCatalogue.h"
 #include "session/SessionRecorder.h"
+#include "session/SessionReplay.h"
 #include "session/messagesManager.h"
 #include "settings/RecordingSettings.h"
 #include "settings/ServiceAddresses.h"
@@ -224,6 +226,13 @@ int runOstraDesktop(int argc, char *argv[], const StartupHooks &hooks)
             std::fputs(options.text.toLocal8Bit().constData(), options.textIsError ? stderr : stdout);
             return options.exitCode;
         }
+        // A recording that cannot be played is said before any window opens.
+        TlogReader recording;
+        if (!options.replayFile.isEmpty() && !recording.open(options.replayFile)) {
+            std::fprintf(stderr, "%s: %s\n", qPrintable(QCoreApplication::applicationName()),
+                         qPrintable(recording.errorString()));
+            return 2;
+        }
     }
 
     QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false\n*.info=false\n*.warning=false\n*.critical=true\n"
@@ -290,6 +299,25 @@ int runOstraDesktop(int argc, char *argv[], const StartupHooks &hooks)
     ctx->setContextProperty(QStringLiteral("recordingSettings"), recordingSettings.get());
     ctx->setContextProperty(QStringLiteral("sessionRecorder"), recorder.get());
 
+    // A recording played on the screens; while it plays no link carries anything.
+    auto replay = std::make_unique<SessionReplay>(backend.session);
+    QObject::connect(replay.get(), &SessionReplay::linksReleaseRequested, replay.get(), [socket, &policy] {
+        // Closing the port also ends the serial search.
+        policy->disconnectSerial();
+        socket->tryConnect(false);
+    });
+    // A link the user opens during a replay ends it: live bytes and the
+    // recording's never mix. Connected before the session's own slots.
+    QObject::connect(serial, &v_serialport::hardwareConnected, replay.get(), &SessionReplay::close);
+    QObject::connect(socket, &tcpSocketConnection::isSocketConnectedChanged, replay.get(), [&replay](bool up) {
+        if (up)
+            replay->close();
+    });
+    ctx->setContextProperty(QStringLiteral("sessionReplay"), replay.get());
+    // Opened before the scene, so the window starts on the replay, not on a search.
+    if (!options.replayFile.isEmpty())
+        replay->open(options.replayFile);
+
     // A scene that fails to load is not fatal: wiring and the loop run regardless.
     engine->load(hooks.sceneUrl.isEmpty() ? QUrl(QStringLiteral("qrc:/main.qml")) : QUrl(hooks.sceneUrl));
 
@@ -331,6 +359,7 @@ int runOstraDesktop(int argc, char *argv[], const StartupHooks &hooks)
     // The screens go first: bindings still alive while the backend objects are
     // deleted would read context objects that are already gone.
     engine.reset();
+    replay.reset();
     appUpdateFlow.reset();
     profileLoad.reset();
     recorder.reset();

@@ -84,7 +84,7 @@ void Gimbal::setConnected(bool connected)
         clearTelemetry();
     for (GimbalParameter *p : m_params) {
         p->setPresent(connected);
-        p->setWritable(connected);
+        p->setWritable(connected && !m_replaying);
     }
     const GimbalParameter *radio = m_params.at(ParameterTable::kRadioType);
     if (connected && radio->known())
@@ -95,6 +95,16 @@ void Gimbal::setConnected(bool connected)
     emit identityChanged();
     emit firmwareChanged();
     emit modulesChanged();
+}
+
+void Gimbal::setReplaying(bool replaying)
+{
+    if (replaying == m_replaying)
+        return;
+    m_replaying = replaying;
+    for (GimbalParameter *p : m_params)
+        p->setWritable(m_connected && !replaying);
+    emit replayingChanged(replaying);
 }
 
 void Gimbal::setIdentity(int systemId, int componentId, int baseMode)

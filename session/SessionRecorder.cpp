@@ -98,6 +98,9 @@ bool SessionRecorder::openFolder() const
 
 void SessionRecorder::frame(const char *data, uint length)
 {
+    // A replay's frames are a recording already.
+    if (m_session->isReplaying())
+        return;
     const quint64 t = nowUs();
     if (m_writer.isOpen()) {
         m_writer.append(t, data, length);
@@ -124,7 +127,7 @@ void SessionRecorder::connectionChanged(bool connected)
 
 void SessionRecorder::start()
 {
-    if (!m_enabled || m_writer.isOpen() || m_folder.isEmpty())
+    if (!m_enabled || m_writer.isOpen() || m_folder.isEmpty() || m_session->isReplaying())
         return;
     if (!StorePath::ensureFolder(m_folder)) {
         setProblem(QStringLiteral("Recording is off: the folder %1 cannot be made.").arg(m_folder));

@@ -21,6 +21,8 @@ Window {
     property int _open_dialogs: 0
     property bool _connect_busy: false
     property bool _closing: false
+    // A recording plays on the screens instead of a gimbal.
+    readonly property bool _replaying: typeof sessionReplay !== "undefined" && !!sessionReplay && sessionReplay.active
 
     width: Qt.platform.os === "windows" ? 1280 : 1000
     height: Qt.platform.os === "windows" ? 960 : 750
@@ -82,8 +84,16 @@ Window {
         profileManager.loadProfileList()
         firmwareAutoCheck.load()
         _data.createNullBuffer()
+        // A replay from the command line: straight to the dashboard, no search.
+        if (_replaying) {
+            is_flashing = false
+            showMain()
+            startUpdateTimer()
+            return
+        }
         messagesManager.requestHeartbeatStream()
     }
+    on_ReplayingChanged: if (_replaying) startUpdateTimer()
 
     onClosing: function (close) {
         if (_closing) {
@@ -138,7 +148,7 @@ Window {
 
     Loader {
         id: startupLoader
-        active: !mainWindow.is_show_main
+        active: !mainWindow.is_show_main && !mainWindow._replaying
         visible: mainWindow.is_flashing
         width: mainWindow.width * 0.6
         height: mainWindow.height / 2
@@ -152,6 +162,13 @@ Window {
                     devSelectLoader.item.set_view_index(devSelectLoader.item.get_model(Gimbal.modelCode))
             }
         }
+    }
+
+    V_ReplayBar {
+        objectName: "replayBar"
+        width: mainWindow.width
+        height: Math.max(30, mainWindow.height * 0.055)
+        z: 3
     }
 
     // Shared dialogs, one instance each, above every screen.
