@@ -14,6 +14,7 @@
 #include "firmware/FirmwareList.h"
 #include "firmware/IntelHex2ArrayConverter.h"
 #include "firmware/updateCamera.h"
+#include "firmware/UpgradeController.h"
 #include "firmware/updatefw.h"
 #include "firmware/v_binary_file.h"
 #include "links/ReconnectPolicy.h"
@@ -286,6 +287,8 @@ int runOstraDesktop(int argc, char *argv[], const StartupHooks &hooks)
     ctx->setContextProperty(QStringLiteral("profileLoad"), profileLoad.get());
     auto appUpdateFlow = std::make_unique<AppUpdateController>(backend.appUpdater);
     ctx->setContextProperty(QStringLiteral("appUpdateFlow"), appUpdateFlow.get());
+    auto upgradeFlow = std::make_unique<UpgradeController>(backend.updateFw, backend.serial, backend.session);
+    ctx->setContextProperty(QStringLiteral("upgradeFlow"), upgradeFlow.get());
     // Every session recorded to the state folder unless the user turned it off.
     auto recordingSettings = std::make_unique<RecordingSettings>();
     auto recorder = std::make_unique<SessionRecorder>(backend.session);
@@ -360,6 +363,7 @@ int runOstraDesktop(int argc, char *argv[], const StartupHooks &hooks)
     // deleted would read context objects that are already gone.
     engine.reset();
     replay.reset();
+    upgradeFlow.reset();
     appUpdateFlow.reset();
     profileLoad.reset();
     recorder.reset();

@@ -846,6 +846,7 @@ int CliRunner::flash()
                      &v_serialport::send_message_to_comportFW);
     QObject::connect(&flasher, &updatefw::updateFW_ready, serial, &v_serialport::send_updateFW_rst_cmd);
     flasher.setVerifyAfterWrite(!m_options.noVerify);
+    flasher.setRepeatLinesEachAttempt(updatefw::needsLinesEachAttempt(m_link->session()->gimbal()->lastSystemId()));
     const bool terminal = ::isatty(STDERR_FILENO);
     ProgressLine progress(m_err, m_options.verbosity != CliOptions::Verbosity::Quiet, terminal);
     QObject::connect(&flasher, &updatefw::progressBarChanged,

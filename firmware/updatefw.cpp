@@ -4,7 +4,6 @@
 #include "firmware/BootloaderSyncAnswer.h"
 #include "firmware/FirmwarePackage.h"
 #include "core/FileUrl.h"
-#include "core/SharedState.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,7 +14,6 @@ namespace {
 constexpr quint8 kAck = 0x79;
 constexpr quint8 kNack = 0x1F;
 constexpr int kMaxBlock = 256;
-constexpr int kSystemModelSlot = 140;
 
 QString extensionOf(const QString &path)
 {
@@ -265,12 +263,12 @@ void updatefw::setVerifyProgress(int value)
 
 // ---- flash sequence ----
 
-void updatefw::nextbutton()
+bool updatefw::prepareFlash()
 {
     QString reason;
     if (!loadImage(reason) || !fitsFlash(reason)) {
         refuse(reason);
-        return;
+        return false;
     }
     stopFlash();
     m_lastRefusal.clear();
@@ -278,8 +276,23 @@ void updatefw::nextbutton()
     setProgressBar(0);
     setVerifyProgress(0);
     emit upgrading();
+    return true;
+}
+
+void updatefw::nextbutton()
+{
+    if (!prepareFlash())
+        return;
     emit updateFW_ready();
     m_syncTimer.start(m_syncInterval);
+}
+
+void updatefw::beginSync()
+{
+    if (!prepareFlash())
+        return;
+    m_syncTimer.start(m_syncInterval);
+    write_data();
 }
 
 void updatefw::nextZipButton()
@@ -327,12 +340,8 @@ void updatefw::write_data()
         refuse(reason);
         return;
     }
-    const QVariantList &buffer = SharedState::valueBuffer();
-    if (buffer.size() > kSystemModelSlot) {
-        const int model = buffer.at(kSystemModelSlot).toInt();
-        if (model == 12 || model == 108)
-            emit updateFW_ready();
-    }
+    if (m_repeatLines)
+        emit updateFW_ready();
     startSyncAttempt();
 }
 

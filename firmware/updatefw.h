@@ -83,6 +83,14 @@ public:
     Q_INVOKABLE void browse_zip(QString _browse_zipfile);
     Q_INVOKABLE void nextbutton();
     Q_INVOKABLE void nextZipButton();
+    // Starts a flash whose bootloader entry (the reset lines) the caller has
+    // already driven: the first synchronisation byte goes out at once.
+    void beginSync();
+    // Models that leave their bootloader unless the reset lines are driven
+    // before every synchronisation attempt.
+    static bool needsLinesEachAttempt(int modelCode) { return modelCode == 12 || modelCode == 108; }
+    void setRepeatLinesEachAttempt(bool on) { m_repeatLines = on; }
+    bool repeatLinesEachAttempt() const { return m_repeatLines; }
     Q_INVOKABLE void request_stop_flash(bool _flash);
     Q_INVOKABLE void write_flag_erease(bool _flag);
     Q_INVOKABLE void bootenable();
@@ -126,6 +134,7 @@ public slots:
     void writeHexData_old() { }
 
 private:
+    bool prepareFlash();
     bool loadImage(QString &reason);
     bool checkImage(QString &reason);
     void checkSelection();
@@ -172,6 +181,7 @@ private:
     int m_progressBar = 0;
     QTimer m_syncTimer;
     int m_syncInterval = 1000;
+    bool m_repeatLines = false;
 
     quint8 m_bootState = Idle;
     quint8 m_ackCount = 0;

@@ -43,6 +43,8 @@ public:
     bool isAutoConnectRunning() const;
     bool isLineSequenceRunning() const;
     bool isUpgradeMode() const { return upgradeMode; }
+    // Whether an upgrade restarts the gimbal through the reset lines.
+    bool resetsGimbalOnUpgrade() const { return resetGimbalOnUpgrade; }
     // Name of the device the port object holds (open or not).
     QString currentPortName() const { return port->portName(); }
     // Bytes written but not yet handed to the device.

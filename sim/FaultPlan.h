@@ -16,6 +16,7 @@ struct FaultPlan
     int lostWrites = 0;              // the next PARAM_SETs that never reach the controller
     QSet<int> deafParams;            // parameter indexes whose PARAM_SETs never arrive
     bool failImuCalibration = false; // gyroscope/accelerometer calibration ends with code 7
+    int failSixPositionSide = 0;     // six-position calibration ends with code 7 on this side (1-6), 0 never
     bool failAutoTune = false;       // auto-tune ends with the failure acknowledgement
     int bootloaderNackStage = 0;     // bootloader NACK stage (BootloaderEmulator::Stage), 0 none
     BootloaderFaults bootloader;     // the bootloader's other faults (its nackStage yields to the field above)

@@ -14,6 +14,7 @@ QString SimConsole::help()
                           "  delay MS                delay of every outgoing frame\n"
                           "  refuse-writes on|off    echo parameter writes with the old value\n"
                           "  fail-imu-calibration on|off  gyroscope/accelerometer calibrations end with code 7\n"
+                          "  fail-six-position N|off the six-position calibration fails on side N (1-6)\n"
                           "  fail-auto-tune on|off   auto-tune runs, then reports failure\n"
                           "  unanswered LIST|none    parameter names or indexes never answered\n"
                           "  lose-writes N           the next N parameter writes never arrive\n"
@@ -91,6 +92,19 @@ QString SimConsole::execute(const QString &line, GimbalSimulator *sim)
             plan.failImuCalibration = on;
         else
             plan.failAutoTune = on;
+        sim->setFaultPlan(plan);
+        return QStringLiteral("ok");
+    }
+    if (cmd == QLatin1String("fail-six-position")) {
+        int side = 0;
+        bool ok = arg == QLatin1String("off");
+        if (!ok) {
+            side = arg.toInt(&ok);
+            ok = ok && side >= 1 && side <= 6;
+        }
+        if (!ok)
+            return QStringLiteral("error: fail-six-position needs a side 1 to 6 or off");
+        plan.failSixPositionSide = side;
         sim->setFaultPlan(plan);
         return QStringLiteral("ok");
     }

@@ -102,6 +102,7 @@ QString SimOptions::usage()
         "  --unanswered LIST        parameter indexes or names never answered (comma separated)\n"
         "  --refuse-writes          echo PARAM_SET with the old value\n"
         "  --fail-imu-calibration   gyroscope and accelerometer calibrations end with code 7\n"
+        "  --fail-six-position SIDE the six-position calibration fails on SIDE (1-6)\n"
         "  --fail-auto-tune         auto-tune runs, then reports failure\n"
         "  --bootloader-nack STAGE  bootloader NACK at: get, getid, erase, eraselist, write,\n"
         "                           writeaddress, writedata, read\n"
@@ -276,6 +277,9 @@ bool SimOptions::parse(const QStringList &args, SimConfig *config, QString *erro
             c.faults.refuseWrites = true;
         } else if (a == QLatin1String("--fail-imu-calibration")) {
             c.faults.failImuCalibration = true;
+        } else if (a == QLatin1String("--fail-six-position")) {
+            if (!value(&v) || !parseInt(v, 1, 6, &c.faults.failSixPositionSide))
+                return fail(QStringLiteral("--fail-six-position needs a side 1 to 6"));
         } else if (a == QLatin1String("--fail-auto-tune")) {
             c.faults.failAutoTune = true;
         } else if (a == QLatin1String("--bootloader-nack")) {

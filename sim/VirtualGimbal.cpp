@@ -668,9 +668,19 @@ void VirtualGimbal::onCalibStep()
 {
     ++m_calibStep;
     if (m_calibKind == 0) {
-        // Six positions: the code names the face being measured, 0 when all are done.
+        // Six positions: the code names the side being measured, 0 when all are
+        // done. Step n ends the measurement of side n.
+        if (m_calibStep == m_faults.failSixPositionSide) {
+            // The side was not held still: the failure code stays until the next start.
+            m_calibTimer.stop();
+            m_calibCode = kCalibFailed;
+            m_calibKind = -1;
+            emit event(QStringLiteral("six-position calibration failed on side %1").arg(m_calibStep));
+            return;
+        }
         if (m_calibStep < kSixFaces) {
             m_calibCode = quint8(m_calibStep + 1);
+            emit event(QStringLiteral("six-position calibration: side %1").arg(m_calibCode));
             return;
         }
         for (int i = 43; i <= 45; ++i) {

@@ -661,7 +661,9 @@ private slots:
     {
         FlashRig rig(0x410, FlashRig::Direct, 1000);
         rig.answer = false;
-        SharedState::valueBuffer()[140] = 12; // this model needs the line sequence every attempt
+        QVERIFY(updatefw::needsLinesEachAttempt(12) && updatefw::needsLinesEachAttempt(108));
+        QVERIFY(!updatefw::needsLinesEachAttempt(58));
+        rig.flasher.setRepeatLinesEachAttempt(true); // this model needs the line sequence every attempt
         QVERIFY(rig.flasher.browse_file(
             fileUrl(writeImage(QStringLiteral("sync.hex"), HexFixtures::hexText({{0x08000000, hex("01020304")}})))));
         rig.flasher.nextbutton();
@@ -688,7 +690,6 @@ private slots:
         QCOMPARE(countOf(rig.events, "error_info_command"), 1);
         QCOMPARE(rig.sent.mid(stoppedAt), (QByteArrayList{hex("00"), hex("ff")}));
         QCOMPARE(rig.flasher.bootState(), quint8(updatefw::Get));
-        SharedState::valueBuffer()[140] = SharedState::kNoValue;
     }
 
     // The manual path: bootenable reads the file once, write_data_flash syncs

@@ -27,6 +27,7 @@ private slots:
     void motorsAndModeShowInStatus();
     void imuCalibrationReportsProgress_data();
     void imuCalibrationReportsProgress();
+    void sixPositionWalksTheFaces_data();
     void sixPositionWalksTheFaces();
     void accelerometerTuning();
     void motorCalibrationAndHomeSearch();
@@ -110,26 +111,44 @@ void TestGimbalCommands::imuCalibrationReportsProgress()
     }
 }
 
+void TestGimbalCommands::sixPositionWalksTheFaces_data()
+{
+    QTest::addColumn<int>("failSide");
+    QTest::addColumn<QList<int>>("expected");
+    QTest::newRow("all six sides") << 0 << QList<int>{1, 2, 3, 4, 5, 6, 0};
+    QTest::newRow("fails on side 4") << 4 << QList<int>{1, 2, 3, 4, 7};
+    QTest::newRow("fails on the first side") << 1 << QList<int>{1, 7};
+}
+
 void TestGimbalCommands::sixPositionWalksTheFaces()
 {
+    QFETCH(int, failSide);
+    QFETCH(QList<int>, expected);
     Rig rig;
-    QVERIFY(rig.start(fastConfig()));
+    SimConfig c = fastConfig();
+    c.faults.failSixPositionSide = failSide;
+    QVERIFY(rig.start(c));
     rig.requestStream(1, 10);
     QVERIFY(rig.client.waitFor(GimbalTestClient::id(1), 2000) >= 0);
     const int from = rig.client.count();
     rig.command(42503, 0, 0, 0, 0, 0);
-    QVERIFY(rig.waitStatus([](quint16, quint32 c) { return c == 6; }, 3000, from) >= 0);
-    const int end = rig.waitStatus([](quint16, quint32 c) { return c == 0; }, 3000, from);
-    QVERIFY(end >= 0);
+    const int last = expected.last();
+    QVERIFY(rig.waitStatus([&](quint16, quint32 c) { return int(c) == last; }, 5000, from) >= 0);
     QList<int> codes;
     for (const auto &m : rig.client.frames(1, from)) {
-        const int c = int(mavlink::SysStatus::unpack(m).onboard_control_sensors_health);
-        if (codes.isEmpty() || codes.last() != c)
-            codes << c;
-        if (c == 0)
+        const int code = int(mavlink::SysStatus::unpack(m).onboard_control_sensors_health);
+        if (codes.isEmpty() || codes.last() != code)
+            codes << code;
+        if (code == last)
             break;
     }
-    QCOMPARE(codes, (QList<int>{1, 2, 3, 4, 5, 6, 0}));
+    QCOMPARE(codes, expected);
+    if (failSide) {
+        // The failure stays reported until the next start.
+        const int later = rig.client.count();
+        QVERIFY(rig.client.waitFor(GimbalTestClient::id(1), 2000, later) >= 0);
+        QCOMPARE(rig.sim.gimbal()->calibrationCode(), quint8(7));
+    }
 }
 
 void TestGimbalCommands::accelerometerTuning()

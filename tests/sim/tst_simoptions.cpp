@@ -39,7 +39,8 @@ void TestSimOptions::accepted_data()
                                            "--bootloader-nack", "writedata"}
                             << "faults";
     QTest::newRow("fixed device link") << QStringList{"--serial", "--link", "/tmp/ttyGIMBAL"} << "link";
-    QTest::newRow("failing procedures") << QStringList{"--serial", "--fail-imu-calibration", "--fail-auto-tune"}
+    QTest::newRow("failing procedures") << QStringList{"--serial", "--fail-imu-calibration", "--fail-auto-tune",
+                                                       "--fail-six-position", "4"}
                                         << "failing";
 }
 
@@ -79,6 +80,7 @@ void TestSimOptions::accepted()
         QCOMPARE(c.serialLink, QString("/tmp/ttyGIMBAL"));
     } else if (check == "failing") {
         QVERIFY(c.faults.failImuCalibration && c.faults.failAutoTune);
+        QCOMPARE(c.faults.failSixPositionSide, 4);
         QVERIFY(!c.faults.refuseWrites);
     }
 }
@@ -98,6 +100,7 @@ void TestSimOptions::refused_data()
     QTest::newRow("component id") << QStringList{"--serial", "--compid", "160"};
     QTest::newRow("unknown parameter") << QStringList{"--serial", "--unanswered", "NOPE"};
     QTest::newRow("unknown option") << QStringList{"--serial", "--wifi"};
+    QTest::newRow("six-position side beyond six") << QStringList{"--serial", "--fail-six-position", "7"};
 }
 
 void TestSimOptions::refused()
@@ -159,6 +162,8 @@ void TestSimOptions::consoleCommands_data()
     QTest::newRow("failing calibration") << "fail-imu-calibration on" << true << "fail-calibration";
     QTest::newRow("failing auto-tune") << "fail-auto-tune on" << true << "fail-auto-tune";
     QTest::newRow("failing needs on or off") << "fail-auto-tune maybe" << false << "";
+    QTest::newRow("failing six-position side") << "fail-six-position 3" << true << "fail-six-position";
+    QTest::newRow("six-position needs a side") << "fail-six-position 0" << false << "";
     QTest::newRow("bootloader") << "bootloader" << true << "bootloader";
     QTest::newRow("reboot") << "reboot" << true << "reboot";
     QTest::newRow("unknown") << "fly" << false << "";
@@ -188,6 +193,8 @@ void TestSimOptions::consoleCommands()
         QVERIFY(sim.config().faults.failImuCalibration && !sim.config().faults.failAutoTune);
     else if (effect == "fail-auto-tune")
         QVERIFY(sim.config().faults.failAutoTune && !sim.config().faults.failImuCalibration);
+    else if (effect == "fail-six-position")
+        QCOMPARE(sim.config().faults.failSixPositionSide, 3);
     else if (effect == "bootloader")
         QVERIFY(g->isHeldInBootloader() && sim.serial()->inBootloader());
     else if (effect == "reboot")

@@ -51,6 +51,34 @@ int paramSetsOf(const QString &name)
     return n;
 }
 
+// Records, in order, the sides the six-position dialog highlights and the
+// texts it shows, as they change (the gimbal moves on by itself).
+class SixPositionWatch : public QObject
+{
+    Q_OBJECT
+public:
+    QList<int> highlighted;
+    QStringList texts;
+    void watch(QQuickItem *dialog, const QList<QQuickItem *> &tiles)
+    {
+        connect(dialog, SIGNAL(_textChanged()), this, SLOT(textChanged()));
+        for (QQuickItem *t : tiles)
+            connect(t, SIGNAL(_stateChanged()), this, SLOT(tileChanged()));
+    }
+public slots:
+    void textChanged()
+    {
+        const QString t = sender()->property("_text").toString();
+        if (texts.isEmpty() || texts.last() != t)
+            texts << t;
+    }
+    void tileChanged()
+    {
+        if (sender()->property("_state").toString() == QLatin1String("now"))
+            highlighted << sender()->property("_number").toInt();
+    }
+};
+
 } // namespace
 
 class UiTuning : public QObject
@@ -319,6 +347,110 @@ private slots:
         // Switching it off locks them again.
         QVERIFY(ui->click("adjustOffsetSwitch"));
         QVERIFY(UiDriver::waitFor([&] { return !offset->property("editable").toBool(); }, 2000));
+    }
+
+    // Behind ADVANCE: the gimbal fails on one side, the user tries again and
+    // is led through all six, each named and highlighted in turn.
+    void sixPositionCalibrationFailsThenWalksAllSides()
+    {
+        QSettings().setValue(ServiceConfig::group() + "/AdvancedPassPhrase", "opal sesame");
+        QVERIFY(ui->isShown("imuGyro"));
+        QVERIFY(clickItem(child("imuModeSwitch", "switchTrack")));
+        QVERIFY(UiDriver::waitFor([&] { return ui->isShown("imuAccel"); }, 2000));
+        QVERIFY(!ui->read("sixPositionButton", "enabled").toBool());
+        QVERIFY(ui->click("advanceSwitch"));
+        QVERIFY(UiDriver::waitFor([&] { return ui->eval("usr_dialog_password.panel.scale").toDouble() == 1.0; }, 3000));
+        QVERIFY(UiDriver::waitFor([&] { return ui->item("passPhraseInput")->hasActiveFocus(); }, 2000));
+        typeText("opal sesame");
+        QTest::keyClick(ui->window(), Qt::Key_Return);
+        QVERIFY(dialogGone("usr_dialog_password"));
+        QVERIFY(UiDriver::waitFor([&] { return ui->read("sixPositionButton", "enabled").toBool(); }, 3000));
+
+        // Sides long enough for the status stream to report each one.
+        GimbalTiming timing = run.sim->gimbal()->timing();
+        const GimbalTiming shortTiming = timing;
+        timing.stepMs = 1500;
+        run.sim->gimbal()->setTiming(timing);
+        FaultPlan plan = run.sim->config().faults;
+        plan.failSixPositionSide = 3;
+        run.sim->setFaultPlan(plan);
+
+        QQuickItem *dialog = ui->item("usr_dialog_manual_accel");
+        QList<QQuickItem *> tiles;
+        for (int side = 1; side <= 6; ++side)
+            tiles << child("usr_dialog_manual_accel", QStringLiteral("calibSurface_%1").arg(side));
+        QVERIFY(dialog && !tiles.contains(nullptr));
+        auto tileState = [&](int side) { return tiles[side - 1]->property("_state").toString(); };
+        auto tileTitle = [&](int side) {
+            return SettingsPageDriver::findBelow(tiles[side - 1], "calibSurfaceTitle")->property("text").toString();
+        };
+        const QStringList titles = {"1 LEVEL",           "2 UPSIDE DOWN", "3 LEFT SIDE DOWN",
+                                    "4 RIGHT SIDE DOWN", "5 FRONT DOWN",  "6 BACK DOWN"};
+        SixPositionWatch watch;
+        watch.watch(dialog, tiles);
+
+        QVERIFY(ui->click("sixPositionButton"));
+        QVERIFY(
+            UiDriver::waitFor([&] { return ui->eval("usr_dialog_manual_accel.flowState").toString() == "ask"; }, 3000));
+        for (int side = 1; side <= 6; ++side) {
+            QCOMPARE(tileTitle(side), titles[side - 1]);
+            QCOMPARE(tileState(side), QStringLiteral("waiting"));
+        }
+        run.sim->log().clear();
+        QVERIFY(clickDialogButton("usr_dialog_manual_accel", "OK"));
+        QVERIFY2(dialogText("usr_dialog_manual_accel", "manualCalibText",
+                            "Calibration failed on side 3 (LEFT SIDE DOWN).\n"
+                            "Keep the gimbal still on each side and press OK to try again...",
+                            20000),
+                 qPrintable(ui->eval("usr_dialog_manual_accel._text").toString()));
+        QVERIFY(!run.sim->log()
+                     .lines()
+                     .filter(QRegularExpression("COMMAND_LONG.*command=42503 params=0,0,0,0,0,0,0 "))
+                     .isEmpty());
+        QCOMPARE(watch.highlighted, (QList<int>{1, 2, 3}));
+        QCOMPARE(tileState(1), QStringLiteral("done"));
+        QCOMPARE(tileState(2), QStringLiteral("done"));
+        QCOMPARE(tileState(3), QStringLiteral("failed"));
+        QCOMPARE(tileState(4), QStringLiteral("waiting"));
+        QCOMPARE(ui->read("manualCalibProgress", "text").toString(), QStringLiteral("2 of 6 sides done"));
+
+        // Held still this time: all six sides, then the new offsets are read.
+        plan.failSixPositionSide = 0;
+        run.sim->setFaultPlan(plan);
+        watch.highlighted.clear();
+        watch.texts.clear();
+        const int accX = ParameterSet::indexOf("ACCX_OFFSET");
+        const float before = run.sim->gimbal()->parameters().value(accX);
+        QVERIFY(clickDialogButton("usr_dialog_manual_accel", "OK"));
+        QVERIFY2(dialogText("usr_dialog_manual_accel", "manualCalibText", "Calibration is Done !", 30000),
+                 qPrintable(ui->eval("usr_dialog_manual_accel._text").toString()));
+        QCOMPARE(watch.highlighted, (QList<int>{1, 2, 3, 4, 5, 6}));
+        // Each side was named with its words while it was measured.
+        const QStringList named = watch.texts.filter(QRegularExpression("^Side \\d of 6: "));
+        QCOMPARE(named.size(), 6);
+        for (int side = 1; side <= 6; ++side)
+            QVERIFY2(
+                named[side - 1].startsWith(QStringLiteral("Side %1 of 6: %2\n").arg(side).arg(titles[side - 1].mid(2))),
+                qPrintable(named[side - 1]));
+        for (int side = 1; side <= 6; ++side)
+            QCOMPARE(tileState(side), QStringLiteral("done"));
+        const float after = run.sim->gimbal()->parameters().value(accX);
+        QVERIFY(after != before);
+        QVERIFY2(UiDriver::waitFor(
+                     [&] {
+                         return child("accelOffset0", "valueField")->property("text").toString()
+                             == QString::number(double(after));
+                     },
+                     15000),
+                 "the new accelerometer offset was not read back");
+        QVERIFY(clickDialogButton("usr_dialog_manual_accel", "ACCEPT"));
+        QVERIFY(dialogGone("usr_dialog_manual_accel"));
+        run.sim->gimbal()->setTiming(shortTiming);
+        // Lock the offsets again and go back to the gyroscope side.
+        QVERIFY(ui->click("advanceSwitch"));
+        QVERIFY(UiDriver::waitFor([&] { return !ui->read("sixPositionButton", "enabled").toBool(); }, 2000));
+        QVERIFY(clickItem(child("imuModeSwitch", "switchTrack")));
+        QVERIFY(UiDriver::waitFor([&] { return ui->isShown("imuGyro"); }, 2000));
     }
 
     void searchHomeEndsDoneAndLeavesTheMotorsOn()

@@ -83,13 +83,51 @@ function autoTuneNext(s, event) {
     return s
 }
 
-// Six-position accelerometer calibration: the gimbal reports the face it
-// waits for (1-6) and 0 once all six were measured. Returns the faces done.
-function sixFacesDone(code, previousDone) {
-    var c = Number(code)
-    if (c === 0)
-        return previousDone > 0 ? 6 : 0
+// Six-position accelerometer calibration. The gimbal reports the side it
+// measures (1-6), 0 once all six are measured and 7 when a side failed.
+// Until it has reported a side, 0 and 7 are what it said before the start
+// (the failure code stays until the next start) and mean nothing.
+// s: { state: ask|running|done|failed|timeout, side: 1-6 or 0, done: sides
+// finished, started }. Events: "ok", "timeout" or a progress code (number).
+var sixSides = [
+    { title: "LEVEL", words: "Stand the gimbal upright on its base, on a level surface.", view: "side", angle: 0 },
+    { title: "UPSIDE DOWN", words: "Turn the gimbal over: base up, top down.", view: "side", angle: 180 },
+    { title: "LEFT SIDE DOWN", words: "Lay the gimbal on its left side.", view: "front", angle: 90 },
+    { title: "RIGHT SIDE DOWN", words: "Lay the gimbal on its right side.", view: "front", angle: -90 },
+    { title: "FRONT DOWN", words: "Tip the gimbal forward: camera side down.", view: "side", angle: 90 },
+    { title: "BACK DOWN", words: "Tip the gimbal back: camera side up.", view: "side", angle: -90 }
+]
+
+function sixOpen() {
+    return { state: "ask", side: 0, done: 0, started: false }
+}
+
+function sixNext(s, event) {
+    if ((s.state === "ask" || s.state === "failed" || s.state === "timeout") && event === "ok")
+        return { state: "running", side: 0, done: 0, started: false }
+    if (s.state !== "running")
+        return s
+    if (event === "timeout")
+        return { state: "timeout", side: s.side, done: s.done, started: s.started }
+    var c = Number(event)
+    if (typeof event === "string" || isNaN(c))
+        return s
     if (c >= 1 && c <= 6)
-        return Math.max(previousDone, c - 1)
-    return previousDone
+        return { state: "running", side: c, done: Math.max(s.done, c - 1), started: true }
+    if (!s.started)
+        return s
+    if (c === 0)
+        return { state: "done", side: 0, done: 6, started: true }
+    if (c === 7)
+        return { state: "failed", side: s.side, done: s.done, started: true }
+    return s
+}
+
+// What a side's tile shows: "done", "now", "failed" or "waiting".
+function sixSideState(s, side) {
+    if (s.state === "done" || side <= s.done)
+        return "done"
+    if (side === s.side)
+        return s.state === "failed" ? "failed" : s.state === "running" ? "now" : "waiting"
+    return "waiting"
 }

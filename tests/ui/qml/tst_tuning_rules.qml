@@ -194,18 +194,53 @@ TestCase {
         compare(s.state, row.r)
     }
 
-    function test_six_faces_data() {
+    // Progress codes as the gimbal sends them, repeated as the status stream repeats them.
+    function test_six_position_flow_data() {
         return [
-            { tag: "idle before start", codes: [0, 0], r: 0 },
-            { tag: "first face", codes: [1], r: 0 },
-            { tag: "third face", codes: [1, 2, 3], r: 2 },
-            { tag: "all done", codes: [1, 2, 3, 4, 5, 6, 0], r: 6 },
-            { tag: "unknown code ignored", codes: [1, 2, 9], r: 1 }
+            { tag: "stale codes before the first side", ev: ["ok", 0, 7, 0], state: "running", side: 0, done: 0 },
+            { tag: "first side", ev: ["ok", 1, 1], state: "running", side: 1, done: 0 },
+            { tag: "third side", ev: ["ok", 1, 2, 2, 3], state: "running", side: 3, done: 2 },
+            { tag: "skipped report", ev: ["ok", 1, 4], state: "running", side: 4, done: 3 },
+            { tag: "all six", ev: ["ok", 1, 2, 3, 4, 5, 6, 0], state: "done", side: 0, done: 6 },
+            { tag: "fails on side four", ev: ["ok", 1, 2, 3, 4, 7, 7], state: "failed", side: 4, done: 3 },
+            { tag: "failure is kept", ev: ["ok", 1, 7, 0, 2], state: "failed", side: 1, done: 0 },
+            { tag: "retry starts over", ev: ["ok", 1, 2, 7, "ok", 7], state: "running", side: 0, done: 0 },
+            { tag: "timeout", ev: ["ok", 1, 2, "timeout", 3], state: "timeout", side: 2, done: 1 },
+            { tag: "unknown code ignored", ev: ["ok", 1, 2, 9], state: "running", side: 2, done: 1 },
+            { tag: "nothing before OK", ev: [1, 2, 0], state: "ask", side: 0, done: 0 }
         ]
     }
-    function test_six_faces(row) {
-        var d = 0
-        row.codes.forEach(function (c) { d = Flow.sixFacesDone(c, d) })
-        compare(d, row.r)
+    function test_six_position_flow(row) {
+        var s = Flow.sixOpen()
+        row.ev.forEach(function (e) { s = Flow.sixNext(s, e) })
+        compare(s.state, row.state)
+        compare(s.side, row.side)
+        compare(s.done, row.done)
+    }
+
+    function test_six_position_tiles_data() {
+        return [
+            { tag: "measuring side 3", ev: ["ok", 1, 2, 3], tiles: ["done", "done", "now", "waiting", "waiting", "waiting"] },
+            { tag: "failed on side 2", ev: ["ok", 1, 2, 7], tiles: ["done", "failed", "waiting", "waiting", "waiting", "waiting"] },
+            { tag: "all done", ev: ["ok", 1, 6, 0], tiles: ["done", "done", "done", "done", "done", "done"] },
+            { tag: "before the first side", ev: ["ok"], tiles: ["waiting", "waiting", "waiting", "waiting", "waiting", "waiting"] }
+        ]
+    }
+    function test_six_position_tiles(row) {
+        var s = Flow.sixOpen()
+        row.ev.forEach(function (e) { s = Flow.sixNext(s, e) })
+        for (var side = 1; side <= 6; ++side)
+            compare(Flow.sixSideState(s, side), row.tiles[side - 1], "side " + side)
+    }
+
+    // Every side has its own name and words, so the user can tell them apart.
+    function test_six_sides_named() {
+        compare(Flow.sixSides.length, 6)
+        var titles = {}
+        Flow.sixSides.forEach(function (d) {
+            verify(d.words.length > 10, d.title)
+            verify(!titles[d.title], d.title)
+            titles[d.title] = true
+        })
     }
 }
