@@ -11,8 +11,8 @@
 //
 // Run under Xvfb: DISPLAY=:N bench_monitor [seconds] [opengl|default|software]
 // (30 s and all three renderers when not given).
-#include "app/Startup.h"
 #include "links/v_serialport.h"
+#include "support/DesktopRun.h"
 #include "support/UiDriver.h"
 
 #include <QCoreApplication>
@@ -190,104 +190,94 @@ Stats stats(std::vector<double> v)
 int runApplication(int argc, char *argv[], int seconds)
 {
     int status = 0;
-    StartupHooks hooks;
-    hooks.beforeExec = [&](QQmlApplicationEngine &engine, const QList<QObject *> &backend) {
-        for (QObject *o : backend)
-            if (auto *p = qobject_cast<v_serialport *>(o))
-                p->setAutoConnectInterval(2500);
-        QTimer::singleShot(0, [&] {
-            UiDriver ui(engine);
-            auto fail = [&](const char *why) {
-                std::printf("  FAILED: %s\n", why);
-                std::fflush(stdout);
-                status = 3;
-                QCoreApplication::exit(3);
-            };
-            QQuickWindow *main = ui.window();
-            const auto api = main->rendererInterface()->graphicsApi();
-            std::printf("  renderer: %s%s\n", api == QSGRendererInterface::Software ? "software" : "OpenGL",
-                        api == QSGRendererInterface::Software ? "" : qPrintable(" (" + glRenderer() + ")"));
-            if (!UiDriver::waitFor([&] { return !ui.eval("mainWindow.is_flashing").toBool(); }, 40000)
-                || !ui.eval("_data._is_found_device").toBool())
-                return fail("the gimbal was not found");
-            ui.eval("devSelectLoader.item.connect()");
-            if (!UiDriver::waitFor([&] { return ui.eval("mainDashboard.progressBar.done").toBool(); }, 30000))
-                return fail("the parameters did not load");
-            idle(3000);
-
-            FrameWatch mainFrames(main);
-            mainFrames.record(true);
-            double cpu0 = cpuSeconds();
-            QElapsedTimer wall;
-            wall.start();
-            idle(seconds * 1000);
-            double cpu = cpuSeconds() - cpu0;
-            double elapsed = wall.elapsed() / 1000.0;
-            std::printf("  (a) dashboard shown, gimbal streaming: CPU %.1f %% of one core over %.1f s, %.1f frames/s\n",
-                        100.0 * cpu / elapsed, elapsed, mainFrames.frames() / elapsed);
+    DesktopRun app;
+    // The gimbal is the parent's ostra-gimbal-sim, in a process of its own.
+    app.withGimbal = false;
+    const int failures = app.exec(argc, argv, DesktopRun::Point::ParametersReady, [&] {
+        UiDriver ui(*app.engine());
+        auto fail = [&](const char *why) {
+            std::printf("  FAILED: %s\n", why);
             std::fflush(stdout);
+            status = 3;
+            return 1;
+        };
+        QQuickWindow *main = ui.window();
+        const auto api = main->rendererInterface()->graphicsApi();
+        std::printf("  renderer: %s%s\n", api == QSGRendererInterface::Software ? "software" : "OpenGL",
+                    api == QSGRendererInterface::Software ? "" : qPrintable(" (" + glRenderer() + ")"));
+        idle(3000);
 
-            if (!ui.click("menuMonitor")
-                || !UiDriver::waitFor(
-                    [&] { return ui.item("monitorChart") && ui.read("monitorSubPage", "scale").toDouble() == 1.0; },
-                    5000))
-                return fail("the monitor did not open");
-            auto *charts = main->findChild<QQuickWindow *>("chartsWindow");
-            if (!charts || !ui.click("chartsFullScreen")
-                || !UiDriver::waitFor([&] { return charts->isVisible(); }, 5000)
-                || !UiDriver::waitFor([&] { return findIn(charts->contentItem(), "chartTilt") != nullptr; }, 5000))
-                return fail("the charts window did not open");
-            QQuickItem *screen = findIn(charts->contentItem(), "realTimeCharts");
-            QQuickItem *tilt = findIn(charts->contentItem(), "chartTilt");
-            QMetaObject::invokeMethod(screen, "setFrequency", Q_ARG(QVariant, 50));
-            idle(3000);
+        FrameWatch mainFrames(main);
+        mainFrames.record(true);
+        double cpu0 = cpuSeconds();
+        QElapsedTimer wall;
+        wall.start();
+        idle(seconds * 1000);
+        double cpu = cpuSeconds() - cpu0;
+        double elapsed = wall.elapsed() / 1000.0;
+        std::printf("  (a) dashboard shown, gimbal streaming: CPU %.1f %% of one core over %.1f s, %.1f frames/s\n",
+                    100.0 * cpu / elapsed, elapsed, mainFrames.frames() / elapsed);
+        std::fflush(stdout);
 
-            FrameWatch chartFrames(charts);
-            chartFrames.record(true);
-            mainFrames.record(true);
-            const int ticks0 = tilt->property("ticks").toInt();
-            cpu0 = cpuSeconds();
-            wall.restart();
-            idle(seconds * 1000);
-            cpu = cpuSeconds() - cpu0;
-            elapsed = wall.elapsed() / 1000.0;
-            const int ticks = tilt->property("ticks").toInt() - ticks0;
-            std::printf("  (b) monitor shown, charts window at 50 Hz: CPU %.1f %% of one core over %.1f s; "
-                        "%.1f chart ticks/s, charts window %.1f frames/s, main window %.1f frames/s\n",
-                        100.0 * cpu / elapsed, elapsed, ticks / elapsed, chartFrames.frames() / elapsed,
-                        mainFrames.frames() / elapsed);
-            std::printf("      CPU per chart tick (all the process did, divided by the ticks): %.0f us\n",
-                        ticks > 0 ? cpu * 1e6 / ticks : 0.0);
-            const Stats frame = stats(chartFrames.total());
-            const Stats gui = stats(chartFrames.gui());
-            std::printf("      one tick's frame in the charts window, update request to swap: median %.0f us, "
-                        "95th percentile %.0f us, max %.0f us (%zu frames)\n",
-                        frame.median, frame.p95, frame.max, frame.n);
-            std::printf("      of it on the GUI thread (polish with the canvas paints, sync): median %.0f us, "
-                        "95th percentile %.0f us\n",
-                        gui.median, gui.p95);
+        if (!ui.click("menuMonitor")
+            || !UiDriver::waitFor(
+                [&] { return ui.item("monitorChart") && ui.read("monitorSubPage", "scale").toDouble() == 1.0; }, 5000))
+            return fail("the monitor did not open");
+        auto *charts = main->findChild<QQuickWindow *>("chartsWindow");
+        if (!charts || !ui.click("chartsFullScreen") || !UiDriver::waitFor([&] { return charts->isVisible(); }, 5000)
+            || !UiDriver::waitFor([&] { return findIn(charts->contentItem(), "chartTilt") != nullptr; }, 5000))
+            return fail("the charts window did not open");
+        QQuickItem *screen = findIn(charts->contentItem(), "realTimeCharts");
+        QQuickItem *tilt = findIn(charts->contentItem(), "chartTilt");
+        QMetaObject::invokeMethod(screen, "setFrequency", Q_ARG(QVariant, 50));
+        idle(3000);
 
-            // The tick itself: the three charts take their next point and ask for a paint.
-            std::vector<double> tickUs;
-            QElapsedTimer t;
-            for (int i = 0; i < 200; ++i) {
-                t.start();
-                QMetaObject::invokeMethod(screen, "tick");
-                tickUs.push_back(t.nsecsElapsed() / 1e3);
-                if (i % 10 == 0)
-                    QCoreApplication::processEvents();
-            }
-            const Stats tk = stats(tickUs);
-            std::printf("      the tick handler (three charts): median %.0f us, max %.0f us\n", tk.median, tk.max);
-            std::fflush(stdout);
-            chartFrames.record(false);
-            mainFrames.record(false);
-            charts->close();
-            main->close();
-        });
-    };
-    const int code = runOstraDesktop(argc, argv, hooks);
-    return status ? status : code;
+        FrameWatch chartFrames(charts);
+        chartFrames.record(true);
+        mainFrames.record(true);
+        const int ticks0 = tilt->property("ticks").toInt();
+        cpu0 = cpuSeconds();
+        wall.restart();
+        idle(seconds * 1000);
+        cpu = cpuSeconds() - cpu0;
+        elapsed = wall.elapsed() / 1000.0;
+        const int ticks = tilt->property("ticks").toInt() - ticks0;
+        std::printf("  (b) monitor shown, charts window at 50 Hz: CPU %.1f %% of one core over %.1f s; "
+                    "%.1f chart ticks/s, charts window %.1f frames/s, main window %.1f frames/s\n",
+                    100.0 * cpu / elapsed, elapsed, ticks / elapsed, chartFrames.frames() / elapsed,
+                    mainFrames.frames() / elapsed);
+        std::printf("      CPU per chart tick (all the process did, divided by the ticks): %.0f us\n",
+                    ticks > 0 ? cpu * 1e6 / ticks : 0.0);
+        const Stats frame = stats(chartFrames.total());
+        const Stats gui = stats(chartFrames.gui());
+        std::printf("      one tick's frame in the charts window, update request to swap: median %.0f us, "
+                    "95th percentile %.0f us, max %.0f us (%zu frames)\n",
+                    frame.median, frame.p95, frame.max, frame.n);
+        std::printf("      of it on the GUI thread (polish with the canvas paints, sync): median %.0f us, "
+                    "95th percentile %.0f us\n",
+                    gui.median, gui.p95);
+
+        // The tick itself: the three charts take their next point and ask for a paint.
+        std::vector<double> tickUs;
+        QElapsedTimer t;
+        for (int i = 0; i < 200; ++i) {
+            t.start();
+            QMetaObject::invokeMethod(screen, "tick");
+            tickUs.push_back(t.nsecsElapsed() / 1e3);
+            if (i % 10 == 0)
+                QCoreApplication::processEvents();
+        }
+        const Stats tk = stats(tickUs);
+        std::printf("      the tick handler (three charts): median %.0f us, max %.0f us\n", tk.median, tk.max);
+        std::fflush(stdout);
+        chartFrames.record(false);
+        mainFrames.record(false);
+        app.closeRequested = true;
+        charts->close();
+        main->close();
+        return 0;
+    });
+    return status ? status : (failures ? 3 : 0);
 }
 
 } // namespace

@@ -2,8 +2,8 @@
 // (a separate ostra-gimbal-sim process on a pseudo-terminal) streams at the
 // rates the session asks for: CPU use over 30 s, peak memory, and the time of
 // one 50 ms buffer refresh with the bindings it wakes.
-#include "app/Startup.h"
 #include "links/v_serialport.h"
+#include "support/DesktopRun.h"
 #include "support/UiDriver.h"
 
 #include <QCoreApplication>
@@ -69,60 +69,37 @@ int main(int argc, char *argv[])
         ? qEnvironmentVariableIntValue("OSTRA_BENCH_SECONDS")
         : 30;
 
-    QProcess sim;
-    int status = 0;
-    StartupHooks hooks;
-    hooks.beforeExec = [&](QQmlApplicationEngine &engine, const QList<QObject *> &backend) {
-        for (QObject *o : backend)
-            if (auto *p = qobject_cast<v_serialport *>(o))
-                p->setAutoConnectInterval(2500);
-        sim.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        sim.start(QStringLiteral(OSTRA_BINARY_DIR "/ostra-gimbal-sim"), {"--serial", "--register-extra-port"});
-        if (!sim.waitForStarted(5000) || !sim.waitForReadyRead(5000)) {
-            std::fprintf(stderr, "bench_ui: the virtual gimbal did not start\n");
-            status = 2;
-            QTimer::singleShot(0, [] { QCoreApplication::exit(2); });
-            return;
-        }
-        QTimer::singleShot(0, [&] {
-            UiDriver ui(engine);
-            if (!UiDriver::waitFor([&] { return !ui.eval("mainWindow.is_flashing").toBool(); }, 40000)
-                || !ui.eval("_data._is_found_device").toBool()) {
-                std::fprintf(stderr, "bench_ui: the gimbal was not found\n");
-                status = 3;
-                QCoreApplication::exit(3);
-                return;
-            }
-            ui.eval("devSelectLoader.item.connect()");
-            UiDriver::waitFor([&] { return ui.eval("mainDashboard.progressBar.done").toBool(); }, 20000);
-            UiDriver::waitFor([] { return false; }, 2000);
+    DesktopRun app;
+    // As a user meets it: the gimbal in a process of its own.
+    app.gimbalInOwnProcess = true;
+    const int failures = app.exec(argc, argv, DesktopRun::Point::ParametersReady, [&] {
+        UiDriver ui(*app.engine());
+        UiDriver::waitFor([] { return false; }, 2000);
 
-            const double cpu0 = cpuSeconds();
-            QElapsedTimer wall;
-            wall.start();
-            UiDriver::waitFor([] { return false; }, seconds * 1000);
-            const double cpu = cpuSeconds() - cpu0;
-            const double elapsed = wall.elapsed() / 1000.0;
-            std::printf("dashboard shown, gimbal streaming: %.1f s, CPU %.2f s = %.1f %% of one core\n", elapsed, cpu,
-                        100.0 * cpu / elapsed);
+        const double cpu0 = cpuSeconds();
+        QElapsedTimer wall;
+        wall.start();
+        UiDriver::waitFor([] { return false; }, seconds * 1000);
+        const double cpu = cpuSeconds() - cpu0;
+        const double elapsed = wall.elapsed() / 1000.0;
+        std::printf("dashboard shown, gimbal streaming: %.1f s, CPU %.2f s = %.1f %% of one core\n", elapsed, cpu,
+                    100.0 * cpu / elapsed);
 
-            const int n = 2000;
-            std::printf("buffer refresh as the 50 ms timer runs it (getBuffer + copy): %.1f us\n",
-                        timeScript(ui, "", "_data.refresh(messagesManager.getBuffer())", n));
-            const QString twoBuffers = QStringLiteral(
-                "var a = messagesManager.getBuffer(); var b = a.slice();"
-                "[2, 3, 5, 6, 8, 9, 128].forEach(function (i) { b[i] = Number(b[i]) + 0.5 })");
-            std::printf("buffer refresh with 7 telemetry slots changed (gauges, status bar): %.1f us\n",
-                        timeScript(ui, twoBuffers, "_data.refresh(k % 2 ? a : b)", n));
-            std::printf("buffer refresh with nothing changed: %.1f us\n",
-                        timeScript(ui, "var a = messagesManager.getBuffer(); _data.refresh(a)", "_data.refresh(a)", n));
-            std::printf("peak memory (max RSS): %.1f MB\n", peakRssKb() / 1024.0);
-            std::fflush(stdout);
-            ui.window()->close();
-        });
-    };
-    const int code = runOstraDesktop(argc, argv, hooks);
-    sim.terminate();
-    sim.waitForFinished(3000);
-    return status ? status : code;
+        const int n = 2000;
+        std::printf("buffer refresh as the 50 ms timer runs it (getBuffer + copy): %.1f us\n",
+                    timeScript(ui, "", "_data.refresh(messagesManager.getBuffer())", n));
+        const QString twoBuffers = QStringLiteral(
+            "var a = messagesManager.getBuffer(); var b = a.slice();"
+            "[2, 3, 5, 6, 8, 9, 128].forEach(function (i) { b[i] = Number(b[i]) + 0.5 })");
+        std::printf("buffer refresh with 7 telemetry slots changed (gauges, status bar): %.1f us\n",
+                    timeScript(ui, twoBuffers, "_data.refresh(k % 2 ? a : b)", n));
+        std::printf("buffer refresh with nothing changed: %.1f us\n",
+                    timeScript(ui, "var a = messagesManager.getBuffer(); _data.refresh(a)", "_data.refresh(a)", n));
+        std::printf("peak memory (max RSS): %.1f MB\n", peakRssKb() / 1024.0);
+        std::fflush(stdout);
+        app.closeRequested = true;
+        ui.window()->close();
+        return 0;
+    });
+    return failures ? 3 : 0;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "links/LinkStore.h"
 #include "links/NetworkDetection.h"
 
 #include <QHostAddress>
@@ -48,8 +49,8 @@ public:
     // (the window does; a one-off command line must not replace it).
     void setRemembersAddress(bool on) { m_remembersAddress = on; }
 
-    static QString settingsOrganisation() { return QStringLiteral("Korvel"); }
-    static QString settingsApplication() { return QStringLiteral("Ostra"); }
+    static QString settingsOrganisation() { return LinkStore::organisation(); }
+    static QString settingsApplication() { return LinkStore::application(); }
 
 signals:
     void protocolMessageReadyToProcess(QByteArray msg);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "links/LinkStore.h"
+
 #include <QElapsedTimer>
 #include <QObject>
 #include <QSerialPort>
@@ -51,11 +53,9 @@ public:
     qint64 pendingBytes() const { return port->bytesToWrite(); }
 
     // The native store the link keeps its records in ("Korvel"/"Ostra").
-    static QString settingsOrganisation() { return QStringLiteral("Korvel"); }
-    static QString settingsApplication() { return QStringLiteral("Ostra"); }
-    // Device paths appended to every scan after the system's ports, for devices
-    // the system does not list (pseudo-terminals, some USB-serial bridges).
-    static QString extraPortsSettingsKey() { return QStringLiteral("SerialPort/ExtraPorts"); }
+    static QString settingsOrganisation() { return LinkStore::organisation(); }
+    static QString settingsApplication() { return LinkStore::application(); }
+    static QString extraPortsSettingsKey() { return LinkStore::extraPortsKey(); }
 
     QString openFailure() const { return m_openFailure; }
     QStringList scanFailures() const { return m_scanFailures; }

@@ -1,6 +1,6 @@
 #include "session/InputRestore.h"
 
-#include "links/v_serialport.h"
+#include "links/LinkStore.h"
 #include "session/Gimbal.h"
 #include "session/ModeTelemetry.h"
 #include "session/ParameterTable.h"
@@ -16,7 +16,7 @@ const char *const kGimbalKey = "gimbal";
 
 QSettings *openStore()
 {
-    return new QSettings(v_serialport::settingsOrganisation(), v_serialport::settingsApplication());
+    return new QSettings(LinkStore::organisation(), LinkStore::application());
 }
 
 int held(const Gimbal *g, const char *name)

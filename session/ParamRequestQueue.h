@@ -1,48 +1,64 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QStringList>
 #include <QTimer>
+#include <QVector>
 
-// Reads parameters by name, one request outstanding at a time: asks for the
-// head of the queue, moves on only when that request is answered, asks again
-// after each silent interval and gives the name up after the retries (six
-// requests in all with the default three retries).
+#include <functional>
+
+// Reads parameters by name with several requests in flight. A request goes
+// out only when the wire is free (nothing else waiting in the send queue), so
+// the reader keeps the send pace and never crowds out other frames. The
+// gimbal answers in the order it was asked, so an answer to a later request
+// shows that every earlier one still open was lost: those are asked again at
+// once instead of waiting out their interval. Each name is asked at most
+// maxRetries + 3 times (six with the default three retries: the first
+// request, one after each silent interval, the last one after which it is
+// given up).
 class ParamRequestQueue : public QObject
 {
     Q_OBJECT
 public:
+    static constexpr int kDefaultWindow = 8;
+
     explicit ParamRequestQueue(QObject *parent = nullptr);
 
-    void setTimeout(int ms);
-    int timeout() const { return m_timer.interval(); }
+    void setTimeout(int ms) { m_timeoutMs = ms; }
+    int timeout() const { return m_timeoutMs; }
     void setMaxRetries(int retries) { m_maxRetries = retries; }
+    // Requests that may wait for their answers at the same time.
+    void setWindow(int requests) { m_window = qMax(1, requests); }
+    int window() const { return m_window; }
+    // Whether a request may go out now; unset, it always may.
+    void setWireFree(std::function<bool()> free) { m_wireFree = std::move(free); }
+    // Queued indexes for which this tells true are not asked (a full read
+    // that already has their values); unset, every name is asked.
+    void setAlreadyHeld(std::function<bool(int)> held) { m_alreadyHeld = std::move(held); }
+    // Requests one name may get in one read.
+    int maxSends() const { return m_maxRetries + 3; }
 
     void append(const QString &name) { m_queue.append(name); }
-    // Forgets the queue and the request outstanding.
+    // Forgets the queue and the requests in flight.
     void clear();
-    bool isEmpty() const { return m_queue.isEmpty(); }
-    // A request is waiting for its answer.
-    bool isWaiting() const { return m_waiting; }
-    bool isTimerActive() const { return m_timer.isActive(); }
-    QString current() const { return m_current; }
+    // Nothing queued and nothing in flight.
+    bool isIdle() const { return m_queue.isEmpty() && m_open.isEmpty(); }
+    int inFlight() const { return m_open.size(); }
     // Names given up since the count was last set.
     int abandonedCount() const { return m_abandoned; }
     void setAbandonedCount(int count) { m_abandoned = count; }
 
-    // Asks for the head of the queue (nothing when the queue is empty).
-    void askHead();
-    // Moves on to the next name whether or not the current one was answered;
-    // with nothing queued the read stops and ranOut() follows.
-    void next();
-    // A value for `index` arrived. Only the answer to the request outstanding
-    // moves the read on; anything else (a list answer, a write's echo, a late
-    // answer) leaves it waiting. True when it was that answer.
+    // Sends what may go now: asks again what is due, then the next queued
+    // names while the window has room. With nothing queued and nothing in
+    // flight, ranOut() follows.
+    void pump();
+    // A value for `index` arrived. True when it answered a request in flight.
     bool answer(int index);
-    // One silent interval of the request outstanding.
+    // Every request in flight has waited one silent interval.
     void timeoutElapsed();
 
-    // While paused nothing is asked; resuming asks the outstanding name afresh.
+    // While paused nothing is asked; resuming asks the open names afresh.
     void pause();
     void resume();
     bool isPaused() const { return m_paused; }
@@ -50,18 +66,38 @@ public:
 signals:
     void requestRead(const QString &name);
     void gaveUp(const QString &name);
-    // Nothing queued and nothing outstanding any more.
+    // Nothing queued and nothing in flight any more.
     void ranOut();
 
 private:
-    void ask(const QString &name);
+    struct Open
+    {
+        QString name;
+        int index = -1;
+        int sends = 0;      // requests so far
+        quint64 order = 0;  // when its last request went out, among all requests
+        qint64 dueMs = 0;   // end of the silent interval of its last request
+        bool again = false; // waits to be asked again
+    };
+    bool wireFree() const { return !m_wireFree || m_wireFree(); }
+    void send(Open &open);
+    // A request of `open` went unanswered: ask again, or give it up after the last.
+    void missed(int at);
+    void armTimer();
+    void onTimer();
 
     QStringList m_queue;
-    QString m_current;
-    bool m_waiting = false;
-    bool m_paused = false;
-    int m_retryCount = 0;
+    QVector<Open> m_open;
+    std::function<bool()> m_wireFree;
+    std::function<bool(int)> m_alreadyHeld;
+    quint64 m_order = 0;
+    int m_timeoutMs = 500;
+    int m_window = kDefaultWindow;
     int m_maxRetries = 3;
     int m_abandoned = 1;
+    bool m_paused = false;
+    bool m_pumping = false;
+    bool m_running = false; // has had work since it last ran out
+    QElapsedTimer m_clock;
     QTimer m_timer;
 };

@@ -36,6 +36,8 @@ public:
     bool isRunning() const { return m_phase != Phase::Idle; }
     bool isListing() const { return m_phase == Phase::Listing; }
     int receivedCount() const;
+    // This read has a value for `index`.
+    bool has(int index) const { return index >= 0 && index < m_have.size() && m_have.at(index); }
     int expectedCount() const { return m_expected; }
     QVector<int> missing() const;
 

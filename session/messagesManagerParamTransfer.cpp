@@ -22,12 +22,18 @@ constexpr int kShortTableCount = 70;
 void messagesManager::wireParameterTransfer()
 {
     connect(&m_reader, &ParamRequestQueue::requestRead, this, &messagesManager::queueParamRequestRead);
+    // Name requests wait for a free wire, so they keep the send pace and never
+    // queue up ahead of other frames; each frame that leaves may let one go.
+    m_reader.setWireFree([this] { return m_codec->queueLength() == 0; });
+    connect(m_codec, &MavlinkCodec::frameReady, &m_reader, &ParamRequestQueue::pump);
+    // A full read does not ask for what it already has (an answer that came late).
+    m_reader.setAlreadyHeld([this](int index) { return m_load.isRunning() && m_load.has(index); });
     connect(&m_reader, &ParamRequestQueue::ranOut, &m_load, &ParameterLoad::readerRanOut);
     connect(&m_load, &ParameterLoad::askByName, this, [this](const QVector<int> &indexes) {
         m_reader.clear();
         for (int index : indexes)
             m_reader.append(ParameterTable::nameAt(index));
-        m_reader.askHead();
+        m_reader.pump();
     });
     connect(&m_load, &ParameterLoad::progressChanged, this, &messagesManager::announceProgress);
     connect(&m_load, &ParameterLoad::completed, this, &messagesManager::finishParamLoad);
@@ -195,7 +201,7 @@ void messagesManager::requestAllParams_mav2()
     m_load.beginByName(m_paramCount);
     for (int i = 0; i < m_paramCount; ++i)
         m_reader.append(ParameterTable::nameAt(i));
-    m_reader.askHead();
+    m_reader.pump();
 }
 
 void messagesManager::requestParamByPID(QString pid)
@@ -221,12 +227,12 @@ void messagesManager::addParamIndexToQueue(QString pid)
 
 void messagesManager::startSendParamRequest()
 {
-    m_reader.askHead();
+    m_reader.pump();
 }
 
 void messagesManager::sendNextParamRequest()
 {
-    m_reader.next();
+    m_reader.pump();
 }
 
 void messagesManager::requestTimeoutHandle()

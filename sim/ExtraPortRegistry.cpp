@@ -1,6 +1,6 @@
 #include "sim/ExtraPortRegistry.h"
 
-#include "links/v_serialport.h"
+#include "links/LinkStore.h"
 
 #include <QSettings>
 
@@ -8,10 +8,10 @@ namespace {
 // The serial link's own store and key, so both sides always agree.
 QSettings *openStore()
 {
-    return new QSettings(QSettings::NativeFormat, QSettings::UserScope, v_serialport::settingsOrganisation(),
-                         v_serialport::settingsApplication());
+    return new QSettings(QSettings::NativeFormat, QSettings::UserScope, LinkStore::organisation(),
+                         LinkStore::application());
 }
-const QString kKey = v_serialport::extraPortsSettingsKey();
+const QString kKey = LinkStore::extraPortsKey();
 } // namespace
 
 QStringList ExtraPortRegistry::ports()

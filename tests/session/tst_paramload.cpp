@@ -60,21 +60,27 @@ class ParamLoadTest : public QObject
 private slots:
     void init() { resetSharedState(); }
 
-    // Each request's first answer is lost, and a stray value of another index
-    // (a list answer, a write's echo) arrives instead: the read must ask
-    // again rather than take the stray value as its answer.
-    void nameReadMovesOnOnlyOnItsAnswer()
+    // Every third request's first answer is lost, and a stray value of
+    // another index (a list answer, a write's echo) arrives instead. The
+    // request interval is far beyond the test's wait, so the read can only end
+    // if the answers to later requests bring the lost names back at once; the
+    // stray values must not count as answers to the requests.
+    void lostAnswersAreAskedAgainOnLaterAnswers()
     {
         messagesManager session;
-        session.setTimings(fast());
+        messagesManager::Timings timings = fast();
+        timings.paramRequestMs = 600000;
+        session.setTimings(timings);
         GimbalPeer peer(session);
         QVector<int> asked;
+        int mostOpen = 0;
         peer.onFrame = [&](const mavlink_message_t &m) {
             if (m.msgid != mavlink::ParamRequestRead::kId)
                 return;
             const int index = mavlink::ParamRequestRead::unpack(m).param_index;
             const bool first = !asked.contains(index);
             asked.append(index);
+            mostOpen = qMax(mostOpen, session.sendQueueLength());
             const int stray = (index + 45) % 90;
             peer.later([&peer, index, stray, first] {
                 peer.paramValue(stray, valueOf(stray));
@@ -89,13 +95,19 @@ private slots:
         QVERIFY(holdsPeerValues(session));
         QCOMPARE(session.paramsReceived(), 90);
         QVERIFY(!session.paramLoadFailed());
-        // Every third index was asked twice, in place, before the next one;
-        // the stray values fill the upper half, which is then not asked at all.
+        // Every third index was asked twice; the stray values fill the upper
+        // half, which is then not asked at all.
         for (int i = 0; i < 90; ++i)
             QCOMPARE(asked.count(i), i >= 45 ? 0 : i % 3 == 0 ? 2 : 1);
-        for (int i = 0; i + 1 < asked.size(); ++i)
-            QVERIFY2(asked.at(i + 1) == asked.at(i) || asked.at(i + 1) == asked.at(i) + 1,
-                     qPrintable(QStringLiteral("%1 then %2").arg(asked.at(i)).arg(asked.at(i + 1))));
+        // A lost name is asked again before names much further on.
+        for (int i = 0; i < 45; i += 3) {
+            const int again = asked.lastIndexOf(i);
+            for (int j = 0; j < again; ++j)
+                QVERIFY2(asked.at(j) <= i + ParamRequestQueue::kDefaultWindow,
+                         qPrintable(QStringLiteral("%1 asked before %2 again").arg(asked.at(j)).arg(i)));
+        }
+        // The requests wait for a free wire instead of piling up in the queue.
+        QVERIFY2(mostOpen <= 1, qPrintable(QString::number(mostOpen)));
     }
 
     void listThatLostValuesAsksForThemByName_data()

@@ -271,7 +271,9 @@ private slots:
         QVERIFY(!session.loadingParamsProcessing());
     }
 
-    void thirdNameIsAsked2500msAfterASilentSecond()
+    // At the real interval: a name that never answers is asked six times, then
+    // given up; the names after it do not wait for it.
+    void silentNameIsAskedSixTimesWhileTheOthersGoOn()
     {
         messagesManager session; // real 500 ms request timeout
         session.setTimings(steady());
@@ -286,17 +288,20 @@ private slots:
         session.addParamIndexToQueue("ROLL_P");
         session.addParamIndexToQueue("YAW_P");
         session.startSendParamRequest();
-        // YAW_P answered: the queue has run out, nothing more is asked.
-        const int yaw = ParameterTable::indexOf("YAW_P");
-        QVERIFY(QTest::qWaitFor([&] { return session.paramValue(yaw) == yaw; }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return session.getLoadingParamStatus() == abandonedBefore + 1; }, 10000));
         QVERIFY(peer.drain());
 
         const QVector<SentFrame> reads = peer.sentWithId(mavlink::ParamRequestRead::kId);
         QStringList asked = names(reads);
-        QCOMPARE(asked, (QStringList{"PITCH_P", "ROLL_P", "ROLL_P", "ROLL_P", "ROLL_P", "ROLL_P", "ROLL_P", "YAW_P"}));
-        const qint64 gap = reads.last().atMs - reads.at(1).atMs;
-        QVERIFY2(gap >= 2300 && gap <= 3300, qPrintable(QString::number(gap)));
-        QCOMPARE(session.getLoadingParamStatus(), abandonedBefore + 1);
+        QCOMPARE(asked, (QStringList{"PITCH_P", "ROLL_P", "YAW_P", "ROLL_P", "ROLL_P", "ROLL_P", "ROLL_P", "ROLL_P"}));
+        const int yaw = ParameterTable::indexOf("YAW_P");
+        QCOMPARE(session.paramValue(yaw), yaw);
+        // YAW_P's answer showed ROLL_P's lost at once; after that nothing else
+        // answers, so each further request waits out the interval.
+        for (int i = 4; i < reads.size(); ++i) {
+            const qint64 gap = reads.at(i).atMs - reads.at(i - 1).atMs;
+            QVERIFY2(gap >= 450 && gap <= 1500, qPrintable(QStringLiteral("request %1: %2 ms").arg(i).arg(gap)));
+        }
     }
 
     // A read that cannot have every value after its passes over the missing

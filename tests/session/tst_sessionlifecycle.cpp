@@ -322,7 +322,11 @@ private slots:
         QFETCH(int, knownCount);
         QFETCH(bool, byName);
         messagesManager session;
-        session.setTimings(fast());
+        messagesManager::Timings timings = fast();
+        // Nothing here may time out: the requests counted are the first ones.
+        timings.connectionTimeoutMs = 60000;
+        timings.paramRequestMs = 60000;
+        session.setTimings(timings);
         GimbalPeer peer(session);
         peer.setVersion1(version1);
         if (knownCount)
@@ -332,7 +336,11 @@ private slots:
         QCOMPARE(session.loadingParamsProcessing(), byName);
         QVERIFY(peer.drain());
         QCOMPARE(peer.countWithId(mavlink::ParamRequestList::kId), byName ? 0 : 1);
-        QCOMPARE(peer.countWithId(mavlink::ParamRequestRead::kId), byName ? 1 : 0);
+        // Unanswered, a name-by-name read has its window of requests out, from index 0.
+        const QVector<SentFrame> reads = peer.sentWithId(mavlink::ParamRequestRead::kId);
+        QCOMPARE(reads.size(), byName ? ParamRequestQueue::kDefaultWindow : 0);
+        for (int i = 0; i < reads.size(); ++i)
+            QCOMPARE(int(mavlink::ParamRequestRead::unpack(reads.at(i).msg).param_index), i);
         if (version1) {
             const mavlink_message_t list = peer.sentWithId(mavlink::ParamRequestList::kId).first().msg;
             QVERIFY(list.isVersion1());

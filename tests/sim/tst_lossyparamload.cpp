@@ -2,7 +2,8 @@
 // everything it sends (answers, heartbeats, telemetry), over its serial
 // device and over UDP. The first load (a list, then names for what the list
 // lost) and a later name-by-name load must each end holding all 90 values,
-// equal to the gimbal's, with nothing reported missing.
+// equal to the gimbal's, with nothing reported missing and no name asked
+// more often than its retries allow.
 
 #include "SimFixture.h"
 
@@ -12,6 +13,7 @@
 #include "session/messagesManager.h"
 #include "sim/ParameterSet.h"
 
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QUdpSocket>
 
@@ -58,6 +60,19 @@ QList<int> differing(const messagesManager &session, GimbalSimulator &sim)
     for (int i = 0; i < ParameterSet::Count; ++i)
         if (session.paramValue(i) != int(sim.gimbal()->parameters().value(i)))
             out.append(i);
+    return out;
+}
+
+// How often the gimbal received a read request for each index.
+QHash<int, int> readRequests(GimbalSimulator &sim)
+{
+    static const QRegularExpression read(QStringLiteral("PARAM_REQUEST_READ\\(20\\) index=(-?\\d+)"));
+    QHash<int, int> out;
+    for (const QString &line : sim.log().lines()) {
+        const QRegularExpressionMatch m = read.match(line);
+        if (m.hasMatch())
+            ++out[m.captured(1).toInt()];
+    }
     return out;
 }
 
@@ -136,6 +151,9 @@ void TestLossyParamLoad::everyLoadEndsComplete()
     for (int i = 2; i <= 12; ++i)
         sim.gimbal()->parameters().setValue(i, sim.gimbal()->parameters().value(i) + 3);
     QTRY_VERIFY_WITH_TIMEOUT(session.isSystemConnected(), 20000);
+    sim.log().clear();
+    int reconnects = 0;
+    connect(&session, &messagesManager::isSystemConnectedChanged, this, [&](bool up) { reconnects += up ? 1 : 0; });
     session.requestAllParams_mav2();
     QVERIFY(!session.paramsReadyToSet());
     QTRY_VERIFY_WITH_TIMEOUT(session.paramsReadyToSet(), 90000);
@@ -144,6 +162,17 @@ void TestLossyParamLoad::everyLoadEndsComplete()
     QCOMPARE(differing(session, sim), QList<int>());
     QVERIFY(!session.paramLoadFailed());
     QCOMPARE(failed.count(), 0);
+    // Each index at most six requests in each of the three passes over what
+    // is missing; a connection lost on the way gives the open names a fresh
+    // start, so that load may ask them once more as often.
+    const QHash<int, int> asked = readRequests(sim);
+    QCOMPARE(asked.size(), ParameterSet::Count);
+    const int bound = 3 * 6 * (1 + reconnects);
+    for (auto it = asked.cbegin(); it != asked.cend(); ++it) {
+        QVERIFY2(it.key() >= 0 && it.key() < ParameterSet::Count, qPrintable(QString::number(it.key())));
+        QVERIFY2(it.value() <= bound,
+                 qPrintable(QStringLiteral("index %1 asked %2 times").arg(it.key()).arg(it.value())));
+    }
 
     serial.closeSerialPort();
     socket.disconnect();

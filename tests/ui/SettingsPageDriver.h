@@ -2,6 +2,7 @@
 // Steps shared by the end-to-end tests of the settings page: finding items
 // below another one, clicking and typing as a user, dialogs, drop-downs and
 // the way from the splash to the dashboard.
+#include "support/DesktopRun.h"
 #include "support/UiDriver.h"
 
 #include <QQuickItem>
@@ -125,25 +126,7 @@ public:
     }
 
     // Splash, device screen, CONNECT, parameters loaded.
-    bool connectToDashboard()
-    {
-        if (!UiDriver::waitFor([&] { return !m_ui.eval("mainWindow.is_flashing").toBool(); }, 30000))
-            return false;
-        // The device screen scales in over 300 ms: click once it is whole.
-        if (!UiDriver::waitFor(
-                [&] {
-                    QQuickItem *screen = m_ui.item("screenDeviceSelect");
-                    return screen && screen->scale() == 1.0 && m_ui.isShown("deviceConnectButton")
-                        && !m_ui.read("deviceModelName", "text").toString().isEmpty();
-                },
-                5000))
-            return false;
-        if (!m_ui.click("deviceConnectButton"))
-            return false;
-        if (!UiDriver::waitFor([&] { return m_ui.eval("mainDashboard.scale").toDouble() == 1.0; }, 5000))
-            return false;
-        return UiDriver::waitFor([&] { return m_ui.eval("mainDashboard.progressBar.done").toBool(); }, 30000);
-    }
+    bool connectToDashboard() { return DesktopRun::reach(m_ui, DesktopRun::Point::ParametersReady); }
 
 private:
     UiDriver &m_ui;

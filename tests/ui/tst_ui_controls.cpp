@@ -2,10 +2,10 @@
 // against the virtual gimbal on a pseudo-terminal: input types, channels,
 // reverse switches, baud rate and mounting driven by mouse and keys, their
 // effect read from the virtual gimbal and from what the screens show.
-#include "app/Startup.h"
 #include "links/v_serialport.h"
 #include "session/messagesManager.h"
 #include "sim/GimbalSimulator.h"
+#include "support/DesktopRun.h"
 #include "support/UiDriver.h"
 #include "SettingsPageDriver.h"
 
@@ -217,7 +217,8 @@ private slots:
         const int boots = run.sim->gimbal()->bootCount();
         QVERIFY(ui->click("mountReboot"));
         QVERIFY(page->clickDialogButton("usr_dialog_changmounting", "OK"));
-        QVERIFY(page->dialogText("usr_dialog_changmounting", "dialogText", "Waiting for the system to reboot ...", 2000));
+        QVERIFY(
+            page->dialogText("usr_dialog_changmounting", "dialogText", "Waiting for the system to reboot ...", 2000));
         QVERIFY(UiDriver::waitFor([&] { return run.sim->gimbal()->bootCount() > boots; }, 10000));
         QVERIFY(page->dialogText("usr_dialog_changmounting", "dialogText", "System reboot success !", 15000));
         QCOMPARE(int(run.sim->gimbal()->componentId()), 171);
@@ -260,44 +261,20 @@ private slots:
 
 int main(int argc, char *argv[])
 {
-    int failures = 0;
-    StartupHooks hooks;
-    std::unique_ptr<GimbalSimulator> sim;
-    hooks.beforeExec = [&](QQmlApplicationEngine &engine, const QList<QObject *> &backend) {
-        run.engine = &engine;
-        for (QObject *o : backend) {
-            if (auto *s = qobject_cast<messagesManager *>(o))
-                run.session = s;
-            if (auto *p = qobject_cast<v_serialport *>(o))
-                run.serial = p;
-        }
-        if (run.serial)
-            run.serial->setAutoConnectInterval(2500);
-        SimConfig config;
-        config.serial = true;
-        config.registerExtraPort = true;
-        sim = std::make_unique<GimbalSimulator>();
-        QString error;
-        if (!sim->start(config, &error)) {
-            std::fprintf(stderr, "FAIL: virtual gimbal: %s\n", qPrintable(error));
-            ++failures;
-        }
-        run.sim = sim.get();
-        if (run.sim->gimbal()) {
-            // An SBUS gimbal whose JOY_AXIS holds other switches besides the reverses.
-            run.sim->gimbal()->changeParameter(index("RADIO_TYPE"), 1);
-            run.sim->gimbal()->changeParameter(index("JOY_AXIS"), 0x7A);
-        }
-        QTimer::singleShot(0, [&] {
-            failures += QTest::qExec(new UiControls, argc, argv);
-            QCoreApplication::exit(0);
-        });
+    DesktopRun app;
+    app.prepare = [&] {
+        // An SBUS gimbal whose JOY_AXIS holds other switches besides the reverses.
+        app.sim()->gimbal()->changeParameter(index("RADIO_TYPE"), 1);
+        app.sim()->gimbal()->changeParameter(index("JOY_AXIS"), 0x7A);
+        return true;
     };
-    const int code = runOstraDesktop(argc, argv, hooks);
-    if (sim)
-        sim->stop();
-    if (code != 0)
-        ++failures;
+    const int failures = app.exec(argc, argv, DesktopRun::Point::Started, [&] {
+        run.engine = app.engine();
+        run.session = app.session();
+        run.serial = app.serial();
+        run.sim = app.sim();
+        return QTest::qExec(new UiControls, argc, argv);
+    });
     return failures ? 1 : 0;
 }
 

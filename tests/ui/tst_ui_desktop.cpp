@@ -3,11 +3,11 @@
 // software renderer, and a device that is there but held by another program
 // is reported with its reason in the search, on the device screen and on the
 // connection page, until the device is free and opens.
-#include "app/Startup.h"
 #include "links/v_serialport.h"
 #include "session/messagesManager.h"
 #include "sim/GimbalSimulator.h"
 #include "sim/PseudoTerminal.h"
+#include "support/DesktopRun.h"
 #include "support/TestEnv.h"
 #include "support/UiDriver.h"
 
@@ -166,44 +166,35 @@ int main(int argc, char *argv[])
 {
     // The machine's own choice of renderer is what is under test here.
     qunsetenv("QT_QUICK_BACKEND");
-    int failures = 0;
-    StartupHooks hooks;
-    hooks.beforeExec = [&](QQmlApplicationEngine &engine, const QList<QObject *> &backend) {
-        run.engine = &engine;
-        for (QObject *o : backend) {
-            if (auto *s = qobject_cast<messagesManager *>(o))
-                run.session = s;
-            if (auto *p = qobject_cast<v_serialport *>(o))
-                run.serial = p;
-        }
-        if (run.serial)
-            run.serial->setAutoConnectInterval(1500);
+    DesktopRun app;
+    // The gimbal comes later, from the tests.
+    app.withGimbal = false;
+    app.autoConnectIntervalMs = 1500;
+    app.prepare = [&] {
         // A device another program holds, in the extra-ports setting.
         run.held = std::make_unique<PseudoTerminal>();
         run.holder = std::make_unique<QSerialPort>();
         run.holder->setPortName(run.held->slavePath());
         if (!run.holder->open(QIODevice::ReadWrite)) {
             std::fprintf(stderr, "FAIL: could not hold the device\n");
-            ++failures;
+            return false;
         }
         QSettings store(v_serialport::settingsOrganisation(), v_serialport::settingsApplication());
         store.setValue(v_serialport::extraPortsSettingsKey(), QStringList{run.held->slavePath()});
-        if (QObject *startup = engine.rootObjects().value(0)->findChild<QObject *>(QStringLiteral("screenStartup")))
+        if (QObject *startup = app.engine()->rootObjects().value(0)->findChild<QObject *>(
+                QStringLiteral("screenStartup")))
             startup->setProperty("_search_timeout", 6000);
-        QTimer::singleShot(0, [&] {
-            failures += QTest::qExec(new UiDesktop, argc, argv);
-            QCoreApplication::exit(0);
-        });
+        return true;
     };
-
-    const int code = runOstraDesktop(argc, argv, hooks);
+    const int failures = app.exec(argc, argv, DesktopRun::Point::Started, [&] {
+        run.engine = app.engine();
+        run.session = app.session();
+        run.serial = app.serial();
+        return QTest::qExec(new UiDesktop, argc, argv);
+    });
     run.sim.reset();
     run.holder.reset();
     run.held.reset();
-    if (code != 0) {
-        std::fprintf(stderr, "FAIL: exit code %d\n", code);
-        ++failures;
-    }
     std::printf("%s: desktop end-to-end run\n", failures ? "FAIL" : "PASS");
     return failures ? 1 : 0;
 }

@@ -4,10 +4,10 @@
 // elsewhere, another settings tab, another main screen), Escape writes
 // nothing, signs survive, and the accelerometer tuning never leaves the
 // gimbal in tuning.
-#include "app/Startup.h"
 #include "links/v_serialport.h"
 #include "session/messagesManager.h"
 #include "sim/GimbalSimulator.h"
+#include "support/DesktopRun.h"
 #include "support/UiDriver.h"
 #include "SettingsPageDriver.h"
 
@@ -274,42 +274,17 @@ private slots:
 
 int main(int argc, char *argv[])
 {
-    int failures = 0;
-    StartupHooks hooks;
-    std::unique_ptr<GimbalSimulator> sim;
-    hooks.beforeExec = [&](QQmlApplicationEngine &engine, const QList<QObject *> &backend) {
-        run.engine = &engine;
-        for (QObject *o : backend) {
-            if (auto *s = qobject_cast<messagesManager *>(o))
-                run.session = s;
-            if (auto *p = qobject_cast<v_serialport *>(o))
-                run.serial = p;
-        }
-        if (run.serial)
-            run.serial->setAutoConnectInterval(2500);
-        SimConfig config;
-        config.serial = true;
-        config.registerExtraPort = true;
-        config.timing.stepMs = 300;
-        // The model that offers the accelerometer tuning.
-        config.model.systemId = 0x44;
-        sim = std::make_unique<GimbalSimulator>();
-        QString error;
-        if (!sim->start(config, &error)) {
-            std::fprintf(stderr, "FAIL: virtual gimbal: %s\n", qPrintable(error));
-            ++failures;
-        }
-        run.sim = sim.get();
-        QTimer::singleShot(0, [&] {
-            failures += QTest::qExec(new UiEditors, QCoreApplication::arguments());
-            QCoreApplication::exit(0);
-        });
-    };
-    const int code = runOstraDesktop(argc, argv, hooks);
-    if (sim)
-        sim->stop();
-    if (code != 0)
-        ++failures;
+    DesktopRun app;
+    app.gimbal.timing.stepMs = 300;
+    // The model that offers the accelerometer tuning.
+    app.gimbal.model.systemId = 0x44;
+    const int failures = app.exec(argc, argv, DesktopRun::Point::Started, [&] {
+        run.engine = app.engine();
+        run.session = app.session();
+        run.serial = app.serial();
+        run.sim = app.sim();
+        return QTest::qExec(new UiEditors, QCoreApplication::arguments());
+    });
     return failures ? 1 : 0;
 }
 

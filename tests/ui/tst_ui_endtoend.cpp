@@ -3,10 +3,10 @@
 // splash finds the gimbal, the device screen offers it, CONNECT opens the
 // dashboard, parameters load, the status bar shows the gimbal's state, a
 // silent gimbal is reported, and closing quits shortly after.
-#include "app/Startup.h"
 #include "links/v_serialport.h"
 #include "session/messagesManager.h"
 #include "sim/GimbalSimulator.h"
+#include "support/DesktopRun.h"
 #include "support/UiDriver.h"
 
 #include <QCoreApplication>
@@ -228,46 +228,20 @@ private slots:
 
 int main(int argc, char *argv[])
 {
-    int failures = 0;
-    StartupHooks hooks;
-    std::unique_ptr<GimbalSimulator> sim;
-    hooks.beforeExec = [&](QQmlApplicationEngine &engine, const QList<QObject *> &backend) {
-        run.engine = &engine;
-        for (QObject *o : backend) {
-            if (auto *s = qobject_cast<messagesManager *>(o))
-                run.session = s;
-            if (auto *p = qobject_cast<v_serialport *>(o))
-                run.serial = p;
-        }
-        // Ports the system lists come first in the scan and stay silent here;
-        // a shorter time per port keeps the search quick.
-        if (run.serial)
-            run.serial->setAutoConnectInterval(2500);
-        SimConfig config;
-        config.serial = true;
-        config.registerExtraPort = true;
-        sim = std::make_unique<GimbalSimulator>();
-        QString error;
-        if (!sim->start(config, &error)) {
-            std::fprintf(stderr, "FAIL: virtual gimbal: %s\n", qPrintable(error));
-            ++failures;
-        }
-        run.sim = sim.get();
-        QTimer::singleShot(0, [&] {
-            UiEndToEnd test;
-            failures += QTest::qExec(&test, argc, argv);
-            if (!run.closeRequested)
-                QCoreApplication::exit(3);
-        });
-    };
-
-    const int code = runOstraDesktop(argc, argv, hooks);
+    DesktopRun app;
+    int failures = app.exec(argc, argv, DesktopRun::Point::Started, [&] {
+        run.engine = app.engine();
+        run.session = app.session();
+        run.serial = app.serial();
+        run.sim = app.sim();
+        UiEndToEnd test;
+        const int failed = QTest::qExec(&test, argc, argv);
+        app.closeRequested = run.closeRequested;
+        return failed;
+    });
     const qint64 closeMs = run.closeRequested ? run.sinceClose.elapsed() : -1;
-    if (sim)
-        sim->stop();
-
-    if (code != 0) {
-        std::fprintf(stderr, "FAIL: exit code %d\n", code);
+    if (!run.closeRequested) {
+        std::fprintf(stderr, "FAIL: the window was never closed\n");
         ++failures;
     }
     // The quit follows the stream stop without a fixed wait.

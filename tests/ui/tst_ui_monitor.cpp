@@ -3,11 +3,11 @@
 // (in-process, offscreen) against the virtual gimbal on a pseudo-terminal and
 // a local release server. The stored "[Auto check]" preference is checked on a
 // second start: this program runs itself again with the same home folder.
-#include "app/Startup.h"
 #include "links/v_serialport.h"
 #include "session/messagesManager.h"
 #include "settings/ServiceConfig.h"
 #include "sim/GimbalSimulator.h"
+#include "support/DesktopRun.h"
 #include "support/LocalHttpServer.h"
 #include "support/UiDriver.h"
 
@@ -126,18 +126,8 @@ protected:
     {
         ui = std::make_unique<UiDriver>(*run.engine);
         QVERIFY(ui->isValid());
-        QVERIFY2(UiDriver::waitFor([&] { return !ui->eval("mainWindow.is_flashing").toBool(); }, 30000),
-                 "no gimbal found");
-        QVERIFY(UiDriver::waitFor(
-            [&] {
-                return ui->isShown("deviceConnectButton") && ui->read("screenDeviceSelect", "scale").toDouble() == 1.0
-                    && ui->read("deviceConnectButton", "enabled").toBool();
-            },
-            10000));
-        QVERIFY(ui->click("deviceConnectButton"));
-        QVERIFY(UiDriver::waitFor([&] { return ui->eval("mainDashboard.scale").toDouble() == 1.0; }, 10000));
-        QVERIFY2(UiDriver::waitFor([&] { return ui->eval("mainDashboard.progressBar.done").toBool(); }, 20000),
-                 "parameters never finished");
+        QVERIFY2(DesktopRun::reach(*ui, DesktopRun::Point::ParametersReady),
+                 "never reached the dashboard with all parameters");
     }
 
     QString dialogTitle(const QString &dialog) { return ui->eval(dialog + "._title").toString(); }
@@ -419,65 +409,41 @@ int main(int argc, char *argv[])
     const bool second = argc > 1 && QByteArray(argv[argc - 1]) == "--second-start";
     if (second)
         --argc;
-    int failures = 0;
-    StartupHooks hooks;
-    std::unique_ptr<GimbalSimulator> sim;
+    DesktopRun app;
     std::unique_ptr<LocalHttpServer> server;
-    hooks.beforeExec = [&](QQmlApplicationEngine &engine, const QList<QObject *> &backend) {
-        run.engine = &engine;
-        for (QObject *o : backend) {
-            if (auto *s = qobject_cast<messagesManager *>(o))
-                run.session = s;
-            if (auto *p = qobject_cast<v_serialport *>(o))
-                run.serial = p;
-        }
-        if (run.serial)
-            run.serial->setAutoConnectInterval(2500);
+    app.prepare = [&] {
         server = std::make_unique<LocalHttpServer>();
         if (!server->listen()) {
             std::fprintf(stderr, "FAIL: no local server\n");
-            ++failures;
+            return false;
         }
         serveNewerRelease(*server);
-        run.server = server.get();
         setService("ReleasesApiBase", server->baseUrl() + "/repos/");
         setService("RepositoryOwner", "Korvel/");
         setService("ReachabilityProbe", server->baseUrl() + "/");
-
-        SimConfig config;
-        config.serial = true;
-        config.registerExtraPort = true;
-        sim = std::make_unique<GimbalSimulator>();
-        QString error;
-        if (!sim->start(config, &error)) {
-            std::fprintf(stderr, "FAIL: virtual gimbal: %s\n", qPrintable(error));
-            ++failures;
-        }
-        sim->gimbal()->parameters().setValue(kJoyAxisIndex, kJoyAxisStart);
-        run.sim = sim.get();
-        QTimer::singleShot(0, [&] {
-            if (second)
-                failures += QTest::qExec(new UiSecondStart, argc, argv);
-            else
-                failures += QTest::qExec(new UiMonitor, argc, argv);
-            // Script errors while the window goes away (the quit follows the close).
-            qInstallMessageHandler(recordShutdownErrors);
-            QLoggingCategory::setFilterRules(QStringLiteral("*.warning=true"));
-            run.watchShutdown = true;
-            if (!run.closeRequested)
-                QCoreApplication::exit(3);
-        });
+        app.sim()->gimbal()->parameters().setValue(kJoyAxisIndex, kJoyAxisStart);
+        return true;
     };
-
-    const int code = runOstraDesktop(argc, argv, hooks);
+    int failures = app.exec(argc, argv, DesktopRun::Point::Started, [&] {
+        run.engine = app.engine();
+        run.session = app.session();
+        run.serial = app.serial();
+        run.server = server.get();
+        run.sim = app.sim();
+        int failed = 0;
+        if (second)
+            failed = QTest::qExec(new UiSecondStart, argc, argv);
+        else
+            failed = QTest::qExec(new UiMonitor, argc, argv);
+        // Script errors while the window goes away (the quit follows the close).
+        qInstallMessageHandler(recordShutdownErrors);
+        QLoggingCategory::setFilterRules(QStringLiteral("*.warning=true"));
+        run.watchShutdown = true;
+        app.closeRequested = run.closeRequested;
+        return failed + (run.closeRequested ? 0 : 1);
+    });
     run.watchShutdown = false;
     qInstallMessageHandler(nullptr);
-    if (sim)
-        sim->stop();
-    if (code != 0) {
-        std::fprintf(stderr, "FAIL: exit code %d\n", code);
-        ++failures;
-    }
     for (const QString &e : run.shutdownScriptErrors) {
         std::fprintf(stderr, "FAIL: at shutdown: %s\n", qPrintable(e));
         ++failures;

@@ -5,12 +5,12 @@
 // a fresh store; playback drives the gimbal's attitude (10° of tilt
 // included, sent in degrees); leaving the page gives the gimbal its input
 // back; a short time-lapse runs its steps and ends in "Timelapse done !!!".
-#include "app/Startup.h"
 #include "links/v_serialport.h"
 #include "playback/playback_file.h"
 #include "session/messagesManager.h"
 #include "sim/GimbalSimulator.h"
 #include "sim/ParameterSet.h"
+#include "support/DesktopRun.h"
 #include "support/UiDriver.h"
 
 #include <QCoreApplication>
@@ -343,16 +343,9 @@ private slots:
 
 int main(int argc, char *argv[])
 {
-    int failures = 0;
-    StartupHooks hooks;
-    hooks.beforeExec = [&](QQmlApplicationEngine &engine, const QList<QObject *> &backend) {
-        run.engine = &engine;
-        for (QObject *o : backend) {
-            if (auto *s = qobject_cast<messagesManager *>(o))
-                run.session = s;
-            if (auto *p = qobject_cast<v_serialport *>(o))
-                p->setAutoConnectInterval(2500);
-        }
+    DesktopRun app;
+    app.gimbal.timing.heartbeatMs = 250;
+    app.prepare = [&] {
         // A run killed in time-lapse input: the record says to restore the joystick input.
         QSettings store(v_serialport::settingsOrganisation(), v_serialport::settingsApplication());
         store.setValue("RC_Params/changed", "true");
@@ -363,28 +356,16 @@ int main(int argc, char *argv[])
         // The gimbal it was taken from: the virtual gimbal's model code and unique id.
         store.setValue("RC_Params/gimbal", "58/12599 - 20753 - 67 - 8249 - 22617 - 38");
         store.sync();
-
-        SimConfig config;
-        config.serial = true;
-        config.registerExtraPort = true;
-        config.timing.heartbeatMs = 250;
-        run.sim = std::make_unique<GimbalSimulator>();
-        QString error;
-        if (!run.sim->start(config, &error)) {
-            std::fprintf(stderr, "FAIL: virtual gimbal: %s\n", qPrintable(error));
-            ++failures;
-        }
-        run.sim->gimbal()->changeParameter(kRadioType, 9);
-        QTimer::singleShot(0, [&] {
-            failures += QTest::qExec(new UiMotion, argc, argv);
-            QCoreApplication::exit(0);
-        });
+        app.sim()->gimbal()->changeParameter(kRadioType, 9);
+        return true;
     };
-
-    const int code = runOstraDesktop(argc, argv, hooks);
+    const int failures = app.exec(argc, argv, DesktopRun::Point::Started, [&] {
+        run.engine = app.engine();
+        run.session = app.session();
+        run.sim = app.takeSim();
+        return QTest::qExec(new UiMotion, argc, argv);
+    });
     run.sim.reset();
-    if (code != 0)
-        ++failures;
     std::printf("%s: replay and time-lapse end-to-end run\n", failures ? "FAIL" : "PASS");
     return failures ? 1 : 0;
 }

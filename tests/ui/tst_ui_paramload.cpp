@@ -2,11 +2,11 @@
 // parameters: the progress bar stops short of full, the status area names
 // the two in words, and RETRY, once the gimbal answers again, reads every
 // value and puts the notice away.
-#include "app/Startup.h"
 #include "links/v_serialport.h"
 #include "session/messagesManager.h"
 #include "sim/GimbalSimulator.h"
 #include "sim/ParameterSet.h"
+#include "support/DesktopRun.h"
 #include "support/UiDriver.h"
 
 #include <QCoreApplication>
@@ -103,42 +103,17 @@ private slots:
 
 int main(int argc, char *argv[])
 {
-    int failures = 0;
-    StartupHooks hooks;
-    std::unique_ptr<GimbalSimulator> sim;
-    hooks.beforeExec = [&](QQmlApplicationEngine &engine, const QList<QObject *> &backend) {
-        run.engine = &engine;
-        for (QObject *o : backend) {
-            if (auto *s = qobject_cast<messagesManager *>(o))
-                run.session = s;
-            if (auto *p = qobject_cast<v_serialport *>(o))
-                run.serial = p;
-        }
-        if (run.serial)
-            run.serial->setAutoConnectInterval(2500);
-        SimConfig config;
-        config.serial = true;
-        config.registerExtraPort = true;
-        for (const QString &name : kSilent)
-            config.faults.unansweredParams.insert(ParameterSet::indexOf(name));
-        sim = std::make_unique<GimbalSimulator>();
-        QString error;
-        if (!sim->start(config, &error)) {
-            std::fprintf(stderr, "FAIL: virtual gimbal: %s\n", qPrintable(error));
-            ++failures;
-        }
-        run.sim = sim.get();
-        QTimer::singleShot(0, [&] {
-            UiParamLoad test;
-            failures += QTest::qExec(&test, argc, argv);
-            QCoreApplication::exit(0);
-        });
-    };
-    const int code = runOstraDesktop(argc, argv, hooks);
-    if (sim)
-        sim->stop();
-    if (code != 0)
-        ++failures;
+    DesktopRun app;
+    for (const QString &name : kSilent)
+        app.gimbal.faults.unansweredParams.insert(ParameterSet::indexOf(name));
+    const int failures = app.exec(argc, argv, DesktopRun::Point::Started, [&] {
+        run.engine = app.engine();
+        run.session = app.session();
+        run.serial = app.serial();
+        run.sim = app.sim();
+        UiParamLoad test;
+        return QTest::qExec(&test, argc, argv);
+    });
     return failures ? 1 : 0;
 }
 

@@ -3,12 +3,12 @@
 // profile service: saving, the change preview and loading, an unreadable
 // profile, import, delete, export, the cloud view and the predefined
 // profiles of the Wren U, driven by mouse and keys.
-#include "app/Startup.h"
 #include "firmware/FirmwareList.h"
 #include "links/v_serialport.h"
 #include "session/messagesManager.h"
 #include "session/ParameterTable.h"
 #include "sim/GimbalSimulator.h"
+#include "support/DesktopRun.h"
 #include "support/LocalHttpServer.h"
 #include "support/StoreTestEnv.h"
 #include "support/TestEnv.h"
@@ -167,14 +167,10 @@ private slots:
         ui = std::make_unique<UiDriver>(*run.engine);
         QVERIFY(ui->isValid());
         QVERIFY(run.session && run.sim && run.server && run.firmware);
-        QVERIFY2(UiDriver::waitFor([&] { return !ui->eval("mainWindow.is_flashing").toBool(); }, 30000),
-                 "no gimbal found");
+        QVERIFY2(DesktopRun::reach(*ui, DesktopRun::Point::Found), "no gimbal found");
         QVERIFY(waitShown("screenDeviceSelect"));
         QVERIFY(UiDriver::waitFor([&] { return ui->read("deviceModelName", "text").toString() == "WREN U"; }, 5000));
-        QVERIFY(ui->click("deviceConnectButton"));
-        QVERIFY(UiDriver::waitFor([&] { return ui->eval("mainDashboard.scale").toDouble() == 1.0; }, 5000));
-        QVERIFY2(UiDriver::waitFor([&] { return ui->eval("mainDashboard.progressBar.done").toBool(); }, 20000),
-                 "parameters never finished");
+        QVERIFY2(DesktopRun::reach(*ui, DesktopRun::Point::ParametersReady), "parameters never finished");
         QVERIFY(UiDriver::waitFor([&] { return !ui->eval("mainDashboard.pageLoader.item === null").toBool(); }, 3000));
 
         // A firmware package for this gimbal's firmware holding a default
@@ -565,7 +561,6 @@ private slots:
 
 int main(int argc, char *argv[])
 {
-    int failures = 0;
     // The service settings point at a loopback server whose port is fixed now,
     // before the application reads them.
     const quint16 port = freePort();
@@ -584,48 +579,26 @@ int main(int argc, char *argv[])
                     .toUtf8());
     }
 
-    StartupHooks hooks;
-    std::unique_ptr<GimbalSimulator> sim;
+    DesktopRun app;
     std::unique_ptr<LocalHttpServer> server;
-    hooks.beforeExec = [&](QQmlApplicationEngine &engine, const QList<QObject *> &backend) {
-        run.engine = &engine;
-        for (QObject *o : backend) {
-            if (auto *s = qobject_cast<messagesManager *>(o))
-                run.session = s;
-            if (auto *p = qobject_cast<v_serialport *>(o))
-                p->setAutoConnectInterval(2500);
-            if (auto *f = qobject_cast<FirmwareList *>(o))
-                run.firmware = f;
-        }
+    app.prepare = [&] {
         server = std::make_unique<LocalHttpServer>();
         if (!server->listen(port)) {
             std::fprintf(stderr, "FAIL: local profile service on port %u\n", unsigned(port));
-            ++failures;
+            return false;
         }
-        run.server = server.get();
-        SimConfig config;
-        config.serial = true;
-        config.registerExtraPort = true;
-        sim = std::make_unique<GimbalSimulator>();
-        QString error;
-        if (!sim->start(config, &error)) {
-            std::fprintf(stderr, "FAIL: virtual gimbal: %s\n", qPrintable(error));
-            ++failures;
-        }
-        run.sim = sim.get();
-        QTimer::singleShot(0, [&] {
-            failures += QTest::qExec(new UiProfiles, argc, argv);
-            if (!run.closeRequested)
-                QCoreApplication::exit(3);
-        });
+        return true;
     };
-    const int code = runOstraDesktop(argc, argv, hooks);
-    if (sim)
-        sim->stop();
-    if (code != 0) {
-        std::fprintf(stderr, "FAIL: exit code %d\n", code);
-        ++failures;
-    }
+    const int failures = app.exec(argc, argv, DesktopRun::Point::Started, [&] {
+        run.engine = app.engine();
+        run.session = app.session();
+        run.firmware = app.find<FirmwareList>();
+        run.server = server.get();
+        run.sim = app.sim();
+        const int failed = QTest::qExec(new UiProfiles, argc, argv);
+        app.closeRequested = run.closeRequested;
+        return failed + (run.closeRequested ? 0 : 1);
+    });
     return failures ? 1 : 0;
 }
 

@@ -5,7 +5,6 @@
 // no user action and its parameters read again, while it is away the status
 // bar and the gauges show no values; after the upgrade page's reopen failed,
 // CONNECT opens the port again.
-#include "app/Startup.h"
 #include "links/ReconnectPolicy.h"
 #include "links/v_serialport.h"
 #include "mavlink/MavlinkFrame.h"
@@ -14,6 +13,7 @@
 #include "sim/GimbalSimulator.h"
 #include "sim/ParameterSet.h"
 #include "sim/SerialTransport.h"
+#include "support/DesktopRun.h"
 #include "support/UiDriver.h"
 
 #include <QCoreApplication>
@@ -241,35 +241,21 @@ private slots:
 
 int main(int argc, char *argv[])
 {
-    int failures = 0;
     QTemporaryDir dir(qEnvironmentVariable("OSTRA_TEST_TMP", QDir::tempPath()) + "/reconnectXXXXXX");
-    StartupHooks hooks;
-    hooks.beforeExec = [&](QQmlApplicationEngine &engine, const QList<QObject *> &backend) {
-        run.engine = &engine;
-        for (QObject *o : backend) {
-            if (auto *s = qobject_cast<messagesManager *>(o))
-                run.session = s;
-            if (auto *p = qobject_cast<v_serialport *>(o))
-                run.serial = p;
-        }
+    DesktopRun app;
+    app.gimbal.serialLink = dir.filePath("ttyGIMBAL");
+    app.gimbal.timing.heartbeatMs = 200;
+    run.config = app.gimbal;
+    app.prepare = [&] {
+        run.engine = app.engine();
+        run.session = app.session();
+        run.serial = app.serial();
+        run.sim = app.takeSim();
         run.policy = qobject_cast<ReconnectPolicy *>(
-            engine.rootContext()->contextProperty("reconnectPolicy").value<QObject *>());
-        if (run.serial)
-            run.serial->setAutoConnectInterval(2500);
+            app.engine()->rootContext()->contextProperty("reconnectPolicy").value<QObject *>());
         if (run.session)
             QObject::connect(run.session, &messagesManager::isSystemConnectedChanged,
                              [](bool up) { run.connectedReports += up; });
-
-        run.config.serial = true;
-        run.config.registerExtraPort = true;
-        run.config.serialLink = dir.filePath("ttyGIMBAL");
-        run.config.timing.heartbeatMs = 200;
-        run.sim = std::make_unique<GimbalSimulator>();
-        QString error;
-        if (!run.sim->start(run.config, &error)) {
-            std::fprintf(stderr, "FAIL: virtual gimbal: %s\n", qPrintable(error));
-            ++failures;
-        }
         // Frames the gimbal sent while nobody had the device open, then silence.
         // Written here at once: the search starts with the first turn of the loop.
         run.sim->setSilent(true);
@@ -291,20 +277,13 @@ int main(int argc, char *argv[])
         if (queuedBytes(run.config.serialLink) < 60) {
             std::fprintf(stderr, "FAIL: nothing buffered in the device (%d bytes)\n",
                          queuedBytes(run.config.serialLink));
-            ++failures;
+            return false;
         }
-        QTimer::singleShot(0, [&] {
-            failures += QTest::qExec(new UiReconnect, argc, argv);
-            QCoreApplication::exit(0);
-        });
+        return true;
     };
-
-    const int code = runOstraDesktop(argc, argv, hooks);
+    const int failures = app.exec(argc, argv, DesktopRun::Point::Started,
+                                  [&] { return QTest::qExec(new UiReconnect, argc, argv); });
     run.sim.reset();
-    if (code != 0) {
-        std::fprintf(stderr, "FAIL: exit code %d\n", code);
-        ++failures;
-    }
     std::printf("%s: reconnect end-to-end run\n", failures ? "FAIL" : "PASS");
     return failures ? 1 : 0;
 }

@@ -3,11 +3,11 @@
 // by mouse and keys, their effect read back from the virtual gimbal (its
 // parameters, motors, reboots and receive log) and from what the screens show.
 // Run with --mavlink1 it connects a version-1 gimbal and checks its menu.
-#include "app/Startup.h"
 #include "links/v_serialport.h"
 #include "session/messagesManager.h"
 #include "settings/ServiceConfig.h"
 #include "sim/GimbalSimulator.h"
+#include "support/DesktopRun.h"
 #include "support/UiDriver.h"
 #include "SettingsPageDriver.h"
 
@@ -539,46 +539,21 @@ int main(int argc, char *argv[])
     if (run.mavlink1)
         args << QStringLiteral("connectsAndOpensTheSettingsPage") << QStringLiteral("menuFollowsTheProtocolVersion");
 
-    int failures = 0;
-    StartupHooks hooks;
-    std::unique_ptr<GimbalSimulator> sim;
-    hooks.beforeExec = [&](QQmlApplicationEngine &engine, const QList<QObject *> &backend) {
-        run.engine = &engine;
-        for (QObject *o : backend) {
-            if (auto *s = qobject_cast<messagesManager *>(o))
-                run.session = s;
-            if (auto *p = qobject_cast<v_serialport *>(o))
-                run.serial = p;
-        }
-        if (run.serial)
-            run.serial->setAutoConnectInterval(2500);
-        SimConfig config;
-        config.serial = true;
-        config.registerExtraPort = true;
-        if (run.mavlink1 && !GimbalModel::find(QStringLiteral("dunlin"), &config.model))
-            ++failures;
-        // The gimbal's own procedures, shortened.
-        config.timing.stepMs = 300;
-        config.timing.autoTuneMs = 1000;
-        config.timing.homeSearchMs = 1000;
-        config.timing.motorCalibMs = 1000;
-        sim = std::make_unique<GimbalSimulator>();
-        QString error;
-        if (!sim->start(config, &error)) {
-            std::fprintf(stderr, "FAIL: virtual gimbal: %s\n", qPrintable(error));
-            ++failures;
-        }
-        run.sim = sim.get();
-        QTimer::singleShot(0, [&] {
-            failures += QTest::qExec(new UiTuning, args);
-            QCoreApplication::exit(0);
-        });
-    };
-    const int code = runOstraDesktop(argc, argv, hooks);
-    if (sim)
-        sim->stop();
-    if (code != 0)
-        ++failures;
+    DesktopRun app;
+    if (run.mavlink1 && !GimbalModel::find(QStringLiteral("dunlin"), &app.gimbal.model))
+        return 1;
+    // The gimbal's own procedures, shortened.
+    app.gimbal.timing.stepMs = 300;
+    app.gimbal.timing.autoTuneMs = 1000;
+    app.gimbal.timing.homeSearchMs = 1000;
+    app.gimbal.timing.motorCalibMs = 1000;
+    const int failures = app.exec(argc, argv, DesktopRun::Point::Started, [&] {
+        run.engine = app.engine();
+        run.session = app.session();
+        run.serial = app.serial();
+        run.sim = app.sim();
+        return QTest::qExec(new UiTuning, args);
+    });
     return failures ? 1 : 0;
 }
 

@@ -7,13 +7,13 @@
 // after the flash, a firmware package with its change log and profile, the
 // local release list with its refresh and its flash dialog, and a camera
 // module image.
-#include "app/Startup.h"
 #include "firmware/updateCamera.h"
 #include "firmware/updatefw.h"
 #include "links/v_serialport.h"
 #include "session/messagesManager.h"
 #include "settings/ServiceConfig.h"
 #include "sim/GimbalSimulator.h"
+#include "support/DesktopRun.h"
 #include "support/HexFixtures.h"
 #include "support/LocalHttpServer.h"
 #include "support/TestEnv.h"
@@ -237,14 +237,9 @@ private slots:
         });
         QSettings().setValue(ServiceConfig::group() + "/ReleasesApiBase", run.http->baseUrl() + "/repos/");
 
-        QVERIFY2(UiDriver::waitFor([&] { return !ui->eval("mainWindow.is_flashing").toBool(); }, 30000),
-                 "no gimbal found");
+        QVERIFY2(DesktopRun::reach(*ui, DesktopRun::Point::Found), "no gimbal found");
         QVERIFY(UiDriver::waitFor([&] { return ui->read("deviceModelName", "text").toString() == "WREN U"; }, 5000));
-        // The device screen scales in; a click before it is in place misses.
-        QVERIFY(UiDriver::waitFor(
-            [&] { return ui->item("screenDeviceSelect") && ui->item("screenDeviceSelect")->scale() == 1.0; }, 5000));
-        QVERIFY(press("deviceConnectButton"));
-        QVERIFY(UiDriver::waitFor([&] { return ui->eval("mainDashboard.scale").toDouble() == 1.0; }, 5000));
+        QVERIFY(DesktopRun::reach(*ui, DesktopRun::Point::Connected));
         QVERIFY(UiDriver::waitFor([&] { return run.session->paramsReadyToSet(); }, 30000));
     }
 
@@ -625,7 +620,6 @@ private slots:
 
 int main(int argc, char *argv[])
 {
-    int failures = 0;
     // The appcast address is read when the application starts: fix its port first.
     run.httpPort = freePort();
     {
@@ -636,62 +630,37 @@ int main(int argc, char *argv[])
         ini.setValue(ServiceConfig::group() + "/ReachabilityProbe",
                      QString("http://127.0.0.1:%1/probe").arg(run.httpPort));
     }
-    StartupHooks hooks;
-    std::unique_ptr<GimbalSimulator> sim;
+    DesktopRun app;
+    app.gimbal.camera = true;
     std::unique_ptr<LocalHttpServer> http;
-    hooks.beforeExec = [&](QQmlApplicationEngine &engine, const QList<QObject *> &backend) {
-        run.engine = &engine;
-        for (QObject *o : backend) {
-            if (auto *s = qobject_cast<messagesManager *>(o))
-                run.session = s;
-            if (auto *p = qobject_cast<v_serialport *>(o))
-                run.serial = p;
-            if (auto *f = qobject_cast<updatefw *>(o))
-                run.flasher = f;
-            if (auto *c = qobject_cast<updateCamera *>(o))
-                run.camera = c;
-        }
-        if (run.serial) {
-            run.serial->setAutoConnectInterval(2500);
-            // The bootloader-entry line sequence blocks; a pty has no lines to drive anyway.
-            run.serial->setLineSequenceStep(1);
-        }
-        if (run.flasher)
-            run.flasher->setSyncInterval(150);
+    app.prepare = [&] {
+        // The bootloader-entry line sequence blocks; a pty has no lines to drive anyway.
+        app.serial()->setLineSequenceStep(1);
+        if (auto *flasher = app.find<updatefw>())
+            flasher->setSyncInterval(150);
         http = std::make_unique<LocalHttpServer>();
         if (!http->listen(run.httpPort)) {
             std::fprintf(stderr, "FAIL: local HTTP server on port %u\n", run.httpPort);
-            ++failures;
+            return false;
         }
         http->routeBody("/probe", "ok");
-        run.http = http.get();
-        SimConfig config;
-        config.serial = true;
-        config.registerExtraPort = true;
-        config.camera = true;
-        sim = std::make_unique<GimbalSimulator>();
-        QString error;
-        if (!sim->start(config, &error)) {
-            std::fprintf(stderr, "FAIL: virtual gimbal: %s\n", qPrintable(error));
-            ++failures;
-        }
-        run.sim = sim.get();
-        // No stand-in for the reset lines, which a pty does not carry: the
-        // virtual gimbal enters its bootloader on the flasher's first
-        // synchronisation byte after a quiet spell, still streaming telemetry
-        // in front of the answer, as a gimbal without reset lines does.
-        QTimer::singleShot(0, [&] {
-            failures += QTest::qExec(new UiUpgrade, argc, argv);
-            QCoreApplication::exit(0);
-        });
+        return true;
     };
-
-    const int code = runOstraDesktop(argc, argv, hooks);
-    if (sim)
-        sim->stop();
+    // No stand-in for the reset lines, which a pty does not carry: the
+    // virtual gimbal enters its bootloader on the flasher's first
+    // synchronisation byte after a quiet spell, still streaming telemetry
+    // in front of the answer, as a gimbal without reset lines does.
+    const int failures = app.exec(argc, argv, DesktopRun::Point::Started, [&] {
+        run.engine = app.engine();
+        run.session = app.session();
+        run.serial = app.serial();
+        run.flasher = app.find<updatefw>();
+        run.camera = app.find<updateCamera>();
+        run.sim = app.sim();
+        run.http = http.get();
+        return QTest::qExec(new UiUpgrade, argc, argv);
+    });
     http.reset();
-    if (code != 0)
-        ++failures;
     std::printf("%s: upgrade screens end to end\n", failures ? "FAIL" : "PASS");
     return failures ? 1 : 0;
 }

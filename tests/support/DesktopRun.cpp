@@ -1,0 +1,157 @@
+#include "support/DesktopRun.h"
+
+#include "links/v_serialport.h"
+#include "session/messagesManager.h"
+#include "sim/GimbalSimulator.h"
+#include "support/UiDriver.h"
+
+#include <QCoreApplication>
+#include <QQuickItem>
+#include <QTimer>
+
+#include <cstdio>
+
+namespace {
+
+const char *pointName(DesktopRun::Point point)
+{
+    switch (point) {
+    case DesktopRun::Point::Started:
+        return "the start";
+    case DesktopRun::Point::Found:
+        return "a gimbal found";
+    case DesktopRun::Point::Connected:
+        return "the dashboard";
+    case DesktopRun::Point::ParametersReady:
+        return "every parameter loaded";
+    }
+    return "?";
+}
+
+} // namespace
+
+DesktopRun::DesktopRun()
+{
+    gimbal.serial = true;
+    gimbal.registerExtraPort = true;
+}
+
+DesktopRun::~DesktopRun()
+{
+    if (m_sim)
+        m_sim->stop();
+    if (m_process.state() != QProcess::NotRunning) {
+        m_process.terminate();
+        if (!m_process.waitForFinished(5000)) {
+            m_process.kill();
+            m_process.waitForFinished(5000);
+        }
+    }
+}
+
+messagesManager *DesktopRun::session() const
+{
+    return find<messagesManager>();
+}
+
+v_serialport *DesktopRun::serial() const
+{
+    return find<v_serialport>();
+}
+
+bool DesktopRun::startGimbal()
+{
+    if (!withGimbal)
+        return true;
+    if (gimbalInOwnProcess) {
+        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_process.start(QStringLiteral(OSTRA_BINARY_DIR "/ostra-gimbal-sim"),
+                        QStringList{QStringLiteral("--serial"), QStringLiteral("--register-extra-port")}
+                            + gimbalArguments);
+        // It prints its port once the port is open and registered.
+        if (!m_process.waitForStarted(5000) || !m_process.waitForReadyRead(10000)) {
+            std::fprintf(stderr, "FAIL: the virtual gimbal's process did not start\n");
+            return false;
+        }
+        return true;
+    }
+    m_sim = std::make_unique<GimbalSimulator>();
+    QString error;
+    if (!m_sim->start(gimbal, &error)) {
+        std::fprintf(stderr, "FAIL: virtual gimbal: %s\n", qPrintable(error));
+        return false;
+    }
+    return true;
+}
+
+int DesktopRun::exec(int argc, char *argv[], Point point, const std::function<int()> &tests)
+{
+    int failures = 0;
+    StartupHooks startup = hooks;
+    startup.beforeExec = [&](QQmlApplicationEngine &engine, const QList<QObject *> &backend) {
+        m_engine = &engine;
+        m_backend = backend;
+        if (v_serialport *port = serial())
+            port->setAutoConnectInterval(autoConnectIntervalMs);
+        else
+            ++failures;
+        const bool ready = startGimbal() && (!prepare || prepare());
+        if (!ready)
+            ++failures;
+        QTimer::singleShot(0, [&, ready] {
+            UiDriver ui(*m_engine);
+            if (!ready) {
+                // Nothing to test against.
+            } else if (!reach(ui, point)) {
+                std::fprintf(stderr, "FAIL: the run never reached %s\n", pointName(point));
+                ++failures;
+            } else {
+                failures += tests();
+            }
+            if (!closeRequested)
+                QCoreApplication::exit(0);
+        });
+    };
+    m_exitCode = runOstraDesktop(argc, argv, startup);
+    if (m_sim)
+        m_sim->stop();
+    if (m_exitCode != 0) {
+        std::fprintf(stderr, "FAIL: exit code %d\n", m_exitCode);
+        ++failures;
+    }
+    return failures;
+}
+
+bool DesktopRun::reach(UiDriver &ui, Point point)
+{
+    if (point == Point::Started)
+        return true;
+    const auto onDashboard = [&] { return ui.eval("mainDashboard.scale").toDouble() == 1.0; };
+    // The splash ends once the serial scan has found the gimbal (the scan may
+    // try the system's silent ports first); the device screen then names it.
+    if (!UiDriver::waitFor([&] { return !ui.eval("mainWindow.is_flashing").toBool(); }, 40000))
+        return false;
+    const auto offered = [&] { return !ui.read(QStringLiteral("deviceModelName"), "text").toString().isEmpty(); };
+    if (!UiDriver::waitFor([&] { return onDashboard() || offered(); }, 15000))
+        return false;
+    if (point == Point::Found)
+        return true;
+    if (!onDashboard()) {
+        // The device screen scales in over 300 ms: press CONNECT once it is whole.
+        if (!UiDriver::waitFor(
+                [&] {
+                    QQuickItem *screen = ui.item(QStringLiteral("screenDeviceSelect"));
+                    return screen && screen->scale() == 1.0 && ui.isShown(QStringLiteral("deviceConnectButton"))
+                        && ui.read(QStringLiteral("deviceConnectButton"), "enabled").toBool() && offered();
+                },
+                15000))
+            return false;
+        if (!ui.click(QStringLiteral("deviceConnectButton")))
+            return false;
+        if (!UiDriver::waitFor(onDashboard, 15000))
+            return false;
+    }
+    if (point == Point::Connected)
+        return true;
+    return UiDriver::waitFor([&] { return ui.eval("mainDashboard.progressBar.done").toBool(); }, 30000);
+}
