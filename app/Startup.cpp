@@ -20,7 +20,6 @@
 #include "links/ReconnectPolicy.h"
 #include "links/tcpSocketConnection.h"
 #include "links/v_serialport.h"
-#include "mavlink/TlogReader.h"
 #include "playback/playback_file.h"
 #include "profiles/AutoUpdate_DefaultProfiles.h"
 #include "profiles/DownloadManager.h"
@@ -228,10 +227,10 @@ int runOstraDesktop(int argc, char *argv[], const StartupHooks &hooks)
             return options.exitCode;
         }
         // A recording that cannot be played is said before any window opens.
-        TlogReader recording;
-        if (!options.replayFile.isEmpty() && !recording.open(options.replayFile)) {
-            std::fprintf(stderr, "%s: %s\n", qPrintable(QCoreApplication::applicationName()),
-                         qPrintable(recording.errorString()));
+        const QString unplayable = options.replayFile.isEmpty() ? QString()
+                                                                : SessionReplay::unplayable(options.replayFile);
+        if (!unplayable.isEmpty()) {
+            std::fprintf(stderr, "%s: %s\n", qPrintable(QCoreApplication::applicationName()), qPrintable(unplayable));
             return 2;
         }
     }

@@ -141,6 +141,12 @@ QString SessionReplay::recordedAt() const
     return QDateTime::fromMSecsSinceEpoch(us / 1000).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
 
+QString SessionReplay::unplayable(const QString &path)
+{
+    TlogReader reader;
+    return reader.open(path) ? QString() : reader.errorString();
+}
+
 bool SessionReplay::open(const QString &pathOrUrl)
 {
     const QString path = fileUrlToLocalPath(pathOrUrl);

@@ -69,6 +69,8 @@ public:
     // Records fed to the session so far (from the start or the last seek).
     int nextRecord() const { return m_next; }
 
+    // Why the file cannot be played; empty for a recording.
+    static QString unplayable(const QString &path);
     // "m:ss", or "h:mm:ss" from an hour on.
     static QString clockText(qint64 ms);
 
