@@ -5,8 +5,10 @@ target_link_libraries(tst_ui_qml PRIVATE Qt5::QuickTest)
 target_compile_definitions(tst_ui_qml PRIVATE QUICK_TEST_SOURCE_DIR="${CMAKE_CURRENT_LIST_DIR}/qml")
 
 
-# Not a test: saves pictures of the main screens (see tools/screenshots.sh).
-add_executable(ui_screenshots ${CMAKE_CURRENT_LIST_DIR}/ui_screenshots.cpp)
+# Not a test: saves pictures of the screens (see tools/screenshots.sh); one
+# source file per screen area, each adding itself.
+file(GLOB _shots CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/screenshots/*.cpp)
+add_executable(ui_screenshots ${_shots})
 target_link_libraries(ui_screenshots PRIVATE ostra_testsupport)
 
 # The tuning screens against a version-1 gimbal: its menu has no MOTOR entry.

@@ -1,0 +1,89 @@
+// Upgrade screens: the release list, the manual page mid-flash, and the
+// latest-firmware dialog in the states a user meets. Last of all: the flash
+// is left failed, the gimbal in its bootloader.
+#include "ShotAreas.h"
+#include "ShotRig.h"
+
+#include "firmware/updatefw.h"
+#include "sim/GimbalSimulator.h"
+#include "support/HexFixtures.h"
+#include "support/TestEnv.h"
+
+#include <QDir>
+#include <QFile>
+#include <QStandardPaths>
+#include <QUrl>
+
+namespace {
+
+void upgradeShots(ShotRig &rig)
+{
+    UiDriver &ui = rig.ui();
+    GimbalSimulator &sim = rig.sim();
+    updatefw *flasher = rig.flasher();
+    if (!rig.expect(flasher != nullptr, "the flasher"))
+        return;
+    // No stand-in for the reset lines: the gimbal enters its bootloader on the
+    // flasher's first synchronisation byte.
+    const GimbalModel &m = sim.gimbal()->model();
+    const QString repo = QStandardPaths::standardLocations(QStandardPaths::AppLocalDataLocation).value(0)
+        + "/user_firmware/WrenU-Firmware/";
+    const QString hex = TestEnv::tempRoot() + "/shots-firmware.hex";
+    HexFixtures::srecCatHex({{0x08000000, HexFixtures::pattern(200 * 1024, 3)}}, hex, nullptr);
+    const QStringList releases = {
+        QString("v%1.%2.%3_Official_2024-01-10").arg(m.firmwareX).arg(m.firmwareY).arg(m.firmwareZ),
+        QString("v%1.%2.0_Beta_2024-03-02").arg(m.firmwareX).arg(m.firmwareY + 2),
+        QString("v%1.%2.0_Official_2023-06-20").arg(m.firmwareX).arg(m.firmwareY - 1)};
+    for (const QString &r : releases) {
+        QDir().mkpath(repo + r);
+        QFile::copy(hex, repo + r + "/fw.hex");
+    }
+
+    // The latest-firmware dialog in the states a user meets, without a release server.
+    rig.openPage("menuUpgrade", "screenUpgrade");
+    const QStringList states = {"ask_4_download", "downloading", "downloaded", "checking_failed_no_internet",
+                                "checking_failed"};
+    ui.eval("usr_dialog_check_latest_firmware._latest = [7, 10, 0];"
+            "usr_dialog_check_latest_firmware._notes = '- Smoother pan follow\\n- Faster start-up\\n- Fixes'");
+    for (const QString &state : states) {
+        rig.atEverySize(
+            "dialog-latest-firmware-" + state,
+            [&] {
+                return ui.eval("usr_dialog_check_latest_firmware.isOpen").toBool()
+                    && ui.eval("usr_dialog_check_latest_firmware._state").toString() == state;
+            },
+            [&] {
+                ui.eval(QStringLiteral(
+                            "usr_dialog_check_latest_firmware._go('%1');"
+                            "if (!usr_dialog_check_latest_firmware.isOpen) usr_dialog_check_latest_firmware.open();"
+                            "usr_dialog_check_latest_firmware._progress = 42")
+                            .arg(state));
+            });
+    }
+    ui.eval("usr_dialog_check_latest_firmware.close()");
+    rig.expect(UiDriver::waitFor([&] { return !ui.eval("usr_dialog_check_latest_firmware.visible").toBool(); }, 3000),
+               "the latest-firmware dialog to close");
+
+    ui.eval("mainDashboard.pageLoader.item.openAuto()");
+    rig.atEverySize("6-upgrade-auto-list",
+                    [&] { return rig.shownInFull("screenUpgradeAuto") && ui.item("autoRow_2") != nullptr; });
+
+    ui.eval("mainDashboard.pageLoader.item.backToEntry(); mainDashboard.pageLoader.item.openManual()");
+    rig.expect(UiDriver::waitFor([&] { return rig.shownInFull("screenUpgradeManual"); }, 5000), "the manual upgrade");
+    ui.eval(QStringLiteral("mainDashboard.pageLoader.item.subLoader.item.fileAccepted('%1', '')")
+                .arg(QUrl::fromLocalFile(hex).toString()));
+    ui.eval("usr_dialog_confirm_upgrade.close()");
+    UiDriver::waitFor([&] { return !ui.eval("usr_dialog_confirm_upgrade.visible").toBool(); }, 3000);
+    ui.eval("mainDashboard.pageLoader.item.subLoader.item.upgrade()");
+    rig.expect(UiDriver::waitFor([&] { return flasher->progressBar() >= 30; }, 30000), "the flash to reach 30 %");
+    // Hold the flash where it is while the pictures are taken: a silent
+    // bootloader leaves it to the no-progress watch, where a NACK ends it at
+    // once after the retries.
+    sim.serial()->bootloader().setSilentAfterWrites(0);
+    rig.atEverySize("7-upgrade-manual-mid-flash", [&] { return rig.shownInFull("screenUpgradeManual"); });
+    sim.serial()->bootloader().setSilentAfterWrites(-1);
+}
+
+const bool upgrade = ShotAreas::add({"upgrade", 90, nullptr, &upgradeShots});
+
+} // namespace
