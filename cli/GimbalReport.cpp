@@ -1,12 +1,12 @@
 #include "cli/GimbalReport.h"
 
 #include "core/SharedState.h"
+#include "session/BatteryTelemetry.h"
 #include "session/GimbalIdentity.h"
+#include "session/ModeTelemetry.h"
 #include "session/messagesManager.h"
 
 #include <QJsonArray>
-
-#include <cmath>
 
 namespace {
 
@@ -39,23 +39,7 @@ double batteryVolts()
 {
     if (!GimbalIdentity::known(at(GimbalReport::kBatteryRaw)))
         return -1;
-    const double raw = at(GimbalReport::kBatteryRaw).toDouble();
-    const double volts = std::lround(raw) > 1000 ? raw / 1000 : raw;
-    return volts > 5 ? std::round(volts * 100) / 100 : -1;
-}
-
-QString modeText(int mode)
-{
-    switch (mode) {
-    case 1:
-        return QStringLiteral("LOCK");
-    case 2:
-        return QStringLiteral("FOLLOW");
-    case 3:
-        return QStringLiteral("MAPPING");
-    default:
-        return QStringLiteral("---");
-    }
+    return BatteryTelemetry::shownVolts(at(GimbalReport::kBatteryRaw).toDouble());
 }
 
 } // namespace
@@ -111,7 +95,7 @@ QJsonObject GimbalReport::info() const
     o.insert(QStringLiteral("modules"), modules);
     const double volts = batteryVolts();
     o.insert(QStringLiteral("battery"), volts < 0 ? QJsonValue() : QJsonValue(volts));
-    o.insert(QStringLiteral("mode"), modeText(intAt(kMode)));
+    o.insert(QStringLiteral("mode"), ModeTelemetry::nameOfMode(intAt(kMode)));
 
     // The status flags as the session decoded them, in words.
     QJsonArray status;

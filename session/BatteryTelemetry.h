@@ -30,6 +30,15 @@ public:
     using Values = BatteryValues;
     using TelemetryFrame::TelemetryFrame;
 
+    // One rule for the window and the command line. The raw value is volts,
+    // or millivolts above 1000.
+    static double voltsOf(double raw);
+    // The voltage as shown, to two decimals; -1 for no reading (5 V or less,
+    // which an unpowered or unreporting board gives).
+    static double shownVolts(double raw);
+    // The shown voltage without trailing zeros, "-.---" for no reading.
+    static QString textOf(double raw);
+
     int raw() const { return m_values.raw; }
     double volts() const { return m_values.volts; }
     bool good() const { return m_values.good; }

@@ -3,10 +3,9 @@
 #include <QString>
 #include <QVariant>
 
-// The gimbal's identity in the words the information page uses: model name,
-// firmware text, unique id and module versions, from the values the gimbal
-// reported. The screens keep the same rules in ui/Helper (ModelCatalogue.js,
-// FirmwareVersion.js); a test holds both to the same answers.
+// The gimbal's identity in the words the information page and the command
+// line use: model name, firmware text, unique id and module versions, from
+// the values the gimbal reported. The screens read them from the gimbal model.
 class GimbalIdentity
 {
 public:

@@ -5,9 +5,9 @@ ModeTelemetry::ModeTelemetry(QObject *parent)
 {
 }
 
-QString ModeTelemetry::modeName() const
+QString ModeTelemetry::nameOfMode(int mode)
 {
-    switch (m_mode) {
+    switch (mode) {
     case kLock:
         return QStringLiteral("LOCK");
     case kFollow:

@@ -27,7 +27,7 @@ public:
 
     bool known() const { return m_mode != 0; }
     int mode() const { return m_mode; }
-    QString modeName() const;
+    QString modeName() const { return nameOfMode(m_mode); }
     bool inputKnown() const { return m_input >= 0; }
     int inputType() const { return m_input < 0 ? 0 : m_input; }
     QString inputTypeName() const { return inputName(m_input); }
@@ -38,7 +38,10 @@ public:
     void setInputType(int type);
     void clear();
 
-    // The status bar's word for an input type.
+    // The words of the status bar and of the command line's report: for a
+    // mode (1 lock, 2 follow, 3 mapping; "---" for anything else) and for an
+    // input type ("..." for types without a name).
+    static QString nameOfMode(int mode);
     static QString inputName(int type);
 
 signals:

@@ -2,10 +2,10 @@
 // buffer, the status properties and the status signals.
 #include "session/messagesManager.h"
 
+#include "session/BatteryTelemetry.h"
+
 #include "mavlink/MavlinkCodec.h"
 #include "mavlink/Messages.h"
-
-#include <QRegularExpression>
 
 #include <cmath>
 #include <limits>
@@ -30,17 +30,6 @@ uint16_t batteryWord(float voltage)
     if (voltage >= static_cast<float>(std::numeric_limits<uint16_t>::max()))
         return std::numeric_limits<uint16_t>::max();
     return static_cast<uint16_t>(voltage);
-}
-
-// The status bar's voltage: millivolts above 1000 become volts; two decimals
-// without trailing zeros; 5 V or less is no reading.
-QString batteryText(int raw)
-{
-    const double volts = raw > 1000 ? raw / 1000.0 : double(raw);
-    const double shown = std::round(volts * 100.0) / 100.0;
-    if (!(shown > 5))
-        return QStringLiteral("-.---");
-    return QString::number(shown, 'f', 2).remove(QRegularExpression(QStringLiteral("\\.?0+$")));
 }
 
 } // namespace
@@ -118,7 +107,8 @@ void messagesManager::handleStatus(uint16_t statusFlags, uint16_t errorFlags, ui
 
     decodeStatusFlags(statusFlags, errorFlags, load, portFlags);
     const int raw = static_cast<int>(battery);
-    m_gimbal->battery()->update({raw, raw > 1000 ? raw / 1000.0 : double(raw), !bit(statusFlags, 3), batteryText(raw)});
+    m_gimbal->battery()->update(
+        {raw, BatteryTelemetry::voltsOf(raw), !bit(statusFlags, 3), BatteryTelemetry::textOf(raw)});
     trackCalibration(m_calibCode);
 }
 

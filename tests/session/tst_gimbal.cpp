@@ -6,10 +6,14 @@
 
 #include "session/BufferMirror.h"
 #include "session/Gimbal.h"
+#include "session/ModeTelemetry.h"
+#include "session/BatteryTelemetry.h"
 #include "session/ParameterTable.h"
 
 #include <QSignalSpy>
 #include <QtTest>
+
+#include <cmath>
 
 namespace {
 
@@ -286,7 +290,56 @@ private slots:
         QTest::newRow("volts") << 11 << "11";
         QTest::newRow("too low") << 4 << "-.---";
         QTest::newRow("trailing zero dropped") << 12300 << "12.3";
+        QTest::newRow("trailing zeros dropped") << 16000 << "16";
+        QTest::newRow("exactly 5") << 5 << "-.---";
+        QTest::newRow("5 V in millivolts") << 5000 << "-.---";
+        QTest::newRow("1000 stays volts") << 1000 << "1000";
+        QTest::newRow("1001 is millivolts: too low") << 1001 << "-.---";
+        QTest::newRow("nothing") << 0 << "-.---";
     }
+    // The command line's report shows the same voltage as the status bar.
+    void batteryVoltsAsShown_data()
+    {
+        QTest::addColumn<double>("raw");
+        QTest::addColumn<double>("volts");
+        QTest::newRow("millivolts rounded") << 12345.0 << 12.35;
+        QTest::newRow("volts") << 11.1 << 11.1;
+        QTest::newRow("1000.6 rounds into millivolts") << 1000.6 << -1.0;
+        QTest::newRow("5.004 shows as 5: no reading") << 5.004 << -1.0;
+        QTest::newRow("not a number") << std::nan("") << -1.0;
+    }
+    void batteryVoltsAsShown()
+    {
+        QFETCH(double, raw);
+        QFETCH(double, volts);
+        QCOMPARE(BatteryTelemetry::shownVolts(raw), volts);
+    }
+
+    void modeAndInputWords_data()
+    {
+        QTest::addColumn<QString>("got");
+        QTest::addColumn<QString>("word");
+        QTest::newRow("lock") << ModeTelemetry::nameOfMode(1) << "LOCK";
+        QTest::newRow("follow") << ModeTelemetry::nameOfMode(2) << "FOLLOW";
+        QTest::newRow("mapping") << ModeTelemetry::nameOfMode(3) << "MAPPING";
+        QTest::newRow("no mode yet") << ModeTelemetry::nameOfMode(0) << "---";
+        QTest::newRow("mode 4") << ModeTelemetry::nameOfMode(4) << "---";
+        const char *const inputs[] = {"SBUS", "JOYSTICK", "PC",      "SPKT", "SPKT", "PPM",
+                                      "SYNC", "CALIB",    "TLAP",    "LB2",  "LB2",  "SYNC",
+                                      "SBUS", "HERELINK", "MAVLINK", "...",  "..."};
+        for (int type = 1; type <= 17; ++type)
+            QTest::newRow(qPrintable(QStringLiteral("input %1").arg(type)))
+                << ModeTelemetry::inputName(type) << inputs[type - 1];
+        QTest::newRow("input 0") << ModeTelemetry::inputName(0) << "...";
+        QTest::newRow("input unknown") << ModeTelemetry::inputName(-1) << "...";
+    }
+    void modeAndInputWords()
+    {
+        QFETCH(QString, got);
+        QFETCH(QString, word);
+        QCOMPARE(got, word);
+    }
+
     void batteryText()
     {
         QFETCH(int, raw);

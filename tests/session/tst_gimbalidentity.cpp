@@ -1,29 +1,10 @@
-// The identity texts of the console program against the screens' own rules
-// (ui/Helper/ModelCatalogue.js and FirmwareVersion.js, run in a JS engine):
-// every model code with the serial and base-mode codes that refine it, and
-// every VERSION_Z field, give the same words in both.
+// The identity texts the window (through the gimbal model) and the command
+// line both show: model names from the model code refined by the serial and
+// base-mode codes, firmware texts from the VERSION_Z field, the unique id.
 #include "core/SharedState.h"
 #include "session/GimbalIdentity.h"
 
-#include <QFile>
-#include <QJSEngine>
 #include <QtTest>
-
-namespace {
-
-// A .pragma library file as plain script.
-bool loadHelper(QJSEngine &engine, const QString &name)
-{
-    QFile f(QStringLiteral(OSTRA_SOURCE_DIR "/ui/Helper/") + name);
-    if (!f.open(QIODevice::ReadOnly))
-        return false;
-    QString code = QString::fromUtf8(f.readAll());
-    code.replace(QStringLiteral(".pragma library"), QString());
-    const QJSValue r = engine.evaluate(code, f.fileName());
-    return !r.isError();
-}
-
-} // namespace
 
 class GimbalIdentityTest : public QObject
 {
@@ -38,6 +19,22 @@ private slots:
         QTest::newRow("0xAA with base mode 170: SKUA") << GimbalIdentity::modelName(0xAA, 140, 170) << "WREN SKUA";
         QTest::newRow("0x3A with serial 1: WREN Q") << GimbalIdentity::modelName(0x3A, 1, 0) << "WREN Q";
         QTest::newRow("0xEA Unknown") << GimbalIdentity::modelName(0xEA, 140, 0) << "Unknown";
+        const struct
+        {
+            int code, serial, base;
+            const char *name;
+        } models[] = {{0x01, 0, 0, "Dunlin"},   {0xAA, 1, 170, "Unknown"},     {0x0A, 0, 0, "WREN F"},
+                      {0x3A, 140, 0, "WREN U"}, {0x9A, 140, 0, "WREN Sora"},   {0x9A, 1, 0, "WREN-SM"},
+                      {0x9A, 2, 0, "WREN-MR"},  {0x9A, 5, 0, "Unknown"},       {0x9F, 0, 0, "WREN CG T2"},
+                      {0x9B, 0, 0, "Osprey"},   {0x1B, 0, 0, "KIWI"},          {0xAE, 0, 0, "Nightjar"},
+                      {0x2E, 0, 0, "Ruff"},     {0x6C, 0, 0, "Lapwing_2Axis"}, {0x03, 0, 0, "Plover"},
+                      {0x00, 0, 0, "Unknown"},  {0xD4, 0, 0, "Unknown"},       {0x74, 0, 0, "Egret_2AXIS"}};
+        for (const auto &m : models)
+            QTest::newRow(qPrintable(QStringLiteral("0x%1 serial %2 base %3")
+                                         .arg(m.code, 2, 16, QLatin1Char('0'))
+                                         .arg(m.serial)
+                                         .arg(m.base)))
+                << GimbalIdentity::modelName(m.code, m.serial, m.base) << m.name;
         QTest::newRow("never reported") << GimbalIdentity::modelName(SharedState::kNoValue, SharedState::kNoValue,
                                                                      SharedState::kNoValue)
                                         << "Unknown";
@@ -45,6 +42,17 @@ private slots:
         QTest::newRow("Beta in bits 6-7") << GimbalIdentity::firmwareText(7, 9, 0x80) << "7.9.0 - Beta";
         QTest::newRow("z above the stabilities: no word") << GimbalIdentity::firmwareText(7, 9, 0x105) << "7.9.5";
         QTest::newRow("0.0.0") << GimbalIdentity::firmwareText(0, 0, 0) << "---";
+        QTest::newRow("Alpha: 70 is z 6 with stability 1") << GimbalIdentity::firmwareText(7, 8, 70) << "7.8.6 - Alpha";
+        QTest::newRow("Preview") << GimbalIdentity::firmwareText(7, 10, 192 + 63) << "7.10.63 - Preview";
+        QTest::newRow("0.0.1") << GimbalIdentity::firmwareText(0, 0, 1) << "0.0.1 - Official";
+        QTest::newRow("zero version with Alpha bits") << GimbalIdentity::firmwareText(0, 0, 64) << "---";
+        QTest::newRow("parameters arrive as floats")
+            << GimbalIdentity::firmwareText(7.0, 9.0, 2.0) << "7.9.2 - Official";
+        QTest::newRow("never filled") << GimbalIdentity::firmwareText(SharedState::kNoValue, SharedState::kNoValue,
+                                                                      SharedState::kNoValue)
+                                      << "---";
+        QTest::newRow("z unknown") << GimbalIdentity::firmwareText(7, 8, SharedState::kNoValue) << "---";
+        QTest::newRow("not a number") << GimbalIdentity::firmwareText(QStringLiteral("x"), 1, 1) << "---";
         QTest::newRow("a part unknown") << GimbalIdentity::firmwareText(7, SharedState::kNoValue, 1) << "---";
         QTest::newRow("unique id from its halves")
             << GimbalIdentity::uniqueId(QStringLiteral("12599 - 20753 - 58 - "), QStringLiteral("8249 - 22617 - 140"))
@@ -58,37 +66,6 @@ private slots:
         QFETCH(QString, got);
         QFETCH(QString, expected);
         QCOMPARE(got, expected);
-    }
-
-    void sameWordsAsTheScreens()
-    {
-        QJSEngine js;
-        QVERIFY(loadHelper(js, QStringLiteral("ModelCatalogue.js")));
-        QVERIFY(loadHelper(js, QStringLiteral("FirmwareVersion.js")));
-        QJSValue modelName = js.globalObject().property(QStringLiteral("getModelName"));
-        QJSValue firmwareText = js.globalObject().property(QStringLiteral("firmwareText"));
-        QVERIFY(modelName.isCallable() && firmwareText.isCallable());
-
-        for (int code = 0; code < 256; ++code)
-            for (int serial : {SharedState::kNoValue, 0, 1, 2, 140})
-                for (int base : {SharedState::kNoValue, 0, 170}) {
-                    const QString screens = modelName.call({code, serial, base}).toString();
-                    QVERIFY2(GimbalIdentity::modelName(code, serial, base) == screens,
-                             qPrintable(QStringLiteral("code 0x%1 serial %2 base %3: screens say %4")
-                                            .arg(code, 2, 16, QLatin1Char('0'))
-                                            .arg(serial)
-                                            .arg(base)
-                                            .arg(screens)));
-                }
-        for (int x : {SharedState::kNoValue, 0, 7})
-            for (int y : {SharedState::kNoValue, 0, 10})
-                for (int z = -1; z < 300; ++z) {
-                    const int field = z < 0 ? SharedState::kNoValue : z;
-                    const QString screens = firmwareText.call({x, y, field}).toString();
-                    QVERIFY2(
-                        GimbalIdentity::firmwareText(x, y, field) == screens,
-                        qPrintable(QStringLiteral("%1 %2 %3: screens say %4").arg(x).arg(y).arg(field).arg(screens)));
-                }
     }
 };
 

@@ -546,6 +546,8 @@ private slots:
         QCOMPARE(ui->read("autoRow_1", "action").toString(), QStringLiteral("CURRENT"));
         QVERIFY(!ui->item("autoAction_1")->isEnabled());
         QVERIFY(ui->read("autoModelLine", "text").toString().contains("Releases: 2"));
+        QVERIFY2(ui->read("autoModelLine", "text").toString().startsWith("Model: WREN U "),
+                 qPrintable(ui->read("autoModelLine", "text").toString()));
 
         // REFRESH pulls the newest releases from the (local) releases API.
         const QString tag = QString("v%1.%2.%3_Beta").arg(m.firmwareX + 1).arg(0).arg(1);

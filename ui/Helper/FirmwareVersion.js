@@ -2,8 +2,6 @@
 // Firmware versions as the screens show and compare them. Versions compare
 // number by number (7.10.0 is newer than 7.9.0), never as text.
 
-var stabilityNames = ["Official", "Alpha", "Beta", "Preview"]
-
 // True for a value the gimbal has reported: a finite number other than the
 // never-filled -256.
 function known(value) {
@@ -46,14 +44,10 @@ function isNewer(candidate, current) {
     return compare(candidate, current) > 0
 }
 
-// z is the low 6 bits of VERSION_Z; the stability sits in the bits above.
+// z is the low 6 bits of VERSION_Z; the stability sits in the bits above
+// (its word and the whole text are the gimbal model's, Gimbal.firmwareText).
 function patch(zField) {
     return Math.floor(Number(zField)) & 0x3F
-}
-
-function stability(zField) {
-    var s = Math.floor(Number(zField)) >> 6
-    return s >= 0 && s < stabilityNames.length ? stabilityNames[s] : ""
 }
 
 // The gimbal's version as [x, y, z]; empty while any part is unknown.
@@ -61,15 +55,6 @@ function gimbalParts(x, y, zField) {
     if (!known(x) || !known(y) || !known(zField))
         return []
     return [Math.floor(Number(x)), Math.floor(Number(y)), patch(zField)]
-}
-
-// "x.y.z - Official" and so on; "---" while nothing is known yet.
-function firmwareText(x, y, zField) {
-    var p = gimbalParts(x, y, zField)
-    if (p.length === 0 || (p[0] === 0 && p[1] === 0 && p[2] === 0))
-        return "---"
-    var s = stability(zField)
-    return p.join(".") + (s !== "" ? " - " + s : "")
 }
 
 // One half of the unique device id; "---" while it is not known.

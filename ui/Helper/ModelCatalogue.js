@@ -1,7 +1,8 @@
 .pragma library
 // The gimbal model catalogue shown on the device-selection screen, and the
-// rules that turn the controller's model code (with its serial-number and
-// base-mode codes) into a catalogue position or a display name.
+// rule that turns the controller's model code (with its serial-number and
+// base-mode codes) into a catalogue position. The model's display name is the
+// gimbal model's (Gimbal.modelName), the same the command line prints.
 
 var _kFigureLabels = ["Dimension: ", "Weight: ", "Max payload size: ", "Payload: "]
 
@@ -160,49 +161,3 @@ function getModel(code, serial, base) {
 
 // A Plover controller is treated as not found.
 function isPlover(code) { return (Number(code) & 0x0F) === 3 }
-
-var _family = ["", "Dunlin", "Fulmar", "Plover", "Egret", "", "", "Avocet", "Gannet", "", "WREN", "", "Lapwing", "Merlin", "Ruff", ""]
-var _general = ["", "_v2", "_v3", "_v4", "_v5", "", ""]
-var _egret = ["", "_v2", "", "A_v2", "_v3", " P_v3", "_PE", "_2AXIS"]
-var _wren = [" F", " FI", " M", " U", " WS", " W", " ", " ", "_PE", " Sora", " S", " LR", " SC"]
-var _wrenSerial1 = [" ", "", "", " Q", " WE"]
-var _wrenBase170 = [" ", " ", " ", " ", "", " ", " ", " ", "", " ", " SKUA"]
-var _ibis = ["IBIS", "KIWI", "JACANA", "IBIS_2AXIS", "", "Petrel", "", "", "", ""]
-
-function _suffix(table, i) { return i >= 0 && i < table.length ? table[i] : undefined }
-
-// Display name of a model code. Codes the tables do not cover, and codes
-// whose name would be empty, give "Unknown".
-function getModelName(code, serial, base) {
-    var c = Number(code) & 0xFF
-    var family = c & 0x0F
-    var variant = (c >> 4) & 0x0F
-    serial = Math.trunc(Number(serial))
-    base = Math.trunc(Number(base))
-    var name
-    if (family === 10) {
-        if (variant >= 13)
-            name = undefined
-        else if (variant === 9)
-            name = serial === 140 ? "WREN Sora" : serial === 1 ? "WREN-SM" : serial === 2 ? "WREN-MR" : undefined
-        else if (serial === 1)
-            name = _suffix(_wrenSerial1, variant) === undefined ? undefined : "WREN" + _wrenSerial1[variant]
-        else if (base === 170)
-            name = _suffix(_wrenBase170, variant) === undefined ? undefined : "WREN" + _wrenBase170[variant]
-        else
-            name = "WREN" + _wren[variant]
-    } else if (family === 4) {
-        name = _suffix(_egret, variant) === undefined ? undefined : "Egret" + _egret[variant]
-    } else if (family === 11) {
-        name = variant === 9 ? "Osprey" : _suffix(_ibis, variant)
-    } else if (family === 14) {
-        name = variant === 10 ? "Nightjar" : "Ruff"
-    } else if (family === 12) {
-        name = "Lapwing" + (variant === 6 ? "_2Axis" : "")
-    } else if (family === 15) {
-        name = variant === 9 ? "WREN CG T2" : _suffix(_wren, variant)
-    } else {
-        name = _suffix(_general, variant) === undefined ? undefined : _family[family] + _general[variant]
-    }
-    return (name === undefined || name === "") ? "Unknown" : name
-}

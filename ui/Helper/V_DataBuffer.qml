@@ -220,9 +220,6 @@ QtObject {
 
     function toHex(value) { return Catalogue.toHex(value) }
     function converStr_Int(text) { return Catalogue.converStr_Int(text) }
-    function get_model_name(code) {
-        return Catalogue.getModelName(code, at(137), at(196))
-    }
 
     property Connections _sessionLink: Connections {
         target: typeof messagesManager !== "undefined" ? messagesManager : null

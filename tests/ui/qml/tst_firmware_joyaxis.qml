@@ -3,29 +3,10 @@ import QtTest 1.2
 import "qrc:/Helper/FirmwareVersion.js" as Version
 import "qrc:/Helper/JoyAxisBits.js" as Joy
 
-// Firmware text and unique-id rules of the information page, the numeric
-// version order, and the JOY_AXIS single-bit edits of the switches.
+// The unique-id halves of the information page, the numeric version order,
+// and the JOY_AXIS single-bit edits of the switches.
 TestCase {
     name: "FirmwareAndJoyAxis"
-
-    function test_firmware_text_data() {
-        return [
-            { tag: "official", x: 7, y: 8, z: 1, text: "7.8.1 - Official" },
-            { tag: "alpha: 70 is z 6 with stability 1", x: 7, y: 8, z: 70, text: "7.8.6 - Alpha" },
-            { tag: "beta", x: 6, y: 1, z: 128 + 3, text: "6.1.3 - Beta" },
-            { tag: "preview", x: 7, y: 10, z: 192 + 63, text: "7.10.63 - Preview" },
-            { tag: "stability beyond the table", x: 7, y: 8, z: 256 + 2, text: "7.8.2" },
-            { tag: "all zero (empty buffer)", x: 0, y: 0, z: 0, text: "---" },
-            { tag: "never filled", x: -256, y: -256, z: -256, text: "---" },
-            { tag: "z not yet received", x: 7, y: 8, z: -256, text: "---" },
-            { tag: "x not yet received", x: -256, y: 8, z: 1, text: "---" },
-            { tag: "zero patch of a zero version, alpha bits", x: 0, y: 0, z: 64, text: "---" },
-            { tag: "parameters arrive as floats", x: 7.0, y: 9.0, z: 2.0, text: "7.9.2 - Official" },
-            { tag: "0.0.1", x: 0, y: 0, z: 1, text: "0.0.1 - Official" },
-            { tag: "not a number", x: "x", y: 1, z: 1, text: "---" }
-        ]
-    }
-    function test_firmware_text(row) { compare(Version.firmwareText(row.x, row.y, row.z), row.text) }
 
     function test_udid_data() {
         return [

@@ -38,34 +38,6 @@ TestCase {
         compare(nameAt(Catalogue.getModel(row.code, row.serial, row.base)), row.name)
     }
 
-    function test_model_name_data() {
-        return [
-            { tag: "0x12", code: 0x12, serial: 0, base: 0, name: "Fulmar_v2" },
-            { tag: "0x01", code: 0x01, serial: 0, base: 0, name: "Dunlin" },
-            { tag: "0x64", code: 0x64, serial: 0, base: 0, name: "Egret_PE" },
-            { tag: "0xAA base 170", code: 0xAA, serial: 0, base: 170, name: "WREN SKUA" },
-            { tag: "0xAA base 170 serial 1", code: 0xAA, serial: 1, base: 170, name: "Unknown" },
-            { tag: "0xEA", code: 0xEA, serial: 0, base: 0, name: "Unknown" },
-            { tag: "0x0A", code: 0x0A, serial: 0, base: 0, name: "WREN F" },
-            { tag: "0x3A serial 140", code: 0x3A, serial: 140, base: 0, name: "WREN U" },
-            { tag: "0x3A serial 1", code: 0x3A, serial: 1, base: 0, name: "WREN Q" },
-            { tag: "0x9A serial 140", code: 0x9A, serial: 140, base: 0, name: "WREN Sora" },
-            { tag: "0x9A serial 1", code: 0x9A, serial: 1, base: 0, name: "WREN-SM" },
-            { tag: "0x9A serial 5", code: 0x9A, serial: 5, base: 0, name: "Unknown" },
-            { tag: "0x9F", code: 0x9F, serial: 0, base: 0, name: "WREN CG T2" },
-            { tag: "0x9B", code: 0x9B, serial: 0, base: 0, name: "Osprey" },
-            { tag: "0x1B", code: 0x1B, serial: 0, base: 0, name: "KIWI" },
-            { tag: "0xAE", code: 0xAE, serial: 0, base: 0, name: "Nightjar" },
-            { tag: "0x2E", code: 0x2E, serial: 0, base: 0, name: "Ruff" },
-            { tag: "0x6C", code: 0x6C, serial: 0, base: 0, name: "Lapwing_2Axis" },
-            { tag: "0x03", code: 0x03, serial: 0, base: 0, name: "Plover" },
-            { tag: "0x00 empty name", code: 0x00, serial: 0, base: 0, name: "Unknown" }
-        ]
-    }
-    function test_model_name(row) {
-        compare(Catalogue.getModelName(row.code, row.serial, row.base), row.name)
-    }
-
     // Which links and how many figures each catalogue entry carries.
     function test_catalogue_entries_data() {
         var t = [["WREN SM", "SMP", 2], ["Korvel Dunlin", "", 4], ["Korvel Egret", "SMP", 4], ["Korvel Gannet", "SMP", 4],

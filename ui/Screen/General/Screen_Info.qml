@@ -11,7 +11,7 @@ Item {
     objectName: "screenInfo"
     readonly property real _u: layoutInfor._height_unit_lv1
     readonly property bool _connected: Gimbal.connected
-    readonly property string _model: _data.get_model_name(Gimbal.modelCode)
+    readonly property string _model: Gimbal.modelName
     readonly property string _firmware: Gimbal.firmwareText
     // The unique id in the two lines the page shows it in.
     readonly property var _udid: Gimbal.uniqueId === "" ? [] : Gimbal.uniqueId.split(" - ")

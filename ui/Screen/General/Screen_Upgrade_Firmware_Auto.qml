@@ -1,5 +1,6 @@
 import QtQuick 2.15
 import QtQuick.Controls 2.15
+import Ostra 1.0
 import "../../Components"
 import "../../Helper/UpgradeStates.js" as States
 
@@ -64,7 +65,7 @@ Item {
         x: root.width * 0.03
         width: root.width * 0.94
         elide: Text.ElideRight
-        text: "Model: " + _data.get_model_name(root._model) + "    Firmware: " + root._gimbal_text
+        text: "Model: " + Gimbal.modelName + "    Firmware: " + root._gimbal_text
               + "    Releases: " + root._rows.length
         color: layoutInfor._text_white
         font.pixelSize: root._font
