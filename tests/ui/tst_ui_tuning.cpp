@@ -245,10 +245,26 @@ private slots:
                  qPrintable(ui->eval("usr_dialog_autotune._text").toString()));
         // The virtual gimbal's results: stiffness +6/+3/+5, hold strength -4/-2/-3.
         const float expect[6] = {p[0] + 6, p[1] + 3, p[2] + 5, p[3] - 4, p[4] - 2, p[5] - 3};
-        QCOMPARE(child("usr_dialog_autotune", "autoTuneCell_5")->property("text").toString(),
-                 QString::number(expect[0]));
-        QCOMPARE(child("usr_dialog_autotune", "autoTuneCell_11")->property("text").toString(),
-                 QString::number(expect[5]));
+        // Each result stands on the line of its label and under its axis.
+        const QStringList axes = {"TILT", "ROLL", "PAN"};
+        const QList<QPair<QString, QString>> rows = {{"STIFFNESS", "STIFFNESS"}, {"HOLD", "HOLD STRENGTH"}};
+        auto sceneY = [](QQuickItem *i) { return i->mapToScene(QPointF(0, 0)).y(); };
+        auto sceneX = [](QQuickItem *i) { return i->mapToScene(QPointF(i->width() / 2, 0)).x(); };
+        for (int r = 0; r < rows.size(); ++r) {
+            QQuickItem *label = child("usr_dialog_autotune", QStringLiteral("autoTuneRowLabel_%1").arg(r + 1));
+            QVERIFY(label && label->isVisible());
+            QCOMPARE(label->property("text").toString(), rows[r].second);
+            for (int a = 0; a < axes.size(); ++a) {
+                QQuickItem *cell = child("usr_dialog_autotune", "autoTune_" + rows[r].first + "_" + axes[a]);
+                QQuickItem *heading = child("usr_dialog_autotune", "autoTuneHeading_" + axes[a]);
+                QVERIFY(cell && heading);
+                QCOMPARE(cell->property("text").toString(), QString::number(expect[r * 3 + a]));
+                QCOMPARE(sceneY(cell), sceneY(label));
+                QCOMPARE(sceneX(cell), sceneX(heading));
+                QVERIFY(sceneY(heading) < sceneY(label));
+            }
+        }
+        QVERIFY(child("usr_dialog_autotune", "autoTuneRowLabel_0")->property("text").toString().isEmpty());
         QVERIFY(clickDialogButton("usr_dialog_autotune", "WRITE PARAM"));
         QVERIFY(dialogGone("usr_dialog_autotune"));
         const char *names[6] = {"PITCH_P", "ROLL_P", "YAW_P", "PITCH_POWER", "ROLL_POWER", "YAW_POWER"};
@@ -512,6 +528,46 @@ private slots:
         QCOMPARE(run.sim->gimbal()->statusFlags() & 0x20, 0); // no longer busy
         QVERIFY(clickDialogButton("usr_dialog_motor_calib", "EXIT"));
         QVERIFY(dialogGone("usr_dialog_motor_calib"));
+    }
+
+    // At every window size the camera side button stays clear of the menu
+    // and the status bar, and button labels keep a margin inside their frame.
+    void buttonsKeepTheirRoom_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("720x540") << QSize(720, 540);
+        QTest::newRow("1000x750") << QSize(1000, 750);
+        QTest::newRow("1024x700") << QSize(1024, 700);
+        QTest::newRow("1280x720") << QSize(1280, 720);
+    }
+    void buttonsKeepTheirRoom()
+    {
+        QFETCH(QSize, size);
+        const QSize before = ui->window()->size();
+        ui->window()->resize(size);
+        QVERIFY(UiDriver::waitFor([&] { return ui->window()->size() == size; }, 3000));
+        QVERIFY(openSettingsEntry("MOTOR", "settingsMotor"));
+        QQuickItem *camera = ui->item("cameraButton");
+        QVERIFY(camera);
+        const bool wasVisible = camera->isVisible();
+        camera->setVisible(true);
+        page->settleFrame();
+        auto rect = [](QQuickItem *i) { return i->mapRectToScene(QRectF(0, 0, i->width(), i->height())); };
+        const QRectF cam = rect(camera);
+        for (const char *other : {"menuUpgrade", "statusBar"})
+            QVERIFY2(!cam.intersects(rect(ui->item(other))), other);
+        QVERIFY(cam.height() > size.height() * 0.1);
+        camera->setVisible(wasVisible);
+        for (const char *button : {"calibMotorButton", "searchHomeButton"}) {
+            QQuickItem *b = ui->item(button);
+            QQuickItem *label = SettingsPageDriver::findBelow(b, "buttonLabel");
+            QVERIFY(b && label);
+            const double painted = label->property("contentWidth").toDouble();
+            QVERIFY2(painted > 0 && painted <= b->width() * 0.9,
+                     qPrintable(QStringLiteral("%1: %2 of %3").arg(button).arg(painted).arg(b->width())));
+        }
+        ui->window()->resize(before);
+        QVERIFY(UiDriver::waitFor([&] { return ui->window()->size() == before; }, 3000));
     }
 
     // The last case: the gimbal goes away during a calibration.

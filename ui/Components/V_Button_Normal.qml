@@ -23,7 +23,13 @@ Item {
     }
     V_CornerFrame { anchors.fill: parent; visible: root._is_include_frame; _color: root._frame_color }
     Text {
+        objectName: "buttonLabel"
         anchors.centerIn: parent
+        // A label never runs into the frame: long ones shrink to keep a margin.
+        width: parent.width * 0.86
+        horizontalAlignment: Text.AlignHCenter
+        fontSizeMode: Text.HorizontalFit
+        minimumPixelSize: 6
         text: root._header
         color: layoutInfor._text_white
         font.pixelSize: Math.max(6, root.height * root._headerPixelSize)

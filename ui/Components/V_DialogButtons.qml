@@ -12,11 +12,20 @@ Row {
     // Wider for long labels.
     property real buttonWidth: layoutInfor._width_unit_lv1 * 2.5
     signal chosen(string label)
+    // One order in every dialog: the buttons that leave without acting on the
+    // left, the ones that act on the right, each group in the order given.
+    readonly property var _leaving: ["CANCEL", "NO", "EXIT", "CLOSE"]
+    readonly property var orderedLabels: {
+        var leave = [], act = []
+        for (var i = 0; i < labels.length; ++i)
+            (_leaving.indexOf(labels[i]) >= 0 ? leave : act).push(labels[i])
+        return leave.concat(act)
+    }
     anchors.bottom: parent.bottom
     anchors.horizontalCenter: parent.horizontalCenter
     spacing: layoutInfor._width_unit_lv1 * 0.5
     Repeater {
-        model: root.labels
+        model: root.orderedLabels
         V_Button_Normal {
             objectName: root.namePrefix + "Button_" + modelData
             width: root.buttonWidth

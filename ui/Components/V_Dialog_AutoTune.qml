@@ -1,4 +1,5 @@
 import QtQuick 2.15
+import Ostra 1.0
 import "../Helper/CalibrationFlow.js" as Flow
 import "../Helper/TuningRules.js" as Rules
 
@@ -14,7 +15,7 @@ V_Dialog_Base {
     property int _reboot_delay_ms: 500
     property int _reread_delay_ms: 5000
     readonly property string flowState: _flow.state
-    readonly property var _results: Rules.autoTuneWrites.map(function (w) { return _data.at(w.from) })
+    readonly property var _results: Rules.autoTuneResults(Gimbal.debug.values)
 
     _height: layoutInfor._dialog_password_height
     _width: layoutInfor._dialog_password_width
@@ -64,10 +65,10 @@ V_Dialog_Base {
             return
         }
         for (var i = 0; i < Rules.autoTuneWrites.length; ++i)
-            messagesManager.sendDataToBoard(_data._pID[Rules.autoTuneWrites[i].slot], Number(values[i]))
-        if (Number(_data.at(134)) >= 7) {
+            Gimbal.param(Rules.autoTuneWrites[i].name).write(Math.round(Number(values[i])))
+        if (Number(Gimbal.param("VERSION_X").value) >= 7) {
             for (var j = 0; j < Rules.autoTuneWrites.length; ++j)
-                messagesManager.addParamIndexToQueue(_data._pID[Rules.autoTuneWrites[j].slot])
+                messagesManager.addParamIndexToQueue(Rules.autoTuneWrites[j].name)
             messagesManager.startSendParamRequest()
             rebootDelay.interval = _reboot_delay_ms
             rebootDelay.start()
@@ -133,24 +134,42 @@ V_Dialog_Base {
         anchors.bottomMargin: parent.height * 0.05
         width: parent.height * 0.16; height: width
     }
-    Grid {
+    // Results: a heading row of axes, then one labelled row per quantity.
+    Column {
+        id: table
         objectName: "autoTuneTable"
         visible: root._flow.state === "done"
         anchors.horizontalCenter: parent.horizontalCenter
         y: parent.height * 0.3
-        columns: 4
-        columnSpacing: parent.width * 0.05
-        rowSpacing: parent.height * 0.03
+        spacing: parent.height * 0.03
         readonly property real _size: Math.max(8, layoutInfor.dialog_font_size * 0.75)
+        readonly property real _label_width: parent.width * 0.34
+        readonly property real _cell_width: parent.width * 0.17
+        readonly property var _axes: ["TILT", "ROLL", "PAN"]
         Repeater {
-            model: ["", "TILT", "ROLL", "PAN",
-                    "STIFFNESS", Rules.resultShown(root._results[0]), Rules.resultShown(root._results[1]), Rules.resultShown(root._results[2]),
-                    "HOLD STRENGTH", Rules.resultShown(root._results[3]), Rules.resultShown(root._results[4]), Rules.resultShown(root._results[5])]
-            Text {
-                objectName: "autoTuneCell_" + index
-                text: String(modelData)
-                color: index < 4 || index % 4 === 0 ? layoutInfor._text_cyan : layoutInfor._text_white
-                font.pixelSize: parent._size
+            model: [{ label: "", key: "" }, { label: "STIFFNESS", key: "STIFFNESS", first: 0 },
+                    { label: "HOLD STRENGTH", key: "HOLD", first: 3 }]
+            Row {
+                readonly property var _row: modelData
+                objectName: "autoTuneRow_" + index
+                Text {
+                    objectName: "autoTuneRowLabel_" + index
+                    width: table._label_width
+                    text: _row.label
+                    color: layoutInfor._text_cyan
+                    font.pixelSize: table._size
+                }
+                Repeater {
+                    model: table._axes
+                    Text {
+                        objectName: _row.key === "" ? "autoTuneHeading_" + modelData : "autoTune_" + _row.key + "_" + modelData
+                        width: table._cell_width
+                        horizontalAlignment: Text.AlignHCenter
+                        text: _row.key === "" ? modelData : String(Rules.resultShown(root._results[_row.first + index]))
+                        color: _row.key === "" ? layoutInfor._text_cyan : layoutInfor._text_white
+                        font.pixelSize: table._size
+                    }
+                }
             }
         }
     }

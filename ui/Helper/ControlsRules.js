@@ -110,6 +110,19 @@ function reverseOn(joyAxis, slot) { return Joy.isSet(joyAxis, Joy.bitOfSlot(slot
 var baudRates = [921600, 460800, 230400, 115200, 57600, 38400, 19200, 14400, 9600]
 function baudWire(rate) { return Math.round(Number(rate) / 100) }
 function baudShown(value) { return Number(value) * 100 }
+// The drop-down's entry for the rate a port holds, -1 when it is none of them.
+function baudIndex(value) {
+    var n = Number(value)
+    return n > 0 ? baudRates.indexOf(baudShown(n)) : -1
+}
+// What the drop-down shows: its entry, a held rate it does not offer marked
+// as such (never passed off as a choice), or "---" while unknown.
+function baudText(value) {
+    var n = Number(value)
+    if (value === undefined || value === null || isNaN(n) || n <= 0)
+        return "---"
+    return baudIndex(n) >= 0 ? String(baudShown(n)) : baudShown(n) + " (NOT OFFERED)"
+}
 
 // MOUNTING choices.
 var compIds = [154, 171, 172, 173, 174, 175]

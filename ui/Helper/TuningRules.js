@@ -1,8 +1,8 @@
 .pragma library
 .import "FirmwareVersion.js" as Version
 // What the tuning and calibration screens show and offer, and the values
-// they write, as plain functions of the value buffer's numbers. Parameters
-// are named by their value-buffer slot; the screens look the name up.
+// they write, as plain functions of the gimbal's values. Parameters
+// are named as the catalogue names them.
 
 var page = "qrc:/Screen/General/"
 
@@ -62,12 +62,18 @@ var defaults = [
 // answers single reads.
 var expertRefreshNames = ["PITCH_POWER", "ROLL_POWER", "YAW_POWER", "PITCH_I"]
 
-// Auto-tune results: the parameter slot written and the debug slot holding
-// the result, stiffness then hold strength per axis.
+// Auto-tune results: the parameter written and the controller's debug value
+// (1-14) holding its result, stiffness then hold strength per axis.
 var autoTuneWrites = [
-    { slot: 19, from: 190 }, { slot: 20, from: 192 }, { slot: 21, from: 194 },
-    { slot: 24, from: 191 }, { slot: 25, from: 193 }, { slot: 26, from: 195 }
+    { name: "PITCH_P", debug: 9 }, { name: "ROLL_P", debug: 11 }, { name: "YAW_P", debug: 13 },
+    { name: "PITCH_POWER", debug: 10 }, { name: "ROLL_POWER", debug: 12 }, { name: "YAW_POWER", debug: 14 }
 ]
+
+// The results in autoTuneWrites' order, from the debug values (index 0 is
+// value 1); an unreported value is undefined.
+function autoTuneResults(debugValues) {
+    return autoTuneWrites.map(function (w) { return debugValues ? debugValues[w.debug - 1] : undefined })
+}
 
 // A result is usable only strictly between 0 and 255; all six are checked,
 // so a never-filled result (-256 or the cleared 0) writes nothing.
@@ -82,9 +88,12 @@ function autoTuneResultsValid(values) {
     return true
 }
 
+// Negative results show as 0; a result the gimbal never reported as "---".
 function resultShown(v) {
+    if (v === undefined || v === null || v === "")
+        return "---"
     var n = Number(v)
-    return isNaN(n) || n < 0 ? 0 : n
+    return isNaN(n) ? "---" : n < 0 ? 0 : Math.round(n)
 }
 
 // Pass-phrase dialog: the call made for each type on a right phrase or a

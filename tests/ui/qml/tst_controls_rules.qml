@@ -118,6 +118,20 @@ TestCase {
         verify(Rules.reverseOn(0x05, 149))
     }
 
+    // The drop-down never shows a held rate it does not offer as if it were one.
+    function test_baud_text_data() {
+        return [
+            { tag: "offered", held: 1152, text: "115200", index: 3 },
+            { tag: "fastest", held: 9216, text: "921600", index: 0 },
+            { tag: "held 4", held: 4, text: "400 (NOT OFFERED)", index: -1 },
+            { tag: "unknown", held: undefined, text: "---", index: -1 },
+            { tag: "zero", held: 0, text: "---", index: -1 }
+        ]
+    }
+    function test_baud_text(row) {
+        compare(Rules.baudText(row.held), row.text)
+        compare(Rules.baudIndex(row.held), row.index)
+    }
     function test_baud_data() {
         return Rules.baudRates.map(function (r) { return { tag: String(r), rate: r } })
     }

@@ -68,6 +68,7 @@ Item {
         Component { id: mounting; V_Dialog_Change_Mounting { _step_interval: 20; _heartbeat_wait_ms: 300 } }
         Component { id: confirm; V_Dialog_Confirm {} }
         Component { id: motorStatus; SystemStatusDialog {} }
+        Component { id: buttonRow; Item { width: 600; height: 100; property alias row: r; V_DialogButtons { id: r } } }
 
         function init() {
             calls = []
@@ -234,6 +235,29 @@ Item {
             verify(!d.isOpen)
             verify(!findChild(d, "stepTimer").running, "no later step is due")
             compare(calls, [])
+        }
+
+        // Whatever order a dialog names its buttons in, leaving stays on the left.
+        function test_button_order_data() {
+            return [{ tag: "ok then cancel", labels: ["OK", "CANCEL"], shown: ["CANCEL", "OK"] },
+                    { tag: "cancel then ok", labels: ["CANCEL", "OK"], shown: ["CANCEL", "OK"] },
+                    { tag: "yes and no", labels: ["YES", "NO"], shown: ["NO", "YES"] },
+                    { tag: "write and cancel", labels: ["WRITE PARAM", "CANCEL"], shown: ["CANCEL", "WRITE PARAM"] },
+                    { tag: "exit after two actions", labels: ["UPDATE", "LOAD PROFILE", "EXIT"],
+                      shown: ["EXIT", "UPDATE", "LOAD PROFILE"] },
+                    { tag: "one button", labels: ["ACCEPT"], shown: ["ACCEPT"] }]
+        }
+        function test_button_order(row) {
+            var holder = createTemporaryObject(buttonRow, stage)
+            holder.row.labels = row.labels
+            holder.row.forceLayout()
+            var xs = row.shown.map(function (l) {
+                var b = findChild(holder, "dialogButton_" + l)
+                verify(b, l)
+                return b.mapToItem(holder, 0, 0).x
+            })
+            for (var i = 1; i < xs.length; ++i)
+                verify(xs[i - 1] < xs[i], row.shown[i - 1] + " left of " + row.shown[i])
         }
 
         function test_confirm_profile_removal_data() {

@@ -114,12 +114,25 @@ TestCase {
     }
     function test_autotune_results(row) { compare(Rules.autoTuneResultsValid(row.v), row.r) }
 
-    function test_autotune_writes() {
-        compare(Rules.autoTuneWrites.map(function (w) { return w.slot + "<" + w.from }),
-                ["19<190", "20<192", "21<194", "24<191", "25<193", "26<195"])
-        compare(Rules.resultShown(-3), 0)
-        compare(Rules.resultShown(41), 41)
+    // Debug values 9 to 14 interleave stiffness and hold strength per axis.
+    function test_autotune_results_from_debug_values() {
+        var debug = [1, 2, 3, 4, 5, 6, 7, 8, 61, 31, 41, 21, 51, 11]
+        compare(Rules.autoTuneResults(debug), [61, 41, 51, 31, 21, 11])
+        compare(Rules.autoTuneWrites.map(function (w) { return w.name }),
+                ["PITCH_P", "ROLL_P", "YAW_P", "PITCH_POWER", "ROLL_POWER", "YAW_POWER"])
+        compare(Rules.autoTuneResults([]).length, 6)
+        verify(!Rules.autoTuneResultsValid(Rules.autoTuneResults([])))
     }
+
+    function test_autotune_result_shown_data() {
+        return [
+            { tag: "negative", v: -3, r: 0 },
+            { tag: "value", v: 41, r: 41 },
+            { tag: "float from the stream", v: 40.9999, r: 41 },
+            { tag: "never reported", v: undefined, r: "---" }
+        ]
+    }
+    function test_autotune_result_shown(row) { compare(Rules.resultShown(row.v), row.r) }
 
     function test_pass_phrase_answer_data() {
         return [

@@ -211,9 +211,10 @@ Item {
         objectName: "cameraButton"
         visible: false
         anchors.right: parent.right
-        // Below the right menu column, at the edge.
-        y: root._h / 9 * 8.25 - height - root._h * 0.005
-        height: root._h / 5
+        // Below the right menu column with a gap, at the edge, above the status bar.
+        readonly property real _below_menu: controlArea.y + rightMenu.y + btnUpgrade.y + btnUpgrade.height + root._h * 0.02
+        y: _below_menu
+        height: Math.min(root._h / 5, statusBar.y - _below_menu - root._h * 0.01)
         width: height * 0.4
         on_Click: cameraSelectingDialog.show_dialog()
     }
@@ -282,6 +283,7 @@ Item {
         }
 
         Column {
+            id: rightMenu
             x: root._w - controlArea.gapW - controlArea.colW
             y: controlArea.height * 0.1
             spacing: controlArea.btnH * 0.5

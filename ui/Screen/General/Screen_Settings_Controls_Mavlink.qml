@@ -1,5 +1,6 @@
 import QtQuick 2.15
 import QtQuick.Controls 2.15
+import Ostra 1.0
 import "../../Components"
 import "../../Helper/ControlsRules.js" as Rules
 import "../../Helper/ValueEditor.js" as Editor
@@ -200,7 +201,8 @@ Item {
                 objectName: "baudRate"
                 width: root.width * 0.3; height: root._hh
                 model: Rules.baudRates
-                displayText: Number(_data.at(root._baudSlot)) > 0 ? String(Rules.baudShown(_data.at(root._baudSlot))) : "---"
+                readonly property var _held: Gimbal.param(root._baudPid).known ? Gimbal.param(root._baudPid).value : undefined
+                displayText: Rules.baudText(_held)
                 on_Cmb_accpet: root.chooseBaud(Rules.baudRates[currentIndex])
             }
             V_Button_Normal {

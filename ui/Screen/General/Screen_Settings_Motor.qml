@@ -52,8 +52,8 @@ Item {
         spacing: root.width * 0.04
         V_Button_Normal {
             objectName: "calibMotorButton"
-            width: root.width * 0.24; height: root._hh * 1.1
-            _header: "CALIB MOTOR"; _headerPixelSize: 0.4
+            width: root.width * 0.3; height: root._hh * 1.1
+            _header: "CALIB MOTOR"; _headerPixelSize: 0.36
             on_Click: if (root._connected) usr_dialog_password._show("ENABLE CALIB MOTOR",
                 layoutInfor._dialog_password_height * 0.7, layoutInfor._dialog_password_width, "motor_calib")
         }
