@@ -119,8 +119,10 @@ Window {
     Screen_Dashboard {
         id: mainDashboard
         objectName: "mainDashboard"
+        // Below the replay bar while a recording plays, so it hides nothing.
+        y: mainWindow._replaying ? replayBar.height : 0
         width: mainWindow.width
-        height: mainWindow.height
+        height: mainWindow.height - y
         enabled: mainWindow._open_dialogs === 0 && !mainWindow._connect_busy
         scale: 0
         opacity: scale
@@ -165,6 +167,7 @@ Window {
     }
 
     V_ReplayBar {
+        id: replayBar
         objectName: "replayBar"
         width: mainWindow.width
         height: Math.max(30, mainWindow.height * 0.055)

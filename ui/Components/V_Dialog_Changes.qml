@@ -12,7 +12,7 @@ V_Dialog_Base {
     readonly property real _u: layoutInfor._height_unit_lv1
     readonly property real _font: Math.max(7, _u * 0.34)
     // Column widths as fractions of the list's width.
-    readonly property var _cols: [0.3, 0.18, 0.18, 0.14, 0.2]
+    readonly property var _cols: [0.26, 0.23, 0.13, 0.16, 0.22]
     property string _exportResult: ""
     _title: "CHANGES THIS SESSION"
     _height: Math.min(mainWindow.height * 0.8, _u * 10)
