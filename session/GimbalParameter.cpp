@@ -108,8 +108,11 @@ bool GimbalParameter::writePart(const QString &name, const QVariant &value)
 {
     if (!editable())
         return false;
+    // Two parts flipped in quick succession: the second starts from the value
+    // the first is writing, or its write would undo the first.
+    const float from = m_writeState == Writing ? m_target : m_raw;
     int next = 0;
-    if (!ParameterTable::withPart(m_index, name, value, ParameterTable::truncate(m_raw), &next))
+    if (!ParameterTable::withPart(m_index, name, value, ParameterTable::truncate(from), &next))
         return false;
     emit writeRequested(float(next));
     return true;

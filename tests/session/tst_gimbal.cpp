@@ -194,6 +194,33 @@ private slots:
         QVERIFY(!session.gimbal()->param("PITCH_P")->writePart("tiltReverse", true));
     }
 
+    // Two reverse switches flipped before the gimbal answered the first: the
+    // second write carries both, and the drift bit the user did not touch.
+    void partsWrittenBeforeTheEchoAddUp()
+    {
+        messagesManager session;
+        session.setTimings(steady());
+        GimbalPeer peer(session);
+        peer.heartbeat();
+        listWith(peer, {{"JOY_AXIS", float(0x10)}});
+        QVERIFY(peer.drain());
+        peer.clearSent();
+        GimbalParameter &joy = *session.gimbal()->param("JOY_AXIS");
+        QVERIFY(joy.writePart("tiltReverse", true));
+        QVERIFY(joy.writePart("rollReverse", true));
+        const QVector<SentFrame> sets = peer.sentWithId(mavlink::ParamSet::kId);
+        QCOMPARE(sets.size(), 2);
+        QCOMPARE(paramSetValue(sets.at(0)), float(0x11));
+        QCOMPARE(paramSetValue(sets.at(1)), float(0x15));
+        peer.paramValue(ParameterTable::kJoyAxis, float(0x15));
+        QCOMPARE(joy.part("tiltReverse"), QVariant(true));
+        QCOMPARE(joy.part("rollReverse"), QVariant(true));
+        QCOMPARE(joy.state(), GimbalParameter::InStep);
+        // Once the gimbal holds it, the next flip starts from what it holds.
+        QVERIFY(joy.writePart("tiltReverse", false));
+        QCOMPARE(paramSetValue(peer.sentWithId(mavlink::ParamSet::kId).last()), float(0x14));
+    }
+
     // What an editor lets the user type and what it writes, by the catalogue.
     void editorTypingRules_data()
     {

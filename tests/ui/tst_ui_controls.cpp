@@ -86,10 +86,63 @@ class UiControls : public QObject
             std::printf("%s: %d distinct values in range\n", item, int(seen.size()));
         return ok;
     }
-    bool answerTypeQuestion(const QString &question)
+    bool answerTypeQuestion(const QString &question, const QString &answer = QStringLiteral("YES"))
     {
         return page->dialogText("usr_dialog_confirm_rc", "dialogText", question, 3000)
-            && page->clickDialogButton("usr_dialog_confirm_rc", "YES") && page->dialogGone("usr_dialog_confirm_rc");
+            && page->clickDialogButton("usr_dialog_confirm_rc", answer) && page->dialogGone("usr_dialog_confirm_rc");
+    }
+    bool flip(const char *switchName)
+    {
+        return page->clickItem(page->child(QString::fromLatin1(switchName), "switchTrack"));
+    }
+    bool switchShows(const char *switchName, bool left)
+    {
+        return UiDriver::waitFor([&] { return ui->read(QString::fromLatin1(switchName), "_status").toBool() == left; },
+                                 5000);
+    }
+    bool showsText(const char *editor, const QString &text)
+    {
+        return UiDriver::waitFor([&] { return ui->read(QString::fromLatin1(editor), "text").toString() == text; },
+                                 5000);
+    }
+    bool gimbalHolds(const char *name, float value)
+    {
+        const bool ok = UiDriver::waitFor([&] { return held(name) == value; }, 8000);
+        if (!ok)
+            std::printf("%s: the gimbal holds %g, not %g\n", name, double(held(name)), double(value));
+        return ok;
+    }
+    bool modelHolds(const char *name, float raw)
+    {
+        return UiDriver::waitFor(
+            [&] {
+                const QVariant v = ui->eval(QStringLiteral("Gimbal.param(\"%1\").rawValue").arg(name));
+                return v.isValid() && float(v.toDouble()) == raw;
+            },
+            8000);
+    }
+    // Types a value into an editor: the gimbal holds the value (less one for a
+    // channel) and the editor shows what it holds.
+    bool typeInto(const char *editor, const char *param, int shown, int onGimbal)
+    {
+        if (!page->enterValue(QString::fromLatin1(editor), QByteArray::number(shown).constData()))
+            return false;
+        const bool ok = gimbalHolds(param, float(onGimbal)) && showsText(editor, QString::number(shown));
+        page->clickEmptyPageSpot();
+        return ok;
+    }
+    // The receiver screen of a menu entry, agreeing to the type change.
+    bool showReceiver(const QString &header, const QString &pageName)
+    {
+        if (ui->isShown(pageName))
+            return true;
+        if (!ui->click("controlsMenu_" + header))
+            return false;
+        if (UiDriver::waitFor([&] { return ui->eval("usr_dialog_confirm_rc.isOpen").toBool(); }, 1000)
+            && !answerTypeQuestion("Do you want to enable " + (header == "SPKT" ? QStringLiteral("SPEKTRUM") : header)
+                                   + " ?"))
+            return false;
+        return UiDriver::waitFor([&] { return ui->isShown(pageName); }, 3000);
     }
 
 private slots:
@@ -102,28 +155,202 @@ private slots:
         QVERIFY(UiDriver::waitFor([&] { return ui->isShown("settingsStiffness"); }, 3000));
     }
 
-    void sbusGimbalOpensSbusAndWritesNothing()
+    // A gimbal on the joystick: its own screen, with no menu entry, showing
+    // and writing the joystick's parameters by name.
+    void joystickGimbalOpensTheJoystickScreen()
     {
-        QCOMPARE(held("RADIO_TYPE"), 1.0f);
+        QCOMPARE(held("RADIO_TYPE"), 2.0f);
+        QVERIFY(page->openSettingsEntry("CONTROLS", "settingsControls"));
+        QVERIFY(UiDriver::waitFor([&] { return ui->isShown("controlsJoystick"); }, 3000));
+        QVERIFY(!ui->isShown("controlsUnmatched"));
+        for (const char *entry : {"SBUS", "SPKT", "PPM", "LB2", "HERELINK", "MAVLINK"})
+            QVERIFY2(!ui->read(QStringLiteral("controlsMenu_%1").arg(entry), "checked").toBool(), entry);
+
+        // Tilt: what the gimbal holds.
+        QVERIFY(showsText("joystickSpeed", "37"));
+        QVERIFY(showsText("joystickSmooth", "11"));
+        QVERIFY(switchShows("joystickReverse", false));
+        QVERIFY(typeInto("joystickSpeed", "RC_PITCH_SPEED", 120, 120));
+        QVERIFY(flip("joystickReverse"));
+        QVERIFY(gimbalHolds("JOY_AXIS", float(0x7B)));
+        QVERIFY(switchShows("joystickReverse", true));
+
+        // Pan: its own parameters, and its reverse bit only.
+        QVERIFY(flip("joystickAxis"));
+        QVERIFY(showsText("joystickSpeed", "52"));
+        QVERIFY(showsText("joystickSmooth", "23"));
+        QVERIFY(switchShows("joystickReverse", true));
+        QVERIFY(typeInto("joystickSmooth", "RC_YAW_LPF", 64, 64));
+        QVERIFY(flip("joystickReverse"));
+        QVERIFY(gimbalHolds("JOY_AXIS", float(0x79)));
+        QVERIFY(switchShows("joystickReverse", false));
+        QCOMPARE(held("RC_PITCH_SPEED"), 120.0f);
+        QCOMPARE(held("RC_YAW_SPEED"), 52.0f);
+        QCOMPARE(held("RC_PITCH_LPF"), 11.0f);
+        QCOMPARE(held("RADIO_TYPE"), 2.0f);
+    }
+
+    // Declining the question shows the screen but changes no input; agreeing
+    // writes the entry's type, and the receiver's kind switch writes only the
+    // input type, keeping the gimbal's mode flag.
+    void inputTypeChanges()
+    {
+        run.sim->log().clear();
+        QVERIFY(ui->click("controlsMenu_SBUS"));
+        QVERIFY(answerTypeQuestion("Do you want to enable SBUS ?", "NO"));
+        QVERIFY(UiDriver::waitFor([&] { return ui->isShown("controlsSbus"); }, 3000));
+        QVERIFY(ui->read("controlsMenu_SBUS", "checked").toBool());
+        QVERIFY(switchShows("rcKind", false)); // neither FASST nor SFHSS: the joystick
+        QVERIFY(flip("rcKind"));
+        QVERIFY(switchShows("rcKind", false));
+
+        QVERIFY(showReceiver("PPM", "controlsPpm"));
+        QVERIFY(gimbalHolds("RADIO_TYPE", 6.0f));
+        QVERIFY(UiDriver::waitFor([&] { return ui->read("statusRc", "statusText").toString() == "PPM"; }, 5000));
+        // The declined SBUS screen wrote nothing: the first input type written is PPM's.
+        const QStringList writes = run.sim->log().lines().filter(" RADIO_TYPE=");
+        QVERIFY(!writes.isEmpty());
+        QVERIFY2(writes.first().contains(" RADIO_TYPE=6 "), qPrintable(writes.join("\n")));
+
+        QVERIFY(showReceiver("SBUS", "controlsSbus"));
+        QVERIFY(gimbalHolds("RADIO_TYPE", 1.0f));
+        QVERIFY(switchShows("rcKind", true));
+        QVERIFY(flip("rcKind"));
+        QVERIFY(gimbalHolds("RADIO_TYPE", 13.0f));
+        QVERIFY(switchShows("rcKind", false));
+
+        // Opened again over SFHSS: SBUS is selected and nothing is written.
+        QVERIFY(page->openSettingsEntry("STIFFNESS", "settingsStiffness"));
         run.sim->log().clear();
         QVERIFY(page->openSettingsEntry("CONTROLS", "settingsControls"));
         QVERIFY(UiDriver::waitFor([&] { return ui->isShown("controlsSbus"); }, 3000));
         QVERIFY(ui->read("controlsMenu_SBUS", "checked").toBool());
         QVERIFY2(UiDriver::waitFor([&] { return readRequested("RADIO_TYPE"); }, 5000), "RADIO_TYPE not refreshed");
+        QVERIFY(modelHolds("RADIO_TYPE", 13.0f));
         QCOMPARE(paramSetsOf("RADIO_TYPE"), 0);
-        QVERIFY(!ui->eval("usr_dialog_confirm_rc.isOpen").toBool());
+
+        // The gimbal sets its mode flag (bit 8): the kind switch keeps it, and
+        // another receiver's default carries it.
+        run.sim->gimbal()->changeParameter(index("RADIO_TYPE"), float(256 | 13));
+        QVERIFY(page->openSettingsEntry("STIFFNESS", "settingsStiffness"));
+        QVERIFY(page->openSettingsEntry("CONTROLS", "settingsControls"));
+        QVERIFY(modelHolds("RADIO_TYPE", float(256 | 13)));
+        QVERIFY(UiDriver::waitFor([&] { return ui->isShown("controlsSbus"); }, 3000));
+        QVERIFY(switchShows("rcKind", false));
+        QVERIFY(flip("rcKind"));
+        QVERIFY(gimbalHolds("RADIO_TYPE", float(256 | 1)));
+        QVERIFY(showReceiver("PPM", "controlsPpm"));
+        QVERIFY(gimbalHolds("RADIO_TYPE", float(256 | 6)));
+        QVERIFY(showReceiver("SBUS", "controlsSbus"));
+        QVERIFY(gimbalHolds("RADIO_TYPE", float(256 | 1)));
+
+        // The flag goes again for the screens after this one.
+        run.sim->gimbal()->changeParameter(index("RADIO_TYPE"), 1);
+        QVERIFY(page->openSettingsEntry("STIFFNESS", "settingsStiffness"));
+        QVERIFY(page->openSettingsEntry("CONTROLS", "settingsControls"));
+        QVERIFY(modelHolds("RADIO_TYPE", 1.0f));
+        QVERIFY(UiDriver::waitFor([&] { return ui->isShown("controlsSbus"); }, 3000));
     }
 
-    void ppmAsksAndTakesOver()
+    // Each receiver screen's editors and switches write exactly the parameter
+    // (or JOY_AXIS bit) they show, and show what the gimbal then holds.
+    void receiverControlsWriteTheirParameters_data()
     {
-        QVERIFY(ui->click("controlsMenu_PPM"));
-        QVERIFY(answerTypeQuestion("Do you want to enable PPM ?"));
-        QVERIFY(UiDriver::waitFor([&] { return ui->isShown("controlsPpm"); }, 3000));
-        QVERIFY2(UiDriver::waitFor([&] { return held("RADIO_TYPE") == 6.0f; }, 10000),
-                 qPrintable(QStringLiteral("the gimbal does not hold RADIO_TYPE 6 (change asked: %1, ready: %2)")
-                                .arg(run.session->rc_type_change_get())
-                                .arg(run.session->paramsReadyToSet())));
-        QVERIFY(UiDriver::waitFor([&] { return ui->read("statusRc", "statusText").toString() == "PPM"; }, 5000));
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<QString>("screen");
+        QTest::addColumn<QString>("function");
+        QTest::addColumn<QString>("channel");
+        QTest::addColumn<int>("typedChannel");
+        QTest::addColumn<QString>("smooth");
+        QTest::addColumn<QString>("deadZone");
+        QTest::addColumn<QString>("speedAngle");
+        QTest::addColumn<int>("reverseBit");
+        QTest::newRow("SBUS tilt") << "SBUS"
+                                   << "controlsSbus"
+                                   << "TILT"
+                                   << "SBUS_PITCH_CHAN" << 4 << "RC_PITCH_LPF"
+                                   << "NPOLES_PITCH"
+                                   << "RC_PITCH_MODE" << 0;
+        QTest::newRow("SBUS pan") << "SBUS"
+                                  << "controlsSbus"
+                                  << "PAN"
+                                  << "SBUS_YAW_CHAN" << 7 << "RC_YAW_LPF"
+                                  << "NPOLES_YAW"
+                                  << "" << 1;
+        QTest::newRow("SBUS mode") << "SBUS"
+                                   << "controlsSbus"
+                                   << "MODE"
+                                   << "SBUS_MODE_CHAN" << 9 << ""
+                                   << ""
+                                   << "" << -1;
+        QTest::newRow("Spektrum roll") << "SPKT"
+                                       << "controlsSpektrum"
+                                       << "ROLL"
+                                       << "SBUS_ROLL_CHAN" << 11 << "RC_ROLL_LPF"
+                                       << "NPOLES_ROLL"
+                                       << "RC_ROLL_MODE" << 2;
+        QTest::newRow("Spektrum tilt speed") << "SPKT"
+                                             << "controlsSpektrum"
+                                             << "TILT SPEED"
+                                             << "PITCH_D" << 13 << ""
+                                             << ""
+                                             << "" << -1;
+        QTest::newRow("PPM tilt") << "PPM"
+                                  << "controlsPpm"
+                                  << "TILT"
+                                  << "SBUS_PITCH_CHAN" << 18 << "RC_PITCH_LPF"
+                                  << "NPOLES_PITCH"
+                                  << "RC_PITCH_MODE" << 0;
+        QTest::newRow("PPM pan speed") << "PPM"
+                                       << "controlsPpm"
+                                       << "PAN SPEED"
+                                       << "YAW_D" << 1 << ""
+                                       << ""
+                                       << "" << -1;
+    }
+    void receiverControlsWriteTheirParameters()
+    {
+        QFETCH(QString, entry);
+        QFETCH(QString, screen);
+        QFETCH(QString, function);
+        QFETCH(QString, channel);
+        QFETCH(int, typedChannel);
+        QFETCH(QString, smooth);
+        QFETCH(QString, deadZone);
+        QFETCH(QString, speedAngle);
+        QFETCH(int, reverseBit);
+        // Distinct values for each row, so every write changes something.
+        static int round = 0;
+        ++round;
+        QVERIFY(showReceiver(entry, screen));
+        QVERIFY(ui->click("rcFunction_" + QString(function).replace(' ', '_')));
+        QVERIFY(UiDriver::waitFor([&] { return ui->isShown("rcSmooth") == !smooth.isEmpty(); }, 2000));
+        QVERIFY(ui->isShown("rcDeadZone") == !deadZone.isEmpty());
+        QVERIFY(ui->isShown("rcSpeedAngle") == !speedAngle.isEmpty());
+        QVERIFY(ui->isShown("rcReverse") == (reverseBit >= 0));
+
+        const int joyBefore = int(held("JOY_AXIS"));
+        QVERIFY(typeInto("rcChannel", qPrintable(channel), typedChannel, typedChannel - 1));
+        if (!smooth.isEmpty())
+            QVERIFY(typeInto("rcSmooth", qPrintable(smooth), 10 + round * 7, 10 + round * 7));
+        if (!deadZone.isEmpty())
+            QVERIFY(typeInto("rcDeadZone", qPrintable(deadZone), -(5 + round * 3), -(5 + round * 3)));
+        if (!speedAngle.isEmpty()) {
+            const float before = held(qPrintable(speedAngle));
+            QVERIFY(switchShows("rcSpeedAngle", before == 1.0f));
+            QVERIFY(flip("rcSpeedAngle"));
+            QVERIFY(gimbalHolds(qPrintable(speedAngle), before == 1.0f ? 0.0f : 1.0f));
+            QVERIFY(switchShows("rcSpeedAngle", before != 1.0f));
+        }
+        if (reverseBit >= 0) {
+            const bool was = (joyBefore >> reverseBit) & 1;
+            QVERIFY(switchShows("rcReverse", was));
+            QVERIFY(flip("rcReverse"));
+            QVERIFY(gimbalHolds("JOY_AXIS", float(joyBefore ^ (1 << reverseBit))));
+            QVERIFY(switchShows("rcReverse", !was));
+        } else {
+            QCOMPARE(int(held("JOY_AXIS")), joyBefore);
+        }
     }
 
     void tiltChannelThreeFollowsTheReceiver()
@@ -136,29 +363,29 @@ private slots:
         QVERIFY(follows("rcLiveValue", 1492, 1508, 3));
         // Channel 5 holds 1000.
         QVERIFY(page->enterValue("rcChannel", "5"));
-        QVERIFY(UiDriver::waitFor([&] { return ui->read("rcLiveValue", "text").toString() == "1000"; }, 5000));
+        QVERIFY2(UiDriver::waitFor([&] { return ui->read("rcLiveValue", "text").toString() == "1000"; }, 5000),
+                 qPrintable(ui->read("rcLiveValue", "text").toString() + " channel "
+                            + ui->read("rcChannel", "text").toString()));
         // Channel 0 is none: no value shown.
         QVERIFY(page->enterValue("rcChannel", "0"));
         QVERIFY(UiDriver::waitFor([&] { return !ui->isShown("rcLiveValue"); }, 5000));
         page->clickEmptyPageSpot();
     }
 
-    void tiltReverseChangesOnlyItsBit()
+    // Tilt and roll reverse flipped one right after the other: both land, and
+    // every other JOY_AXIS switch keeps what the gimbal holds.
+    void reversesFlippedBackToBackBothLand()
     {
+        QVERIFY(ui->click("rcFunction_TILT"));
+        QVERIFY(UiDriver::waitFor([&] { return ui->isShown("rcReverse"); }, 2000));
         const int before = int(held("JOY_AXIS"));
-        QCOMPARE(before & 0x7F, 0x7A);
-        QVERIFY(!ui->read("rcReverse", "_status").toBool());
-        QVERIFY(page->clickItem(page->child("rcReverse", "switchTrack")));
-        QVERIFY2(UiDriver::waitFor([&] { return int(held("JOY_AXIS")) == (before | 0x01); }, 5000),
-                 qPrintable(QString::number(int(held("JOY_AXIS")), 16)));
-        QVERIFY(UiDriver::waitFor([&] { return ui->read("rcReverse", "_status").toBool(); }, 5000));
-        // Roll reverse is bit 2, with the others kept.
+        QVERIFY(flip("rcReverse"));
         QVERIFY(ui->click("rcFunction_ROLL"));
-        QVERIFY(UiDriver::waitFor([&] { return !ui->read("rcReverse", "_status").toBool(); }, 2000));
-        QVERIFY(page->clickItem(page->child("rcReverse", "switchTrack")));
-        QVERIFY2(UiDriver::waitFor([&] { return int(held("JOY_AXIS")) == (before | 0x05); }, 5000),
+        QVERIFY(flip("rcReverse"));
+        QVERIFY2(UiDriver::waitFor([&] { return int(held("JOY_AXIS")) == (before ^ 0x05); }, 8000),
                  qPrintable(QString::number(int(held("JOY_AXIS")), 16) + " "
                             + run.sim->log().lines().filter("JOY_AXIS").join("\n")));
+        QVERIFY(switchShows("rcReverse", ((before ^ 0x05) >> 2) & 1));
     }
 
     void mavlinkBaudRateJudgedByTheConfirmation()
@@ -263,9 +490,14 @@ int main(int argc, char *argv[])
 {
     DesktopRun app;
     app.prepare = [&] {
-        // An SBUS gimbal whose JOY_AXIS holds other switches besides the reverses.
-        app.sim()->gimbal()->changeParameter(index("RADIO_TYPE"), 1);
+        // A gimbal on the joystick whose JOY_AXIS holds other switches
+        // besides the reverses (pan reversed, drift reduction on).
+        app.sim()->gimbal()->changeParameter(index("RADIO_TYPE"), 2);
         app.sim()->gimbal()->changeParameter(index("JOY_AXIS"), 0x7A);
+        app.sim()->gimbal()->changeParameter(index("RC_PITCH_SPEED"), 37);
+        app.sim()->gimbal()->changeParameter(index("RC_YAW_SPEED"), 52);
+        app.sim()->gimbal()->changeParameter(index("RC_PITCH_LPF"), 11);
+        app.sim()->gimbal()->changeParameter(index("RC_YAW_LPF"), 23);
         return true;
     };
     const int failures = app.exec(argc, argv, DesktopRun::Point::Started, [&] {

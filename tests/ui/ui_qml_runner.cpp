@@ -34,6 +34,19 @@ public:
         }
         m_gimbal->setConnected(on);
     }
+    // One parameter as the gimbal reports it (its raw number).
+    Q_INVOKABLE void hold(const QString &name, double raw)
+    {
+        m_gimbal->parameterReceived(ParameterTable::indexOf(name), float(raw));
+    }
+    Q_INVOKABLE void model(int code) { m_gimbal->setIdentity(code, 154, 0); }
+    // One remote-control frame, channel 1 first.
+    Q_INVOKABLE void rcFrame(const QVariantList &channels)
+    {
+        RcTelemetry::Values v;
+        v.channels = channels;
+        m_gimbal->rc()->update(v);
+    }
 
 private:
     Gimbal *m_gimbal;

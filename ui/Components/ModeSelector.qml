@@ -1,32 +1,45 @@
 import QtQuick 2.15
+import Ostra 1.0
 
 // Maps the three positions of the remote-control mode switch to gimbal modes.
 Item {
     id: root
     readonly property var _all: [{ text: "OFF", mode: 0 }, { text: "LOCK", mode: 1 },
                                  { text: "FOLLOW", mode: 2 }, { text: "MAPPING", mode: 3 }]
-    readonly property bool _full: Number(_data.at(_data_index._index_infor_version_x)) >= 7
+    readonly property var _version: Gimbal.param("VERSION_X")
+    readonly property bool _full: _version.known && Number(_version.value) >= 7
     readonly property var _options: _full ? [_all, _all, _all] : [[_all[0]], [_all[1]], [_all[2], _all[3]]]
+    // The models whose firmware maps the switch positions.
+    readonly property bool _shown: [2, 18].indexOf(Gimbal.modelCode) >= 0
+    readonly property var _mapping: Gimbal.param("SKIP_GYRO_CALIB")
+    readonly property var _parts: ["remoteModeLow", "remoteModeMiddle", "remoteModeHigh"]
     // Mode index chosen for low, middle and high, as the gimbal reported it.
     property var _selected: [-1, -1, -1]
     property bool _dirty: false
-    readonly property var _flag: _data.at(_data_index._index_imu_gyro_calib_atstartup)
-    readonly property real _channel: Number(_data.at(_data_index._index_sbus_mode_value))
+    readonly property var _modeChannel: Gimbal.param("SBUS_MODE_CHAN")
+    readonly property var _channelValue: _modeChannel.known && Gimbal.rc.known
+                                         ? Gimbal.rc.channels[Number(_modeChannel.value) - 1] : undefined
+    readonly property real _channel: _channelValue !== undefined ? Number(_channelValue) : 0
     readonly property int _position: _channel < -300 ? 0 : _channel < 300 ? 1 : 2
 
-    visible: [2, 18].indexOf(Number(_data.at(_data_index._index_infor_system_model))) >= 0
+    visible: _shown
     implicitHeight: layoutInfor._height_unit_lv1 * 3
     implicitWidth: layoutInfor._width_unit_lv1 * 12
 
     function _read() {
+        if (_dirty || !_mapping.known)
+            return
         var s = []
         for (var level = 0; level < 3; ++level)
-            s.push(messagesManager.get_remoteMode(level, Number(_flag)))
+            s.push(Number(_mapping.part(_parts[level])))
         _selected = s
     }
 
-    Component.onCompleted: if (Number(_flag) === 0) _read()
-    on_FlagChanged: _read()
+    Component.onCompleted: _read()
+    Connections {
+        target: root._mapping
+        function onValueChanged() { root._read() }
+    }
 
     Timer {
         objectName: "modeSendTimer"

@@ -46,7 +46,8 @@ Item {
     implicitWidth: vertical ? layoutInfor._width_unit_lv1 * 3 : layoutInfor._width_unit_lv1 * 6
 
     function shownText() {
-        if (!known)
+        // `param` itself: `known` may not have followed a new name yet.
+        if (!param || !param.known)
             return "---"
         if (_stepped !== undefined)
             return param.format(_stepped)
@@ -184,7 +185,9 @@ Item {
             // A key that would make the text unacceptable is swallowed, so the
             // selection it would have replaced stays as it was.
             Keys.onPressed: function (event) {
-                if (event.text.length !== 1 || event.text < " " || !root.param)
+                // Shortcuts (Ctrl+A and the like) are not typing.
+                if (event.text.length !== 1 || event.text < " " || !root.param
+                    || (event.modifiers & (Qt.ControlModifier | Qt.AltModifier | Qt.MetaModifier)))
                     return
                 var t = text.substring(0, selectionStart) + event.text + text.substring(selectionEnd)
                 if (!root.param.acceptsTyping(t))

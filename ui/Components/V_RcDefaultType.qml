@@ -1,4 +1,5 @@
 import QtQuick 2.15
+import Ostra 1.0
 import "../Helper/ControlsRules.js" as Rules
 import "../Helper/ValueEditor.js" as Editor
 
@@ -7,25 +8,44 @@ import "../Helper/ValueEditor.js" as Editor
 Item {
     id: root
     property string _entry: ""
-    readonly property string _radioType: _data._pID.length > 58 ? _data._pID[58] : ""
+    readonly property var _radio: Gimbal.param("RADIO_TYPE")
+    // The write waits for the input type when the gimbal has not told it yet.
+    property bool _pending: false
 
     function refresh() {
-        if (!messagesManager.isSystemConnected || _radioType === "")
+        if (!messagesManager.isSystemConnected)
             return
-        if (Editor.readBackSingle(_data.at(134), _data.at(135))) {
-            messagesManager.addParamIndexToQueue(_radioType)
+        var major = Gimbal.param("VERSION_X"), minor = Gimbal.param("VERSION_Y")
+        if (major.known && minor.known && Editor.readBackSingle(major.value, minor.value)) {
+            messagesManager.addParamIndexToQueue(_radio.name)
             messagesManager.startSendParamRequest()
         } else {
             messagesManager.requestAllParams()
         }
     }
 
-    function apply() {
-        var v = Rules.defaultWrite(_entry, _data.at(141), _data.at(202), messagesManager.isSystemConnected,
-                                   messagesManager.rc_type_change_get())
+    function _writeDefault() {
+        var v = Rules.defaultWrite(_entry, _radio.part("inputType"), _radio.part("typeMode"),
+                                   messagesManager.isSystemConnected, messagesManager.rc_type_change_get())
         if (v >= 0)
-            messagesManager.sendDataToBoard(_radioType, v)
+            _radio.write(v)
+    }
+
+    function apply() {
+        _pending = !_radio.known && messagesManager.isSystemConnected
+        if (!_pending)
+            _writeDefault()
         refresh()
+    }
+
+    Connections {
+        target: root._radio
+        function onValueChanged() {
+            if (root._pending && root._radio.known) {
+                root._pending = false
+                root._writeDefault()
+            }
+        }
     }
 
     Timer {
@@ -37,8 +57,10 @@ Item {
         if (e && e.delayMs > 0) {
             delay.interval = e.delayMs
             delay.start()
-        } else {
+        } else if (_entry !== "") {
             apply()
+        } else {
+            refresh()
         }
     }
 }

@@ -1,19 +1,31 @@
 import QtQuick 2.15
 
-// Judges one checked write by the session's confirmation: finished(true) when
-// the gimbal holds the value, finished(false) when no confirmation came
-// within the bound.
+// Judges one write of a gimbal parameter by its own confirmation:
+// finished(true) once the gimbal holds the value written, finished(false)
+// when the gimbal refused it or the write failed (or, as a last bound, no
+// answer came at all).
 Item {
     id: root
-    property string _pid: ""
-    property int _bound_ms: 4000
+    property var _param: null
+    property var _value: undefined
+    property int _bound_ms: 8000
     readonly property bool running: bound.running
     signal finished(bool ok)
 
-    function watch(pid) {
-        _pid = pid
+    // Starts watching; call right after param.write(value) returned true.
+    function watch(param, value) {
+        _param = param
+        _value = value
         bound.interval = _bound_ms
         bound.restart()
+        _judge()
+    }
+
+    function _judge() {
+        if (!bound.running || !_param || _param.writing)
+            return
+        bound.stop()
+        root.finished(_param.known && Number(_param.value) === Number(_value))
     }
 
     Timer {
@@ -21,12 +33,8 @@ Item {
         onTriggered: root.finished(false)
     }
     Connections {
-        target: messagesManager
-        function onWriteParamStatusChanged(status, name) {
-            if (bound.running && status && name === root._pid) {
-                bound.stop()
-                root.finished(true)
-            }
-        }
+        target: root._param
+        function onStateChanged() { root._judge() }
+        function onValueChanged() { root._judge() }
     }
 }

@@ -1,20 +1,21 @@
 .pragma library
-.import "JoyAxisBits.js" as Joy
-// The remote-control input screens as plain rules: which menu entry a
-// gimbal's input type selects, when an entry asks before it takes over, the
-// default type it writes, the channel layout of each receiver screen and the
-// reverse switches' JOY_AXIS edit.
+// The remote-control input screens as plain rules: which screen a gimbal's
+// input type selects, when a menu entry asks before it takes over, the
+// default type it writes, and which parameter (by name) each control of a
+// screen edits.
 
 var page = "qrc:/Screen/General/"
 
 // types: the input types the entry stands for (selected by, and kept when
 // opened); defaultType: written on opening over any other type; always: the
-// default goes out even when the type is already one of its own.
+// default goes out even when the type is already one of its own; shown: has a
+// menu entry; page: "" for an input without a screen of its own.
 var entries = [
-    { header: "SYNC", name: "SYNC", page: page + "Screen_Settings_Controls_Sync.qml", types: [7], defaultType: 7, always: true, shown: false, delayMs: 0 },
+    { header: "SYNC", name: "SYNC", page: "", types: [7], defaultType: 7, always: true, shown: false, delayMs: 0 },
     { header: "SBUS", name: "SBUS", page: page + "Screen_Settings_Controls_Sbus.qml", types: [1, 13], defaultType: 1, always: false, shown: true, delayMs: 0 },
     { header: "SPKT", name: "SPEKTRUM", page: page + "Screen_Settings_Controls_Spektrum.qml", types: [5, 4], defaultType: 5, always: false, shown: true, delayMs: 0 },
     { header: "PPM", name: "PPM", page: page + "Screen_Settings_Controls_Ppm.qml", types: [6], defaultType: 6, always: true, shown: true, delayMs: 0 },
+    // No menu entry: shown only for a gimbal whose input already is the joystick.
     { header: "JOYSTICK", name: "JOYSTICK", page: page + "Screen_Settings_Controls_Joystick.qml", types: [2], defaultType: 2, always: true, shown: false, delayMs: 0 },
     { header: "LB2", name: "LB2", page: page + "Screen_Settings_Controls_LB2.qml", types: [10, 11], defaultType: 10, always: false, shown: true, delayMs: 0 },
     { header: "HERELINK", name: "HERELINK", page: page + "Screen_Settings_Controls_Herelink.qml", types: [14], defaultType: 14, always: true, shown: true, delayMs: 500 },
@@ -32,29 +33,28 @@ function entry(header) {
     return null
 }
 
-// The input type of RADIO_TYPE's slot: its low 8 bits; -1 while unknown.
-function typeOf(slotValue) {
-    var v = Number(slotValue)
-    if (!isFinite(v) || v === -256 || v < 0)
+// An input type as a number; -1 while unknown.
+function typeOf(inputType) {
+    if (inputType === undefined || inputType === null || inputType === "")
         return -1
-    return Math.floor(v) & 0xFF
+    var v = Number(inputType)
+    return isFinite(v) && v >= 0 ? Math.floor(v) : -1
 }
 
-function owns(e, type) { return !!e && e.types.indexOf(type) >= 0 }
+function owns(e, type) { return !!e && e.types.indexOf(typeOf(type)) >= 0 }
 
-// The shown entry the gimbal's type selects; "" when none does.
-function entryForType(slotValue) {
-    var t = typeOf(slotValue)
-    var shown = shownEntries()
-    for (var i = 0; i < shown.length; ++i)
-        if (owns(shown[i], t))
-            return shown[i].header
+// The entry whose screen the gimbal's input type opens (a hidden one too, when
+// it has a screen); "" when none does.
+function entryForType(inputType) {
+    for (var i = 0; i < entries.length; ++i)
+        if (entries[i].page !== "" && owns(entries[i], inputType))
+            return entries[i].header
     return ""
 }
 
 // Choosing an entry while connected asks first when the gimbal runs another input.
-function needsQuestion(header, slotValue, connected) {
-    return connected === true && !owns(entry(header), typeOf(slotValue))
+function needsQuestion(header, inputType, connected) {
+    return connected === true && !owns(entry(header), inputType)
 }
 
 function question(header) {
@@ -64,47 +64,48 @@ function question(header) {
 
 // The RADIO_TYPE an entry writes on opening, or -1 for none: only while
 // connected and a change was asked for, never over one of its own types
-// (unless it always writes), and with the mode flag of slot 202 carried in bit 8.
-function defaultWrite(header, slotValue, modeFlag, connected, changeFlag) {
+// (unless it always writes), and with the gimbal's mode flag carried in bit 8.
+function defaultWrite(header, inputType, typeMode, connected, changeFlag) {
     var e = entry(header)
-    if (!e || connected !== true || changeFlag !== true)
+    if (!e || connected !== true || changeFlag !== true || typeOf(inputType) < 0)
         return -1
-    if (!e.always && owns(e, typeOf(slotValue)))
+    if (!e.always && owns(e, inputType))
         return -1
-    if (Number(modeFlag) === 1)
+    if (typeMode === true || Number(typeMode) === 1)
         return e.flagDefault !== undefined ? e.flagDefault : (256 | e.defaultType)
     return e.defaultType
 }
 
-// Receiver screens (SBUS, Spektrum, PPM): the slots of each function.
+// Receiver screens (SBUS, Spektrum, PPM) share their parameters: what a
+// function's controls edit, by name; "" where the function has no such control.
 var functions = ["MODE", "TILT", "ROLL", "PAN", "TILT SPEED", "PAN SPEED"]
-var layouts = {
-    sbus:     { "TILT SPEED": 59, "MODE": 61, "PAN SPEED": 63, "TILT": 65, "ROLL": 69, "PAN": 73,
-                smooth: { "TILT": 67, "ROLL": 71, "PAN": 75 }, speedAngle: { "TILT": 68, "ROLL": 72 } },
-    ppm:      { "TILT SPEED": 103, "MODE": 105, "PAN SPEED": 107, "TILT": 109, "ROLL": 113, "PAN": 117,
-                smooth: { "TILT": 111, "ROLL": 115, "PAN": 119 }, speedAngle: { "TILT": 112, "ROLL": 116 } },
-    spektrum: { "TILT SPEED": 78, "MODE": 81, "PAN SPEED": 84, "TILT": 87, "ROLL": 92, "PAN": 97,
-                smooth: { "TILT": 90, "ROLL": 95, "PAN": 100 }, speedAngle: { "TILT": 91, "ROLL": 96 } }
-}
-var deadZoneSlot = { "TILT": 145, "ROLL": 146, "PAN": 147 }
-// The reverse switch of each axis and the JOY_AXIS bit it stands for.
-var reverseSlot = { "TILT": 124, "ROLL": 149, "PAN": 127 }
+var channelParams = { "MODE": "SBUS_MODE_CHAN", "TILT": "SBUS_PITCH_CHAN", "ROLL": "SBUS_ROLL_CHAN",
+                      "PAN": "SBUS_YAW_CHAN", "TILT SPEED": "PITCH_D", "PAN SPEED": "YAW_D" }
+var smoothParams = { "TILT": "RC_PITCH_LPF", "ROLL": "RC_ROLL_LPF", "PAN": "RC_YAW_LPF" }
+var speedAngleParams = { "TILT": "RC_PITCH_MODE", "ROLL": "RC_ROLL_MODE" }
+var deadZoneParams = { "TILT": "NPOLES_PITCH", "ROLL": "NPOLES_ROLL", "PAN": "NPOLES_YAW" }
+// JOY_AXIS parts of the reverse switches.
+var reverseParts = { "TILT": "tiltReverse", "ROLL": "rollReverse", "PAN": "panReverse" }
 
-function channelSlot(kind, fn) { return layouts[kind][fn] }
-function liveSlot(kind, fn) { return layouts[kind][fn] + 1 }
-function smoothSlot(kind, fn) { var s = layouts[kind].smooth[fn]; return s === undefined ? -1 : s }
-function speedAngleSlot(kind, fn) { var s = layouts[kind].speedAngle[fn]; return s === undefined ? -1 : s }
+function pick(table, fn) { var n = table[fn]; return n === undefined ? "" : n }
+function channelParam(fn) { return pick(channelParams, fn) }
+function smoothParam(fn) { return pick(smoothParams, fn) }
+function speedAngleParam(fn) { return pick(speedAngleParams, fn) }
+function deadZoneParam(fn) { return pick(deadZoneParams, fn) }
+function reversePart(fn) { return pick(reverseParts, fn) }
+
+// The input kind switch of a receiver screen: the two RADIO_TYPE input types.
+var kinds = {
+    sbus: { left: "FASST", right: "SFHSS", leftType: 1, rightType: 13 },
+    spektrum: { left: "10 BITS", right: "11 BITS", leftType: 5, rightType: 4 },
+    lb2: { left: "SINGLE", right: "DUAL", leftType: 10, rightType: 11 }
+}
 
 // The channel value is shown only for a chosen channel (1-18).
 function liveShown(channel) {
     var c = Number(channel)
-    return isFinite(c) && c >= 1 && c <= 18
+    return channel !== undefined && channel !== null && isFinite(c) && c >= 1 && c <= 18
 }
-
-// The JOY_AXIS to write for a reverse switch: the gimbal's current value
-// with only that switch's bit changed; -1 while the value is unknown.
-function reverseWrite(joyAxis, slot, on) { return Joy.edit(joyAxis, slot, on) }
-function reverseOn(joyAxis, slot) { return Joy.isSet(joyAxis, Joy.bitOfSlot(slot)) }
 
 // Baud rates as offered, and as the gimbal keeps them (hundreds).
 var baudRates = [921600, 460800, 230400, 115200, 57600, 38400, 19200, 14400, 9600]
@@ -130,13 +131,13 @@ var compIdNames = ["GIMBAL_COMPID", "GIMBAL_COMPID2", "GIMBAL_COMPID3", "GIMBAL_
 var mods = [{ text: "Default", value: 15 }, { text: "Airpeak", value: 16 }, { text: "Entire Viradari", value: 273 },
             { text: "Custom 1", value: 17 }, { text: "Custom 2", value: 18 }, { text: "Custom 3", value: 19 }]
 
-function compIdIndex(value) { return compIds.indexOf(Number(value)) }
+function compIdIndex(value) { return value === undefined ? -1 : compIds.indexOf(Number(value)) }
 
-// The MOD choice the gimbal's type shows; the mode flag means Entire Viradari.
-function modIndex(slotValue, modeFlag) {
-    if (Number(modeFlag) === 1)
+// The MOD choice the gimbal's input shows; the mode flag means Entire Viradari.
+function modIndex(inputType, typeMode) {
+    if (typeMode === true || Number(typeMode) === 1)
         return 2
-    var t = typeOf(slotValue)
+    var t = typeOf(inputType)
     for (var i = 0; i < mods.length; ++i)
         if (mods[i].value === t)
             return i

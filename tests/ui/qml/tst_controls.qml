@@ -28,9 +28,6 @@ Item {
             property bool isMotorHasError: false
             signal isMavlinkV1ProtocolChanged(bool v1)
             property var modeChanges: []
-            // The gimbal's mapping of the three switch positions: low, middle, high.
-            property var stored: [1, 2, 3]
-            function get_remoteMode(level, flag) { return stored[level] }
             function remoteModeChange(low, mid, high) { modeChanges.push([low, mid, high]) }
         }
         QtObject { id: systemStatusDialog; function open() {} }
@@ -57,6 +54,7 @@ Item {
             _data.createNullBuffer()
             messagesManager.isSystemConnected = false
         }
+        function cleanup() { gimbalStage.present(false) }
 
         function test_menu_group_keeps_one_checked() {
             var m = createTemporaryObject(menu, stage)
@@ -108,13 +106,20 @@ Item {
             tryCompare(text, "opacity", 1, 10000)
         }
 
+        // The mode selector reads the gimbal model: its model code, firmware,
+        // the mapping in SKIP_GYRO_CALIB and the mode channel's live value.
+        function stageModeSelector(code, version) {
+            gimbalStage.present(true)
+            gimbalStage.model(code)
+            gimbalStage.hold("VERSION_X", version)
+        }
+
         function test_mode_selector_options_follow_firmware_data() {
             return [{ tag: "firmware 7", version: 7, counts: [4, 4, 4] },
                     { tag: "firmware 6", version: 6, counts: [1, 1, 2] }]
         }
         function test_mode_selector_options_follow_firmware(row) {
-            _data.setLocal(140, 2)
-            _data.setLocal(134, row.version)
+            stageModeSelector(2, row.version)
             var m = createTemporaryObject(modeSelector, stage)
             verify(m.visible)
             for (var i = 0; i < 3; ++i)
@@ -125,19 +130,28 @@ Item {
             return [{ tag: "2", code: 2, shown: true }, { tag: "18", code: 18, shown: true }, { tag: "58", code: 58, shown: false }]
         }
         function test_mode_selector_shown_for_two_models(row) {
-            _data.setLocal(140, row.code)
+            stageModeSelector(row.code, 7)
             compare(createTemporaryObject(modeSelector, stage).visible, row.shown)
         }
 
+        function test_mode_selector_hidden_without_a_gimbal() {
+            stageModeSelector(2, 7)
+            gimbalStage.present(false)
+            verify(!createTemporaryObject(modeSelector, stage).visible)
+        }
+
         function test_mode_selector_marker_and_change() {
-            _data.setLocal(140, 2)
-            _data.setLocal(134, 7)
+            stageModeSelector(2, 7)
+            // Low LOCK, middle FOLLOW, high MAPPING, with the reuse flag beside them.
+            gimbalStage.hold("SKIP_GYRO_CALIB", 0x1321)
+            // The mode is on channel 3 (the gimbal counts from 0).
+            gimbalStage.hold("SBUS_MODE_CHAN", 2)
             messagesManager.modeChanges = []
             var m = createTemporaryObject(modeSelector, stage)
             compare(m._selected, [1, 2, 3], "read from the gimbal at creation")
             var positions = [[-500, 0], [-300, 1], [299, 1], [300, 2]]
             for (var i = 0; i < positions.length; ++i) {
-                _data.setLocal(62, positions[i][0])
+                gimbalStage.rcFrame([0, 0, positions[i][0], 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0])
                 compare(m._position, positions[i][1], "channel " + positions[i][0])
             }
             var low = findChild(m, "modeLevel0")
@@ -148,6 +162,9 @@ Item {
             var ticks = createTemporaryObject(tickSpy, stage, { target: findChild(m, "modeSendTimer") })
             tryVerify(function () { return ticks.count >= 2 }, 10000)
             compare(messagesManager.modeChanges.length, 1, "sent once per change")
+            // The gimbal's new mapping is what the selector then shows.
+            gimbalStage.hold("SKIP_GYRO_CALIB", 0x1013)
+            compare(m._selected, [0, 0, 0])
         }
 
         function test_background_follows_the_model_data() {

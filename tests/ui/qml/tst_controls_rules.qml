@@ -1,5 +1,6 @@
 import QtQuick 2.15
 import QtTest 1.2
+import Ostra 1.0
 import "qrc:/Helper/ControlsRules.js" as Rules
 
 TestCase {
@@ -12,18 +13,15 @@ TestCase {
 
     // The entry each RADIO_TYPE value selects on opening.
     function test_entry_for_type_data() {
-        var want = { 1: "SBUS", 2: "", 3: "", 4: "SPKT", 5: "SPKT", 6: "PPM", 7: "", 8: "", 9: "", 10: "LB2", 11: "LB2",
+        var want = { 1: "SBUS", 2: "JOYSTICK", 3: "", 4: "SPKT", 5: "SPKT", 6: "PPM", 7: "", 8: "", 9: "", 10: "LB2", 11: "LB2",
                      12: "", 13: "SBUS", 14: "HERELINK", 15: "MAVLINK", 16: "MAVLINK", 17: "MAVLINK", 18: "MAVLINK",
                      19: "MAVLINK" }
         var rows = []
         for (var t = 1; t <= 19; ++t)
             rows.push({ tag: "type " + t, v: t, e: want[t] })
-        rows.push({ tag: "256 OR 6", v: 256 | 6, e: "PPM" })
-        rows.push({ tag: "256 OR 17 (Entire Viradari)", v: 273, e: "MAVLINK" })
-        rows.push({ tag: "256 OR 1", v: 257, e: "SBUS" })
         rows.push({ tag: "unknown 42", v: 42, e: "" })
-        rows.push({ tag: "no value yet", v: -256, e: "" })
-        rows.push({ tag: "float from the buffer", v: 6.0, e: "PPM" })
+        rows.push({ tag: "no value yet", v: undefined, e: "" })
+        rows.push({ tag: "sync has no screen", v: 7, e: "" })
         return rows
     }
     function test_entry_for_type(row) { compare(Rules.entryForType(row.v), row.e) }
@@ -42,7 +40,7 @@ TestCase {
         compare(Rules.question(row.h), row.text)
     }
 
-    // header, RADIO_TYPE slot, slot 202, connected, change flag -> written (-1 none)
+    // header, input type, mode flag, connected, change flag -> written (-1 none)
     function test_default_write_data() {
         return [
             { tag: "SBUS over 1: nothing", h: "SBUS", v: 1, m: 0, c: true, f: true, w: -1 },
@@ -51,7 +49,9 @@ TestCase {
             { tag: "SPKT over 4: nothing", h: "SPKT", v: 4, m: 0, c: true, f: true, w: -1 },
             { tag: "SPKT over 1: 5", h: "SPKT", v: 1, m: 0, c: true, f: true, w: 5 },
             { tag: "PPM always", h: "PPM", v: 6, m: 0, c: true, f: true, w: 6 },
-            { tag: "PPM with the mode flag: 262", h: "PPM", v: 1, m: 1, c: true, f: true, w: 262 },
+            { tag: "PPM with the mode flag: 262", h: "PPM", v: 1, m: true, c: true, f: true, w: 262 },
+            { tag: "JOYSTICK always", h: "JOYSTICK", v: 2, m: false, c: true, f: true, w: 2 },
+            { tag: "type not known yet", h: "SBUS", v: undefined, m: false, c: true, f: true, w: -1 },
             { tag: "LB2 over 11: nothing", h: "LB2", v: 11, m: 0, c: true, f: true, w: -1 },
             { tag: "LB2 over 6: 10", h: "LB2", v: 6, m: 0, c: true, f: true, w: 10 },
             { tag: "HERELINK always", h: "HERELINK", v: 14, m: 0, c: true, f: true, w: 14 },
@@ -59,7 +59,7 @@ TestCase {
             { tag: "MAVLINK over Custom 1: nothing", h: "MAVLINK", v: 17, m: 0, c: true, f: true, w: -1 },
             { tag: "MAVLINK over Custom 3: nothing", h: "MAVLINK", v: 19, m: 0, c: true, f: true, w: -1 },
             { tag: "MAVLINK over SBUS: 15", h: "MAVLINK", v: 1, m: 0, c: true, f: true, w: 15 },
-            { tag: "MAVLINK with the mode flag: 273", h: "MAVLINK", v: 1, m: 1, c: true, f: true, w: 273 },
+            { tag: "MAVLINK with the mode flag: 273", h: "MAVLINK", v: 1, m: true, c: true, f: true, w: 273 },
             { tag: "not connected", h: "SBUS", v: 6, m: 0, c: false, f: true, w: -1 },
             { tag: "no change asked for", h: "SBUS", v: 6, m: 0, c: true, f: false, w: -1 },
             { tag: "unknown entry", h: "NONE", v: 6, m: 0, c: true, f: true, w: -1 }
@@ -67,55 +67,40 @@ TestCase {
     }
     function test_default_write(row) { compare(Rules.defaultWrite(row.h, row.v, row.m, row.c, row.f), row.w) }
 
-    function test_layout_data() {
+    // The receiver screens' controls edit these parameters, whatever the receiver.
+    function test_receiver_parameters_data() {
         return [
-            { tag: "SBUS tilt", k: "sbus", f: "TILT", ch: 65, live: 66, sm: 67, sa: 68 },
-            { tag: "SBUS pan", k: "sbus", f: "PAN", ch: 73, live: 74, sm: 75, sa: -1 },
-            { tag: "SBUS mode", k: "sbus", f: "MODE", ch: 61, live: 62, sm: -1, sa: -1 },
-            { tag: "PPM tilt speed", k: "ppm", f: "TILT SPEED", ch: 103, live: 104, sm: -1, sa: -1 },
-            { tag: "PPM roll", k: "ppm", f: "ROLL", ch: 113, live: 114, sm: 115, sa: 116 },
-            { tag: "Spektrum tilt", k: "spektrum", f: "TILT", ch: 87, live: 88, sm: 90, sa: 91 },
-            { tag: "Spektrum pan speed", k: "spektrum", f: "PAN SPEED", ch: 84, live: 85, sm: -1, sa: -1 }
+            { tag: "mode", f: "MODE", ch: "SBUS_MODE_CHAN", sm: "", dz: "", sa: "", rev: "" },
+            { tag: "tilt", f: "TILT", ch: "SBUS_PITCH_CHAN", sm: "RC_PITCH_LPF", dz: "NPOLES_PITCH", sa: "RC_PITCH_MODE", rev: "tiltReverse" },
+            { tag: "roll", f: "ROLL", ch: "SBUS_ROLL_CHAN", sm: "RC_ROLL_LPF", dz: "NPOLES_ROLL", sa: "RC_ROLL_MODE", rev: "rollReverse" },
+            { tag: "pan", f: "PAN", ch: "SBUS_YAW_CHAN", sm: "RC_YAW_LPF", dz: "NPOLES_YAW", sa: "", rev: "panReverse" },
+            { tag: "tilt speed", f: "TILT SPEED", ch: "PITCH_D", sm: "", dz: "", sa: "", rev: "" },
+            { tag: "pan speed", f: "PAN SPEED", ch: "YAW_D", sm: "", dz: "", sa: "", rev: "" }
         ]
     }
-    function test_layout(row) {
-        compare(Rules.channelSlot(row.k, row.f), row.ch)
-        compare(Rules.liveSlot(row.k, row.f), row.live)
-        compare(Rules.smoothSlot(row.k, row.f), row.sm)
-        compare(Rules.speedAngleSlot(row.k, row.f), row.sa)
+    function test_receiver_parameters(row) {
+        compare(Rules.channelParam(row.f), row.ch)
+        compare(Rules.smoothParam(row.f), row.sm)
+        compare(Rules.deadZoneParam(row.f), row.dz)
+        compare(Rules.speedAngleParam(row.f), row.sa)
+        compare(Rules.reversePart(row.f), row.rev)
+        var all = [row.ch, row.sm, row.dz, row.sa].filter(function (n) { return n !== "" })
+        for (var i = 0; i < all.length; ++i)
+            verify(Gimbal.param(all[i]) !== null, all[i] + " is a parameter of the catalogue")
+        if (row.rev !== "") {
+            gimbalStage.present(true)
+            var part = Gimbal.param("JOY_AXIS").part(row.rev)
+            gimbalStage.present(false)
+            compare(part, false, row.rev + " is a part of JOY_AXIS")
+        }
     }
 
     function test_live_shown() {
         verify(!Rules.liveShown(0))
         verify(Rules.liveShown(1))
         verify(Rules.liveShown(18))
-        verify(!Rules.liveShown(-256))
-    }
-
-    // Each reverse switch changes only its own JOY_AXIS bit, whatever the others hold.
-    function test_reverse_bits_data() {
-        var rows = []
-        var axes = [{ a: "TILT", bit: 0 }, { a: "PAN", bit: 1 }, { a: "ROLL", bit: 2 }]
-        for (var i = 0; i < axes.length; ++i) {
-            var b = 1 << axes[i].bit
-            rows.push({ tag: axes[i].a + " on, others set", j: 0x7F & ~b, a: axes[i].a, on: true, w: 0x7F })
-            rows.push({ tag: axes[i].a + " off, others set", j: 0x7F, a: axes[i].a, on: false, w: 0x7F & ~b })
-            rows.push({ tag: axes[i].a + " on, others clear", j: 0, a: axes[i].a, on: true, w: b })
-            rows.push({ tag: axes[i].a + " off, others clear", j: b, a: axes[i].a, on: false, w: 0 })
-        }
-        rows.push({ tag: "drift bit 4 kept on roll", j: 0x10, a: "ROLL", on: true, w: 0x14 })
-        rows.push({ tag: "request bit 7 not sent back", j: 0x80 | 0x08, a: "TILT", on: true, w: 0x09 })
-        rows.push({ tag: "unknown value writes nothing", j: -256, a: "TILT", on: true, w: -1 })
-        return rows
-    }
-    function test_reverse_bits(row) {
-        compare(Rules.reverseWrite(row.j, Rules.reverseSlot[row.a], row.on), row.w)
-    }
-
-    function test_reverse_shown() {
-        verify(Rules.reverseOn(0x05, 124))
-        verify(!Rules.reverseOn(0x05, 127))
-        verify(Rules.reverseOn(0x05, 149))
+        verify(!Rules.liveShown(19))
+        verify(!Rules.liveShown(undefined))
     }
 
     // The drop-down never shows a held rate it does not offer as if it were one.
@@ -143,9 +128,10 @@ TestCase {
     function test_mounting_choices() {
         compare(Rules.compIds, [154, 171, 172, 173, 174, 175])
         compare(Rules.mods.map(function (m) { return m.value }), [15, 16, 273, 17, 18, 19])
-        compare(Rules.modIndex(17, 0), 3)
-        compare(Rules.modIndex(17, 1), 2, "the mode flag shows Entire Viradari")
-        compare(Rules.modIndex(1, 0), -1)
+        compare(Rules.modIndex(17, false), 3)
+        compare(Rules.modIndex(17, true), 2, "the mode flag shows Entire Viradari")
+        compare(Rules.modIndex(1, false), -1)
         compare(Rules.compIdIndex(171), 1)
+        compare(Rules.compIdIndex(undefined), -1)
     }
 }

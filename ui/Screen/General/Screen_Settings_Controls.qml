@@ -1,10 +1,12 @@
 import QtQuick 2.15
 import QtQuick.Controls 2.15
+import Ostra 1.0
 import "../../Components"
 import "../../Helper/ControlsRules.js" as Rules
 
 // CONTROLS: the remote-control input of the gimbal. Opening selects the
-// entry of the gimbal's input type; choosing another one asks first.
+// screen of the gimbal's input type (the joystick's has no menu entry);
+// choosing another entry asks first.
 Item {
     id: root
     objectName: "settingsControls"
@@ -12,7 +14,12 @@ Item {
     readonly property var _entries: Rules.shownEntries()
     readonly property alias loader: controlsLoader
     readonly property real _menuH: height * 0.11
+    readonly property var _radio: Gimbal.param("RADIO_TYPE")
+    readonly property var _inputType: _radio.known ? _radio.part("inputType") : undefined
     property bool _unmatched: false
+    // Nothing chosen yet: the screen follows the input type once it is known.
+    property bool _chosen: false
+    property bool _ready: false
 
     function itemFor(header) {
         for (var i = 0; i < menuRepeater.count; ++i)
@@ -25,7 +32,8 @@ Item {
         var e = Rules.entry(header)
         var item = itemFor(header)
         _unmatched = false
-        if (Rules.needsQuestion(header, _data.at(141), _connected)) {
+        _chosen = true
+        if (Rules.needsQuestion(header, _inputType, _connected)) {
             usr_dialog_confirm_rc._show("CONTROLS", Rules.question(header), layoutInfor._dialog_confirm_height,
                                         layoutInfor._dialog_confirm_width, controlsLoader, e.page, item)
             return
@@ -35,15 +43,26 @@ Item {
         controlsLoader.source = e.page
     }
 
+    function showGimbalsInput() {
+        if (!_ready || _chosen || _inputType === undefined)
+            return
+        _chosen = true
+        var header = Rules.entryForType(_inputType)
+        if (header === "") {
+            _unmatched = true
+            return
+        }
+        var item = itemFor(header)
+        if (item)
+            item.checked = true
+        controlsLoader.source = Rules.entry(header).page
+    }
+
+    on_InputTypeChanged: showGimbalsInput()
     Component.onCompleted: {
         messagesManager.rc_type_change_set(true)
-        var header = Rules.entryForType(_data.at(141))
-        if (header !== "") {
-            itemFor(header).checked = true
-            controlsLoader.source = Rules.entry(header).page
-        } else {
-            _unmatched = true
-        }
+        _ready = true
+        showGimbalsInput()
     }
 
     // Only the RADIO_TYPE refresh: no default type is written from here.

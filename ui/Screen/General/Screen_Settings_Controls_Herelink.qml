@@ -8,6 +8,7 @@ Item {
     objectName: "controlsHerelink"
     readonly property bool _pan: !axisSwitch._status
     property int _scroll_wheel: 0
+    property bool _scroll_known: false
     readonly property real _hh: height * 0.13
     readonly property real _hw: width * 0.46
 
@@ -15,7 +16,10 @@ Item {
 
     Connections {
         target: messagesManager
-        function onScroll_wheel_changed(value) { root._scroll_wheel = value }
+        function onScroll_wheel_changed(value) {
+            root._scroll_wheel = value
+            root._scroll_known = true
+        }
     }
 
     V_Switch {
@@ -30,20 +34,23 @@ Item {
         anchors.top: axisSwitch.bottom
         anchors.topMargin: root._hh * 0.5
         spacing: root._hh * 0.3
-        V_Display_Horizontal {
+        V_ParamEditor {
             objectName: "herelinkSpeed"
+            vertical: false
             width: root._hw; height: root._hh
-            _header: "SPEED"; _index: root._pan ? 125 : 122; _valueInt: _data.at(_index); _limit_min: 0; _limit_max: 180
+            _header: "SPEED"; name: root._pan ? "RC_YAW_SPEED" : "RC_PITCH_SPEED"
         }
-        V_Display_Horizontal {
+        V_ParamEditor {
             objectName: "herelinkSmooth"
+            vertical: false
             width: root._hw; height: root._hh
-            _header: "SMOOTH"; _index: root._pan ? 126 : 123; _valueInt: _data.at(_index); _limit_min: 0; _limit_max: 100
+            _header: "SMOOTH"; name: root._pan ? "RC_YAW_LPF" : "RC_PITCH_LPF"
         }
-        V_Display_Horizontal {
+        V_ParamEditor {
             objectName: "herelinkDeadZone"
+            vertical: false
             width: root._hw; height: root._hh
-            _header: "DEAD ZONE"; _index: root._pan ? 147 : 145; _valueInt: _data.at(_index); _limit_min: -100; _limit_max: 100
+            _header: "DEAD ZONE"; name: root._pan ? "NPOLES_YAW" : "NPOLES_PITCH"
         }
     }
     Column {
@@ -54,8 +61,7 @@ Item {
         V_ReverseSwitch {
             objectName: "herelinkReverse"
             width: root.width * 0.42; height: root._hh
-            _needs_change_flag: false
-            _slot: root._pan ? 127 : 124
+            _axisPart: root._pan ? "panReverse" : "tiltReverse"
         }
         Row {
             spacing: root.width * 0.02
@@ -67,7 +73,7 @@ Item {
             }
             Text {
                 objectName: "scrollWheelValue"
-                text: String(root._scroll_wheel)
+                text: root._scroll_known && messagesManager.isSystemConnected ? String(root._scroll_wheel) : "---"
                 color: layoutInfor._text_cyan
                 font.pixelSize: Math.max(7, root._hh * 0.5)
                 anchors.verticalCenter: parent.verticalCenter

@@ -4,12 +4,12 @@ import "../../Components"
 import "../../Helper/ControlsRules.js" as Rules
 
 // DJI Lightbridge 2: single or dual, and speed, smoothing, dead zone and
-// reverse per axis.
+// reverse per axis. Its receiver has one speed for every axis, and the roll
+// and pan reverse share the pan switch.
 Item {
     id: root
     objectName: "controlsLB2"
     property string _fn: "TILT"
-    readonly property int _i: ["TILT", "ROLL", "PAN"].indexOf(_fn)
     readonly property bool _connected: messagesManager.isSystemConnected
     readonly property real _hh: height * 0.13
     readonly property real _hw: width * 0.46
@@ -37,20 +37,23 @@ Item {
         anchors.top: fnMenu.bottom
         anchors.topMargin: root._hh * 0.5
         spacing: root._hh * 0.3
-        V_Display_Horizontal {
+        V_ParamEditor {
             objectName: "lb2Speed"
+            vertical: false
             width: root._hw; height: root._hh
-            _header: "SPEED"; _index: 122; _valueInt: _data.at(122); _limit_min: 0; _limit_max: 180
+            _header: "SPEED"; name: "RC_PITCH_SPEED"
         }
-        V_Display_Horizontal {
+        V_ParamEditor {
             objectName: "lb2Smooth"
+            vertical: false
             width: root._hw; height: root._hh
-            _header: "SMOOTH"; _index: [90, 95, 100][root._i]; _valueInt: _data.at(_index); _limit_min: 0; _limit_max: 100
+            _header: "SMOOTH"; name: Rules.smoothParam(root._fn)
         }
-        V_Display_Horizontal {
+        V_ParamEditor {
             objectName: "lb2DeadZone"
+            vertical: false
             width: root._hw; height: root._hh
-            _header: "DEAD ZONE"; _index: 145 + root._i; _valueInt: _data.at(_index); _limit_min: -100; _limit_max: 100
+            _header: "DEAD ZONE"; name: Rules.deadZoneParam(root._fn)
         }
     }
     Column {
@@ -58,26 +61,18 @@ Item {
         anchors.left: left.right
         anchors.leftMargin: root.width * 0.04
         spacing: root._hh * 0.3
-        V_SlotSwitch {
+        V_ParamSwitch {
             objectName: "lb2Kind"
             width: root.width * 0.42; height: root._hh
-            _leftContent: "SINGLE"; _rightContent: "DUAL"
-            _slot: 141; _left_value: 10; _mask: 0xFF
-            pID: _data._pID[58]
-            on_Usr_switched: function (status) {
-                if (!root._connected || !messagesManager.rc_type_change_get()) {
-                    _follow()
-                    return
-                }
-                sendData(pID, status ? 10 : 11)
-                _request_signal = true
-            }
+            _leftContent: Rules.kinds.lb2.left; _rightContent: Rules.kinds.lb2.right
+            name: "RADIO_TYPE"; part: "inputType"
+            _left_value: Rules.kinds.lb2.leftType; _right_value: Rules.kinds.lb2.rightType
+            writeAllowed: function () { return root._connected && messagesManager.rc_type_change_get() }
         }
         V_ReverseSwitch {
             objectName: "lb2Reverse"
             width: root.width * 0.42; height: root._hh
-            _needs_change_flag: false
-            _slot: root._fn === "TILT" ? 124 : 127
+            _axisPart: root._fn === "TILT" ? "tiltReverse" : "panReverse"
         }
     }
 }

@@ -13,23 +13,25 @@ Item {
     property string _fn: "TILT"
     readonly property bool _connected: messagesManager.isSystemConnected
     readonly property bool _axis: _fn === "TILT" || _fn === "ROLL" || _fn === "PAN"
-    readonly property bool _portsShown: !(Number(_data.at(140)) === 170 && Number(_data.at(196)) === 170)
+    readonly property bool _portsShown: !(Gimbal.modelCode === 170 && Gimbal.baseMode === 170)
     readonly property real _hh: height * 0.13
     readonly property real _hw: width * 0.5
     property bool _settled: false
     property bool _com4: false
-    readonly property int _baudSlot: _com4 ? 176 : 175
-    readonly property string _baudPid: _data._pID[_baudSlot]
+    readonly property var _baud: Gimbal.param(_com4 ? "BAUDRATE_COM4" : "BAUDRATE_COM2")
+    readonly property var _radio: Gimbal.param("RADIO_TYPE")
+    readonly property var _compid: Gimbal.param("GIMBAL_COMPID")
     property int _chosenBaud: 0
 
     V_RcDefaultType { _entry: "MAVLINK" }
     Timer { interval: 500; running: true; onTriggered: root._settled = true }
 
-    function readBack(pid) {
-        if (!_connected || pid === "")
+    function readBack(param) {
+        if (!_connected || !param)
             return
-        if (Editor.readBackSingle(_data.at(134), _data.at(135)))
-            messagesManager.requestParamByPID(pid)
+        var major = Gimbal.param("VERSION_X"), minor = Gimbal.param("VERSION_Y")
+        if (major.known && minor.known && Editor.readBackSingle(major.value, minor.value))
+            messagesManager.requestParamByPID(param.name)
         else
             messagesManager.requestAllParams()
     }
@@ -38,12 +40,14 @@ Item {
         if (!_settled || !_connected)
             return
         _chosenBaud = rate
-        if (Number(_data.at(_baudSlot)) === Rules.baudWire(rate)) {
+        if (_baud.known && Number(_baud.value) === Rules.baudWire(rate)) {
             baudResult(true)
             return
         }
-        messagesManager.sendDataToBoard(_baudPid, Rules.baudWire(rate))
-        baudWatch.watch(_baudPid)
+        if (_baud.write(Rules.baudWire(rate)))
+            baudWatch.watch(_baud, Rules.baudWire(rate))
+        else
+            baudResult(false)
     }
     function baudResult(ok) {
         usr_dialog_change.show_dialog("CHANGE BAUD RATE",
@@ -51,11 +55,11 @@ Item {
                : "CHANGE BAUDRATE \n\n Change baudrate failed, choose baudrate and try again ... ",
             layoutInfor._dialog_calib_height, layoutInfor._dialog_calib_width, "ChangeBaudrate")
     }
-    function writeMounting(pid, value, watch) {
-        if (!_connected || pid === "")
-            return
-        messagesManager.sendDataToBoard(pid, value)
-        watch.watch(pid)
+    function writeMounting(param, value, watch) {
+        if (param.write(value))
+            watch.watch(param, value)
+        else
+            watch.finished(false)
     }
 
     V_WriteWatch { id: baudWatch; onFinished: function (ok) { root.baudResult(ok) } }
@@ -111,29 +115,31 @@ Item {
                 objectName: "mavlinkMode"
                 width: root.width * 0.25; height: root._hh
                 model: ["BODY", "RATE", "ABS"]
-                currentIndex: Math.max(0, Math.min(2, Number(_data.at(68))))
+                readonly property var _param: Gimbal.param("RC_PITCH_MODE")
+                enabled: _param.editable
+                currentIndex: _param.known ? Math.max(0, Math.min(2, Number(_param.value))) : -1
                 onActivated: function (index) {
-                    if (!root._connected)
-                        return
-                    messagesManager.sendDataToBoard(_data._pID[68], index)
-                    root.readBack(_data._pID[68])
+                    if (_param.write(index))
+                        root.readBack(_param)
                 }
             }
         }
-        V_Display_Horizontal {
+        V_ParamEditor {
             objectName: "mavlinkSpeed"
+            vertical: false
             width: root._hw; height: root._hh
-            _header: "SPEED"; _index: 122; _valueInt: _data.at(122); _limit_min: 0; _limit_max: 180
+            _header: "SPEED"; name: "RC_PITCH_SPEED"
         }
-        V_Display_Horizontal {
+        V_ParamEditor {
             objectName: "mavlinkSmooth"
+            vertical: false
             width: root._hw; height: root._hh
-            _header: "SMOOTH"; _index: 123; _valueInt: _data.at(123); _limit_min: 0; _limit_max: 100
+            _header: "SMOOTH"; name: "RC_PITCH_LPF"
         }
         V_ReverseSwitch {
             objectName: "mavlinkReverse"
             width: root.width * 0.42; height: root._hh
-            _slot: 124; _needs_change_flag: false
+            _axisPart: "tiltReverse"
         }
     }
 
@@ -145,33 +151,33 @@ Item {
         anchors.topMargin: root._hh * 0.3
         spacing: root._hh * 0.12
         Repeater {
-            model: [{ h: "Heartbeat (Hz):", s: 164, max: 1 }, { h: "Status (Hz):", s: 165, max: 100 },
-                    { h: "Encoder Value (Hz):", s: 166, max: 100 }, { h: "Mount Orientation (Hz):", s: 167, max: 100 },
-                    { h: "Raw IMU (Hz):", s: 168, max: 100 }]
+            model: [{ h: "Heartbeat (Hz):", p: "HEARTBEAT_EMIT" }, { h: "Status (Hz):", p: "STATUS_RATE" },
+                    { h: "Encoder Value (Hz):", p: "ENC_CNT_RATE" }, { h: "Mount Orientation (Hz):", p: "ORIEN_RATE" },
+                    { h: "Raw IMU (Hz):", p: "IMU_RATE" }]
             Row {
                 spacing: root.width * 0.02
-                V_Display_Horizontal {
-                    objectName: "rate_" + modelData.s
+                V_ParamEditor {
+                    objectName: "rate_" + modelData.p
+                    vertical: false
                     width: root.width * 0.56; height: root._hh * 0.9; _text_size: 0.5
-                    _header: modelData.h; _index: modelData.s; _valueInt: _data.at(modelData.s)
-                    _limit_min: 0; _limit_max: modelData.max
+                    _header: modelData.h; name: modelData.p
                 }
                 Text {
-                    visible: modelData.s === 166
+                    visible: modelData.p === "ENC_CNT_RATE"
                     text: "Type:"; color: layoutInfor._text_white
                     font.pixelSize: Math.max(7, root._hh * 0.4); anchors.verticalCenter: parent.verticalCenter
                 }
                 V_Combobox {
                     objectName: "encoderType"
-                    visible: modelData.s === 166
+                    visible: modelData.p === "ENC_CNT_RATE"
                     width: root.width * 0.2; height: root._hh * 0.9
                     model: ["ANGLE", "COUNT"]
-                    currentIndex: Math.max(0, Math.min(1, Number(_data.at(169))))
+                    readonly property var _param: Gimbal.param("ENC_TYPE_SEND")
+                    enabled: _param.editable
+                    currentIndex: _param.known ? Math.max(0, Math.min(1, Number(_param.value))) : -1
                     onActivated: function (index) {
-                        if (!root._connected)
-                            return
-                        messagesManager.sendDataToBoard(_data._pID[169], index)
-                        root.readBack(_data._pID[169])
+                        if (_param.write(index))
+                            root.readBack(_param)
                     }
                 }
             }
@@ -192,7 +198,7 @@ Item {
             _status: !root._com4
             on_Usr_switched: function (status) {
                 root._com4 = !status
-                root.readBack(root._baudPid)
+                root.readBack(root._baud)
             }
         }
         Row {
@@ -201,8 +207,8 @@ Item {
                 objectName: "baudRate"
                 width: root.width * 0.3; height: root._hh
                 model: Rules.baudRates
-                readonly property var _held: Gimbal.param(root._baudPid).known ? Gimbal.param(root._baudPid).value : undefined
-                displayText: Rules.baudText(_held)
+                enabled: root._baud.editable
+                displayText: Rules.baudText(root._baud.known ? root._baud.value : undefined)
                 on_Cmb_accpet: root.chooseBaud(Rules.baudRates[currentIndex])
             }
             V_Button_Normal {
@@ -231,8 +237,9 @@ Item {
                 objectName: "mountCompid"
                 width: root.width * 0.36; height: root._hh
                 model: Rules.compIdNames
-                currentIndex: Rules.compIdIndex(_data.at(186))
-                onActivated: function (index) { root.writeMounting(_data._pID[186], Rules.compIds[index], compidWatch) }
+                enabled: root._compid.editable
+                currentIndex: Rules.compIdIndex(root._compid.value)
+                onActivated: function (index) { root.writeMounting(root._compid, Rules.compIds[index], compidWatch) }
             }
         }
         Row {
@@ -242,8 +249,9 @@ Item {
                 objectName: "mountMod"
                 width: root.width * 0.36; height: root._hh
                 model: Rules.mods.map(function (m) { return m.text })
-                currentIndex: Rules.modIndex(_data.at(141), _data.at(202))
-                onActivated: function (index) { root.writeMounting(_data._pID[58], Rules.mods[index].value, modWatch) }
+                enabled: root._radio.editable
+                currentIndex: root._radio.known ? Rules.modIndex(root._radio.part("inputType"), root._radio.part("typeMode")) : -1
+                onActivated: function (index) { root.writeMounting(root._radio, Rules.mods[index].value, modWatch) }
             }
             V_Button_Normal {
                 objectName: "mountReboot"
@@ -251,15 +259,16 @@ Item {
                 _header: "REBOOT"; _headerPixelSize: 0.4
                 on_Click: usr_dialog_changmounting._show("CHANGE REBOOT",
                     "CHANGE REBOOT \n\n System will reconnect after reboot. \n Press OK to change reboot ... ",
-                    layoutInfor._dialog_calib_height, layoutInfor._dialog_calib_width, "reboot_compid", Number(_data.at(186)))
+                    layoutInfor._dialog_calib_height, layoutInfor._dialog_calib_width, "reboot_compid", root._compid.known ? Number(root._compid.value) : 0)
             }
         }
         Text {
             objectName: "mountPorts"
-            visible: Rules.modIndex(_data.at(141), _data.at(202)) === 2
-            text: "SERIAL PORT: " + (_data.at(200) === true ? "ERROR" : "OK")
-                  + "     COM4: " + (_data.at(201) === true ? "EVO" : "WISPR")
-            color: _data.at(200) === true ? layoutInfor._error_color : layoutInfor._text_white
+            visible: root._radio.known && Rules.modIndex(root._radio.part("inputType"), root._radio.part("typeMode")) === 2
+            text: !Gimbal.status.known ? "SERIAL PORT: ---"
+                  : "SERIAL PORT: " + (Gimbal.status.com2Error ? "ERROR" : "OK")
+                    + "     COM4: " + (Gimbal.status.com4Error ? "EVO" : "WISPR")
+            color: Gimbal.status.known && Gimbal.status.com2Error ? layoutInfor._error_color : layoutInfor._text_white
             font.pixelSize: Math.max(7, root._hh * 0.4)
         }
     }

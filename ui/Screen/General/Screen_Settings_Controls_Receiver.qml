@@ -1,10 +1,12 @@
 import QtQuick 2.15
 import QtQuick.Controls 2.15
+import Ostra 1.0
 import "../../Components"
 import "../../Helper/ControlsRules.js" as Rules
 
 // SBUS, Spektrum and PPM: per function the receiver channel, and for the
-// axes smoothing, dead zone, speed-or-angle and reverse.
+// axes smoothing, dead zone, speed-or-angle and reverse. The three receivers
+// share these parameters; only the kind switch differs.
 Item {
     id: root
     property string _kind: "sbus"
@@ -12,17 +14,12 @@ Item {
     property string _fn: "MODE"
     readonly property bool _connected: messagesManager.isSystemConnected
     readonly property bool _axis: _fn === "TILT" || _fn === "ROLL" || _fn === "PAN"
-    readonly property int _channelSlot: Rules.channelSlot(_kind, _fn)
+    readonly property var _channel: Gimbal.param(Rules.channelParam(_fn))
+    readonly property var _kindSwitch: Rules.kinds[_kind]
     readonly property real _hh: height * 0.13
     readonly property real _hw: width * 0.46
-
-    function writeSwitch(slot, value, sw) {
-        if (!_connected || !messagesManager.rc_type_change_get())
-            return false
-        messagesManager.sendDataToBoard(_data._pID[slot], value)
-        sw._request_signal = true
-        return true
-    }
+    // The receiver's switches write only after a type change was agreed to.
+    readonly property var _writeAllowed: function () { return root._connected && messagesManager.rc_type_change_get() }
 
     V_RcDefaultType { _entry: root._entry }
 
@@ -33,7 +30,7 @@ Item {
         Repeater {
             model: Rules.functions
             V_MenuItem {
-                objectName: "rcFunction_" + modelData
+                objectName: "rcFunction_" + modelData.replace(" ", "_")
                 width: root.width * 0.155; height: root._hh
                 _header: modelData; _headerPixelSize: 0.3
                 exclusiveGroup: fnGroup; _useLoader: false
@@ -50,41 +47,43 @@ Item {
         spacing: root._hh * 0.3
         Row {
             spacing: root.width * 0.02
-            V_Display_Horizontal {
+            V_ParamEditor {
                 objectName: "rcChannel"
+                vertical: false
                 width: root._hw; height: root._hh
-                _header: "CHANNEL"; _index: root._channelSlot; _valueInt: _data.at(root._channelSlot)
-                _is_channel: true; _limit_min: 0; _limit_max: 18
+                _header: "CHANNEL"
+                name: Rules.channelParam(root._fn)
             }
             Text {
                 objectName: "rcLiveValue"
-                visible: Rules.liveShown(_data.at(root._channelSlot))
+                // Through `channels`, which notifies each frame that changed it.
+                readonly property var _live: root._channel && root._channel.known && Gimbal.rc.known
+                                             ? Gimbal.rc.channels[Number(root._channel.value) - 1] : undefined
+                visible: root._channel !== null && Rules.liveShown(root._channel.value) && _live !== undefined
                 anchors.verticalCenter: parent.verticalCenter
-                text: String(_data.at(root._channelSlot + 1))
+                text: _live === undefined ? "" : String(_live)
                 color: layoutInfor._text_cyan
                 font.pixelSize: Math.max(7, root._hh * 0.5)
             }
         }
-        V_Display_Horizontal {
+        V_ParamEditor {
             objectName: "rcSmooth"
             visible: root._axis
+            vertical: false
             width: root._hw; height: root._hh
             _header: "SMOOTH"
-            _index: root._axis ? Rules.smoothSlot(root._kind, root._fn) : 0
-            _valueInt: _data.at(_index)
-            _limit_min: 0; _limit_max: 100
+            name: Rules.smoothParam(root._fn)
         }
-        V_Display_Horizontal {
+        V_ParamEditor {
             objectName: "rcDeadZone"
             visible: root._axis
+            vertical: false
             width: root._hw; height: root._hh
             _header: "DEAD ZONE"
-            _index: root._axis ? Rules.deadZoneSlot[root._fn] : 0
-            _valueInt: _data.at(_index)
-            _limit_min: -100; _limit_max: 100
+            name: Rules.deadZoneParam(root._fn)
         }
         ModeSelector {
-            visible: root._fn === "MODE" && [2, 18].indexOf(Number(_data.at(140))) >= 0
+            visible: root._fn === "MODE" && _shown
             width: root.width * 0.9; height: root._hh * 3
         }
     }
@@ -94,57 +93,33 @@ Item {
         anchors.left: left.right
         anchors.leftMargin: root.width * 0.04
         spacing: root._hh * 0.3
-        V_SlotSwitch {
-            id: speedAngle
+        V_ParamSwitch {
             objectName: "rcSpeedAngle"
-            visible: root._fn === "TILT" || root._fn === "ROLL"
+            visible: Rules.speedAngleParam(root._fn) !== ""
             width: root.width * 0.42; height: root._hh
             _leftContent: "SPEED"; _rightContent: "ANGLE"
-            _slot: visible ? Rules.speedAngleSlot(root._kind, root._fn) : -1
-            _left_value: 1
-            pID: _slot >= 0 ? _data._pID[_slot] : ""
-            on_Usr_switched: function (status) {
-                if (!root.writeSwitch(_slot, status ? 1 : 0, speedAngle))
-                    _follow()
-            }
+            name: Rules.speedAngleParam(root._fn)
+            _left_value: 1; _right_value: 0
+            writeAllowed: root._writeAllowed
         }
         V_ReverseSwitch {
             objectName: "rcReverse"
             visible: root._axis
             width: root.width * 0.42; height: root._hh
-            _slot: root._axis ? Rules.reverseSlot[root._fn] : 124
+            _axisPart: root._axis ? Rules.reversePart(root._fn) : "tiltReverse"
+            writeAllowed: root._writeAllowed
         }
-        V_SlotSwitch {
-            objectName: "rcSbusKind"
-            visible: root._kind === "sbus"
+        V_ParamSwitch {
+            objectName: "rcKind"
+            visible: root._kindSwitch !== undefined
             width: root.width * 0.42; height: root._hh
-            _leftContent: "FASST"; _rightContent: "SFHSS"
-            _slot: 141; _left_value: 1; _mask: 0xFF
-            pID: _data._pID[58]
-            on_Usr_switched: function (status) {
-                if (!root._connected || !messagesManager.rc_type_change_get()) {
-                    _follow()
-                    return
-                }
-                sendData(pID, status ? 1 : 13)
-                _request_signal = true
-            }
-        }
-        V_SlotSwitch {
-            objectName: "rcSpektrumBits"
-            visible: root._kind === "spektrum"
-            width: root.width * 0.42; height: root._hh
-            _leftContent: "10 BITS"; _rightContent: "11 BITS"
-            _slot: 141; _left_value: 5; _mask: 0xFF
-            pID: _data._pID[58]
-            on_Usr_switched: function (status) {
-                if (!root._connected || !messagesManager.rc_type_change_get()) {
-                    _follow()
-                    return
-                }
-                sendData(pID, status ? 5 : 4)
-                _request_signal = true
-            }
+            readonly property bool _has: root._kindSwitch !== undefined
+            _leftContent: _has ? root._kindSwitch.left : ""
+            _rightContent: _has ? root._kindSwitch.right : ""
+            name: "RADIO_TYPE"; part: "inputType"
+            _left_value: _has ? root._kindSwitch.leftType : 1
+            _right_value: _has ? root._kindSwitch.rightType : 13
+            writeAllowed: root._writeAllowed
         }
     }
 }
