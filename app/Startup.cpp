@@ -33,6 +33,7 @@
 #include "settings/RecordingSettings.h"
 #include "settings/ServiceAddresses.h"
 #include "settings/usr_setting.h"
+#include "profiles/CloudProfilesController.h"
 #include "profiles/ProfileLoadController.h"
 #include "update/AppUpdateController.h"
 #include "update/appUpdate.h"
@@ -259,6 +260,7 @@ int runOstraDesktop(int argc, char *argv[], const StartupHooks &hooks)
     backend.trace = hooks.trace;
     createBackend(backend);
     backend.profileManager->setGimbal(backend.session->gimbal());
+    backend.exportSetting->setGimbal(backend.session->gimbal());
     publishBackend(backend, ctx);
     // The connected gimbal, one singleton the screens bind to by name.
     GimbalQml::registerTypes(backend.session->gimbal());
@@ -286,6 +288,8 @@ int runOstraDesktop(int argc, char *argv[], const StartupHooks &hooks)
     ctx->setContextProperty(QStringLiteral("profileLoad"), profileLoad.get());
     auto appUpdateFlow = std::make_unique<AppUpdateController>(backend.appUpdater);
     ctx->setContextProperty(QStringLiteral("appUpdateFlow"), appUpdateFlow.get());
+    auto cloudFlow = std::make_unique<CloudProfilesController>(backend.cloudProfile);
+    ctx->setContextProperty(QStringLiteral("cloudProfiles"), cloudFlow.get());
     auto upgradeFlow = std::make_unique<UpgradeController>(backend.updateFw, backend.serial, backend.session);
     ctx->setContextProperty(QStringLiteral("upgradeFlow"), upgradeFlow.get());
     // Every session recorded to the state folder unless the user turned it off.
@@ -363,6 +367,7 @@ int runOstraDesktop(int argc, char *argv[], const StartupHooks &hooks)
     engine.reset();
     replay.reset();
     upgradeFlow.reset();
+    cloudFlow.reset();
     appUpdateFlow.reset();
     profileLoad.reset();
     recorder.reset();

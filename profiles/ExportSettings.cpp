@@ -1,8 +1,9 @@
 #include "profiles/ExportSettings.h"
 
-#include "core/SharedState.h"
 #include "core/AtomicFileWriter.h"
 #include "core/StorePath.h"
+#include "profiles/myXML.h"
+#include "session/Gimbal.h"
 #include "session/ParameterTable.h"
 
 #include <QDir>
@@ -11,14 +12,9 @@
 
 namespace {
 
-int intAt(int slot)
+int wholeValue(const Gimbal &gimbal, int index)
 {
-    return SharedState::valueBuffer().value(slot).toInt();
-}
-
-QString textAt(int slot)
-{
-    return SharedState::valueBuffer().value(slot).toString();
+    return ParameterTable::truncate(gimbal.paramAt(index)->raw());
 }
 
 } // namespace
@@ -108,33 +104,54 @@ QString ExportSettings::modelName(int modelCode)
     }
 }
 
+bool ExportSettings::fail(const QString &reason)
+{
+    m_error = reason;
+    return false;
+}
+
 bool ExportSettings::createFile()
 {
-    StorePath::ensureFolder(m_desktopFolder);
+    m_error.clear();
+    // A table of placeholders would tell support wrong values.
+    QVector<int> needed = ParameterTable::exportOrder();
+    needed << ParameterTable::kVersionX << ParameterTable::kVersionY << ParameterTable::kVersionZ
+           << ParameterTable::kRadioType;
+    const QString missing = myXML::missingOf(m_gimbal, needed);
+    if (!missing.isEmpty())
+        return fail(missing);
+    const Gimbal &gimbal = *m_gimbal;
+    if (!StorePath::ensureFolder(m_desktopFolder))
+        return fail(QStringLiteral("cannot make the folder %1").arg(m_desktopFolder));
     AtomicFileWriter out(filePath());
     if (!out.open())
-        return false;
+        return fail(QStringLiteral("cannot write %1: %2").arg(filePath(), out.errorString()));
     {
         QTextStream csv(out.device());
-        csv << "Gimbal Model ," << modelName(intAt(140)) << '\n';
-        csv << "UDID ," << textAt(138) << textAt(139) << '\n';
-        csv << "Firmware Version," << intAt(134) << '.' << intAt(135) << '.' << intAt(136) << '\n';
-        const QVariantList &buffer = SharedState::valueBuffer();
+        csv << "Gimbal Model ," << modelName(gimbal.modelCode()) << '\n';
+        // The unique id as the gimbal's two halves always gave it.
+        csv << "UDID ," << gimbal.uniqueId() << '\n';
+        csv << "Firmware Version," << wholeValue(gimbal, ParameterTable::kVersionX) << '.'
+            << wholeValue(gimbal, ParameterTable::kVersionY) << '.' << wholeValue(gimbal, ParameterTable::kVersionZ)
+            << '\n';
         for (int index : ParameterTable::exportOrder())
-            csv << ParameterTable::exportLabel(index) << ',' << ParameterTable::storedValue(index, buffer) << '\n';
+            csv << ParameterTable::exportLabel(index) << ','
+                << ParameterTable::storedValue(index, gimbal.paramAt(index)->raw()) << '\n';
+        // Bit 8 of the input type is the entire-mode flag and wins over the type.
+        const int radio = wholeValue(gimbal, ParameterTable::kRadioType);
         QString mode;
-        if (intAt(202) == 1)
+        if ((radio >> 8) & 1)
             mode = QStringLiteral("Entire Viradari");
-        else if (intAt(141) == 15)
+        else if (radio == 15)
             mode = QStringLiteral("Default");
-        else if (intAt(141) == 16)
+        else if (radio == 16)
             mode = QStringLiteral("Airpeak");
         csv << "Mounting Mode ," << mode << '\n';
         csv.flush();
         if (csv.status() != QTextStream::Ok) {
             out.cancel();
-            return false;
+            return fail(QStringLiteral("cannot write %1").arg(filePath()));
         }
     }
-    return out.commit();
+    return out.commit() || fail(QStringLiteral("cannot write %1: %2").arg(filePath(), out.errorString()));
 }

@@ -3,16 +3,23 @@
 #include <QObject>
 #include <QString>
 
-// Writes the gimbal's current settings from the value buffer as a small CSV
-// table on the desktop, for sending to the maker's support.
+class Gimbal;
+
+// Writes the connected gimbal's current settings as a small CSV table on the
+// desktop, for sending to the maker's support; only once every value it
+// holds has been read from the gimbal.
 class ExportSettings : public QObject
 {
     Q_OBJECT
 public:
     explicit ExportSettings(QObject *parent = nullptr);
 
-    // True when the whole file was written.
+    void setGimbal(const Gimbal *gimbal) { m_gimbal = gimbal; }
+
+    // True when the whole file was written; otherwise nothing is written and
+    // lastError() says why.
     Q_INVOKABLE bool createFile();
+    Q_INVOKABLE QString lastError() const { return m_error; }
 
     QString filePath() const;
     // The export's own model-name table; "Unknown" for any other code.
@@ -24,6 +31,10 @@ signals:
     void signalCreateFileDone();
 
 private:
+    bool fail(const QString &reason);
+
+    const Gimbal *m_gimbal = nullptr;
+    QString m_error;
     QString m_desktopFolder;
     const QString m_fileName = QStringLiteral("KorvelCustomerProfile.csv");
 };

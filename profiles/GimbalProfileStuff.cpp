@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <QFile>
 #include <QNetworkAccessManager>
+#include <QNetworkCookieJar>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QSettings>
@@ -107,13 +108,19 @@ void GimbalProfileStuff::allUserAllProfiles()
 void GimbalProfileStuff::upload(const QString &path, const QString &filename)
 {
     QFile file(m_uploadFolder + filename);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!PlainFileName::isPlain(filename) || !file.open(QIODevice::ReadOnly)) {
+        // Nothing is sent; said at once rather than left to the screen's wait.
+        emit requestFailed(QStringLiteral("cannot read %1: %2").arg(filename, file.errorString()),
+                           int(RequestKind::Upload));
+        emit uploadDone(false);
         return;
+    }
     const QByteArray raw = file.read(InputLimits::kProfileBytes + 1);
     if (raw.size() > InputLimits::kProfileBytes) {
         emit requestFailed(QStringLiteral("%1 is larger than %2 KiB; it is not a profile and was not sent.")
                                .arg(filename)
-                               .arg(InputLimits::kProfileBytes / InputLimits::kKiB));
+                               .arg(InputLimits::kProfileBytes / InputLimits::kKiB),
+                           int(RequestKind::Upload));
         emit uploadDone(false);
         return;
     }
@@ -149,9 +156,17 @@ void GimbalProfileStuff::userDeleteFile(QString fileName)
     generalPostFunc(m_baseUrl + QStringLiteral("testDelete.asp"), field("fileDel", fileName));
 }
 
-void GimbalProfileStuff::userDownloadAllFile()
+void GimbalProfileStuff::userDownloadAllFile(bool replaceExisting)
 {
+    m_syncReplace = replaceExisting;
     generalGetFunc(m_baseUrl + QStringLiteral("testServerDownLoadAllProfiles.asp"));
+}
+
+void GimbalProfileStuff::logOut()
+{
+    // The login lives only in the session cookies; a fresh jar ends it.
+    m_nam->setCookieJar(new QNetworkCookieJar(m_nam));
+    setFileList({});
 }
 
 GimbalProfileStuff::RequestKind GimbalProfileStuff::kindOf(const QString &url)
@@ -217,7 +232,7 @@ void GimbalProfileStuff::slotFinished()
 void GimbalProfileStuff::reportFailure(RequestKind kind, const QString &reason)
 {
     // An error page is never read for markers: it may well say "good".
-    emit requestFailed(reason);
+    emit requestFailed(reason, int(kind));
     switch (kind) {
     case RequestKind::Upload:
         emit uploadDone(false);
@@ -319,7 +334,7 @@ void GimbalProfileStuff::handleReply(const QString &body, RequestKind kind, cons
     case Outcome::DownloadOk: {
         const int doctype = body.lastIndexOf(QLatin1String("<!doctype html>"));
         // Success means the file is stored, not only that the service sent it.
-        emit downloadDone(storeReceivedFile(downloadName, doctype < 0 ? body : body.left(doctype)));
+        emit downloadDone(storeReceivedFile(downloadName, doctype < 0 ? body : body.left(doctype), kind));
         break;
     }
     case Outcome::DownloadFailed:
@@ -400,6 +415,7 @@ void GimbalProfileStuff::storeSyncEntries(const QStringList &entries)
         return;
     m_syncRunning = true;
     m_syncAllStored = true;
+    m_syncKept.clear();
     storeNextSyncEntry();
 }
 
@@ -413,7 +429,11 @@ void GimbalProfileStuff::storeNextSyncEntry()
         // Without "||" the name is the whole entry and the content skips one character.
         const QString name = sep < 0 ? entry : entry.left(sep);
         const QString content = sep < 0 ? entry.mid(1) : entry.mid(sep + 2);
-        m_syncAllStored = storeReceivedFile(name, content) && m_syncAllStored;
+        if (!m_syncReplace && PlainFileName::isPlain(name) && QFile::exists(m_uploadFolder + name)) {
+            m_syncKept.append(name);
+        } else {
+            m_syncAllStored = storeReceivedFile(name, content, RequestKind::Sync) && m_syncAllStored;
+        }
         QTimer::singleShot(0, this, &GimbalProfileStuff::storeNextSyncEntry);
         return;
     }
@@ -422,18 +442,20 @@ void GimbalProfileStuff::storeNextSyncEntry()
     emit syncDone(m_syncAllStored);
 }
 
-bool GimbalProfileStuff::storeReceivedFile(const QString &name, const QString &content)
+bool GimbalProfileStuff::storeReceivedFile(const QString &name, const QString &content, RequestKind kind)
 {
     // Only a profile of a plain name, and never the store's own name list.
     if (!PlainFileName::isPlain(name) || !name.endsWith(QLatin1String(".xml"))
         || name == QLatin1String("profileList.xml")) {
-        emit requestFailed(QStringLiteral("The service sent a file named \"%1\", which is not stored.").arg(name));
+        emit requestFailed(QStringLiteral("The service sent a file named \"%1\", which is not stored.").arg(name),
+                           int(kind));
         return false;
     }
     if (content.size() > InputLimits::kProfileBytes) {
         emit requestFailed(QStringLiteral("The profile %1 from the service is larger than %2 KiB; it is not stored.")
                                .arg(name)
-                               .arg(InputLimits::kProfileBytes / InputLimits::kKiB));
+                               .arg(InputLimits::kProfileBytes / InputLimits::kKiB),
+                           int(kind));
         return false;
     }
     QDir().mkpath(m_uploadFolder);

@@ -65,6 +65,7 @@ public:
         Sync,
         Other // any other page: every marker counts
     };
+    Q_ENUM(RequestKind)
     static RequestKind kindOf(const QString &url);
     // Only markers that answer `kind` are looked for.
     static Outcome classify(const QString &body, RequestKind kind);
@@ -82,7 +83,13 @@ public slots:
     void userDownloadFile(QString fileName);
     void allUserDownloadFile(QString fileName, int userID);
     void userDeleteFile(QString fileName);
-    void userDownloadAllFile();
+    // Bulk download ("sync"). Without `replaceExisting` a received profile
+    // whose name the user profile folder already holds is kept as it is
+    // (see lastSyncKept()): a sync never overwrites what the user did not agree to.
+    void userDownloadAllFile(bool replaceExisting = true);
+    // Forgets the service's session cookies and the user's cloud list; the
+    // next requests go as a stranger until the next login.
+    void logOut();
 
     void generalPostFunc(QString url, QByteArray cmdParams);
     void generalGetFunc(QString url);
@@ -91,6 +98,10 @@ public slots:
     QStringList get_all_files_local_default(QString _XmlUrrl);
     QStringList get_all_cloud_profiles();
     void local_delete_file(QString filename);
+
+public:
+    // Local profiles the last sync left as they were because it was told to keep them.
+    QStringList lastSyncKept() const { return m_syncKept; }
 
 signals:
     void fileListChanged(QStringList list);
@@ -105,8 +116,9 @@ signals:
     void reset_email_fail_server();
     void reset_email_fail_not_exist_account();
     // A request failed (HTTP error, cut, answer over its bound) or a received
-    // file was not stored; carries the reason for the user.
-    void requestFailed(QString reason);
+    // file was not stored; carries the reason for the user and what was asked
+    // (a RequestKind).
+    void requestFailed(QString reason, int request);
 
 private slots:
     void slotFinished();
@@ -120,7 +132,7 @@ private:
     void storeSyncEntries(const QStringList &entries);
     void storeNextSyncEntry();
     static QStringList parseNameList(const QString &body, const QString &marker);
-    bool storeReceivedFile(const QString &name, const QString &content);
+    bool storeReceivedFile(const QString &name, const QString &content, RequestKind kind);
     static QStringList xmlFilesIn(const QString &folder);
 
     QNetworkAccessManager *m_nam;
@@ -134,4 +146,6 @@ private:
     QStringList m_syncQueue;
     bool m_syncRunning = false;
     bool m_syncAllStored = true;
+    bool m_syncReplace = true;
+    QStringList m_syncKept;
 };

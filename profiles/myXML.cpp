@@ -54,10 +54,15 @@ bool myXML::writeProfile(const QString &folder, const QString &name, bool export
 
 QString myXML::missingValues(const Gimbal *gimbal, bool exportRows)
 {
+    return missingOf(gimbal, ParameterTable::profileOrder(exportRows));
+}
+
+QString myXML::missingOf(const Gimbal *gimbal, const QVector<int> &indexes)
+{
     if (!gimbal || !gimbal->connected())
         return QStringLiteral("no gimbal is connected");
     QStringList missing;
-    for (int index : ParameterTable::profileOrder(exportRows)) {
+    for (int index : indexes) {
         const GimbalParameter *p = gimbal->paramAt(index);
         if (!p || !p->known())
             missing.append(ParameterTable::nameAt(index));
@@ -296,48 +301,47 @@ void myXML::importProfile(QString _urlProfile)
     const QString source = fileUrlToLocalPath(_urlProfile);
     const QString fileName = QFileInfo(source).fileName();
     if (PlainFileName::isPlain(fileName) && StorePath::ensureFolder(m_userFolder)) {
-        // Streamed into a temporary file that replaces a profile of the same
-        // name only once the whole copy has succeeded; a source that cannot
-        // be read, or is larger than any profile, leaves the existing profile
-        // untouched.
-        QFile in(source);
-        if (in.open(QIODevice::ReadOnly)) {
-            AtomicFileWriter out(StorePath::join(m_userFolder, fileName));
-            if (out.open()) {
-                QString failure;
-                qint64 total = 0;
-                char chunk[64 * 1024];
-                for (;;) {
-                    const qint64 n = in.read(chunk, sizeof chunk);
-                    if (n < 0) {
-                        failure = in.errorString();
-                        break;
-                    }
-                    if (n == 0)
-                        break;
-                    total += n;
-                    if (total > InputLimits::kProfileBytes) {
-                        failure = QStringLiteral("the file is larger than %1 KiB; a profile is a few kB")
-                                      .arg(InputLimits::kProfileBytes / InputLimits::kKiB);
-                        break;
-                    }
-                    if (out.device()->write(chunk, n) != n) {
-                        failure = out.errorString();
-                        break;
-                    }
-                }
-                if (failure.isEmpty() && !out.commit())
-                    failure = out.errorString();
-                if (!failure.isEmpty()) {
-                    out.cancel();
-                    emit profileRefused(QStringLiteral("%1: %2").arg(fileName, failure));
-                }
-            }
-        } else {
-            emit profileRefused(QStringLiteral("%1: %2").arg(fileName, in.errorString()));
-        }
+        const QString failure = importInto(source, StorePath::join(m_userFolder, fileName));
+        if (!failure.isEmpty())
+            emit profileRefused(QStringLiteral("%1: %2").arg(fileName, failure));
     }
     emit sigReloadProfile();
+}
+
+QString myXML::importInto(const QString &source, const QString &target)
+{
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly))
+        return in.errorString();
+    if (in.size() > InputLimits::kProfileBytes)
+        return QStringLiteral("the file is larger than %1 KiB; a profile is a few kB")
+            .arg(InputLimits::kProfileBytes / InputLimits::kKiB);
+    // Only a profile comes in: a file the reader refuses, or one that names
+    // no parameter of the gimbal, would be listed as a profile and load nothing.
+    ProfileReader reader;
+    if (!reader.readDevice(&in))
+        return QStringLiteral("not a profile (%1)").arg(reader.errorString());
+    if (in.error() != QFileDevice::NoError)
+        return in.errorString();
+    bool named = false;
+    for (int i = 0; i + 1 < reader.pairs().size() && !named; i += 2)
+        named = ParameterTable::indexOf(reader.pairs().at(i).toString()) >= 0;
+    if (!named)
+        return QStringLiteral("not a profile: it holds no parameter of the gimbal");
+    if (QFileInfo(source).canonicalFilePath() == QFileInfo(target).canonicalFilePath())
+        return QString();
+    // Replaces a profile of the same name only once the whole copy is written.
+    in.seek(0);
+    const QByteArray bytes = in.read(InputLimits::kProfileBytes);
+    AtomicFileWriter out(target);
+    if (!out.open())
+        return out.errorString();
+    if (out.device()->write(bytes) != bytes.size()) {
+        const QString why = out.errorString();
+        out.cancel();
+        return why;
+    }
+    return out.commit() ? QString() : out.errorString();
 }
 
 void myXML::removeProfile(QString profileName)

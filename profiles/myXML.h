@@ -6,6 +6,7 @@
 #include <QString>
 #include <QVariantList>
 #include <QVariantMap>
+#include <QVector>
 
 #include "profiles/ProfileChangePreview.h"
 
@@ -65,6 +66,8 @@ public:
     // placeholder that a later load would write to a gimbal.
     static bool writeProfileFile(const QString &path, bool exportRows, const Gimbal *gimbal, QString *error = nullptr);
     static QString missingValues(const Gimbal *gimbal, bool exportRows);
+    // Why these parameters cannot be written out yet; empty when all are known.
+    static QString missingOf(const Gimbal *gimbal, const QVector<int> &indexes);
 
     // The folder holding the file `url` names; the user profile folder for an empty one.
     QString folderOfUrl(const QString &url) const;
@@ -94,6 +97,8 @@ private:
     // model code---UDID---firmware of the connected gimbal.
     QString gimbalFields() const;
     bool writeProfileList();
+    // Copies the profile at `source` to `target`; why not, empty when it did.
+    QString importInto(const QString &source, const QString &target);
 
     QList<QString> m_profileList;
     QString m_userFolder;

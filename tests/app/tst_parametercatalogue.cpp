@@ -5,7 +5,6 @@
 // properties the tuning save reads. Every parameter receives a value of its
 // own through the catalogue's receive conversion; each file must give exactly
 // that value back under the parameter's name.
-#include "core/SharedState.h"
 #include "profiles/ExportSettings.h"
 #include "profiles/myXML.h"
 #include "session/Gimbal.h"
@@ -30,17 +29,6 @@ namespace {
 float valueFor(int index)
 {
     return float(100 + index);
-}
-
-bool spreadAll()
-{
-    SharedState::resetValueBuffer();
-    QVariantList &buffer = SharedState::valueBuffer();
-    for (int index = 0; index < ParameterTable::kCount; ++index) {
-        if (!ParameterTable::spread(index, valueFor(index), buffer))
-            return false;
-    }
-    return true;
 }
 
 // Name/value pairs of a profile file, in file order.
@@ -138,10 +126,14 @@ private slots:
 
     void exportRowsCarryTheirParameter()
     {
-        QVERIFY(spreadAll());
+        Gimbal gimbal;
+        gimbal.setConnected(true);
+        for (int index = 0; index < ParameterTable::kCount; ++index)
+            gimbal.parameterReceived(index, valueFor(index));
         ExportSettings exporter;
+        exporter.setGimbal(&gimbal);
         QFile::remove(exporter.filePath());
-        exporter.createFile();
+        QVERIFY(exporter.createFile());
         QList<QByteArray> lines = readFile(exporter.filePath()).split('\n');
         QVERIFY(lines.size() > 4);
         lines = lines.mid(3, lines.size() - 5); // header lines, mounting mode and the final line feed

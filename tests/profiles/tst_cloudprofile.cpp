@@ -253,9 +253,14 @@ private slots:
         QTRY_COMPARE(uploadDone.count(), 2);
         QCOMPARE(uploadDone.at(1).at(0).toBool(), false);
 
-        // A file that cannot be read sends nothing.
+        // A file that cannot be read sends nothing, and says so at once.
         const int before = server->requests().size();
+        QSignalSpy failed(&client, &GimbalProfileStuff::requestFailed);
         client.userUploadFile("missing.xml");
+        QCOMPARE(uploadDone.count(), 3);
+        QCOMPARE(uploadDone.at(2).at(0).toBool(), false);
+        QVERIFY2(failed.value(0).value(0).toString().startsWith("cannot read missing.xml"),
+                 qPrintable(failed.value(0).value(0).toString()));
         QTRY_VERIFY_WITH_TIMEOUT(TestEnv::repliesSettled(&client), TestEnv::kSettleMs);
         QCOMPARE(server->requests().size(), before);
     }

@@ -1,7 +1,9 @@
-// The settings export against a real desktop folder: the whole file against a
-// hand-written table, then the rows with their own rules.
-#include "core/SharedState.h"
+// The settings export against a real desktop folder and the gimbal model:
+// the whole file against a hand-written table, then the rows with their own
+// rules, and no file while a value is unknown.
 #include "profiles/ExportSettings.h"
+#include "session/Gimbal.h"
+#include "session/ParameterTable.h"
 #include "support/StoreTestEnv.h"
 #include "support/TestEnv.h"
 
@@ -16,21 +18,30 @@ QString csvPath()
     return desktopFolder() + QStringLiteral("/KorvelCustomerProfile.csv");
 }
 
-void fillBuffer()
+void set(Gimbal &gimbal, const char *name, float raw)
 {
-    QVariantList &b = SharedState::valueBuffer();
-    for (int slot = 0; slot < SharedState::kBufferSize; ++slot)
-        b[slot] = double(slot);
-    b[46] = -12.0;
-    b[65] = 1.0; // a channel of 1 is written as 0
-    b[140] = 4;
-    b[138] = QStringLiteral("0011AABB");
-    b[139] = QStringLiteral("CCDD2233");
-    b[134] = 7;
-    b[135] = 8;
-    b[136] = 67;
-    b[141] = 15;
-    b[202] = 1;
+    gimbal.parameterReceived(ParameterTable::indexOf(QLatin1String(name)), raw);
+}
+
+// Every parameter holds the number of the slot it was always shown in (one
+// less on the gimbal for a channel), so the table keeps its values.
+void fillGimbal(Gimbal &gimbal)
+{
+    gimbal.setConnected(true);
+    gimbal.setIdentity(4, 154, 0);
+    gimbal.setUniqueId(QStringLiteral("0011AABBCCDD2233"));
+    for (int index = 0; index < ParameterTable::kCount; ++index) {
+        float shown = float(qMax(0, ParameterTable::primarySlot(index)));
+        if (ParameterTable::conversionOf(index) == ParameterTable::Conversion::PlusOne)
+            shown -= 1.0f;
+        gimbal.parameterReceived(index, shown);
+    }
+    set(gimbal, "RC_PITCH_TRIM", -12);
+    set(gimbal, "SBUS_PITCH_CHAN", 0); // a channel of 1 on the screens is 0 in the file
+    set(gimbal, "VERSION_X", 7);
+    set(gimbal, "VERSION_Y", 8);
+    set(gimbal, "VERSION_Z", 67);
+    set(gimbal, "RADIO_TYPE", 15 | 256);
 }
 
 QList<QByteArray> rows()
@@ -47,6 +58,15 @@ QList<QByteArray> rows()
 class ExportSettingsTest : public QObject
 {
     Q_OBJECT
+    QScopedPointer<Gimbal> gimbal;
+
+    bool exportNow()
+    {
+        ExportSettings e;
+        e.setGimbal(gimbal.data());
+        return e.createFile();
+    }
+
 private slots:
     void initTestCase()
     {
@@ -56,51 +76,65 @@ private slots:
 
     void init()
     {
-        SharedState::resetValueBuffer();
+        gimbal.reset(new Gimbal);
+        fillGimbal(*gimbal);
         removeTree(csvPath());
     }
 
     void fileMatchesTable()
     {
-        fillBuffer();
-        ExportSettings exporter;
-        QCOMPARE(exporter.filePath(), csvPath());
-        exporter.createFile();
+        ExportSettings e;
+        e.setGimbal(gimbal.data());
+        QCOMPARE(e.filePath(), csvPath());
+        QVERIFY(e.createFile());
+        QVERIFY(e.lastError().isEmpty());
         QCOMPARE(readFile(csvPath()), readFile(sourceData("profiles", "export_filled.csv")));
     }
 
-    void unfilledBufferStillGives55Rows()
+    // A table of placeholders would tell support values the gimbal never had:
+    // nothing is written, the last export stays, and the reason names what is missing.
+    void unknownValuesWriteNothing()
     {
-        ExportSettings exporter;
-        exporter.createFile();
-        const QList<QByteArray> r = rows();
-        QCOMPARE(r.size(), 55);
-        QCOMPARE(r.at(0), QByteArray("Gimbal Model ,Unknown"));
-        QCOMPARE(r.at(1), QByteArray("UDID ,-256-256"));
-        QCOMPARE(r.at(2), QByteArray("Firmware Version,-256.-256.-256"));
-        QCOMPARE(r.at(3), QByteArray("Tilt Stiffness,-256"));
-        QCOMPARE(r.at(32), QByteArray("Remote Mode channel,-257"));
-        QCOMPARE(r.at(54), QByteArray("Mounting Mode ,"));
+        QVERIFY(exportNow());
+        const QByteArray before = readFile(csvPath());
+
+        ExportSettings e;
+        QVERIFY(!e.createFile());
+        QCOMPARE(e.lastError(), QStringLiteral("no gimbal is connected"));
+
+        Gimbal half;
+        half.setConnected(true);
+        for (int index = 0; index < ParameterTable::kCount; ++index) {
+            if (ParameterTable::nameAt(index) != QLatin1String("GYRO_TRUST"))
+                half.parameterReceived(index, 1);
+        }
+        e.setGimbal(&half);
+        QVERIFY(!e.createFile());
+        QVERIFY2(e.lastError().contains("GYRO_TRUST"), qPrintable(e.lastError()));
+
+        gimbal->setConnected(false);
+        e.setGimbal(gimbal.data());
+        QVERIFY(!e.createFile());
+        QCOMPARE(readFile(csvPath()), before);
     }
 
     void modelRow_data()
     {
-        QTest::addColumn<QVariant>("code");
+        QTest::addColumn<int>("code");
         QTest::addColumn<QByteArray>("row");
-        QTest::newRow("4") << QVariant(4) << QByteArray("Gimbal Model ,Egret");
-        QTest::newRow("4 as float") << QVariant(4.0) << QByteArray("Gimbal Model ,Egret");
-        QTest::newRow("58") << QVariant(58) << QByteArray("Gimbal Model ,Wren U");
-        QTest::newRow("116") << QVariant(116) << QByteArray("Gimbal Model ,Egret_2AXIS");
-        QTest::newRow("202") << QVariant(202) << QByteArray("Gimbal Model ,WREN SC");
-        QTest::newRow("missing 5") << QVariant(5) << QByteArray("Gimbal Model ,Unknown");
-        QTest::newRow("missing 0") << QVariant(0) << QByteArray("Gimbal Model ,Unknown");
+        QTest::newRow("4") << 4 << QByteArray("Gimbal Model ,Egret");
+        QTest::newRow("58") << 58 << QByteArray("Gimbal Model ,Wren U");
+        QTest::newRow("116") << 116 << QByteArray("Gimbal Model ,Egret_2AXIS");
+        QTest::newRow("202") << 202 << QByteArray("Gimbal Model ,WREN SC");
+        QTest::newRow("missing 5") << 5 << QByteArray("Gimbal Model ,Unknown");
+        QTest::newRow("missing 0") << 0 << QByteArray("Gimbal Model ,Unknown");
     }
     void modelRow()
     {
-        QFETCH(QVariant, code);
+        QFETCH(int, code);
         QFETCH(QByteArray, row);
-        SharedState::valueBuffer()[140] = code;
-        ExportSettings().createFile();
+        gimbal->setIdentity(code, 154, 0);
+        QVERIFY(exportNow());
         QCOMPARE(rows().value(0), row);
     }
 
@@ -120,45 +154,38 @@ private slots:
         QFETCH(int, y);
         QFETCH(int, z);
         QFETCH(QByteArray, row);
-        QVariantList &b = SharedState::valueBuffer();
-        b[134] = x;
-        b[135] = y;
-        b[136] = z;
-        ExportSettings().createFile();
+        set(*gimbal, "VERSION_X", x);
+        set(*gimbal, "VERSION_Y", y);
+        set(*gimbal, "VERSION_Z", z);
+        QVERIFY(exportNow());
         QCOMPARE(rows().value(2), row);
     }
 
     void mountingRow_data()
     {
-        QTest::addColumn<int>("rcTypeMode");
-        QTest::addColumn<int>("rcType");
+        QTest::addColumn<int>("radioType");
         QTest::addColumn<QByteArray>("row");
-        QTest::newRow("mode bit wins over 15") << 1 << 15 << QByteArray("Mounting Mode ,Entire Viradari");
-        QTest::newRow("mode bit wins over 16") << 1 << 16 << QByteArray("Mounting Mode ,Entire Viradari");
-        QTest::newRow("15") << 0 << 15 << QByteArray("Mounting Mode ,Default");
-        QTest::newRow("16") << 0 << 16 << QByteArray("Mounting Mode ,Airpeak");
-        QTest::newRow("16 with mode 2") << 2 << 16 << QByteArray("Mounting Mode ,Airpeak");
-        QTest::newRow("other") << 0 << 3 << QByteArray("Mounting Mode ,");
+        QTest::newRow("mode bit wins over 15") << (256 | 15) << QByteArray("Mounting Mode ,Entire Viradari");
+        QTest::newRow("mode bit wins over 16") << (256 | 16) << QByteArray("Mounting Mode ,Entire Viradari");
+        QTest::newRow("15") << 15 << QByteArray("Mounting Mode ,Default");
+        QTest::newRow("16") << 16 << QByteArray("Mounting Mode ,Airpeak");
+        QTest::newRow("other") << 3 << QByteArray("Mounting Mode ,");
     }
     void mountingRow()
     {
-        QFETCH(int, rcTypeMode);
-        QFETCH(int, rcType);
+        QFETCH(int, radioType);
         QFETCH(QByteArray, row);
-        SharedState::valueBuffer()[202] = rcTypeMode;
-        SharedState::valueBuffer()[141] = rcType;
-        ExportSettings().createFile();
+        set(*gimbal, "RADIO_TYPE", radioType);
+        QVERIFY(exportNow());
         QCOMPARE(rows().value(54), row);
     }
 
     void secondExportReplacesFirst()
     {
-        fillBuffer();
-        ExportSettings exporter;
-        exporter.createFile();
-        SharedState::resetValueBuffer();
-        SharedState::valueBuffer()[19] = 3;
-        exporter.createFile();
+        QVERIFY(exportNow());
+        gimbal->setIdentity(5, 154, 0);
+        set(*gimbal, "PITCH_P", 3);
+        QVERIFY(exportNow());
         const QList<QByteArray> r = rows();
         QCOMPARE(r.size(), 55);
         QCOMPARE(r.at(0), QByteArray("Gimbal Model ,Unknown"));
@@ -168,7 +195,7 @@ private slots:
     void missingDesktopIsMade()
     {
         removeTree(desktopFolder());
-        ExportSettings().createFile();
+        QVERIFY(exportNow());
         QCOMPARE(rows().size(), 55);
     }
 
@@ -176,7 +203,10 @@ private slots:
     {
         removeTree(desktopFolder());
         QVERIFY(writeFile(desktopFolder(), "not a folder"));
-        ExportSettings().createFile();
+        ExportSettings e;
+        e.setGimbal(gimbal.data());
+        QVERIFY(!e.createFile());
+        QVERIFY(!e.lastError().isEmpty());
         QCOMPARE(readFile(desktopFolder()), QByteArray("not a folder"));
         removeTree(desktopFolder());
         QDir().mkpath(desktopFolder());

@@ -296,6 +296,7 @@ private slots:
         myXML store;
         store.setGimbal(&gimbal);
         ExportSettings csv;
+        csv.setGimbal(&gimbal);
         QSignalSpy done(&store, &myXML::signalCreateFileDesktop);
         QVERIFY(csv.createFile());
         store.addNewProfileDesktop("Wren U---camera---len---58---AB---1.2.3");
@@ -305,6 +306,7 @@ private slots:
         removeTree(desktopFolder());
         QVERIFY(writeFile(desktopFolder(), "not a folder"));
         ExportSettings blocked;
+        blocked.setGimbal(&gimbal);
         QVERIFY(!blocked.createFile());
         store.addNewProfileDesktop("Wren U---camera---len---58---AB---1.2.3");
         QCOMPARE(done.count(), 2);

@@ -72,6 +72,13 @@ QStringList lastHandOver(const QSignalSpy &spy)
 
 const QByteArray kHeader = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
 
+// A small profile, told apart from another by its tilt stiffness.
+QByteArray profileWithTilt(int value)
+{
+    return kHeader + "<OstraProfiles>\n    <Params Index=\"PITCH_P\" Value=\"" + QByteArray::number(value)
+        + "\"/>\n</OstraProfiles>\n";
+}
+
 } // namespace
 
 class ProfileStoreTest : public QObject
@@ -391,31 +398,32 @@ private slots:
 
     void importReplacesProfileOfSameName()
     {
-        QVERIFY(writeFile(userFolder() + "p.xml", "old"));
-        QVERIFY(writeFile(scratch() + "d/p.xml", "new profile"));
+        QVERIFY(writeFile(userFolder() + "p.xml", profileWithTilt(1)));
+        QVERIFY(writeFile(scratch() + "d/p.xml", profileWithTilt(2)));
         myXML store;
         store.setGimbal(m_gimbal.data());
         QSignalSpy reload(&store, &myXML::sigReloadProfile);
         QSignalSpy list(&store, &myXML::profileListLoaded);
         store.importProfile(QUrl::fromLocalFile(scratch() + "d/p.xml").toString());
         QCOMPARE(reload.count(), 1);
-        QCOMPARE(readFile(userFolder() + "p.xml"), QByteArray("new profile"));
-        QCOMPARE(readFile(scratch() + "d/p.xml"), QByteArray("new profile"));
+        QCOMPARE(readFile(userFolder() + "p.xml"), profileWithTilt(2));
+        QCOMPARE(readFile(scratch() + "d/p.xml"), profileWithTilt(2));
         QCOMPARE(list.count(), 0); // the import does not touch the name list
         QCOMPARE(filesBelow(userFolder()), QStringList{"p.xml"});
     }
 
     void importIntoEmptyStoreKeepsNameWithSpaces()
     {
-        QVERIFY(writeFile(scratch() + "my profile.xml", "content"));
+        QVERIFY(writeFile(scratch() + "my profile.xml", profileWithTilt(3)));
         myXML store;
         store.setGimbal(m_gimbal.data());
         store.importProfile(QUrl::fromLocalFile(scratch() + "my profile.xml").toString());
-        QCOMPARE(readFile(userFolder() + "my profile.xml"), QByteArray("content"));
+        QCOMPARE(readFile(userFolder() + "my profile.xml"), profileWithTilt(3));
     }
 
-    // Imports that cannot read their source, or whose source is larger than
-    // any profile, leave the profile of that name as it was and say why.
+    // Imports that cannot read their source, whose source is larger than any
+    // profile or is no profile at all, leave the profile of that name as it
+    // was and say why.
     void failedImportKeepsExistingProfile_data()
     {
         QTest::addColumn<QString>("source");
@@ -428,14 +436,25 @@ private slots:
                                                       << "";
         QTest::newRow("larger than any profile") << "big/p.xml"
                                                  << "p.xml: the file is larger than 512 KiB";
+        QTest::newRow("plain text") << "text/p.xml"
+                                    << "p.xml: not a profile (";
+        QTest::newRow("XML naming no parameter") << "other/p.xml"
+                                                 << "p.xml: not a profile: it holds no parameter of the gimbal";
+        QTest::newRow("cut profile") << "cut/p.xml"
+                                     << "p.xml: not a profile (line ";
     }
     void failedImportKeepsExistingProfile()
     {
         QFETCH(QString, source);
         QFETCH(QString, refusal);
-        QVERIFY(writeFile(userFolder() + "p.xml", "precious"));
+        const QByteArray precious = profileWithTilt(7);
+        QVERIFY(writeFile(userFolder() + "p.xml", precious));
         QDir().mkpath(scratch() + "folder/p.xml");
         QVERIFY(writeFile(scratch() + "big/p.xml", QByteArray(600 << 10, ' ')));
+        QVERIFY(writeFile(scratch() + "text/p.xml", "PITCH_P = 40\n"));
+        QVERIFY(writeFile(scratch() + "other/p.xml",
+                          kHeader + "<OstraPlayback>\n    <Params Index=\"Time\" Value=\"3\"/>\n</OstraPlayback>\n"));
+        QVERIFY(writeFile(scratch() + "cut/p.xml", profileWithTilt(9).left(60)));
         source = source.startsWith("USER/") ? userFolder() + source.mid(5) : scratch() + source;
         myXML store;
         store.setGimbal(m_gimbal.data());
@@ -446,7 +465,7 @@ private slots:
         QCOMPARE(refused.count(), refusal.isEmpty() ? 0 : 1);
         if (!refusal.isEmpty())
             QVERIFY2(refused.at(0).at(0).toString().startsWith(refusal), qPrintable(refused.at(0).at(0).toString()));
-        QCOMPARE(readFile(userFolder() + "p.xml"), QByteArray("precious"));
+        QCOMPARE(readFile(userFolder() + "p.xml"), precious);
         QCOMPARE(filesBelow(userFolder()), QStringList{"p.xml"});
     }
 

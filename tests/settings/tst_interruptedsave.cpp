@@ -5,7 +5,6 @@
 // The killed writer is this test binary itself, started again in a helper
 // mode: it runs the real store operation and stops inside it, between writing
 // and committing, until the test kills it with SIGKILL.
-#include "core/SharedState.h"
 #include "playback/playback_file.h"
 #include "profiles/ExportSettings.h"
 #include "profiles/myXML.h"
@@ -63,9 +62,6 @@ QString targetOf(const QString &kind)
 // Runs one real store operation that replaces targetOf(kind).
 void runOperation(const QString &kind)
 {
-    QVariantList &b = SharedState::valueBuffer();
-    for (int slot = 0; slot < SharedState::kBufferSize; ++slot)
-        b[slot] = slot;
     // A profile is written only from a gimbal whose values are all known.
     Gimbal gimbal;
     gimbal.setConnected(true);
@@ -89,7 +85,9 @@ void runOperation(const QString &kind)
     } else if (kind == "settings") {
         usr_setting().save_setting_XML({true, true});
     } else if (kind == "export") {
-        ExportSettings().createFile();
+        ExportSettings csv;
+        csv.setGimbal(&gimbal);
+        csv.createFile();
     }
 }
 
@@ -132,7 +130,11 @@ private slots:
         removeTree(desktopFolder() + "/KorvelProfile");
         removeTree(desktopFolder() + "/KorvelCustomerProfile.csv");
         removeTree(scratch());
-        QVERIFY(writeFile(importSource(), QByteArray(20000, 'n')));
+        // A profile of about 20 kB, so the copy takes a while to write.
+        QByteArray profile = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<OstraProfiles>\n";
+        while (profile.size() < 20000)
+            profile += "    <Params Index=\"PITCH_P\" Value=\"40\"/>\n";
+        QVERIFY(writeFile(importSource(), profile + "</OstraProfiles>\n"));
     }
 
     void killedWriterLeavesPreviousFile_data()

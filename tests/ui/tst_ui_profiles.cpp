@@ -130,6 +130,12 @@ class UiProfiles : public QObject
         return UiDriver::waitFor([&] { return !ui->eval(dialog + ".visible").toBool(); }, ms);
     }
     bool enabled(const QString &name) { return ui->item(name) && ui->item(name)->isEnabled(); }
+    // A profile button acts only while every value is read; a busy machine
+    // can make the gimbal model read them again (streams late), so wait.
+    bool press(const QString &name)
+    {
+        return UiDriver::waitFor([&] { return enabled(name); }, TestEnv::kSettleMs) && ui->click(name);
+    }
     // Index of the local entry with this file name, default or not.
     int localEntry(const QString &file, bool isDefault)
     {
@@ -204,7 +210,7 @@ private slots:
 
     void newProfileWritesTheSixFieldFile()
     {
-        QVERIFY(ui->click("profileButton_NEW"));
+        QVERIFY(press("profileButton_NEW"));
         QVERIFY(waitOpen("profileSaveDialog"));
         QVERIFY(!enabled("profileSaveButton_SAVE"));
         QVERIFY(ui->click("profileNameField"));
@@ -245,7 +251,7 @@ private slots:
     void loadOfTheSameValuesHasNothingToChange()
     {
         QVERIFY(selectLocal(savedName));
-        QVERIFY(ui->click("profileButton_LOAD"));
+        QVERIFY(press("profileButton_LOAD"));
         QVERIFY(waitOpen("profileLoadDialog"));
         QVERIFY(waitStage("nothing"));
         QVERIFY(ui->read("profileLoadText", "text").toString().startsWith("Nothing to change"));
@@ -267,9 +273,9 @@ private slots:
         p = profileWith(p, "SERIAL_NUMBER", QByteArray::number(int(serial) + 3));
         p = profileWith(p, "BAUDRATE_COM2", QByteArray::number(int(baud) + 1));
         QVERIFY(writeFile(userFolder() + "P55---Cam---Lens---58---X---1.0.0.xml", p));
-        QVERIFY(ui->click("profileButton_REFRESH"));
+        QVERIFY(press("profileButton_REFRESH"));
         QVERIFY(selectLocal("P55---Cam---Lens---58---X---1.0.0.xml"));
-        QVERIFY(ui->click("profileButton_LOAD"));
+        QVERIFY(press("profileButton_LOAD"));
         QVERIFY(waitOpen("profileLoadDialog"));
         QVERIFY(waitStage("ask"));
         QCOMPARE(ui->read("profileLoadText", "text").toString(), QStringLiteral("Do you want to load [P55] ?"));
@@ -319,9 +325,9 @@ private slots:
     void unreadableProfileFailsTheLoad()
     {
         QVERIFY(writeFile(userFolder() + "Broken.xml", QByteArray("\x00\xff not a profile", 16)));
-        QVERIFY(ui->click("profileButton_REFRESH"));
+        QVERIFY(press("profileButton_REFRESH"));
         QVERIFY(selectLocal("Broken.xml"));
-        QVERIFY(ui->click("profileButton_LOAD"));
+        QVERIFY(press("profileButton_LOAD"));
         QVERIFY(waitOpen("profileLoadDialog"));
         // The dialog says why: the reader's refusal with its line.
         QVERIFY(UiDriver::waitFor(
@@ -343,7 +349,7 @@ private slots:
         QVERIFY(!enabled("profileButton_OVERWRITE"));
         QVERIFY(enabled("profileButton_LOAD"));
         // The default entry loads from its package folder, not from the user's.
-        QVERIFY(ui->click("profileButton_LOAD"));
+        QVERIFY(press("profileButton_LOAD"));
         QVERIFY(waitOpen("profileLoadDialog"));
         QVERIFY(waitStage("ask"));
         QCOMPARE(ui->eval("profileLoadDialog.preview.rows[0].profile").toString(), QStringLiteral("42"));
@@ -352,7 +358,7 @@ private slots:
 
         QVERIFY(selectLocal("Shared.xml", false));
         QVERIFY(enabled("profileButton_DELETE"));
-        QVERIFY(ui->click("profileButton_DELETE"));
+        QVERIFY(press("profileButton_DELETE"));
         QVERIFY(waitOpen("profileDeleteDialog"));
         QCOMPARE(ui->eval("profileDeleteDialog._content").toString(),
                  QStringLiteral("Do you want to delete [Shared.xml] ?"));
@@ -366,8 +372,7 @@ private slots:
 
     void exportWritesBothFilesOrSaysItFailed()
     {
-        QVERIFY(enabled("profileButton_EXPORT"));
-        QVERIFY(ui->click("profileButton_EXPORT"));
+        QVERIFY(press("profileButton_EXPORT"));
         QVERIFY(waitOpen("exportDialog"));
         QVERIFY(ui->click("exportButton_EXPORT"));
         QVERIFY(waitOpen("exportDoneDialog"));
@@ -383,7 +388,7 @@ private slots:
         // The export folder's place is taken by a file.
         removeTree(desktopFolder() + "/KorvelProfile");
         QVERIFY(writeFile(desktopFolder() + "/KorvelProfile", "in the way"));
-        QVERIFY(ui->click("profileButton_EXPORT"));
+        QVERIFY(press("profileButton_EXPORT"));
         QVERIFY(waitOpen("exportDialog"));
         QVERIFY(ui->click("exportButton_EXPORT"));
         QVERIFY(waitOpen("exportDoneDialog"));
@@ -396,8 +401,8 @@ private slots:
     void importCopiesTheChosenFile()
     {
         QVERIFY(writeFile(TestEnv::tempRoot() + "/elsewhere/Imported.xml", profileOf({{"PITCH_P", "60"}})));
-        QVERIFY(enabled("profileButton_IMPORT"));
-        QVERIFY(ui->click("profileButton_IMPORT"));
+        QVERIFY(writeFile(TestEnv::tempRoot() + "/elsewhere/notes.xml", "<notes><line>PITCH_P is 40</line></notes>\n"));
+        QVERIFY(press("profileButton_IMPORT"));
         QQuickItem *screen = ui->item("screenProfilesLocal");
         QVERIFY(screen);
         QObject *dialog = screen->findChild<QObject *>("profileImportDialog");
@@ -438,7 +443,7 @@ private slots:
                  QUrl::fromLocalFile(TestEnv::tempRoot() + "/elsewhere").toString());
 
         // The next import starts in that folder; Escape imports nothing.
-        QVERIFY(ui->click("profileButton_IMPORT"));
+        QVERIFY(press("profileButton_IMPORT"));
         QVERIFY(UiDriver::waitFor([&] { return files->isVisible(); }, 5000));
         QVERIFY(UiDriver::waitFor(
             [&] { return files->directory().absolutePath() == TestEnv::tempRoot() + "/elsewhere"; }, 5000));
@@ -446,6 +451,21 @@ private slots:
         QTest::keyClick(files, Qt::Key_Escape);
         QVERIFY(UiDriver::waitFor([&] { return !files->isVisible(); }, 5000));
         QCOMPARE(QDir(userFolder()).entryList(QDir::Files), before);
+
+        // A file that is not a profile is refused, and the user is told why.
+        // Chosen the way the import dialog hands a choice to the screen.
+        QVERIFY(QMetaObject::invokeMethod(
+            ui->item("screenProfilesLocal"), "importChosen",
+            Q_ARG(QVariant, QUrl::fromLocalFile(TestEnv::tempRoot() + "/elsewhere/notes.xml").toString()),
+            Q_ARG(QVariant, QUrl::fromLocalFile(TestEnv::tempRoot() + "/elsewhere").toString())));
+        QVERIFY(waitOpen("profileRemindDialog"));
+        QCOMPARE(ui->eval("profileRemindDialog._title").toString(), QStringLiteral("IMPORT"));
+        const QString told = ui->read("profileRemindText", "text").toString();
+        QVERIFY2(told.startsWith("Import failed:\nnotes.xml: not a profile"), qPrintable(told));
+        QCOMPARE(QDir(userFolder()).entryList(QDir::Files), before);
+        QCOMPARE(localEntry("notes.xml", false), -1);
+        QVERIFY(ui->click("profileRemindButton_OK"));
+        QVERIFY(waitClosed("profileRemindDialog"));
     }
 
     void cloudLogInListAndUpload()
@@ -516,6 +536,84 @@ private slots:
         QCOMPARE(ui->read("cloudTransferButton", "_header").toString(), QStringLiteral("DOWNLOAD"));
         QVERIFY(ui->click("profilesTabLocal"));
         QVERIFY(waitShown("screenProfilesLocal"));
+    }
+
+    // Back on the cloud view the login holds; REFRESH shows what the service
+    // holds now, SYNC asks before replacing a profile this device has, the
+    // model reads as in the local view, and after LOG OUT a refused login is
+    // told right under the form.
+    void cloudRefreshSyncAndLogOut()
+    {
+        const QString trip = QStringLiteral("Trip---Cam---Lens---58---AB---1.2.3.xml");
+        const QByteArray mine = profileOf({{"PITCH_P", "44"}});
+        const QByteArray theirs = profileOf({{"PITCH_P", "5"}});
+        QVERIFY(writeFile(userFolder() + trip, mine));
+        run.server->routeBody("/svc/TestUser.asp", "<html>UserProfilesResultcloud1.xml----</html>");
+        run.server->routeBody("/svc/testServerDownLoadAllProfiles.asp",
+                              "All_Profiles_Result" + trip.toUtf8() + "||" + theirs + "----");
+        QVERIFY(ui->click("profilesTabCloud"));
+        QVERIFY2(waitShown("cloudListPanel"), "the login did not hold for the run");
+        QVERIFY(!ui->isShown("cloudLoginPanel"));
+        auto cloudEntry = [&](const QString &name, int cloud) {
+            for (int i = 0; ui->item(QStringLiteral("cloudEntry_%1").arg(i)); ++i) {
+                const QString n = QStringLiteral("cloudEntry_%1").arg(i);
+                if (ui->read(n, "entryName").toString() == name && ui->read(n, "entryCloud").toInt() == cloud)
+                    return i;
+            }
+            return -1;
+        };
+        QVERIFY(UiDriver::waitFor([&] { return cloudEntry(trip, 0) >= 0 && enabled("cloudRefreshButton"); }, 10000));
+        QCOMPARE(cloudEntry(trip, 1), -1);
+
+        run.server->routeBody("/svc/TestUser.asp",
+                              "<html>UserProfilesResultcloud1.xml----" + trip.toUtf8() + "----</html>");
+        QVERIFY(ui->click("cloudRefreshButton"));
+        QVERIFY2(UiDriver::waitFor([&] { return cloudEntry(trip, 1) >= 0; }, 10000), "REFRESH did not list it");
+        QVERIFY(ui->click(QStringLiteral("cloudEntry_%1").arg(cloudEntry(trip, 1))));
+        const QString cloudModel = ui->read("cloudModel", "text").toString();
+        QVERIFY2(cloudModel.startsWith("Model: ") && !cloudModel.startsWith("Model: H"), qPrintable(cloudModel));
+
+        // SYNC: asked first; CANCEL sends nothing and keeps the local profile.
+        QVERIFY(UiDriver::waitFor([&] { return enabled("cloudSyncButton"); }, 10000));
+        QVERIFY(ui->click("cloudSyncButton"));
+        QVERIFY(waitOpen("profileOverwriteDialog"));
+        QVERIFY2(ui->eval("profileOverwriteDialog._content").toString().contains(trip),
+                 qPrintable(ui->eval("profileOverwriteDialog._content").toString()));
+        QVERIFY(ui->click("profileOverwriteButton_CANCEL"));
+        QVERIFY(waitClosed("profileOverwriteDialog"));
+        QVERIFY(run.server->requestsFor("/svc/testServerDownLoadAllProfiles.asp").isEmpty());
+        QCOMPARE(readFile(userFolder() + trip), mine);
+        QVERIFY(ui->click("cloudSyncButton"));
+        QVERIFY(waitOpen("profileOverwriteDialog"));
+        QVERIFY(ui->click("profileOverwriteButton_YES"));
+        QVERIFY(waitClosed("profileOverwriteDialog"));
+        QVERIFY(UiDriver::waitFor(
+            [&] { return ui->read("cloudStatusLine", "text").toString() == "Sync successful..."; }, 10000));
+        QCOMPARE(run.server->requestsFor("/svc/testServerDownLoadAllProfiles.asp").size(), 1);
+        QCOMPARE(readFile(userFolder() + trip), theirs + "\n");
+
+        // LOG OUT, then a refused login: the line sits right under the form.
+        QVERIFY(ui->click("cloudLogOutButton"));
+        QVERIFY(waitShown("cloudLoginPanel"));
+        QVERIFY(!ui->isShown("cloudListPanel"));
+        run.server->routeBody("/svc/testLI.asp", "<html>Login failed!</html>");
+        QVERIFY(ui->click("cloudPasswordField"));
+        type("wrong");
+        QVERIFY(UiDriver::waitFor([&] { return enabled("cloudLoginButton"); }, 5000));
+        QVERIFY(ui->click("cloudLoginButton"));
+        QVERIFY(UiDriver::waitFor([&] { return ui->read("cloudStatusLine", "text").toString() == "Login failed..."; },
+                                  10000));
+        QQuickItem *line = ui->item("cloudStatusLine");
+        QQuickItem *button = ui->item("cloudLoginButton");
+        const qreal below = line->mapToScene(QPointF(0, 0)).y() - button->mapToScene(QPointF(0, button->height())).y();
+        QVERIFY2(below >= 0 && below < 2 * button->height(), qPrintable(QString::number(below)));
+        QVERIFY(UiDriver::waitFor([&] { return line->opacity() > 0.5; }, 5000));
+        QVERIFY(ui->isShown("cloudLoginPanel"));
+
+        QVERIFY(ui->click("profilesTabLocal"));
+        QVERIFY(waitShown("screenProfilesLocal"));
+        QVERIFY(selectLocal(trip));
+        QCOMPARE(ui->read("profileModel", "text").toString(), cloudModel);
     }
 
     void predefinedUpdateShowsALensAndLoadsIt()

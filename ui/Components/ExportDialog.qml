@@ -27,7 +27,7 @@ V_Dialog_Base {
             if (!root.isOpen)
                 return
             root.close()
-            exportDoneDialog.show_result(written && root._csv_written)
+            exportDoneDialog.show_result(written && root._csv_written, root._csv_written ? "" : exportSetting.lastError())
             root.finished(written && root._csv_written)
         }
     }

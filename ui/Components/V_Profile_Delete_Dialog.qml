@@ -7,9 +7,9 @@ V_Profile_Question_Dialog {
     function show_delete(title, content, entry) {
         show_dialog(title, content, function () {
             if (entry.cloud === 1)
-                cloud_profile.userDeleteFile(entry.name)
+                cloudProfiles.removeFromCloud(entry.name)
             else if (!entry.isDefault)
-                cloud_profile.local_delete_file(entry.name)
+                cloudProfiles.removeLocal(entry.name)
         })
     }
 }

@@ -80,6 +80,12 @@ function localButtons(connected, entry, valuesKnown) {
              overwrite: save && own }
 }
 
+// At most `count` names, then how many more.
+function shortList(names, count) {
+    var shown = names.slice(0, count).join(", ")
+    return names.length > count ? shown + " and " + (names.length - count) + " more" : shown
+}
+
 function containsName(list, name) {
     for (var i = 0; i < list.length; ++i) {
         if (list[i] === name)

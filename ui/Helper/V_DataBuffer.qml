@@ -74,9 +74,6 @@ QtObject {
     property bool _timelapse_running: false
     // The time-lapse curves as fractions of the drawing area, kept while the run lasts.
     property var _timelapse_stops: []
-    property bool _cloud_login: false
-    // The profiles page shows the cloud view rather than the local one.
-    property bool _profiles_cloud_view: false
     property bool _is_found_device: false
     property string _device_id: ""
     property string _connect_port: ""

@@ -1,11 +1,13 @@
-// Profile screens: the local view with defaults and own profiles, the change
-// preview of a profile with several changes, the cloud view before and after
-// logging in to a loopback profile service, the predefined profiles, and the
-// application-update dialog.
+// Profile screens: the local view with defaults and own profiles and its
+// dialogs, the change preview of a profile with several changes, the cloud
+// view before and after logging in to a loopback profile service with its
+// questions and messages, the predefined profiles, and the application-update
+// dialog against a loopback update feed.
 #include "ShotAreas.h"
 #include "ShotRig.h"
 
 #include "firmware/FirmwareList.h"
+#include "session/Gimbal.h"
 #include "session/messagesManager.h"
 #include "settings/ServiceConfig.h"
 #include "support/LocalHttpServer.h"
@@ -21,6 +23,7 @@
 #include <QQuickItem>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QUrl>
 
 #include <arpa/inet.h>
 #include <memory>
@@ -82,6 +85,13 @@ void prepare()
         ::close(fd);
     QSettings ini(qEnvironmentVariable("XDG_CONFIG_HOME") + "/Korvel/Ostra-Desktop.ini", QSettings::IniFormat);
     ini.setValue(ServiceConfig::group() + "/CloudProfileBase", QStringLiteral("http://127.0.0.1:%1/svc/").arg(port));
+    ini.setValue(ServiceConfig::group() + "/AppcastUrl", QStringLiteral("http://127.0.0.1:%1/updates.json").arg(port));
+}
+
+int whole(const Gimbal *gimbal, const char *name)
+{
+    const GimbalParameter *p = gimbal->param(QLatin1String(name));
+    return p && p->known() ? int(p->raw()) : 0;
 }
 
 void profileShots(ShotRig &rig)
@@ -106,12 +116,14 @@ void profileShots(ShotRig &rig)
     const QString data = QStandardPaths::standardLocations(QStandardPaths::AppLocalDataLocation).value(0);
 
     // A firmware package for this gimbal's firmware with two default profiles.
-    const QVariantList b = session->getBuffer();
-    firmware->getSerialNumber(b.value(137).toInt());
-    firmware->getSerialBaseMode(b.value(196).toInt());
-    firmware->load_xml_local(b.value(140).toInt());
-    const QString fw =
-        QStringLiteral("%1.%2.%3").arg(b.value(134).toInt()).arg(b.value(135).toInt()).arg(b.value(136).toInt() & 63);
+    const Gimbal *gimbal = session->gimbal();
+    firmware->getSerialNumber(whole(gimbal, "SERIAL_NUMBER"));
+    firmware->getSerialBaseMode(gimbal->baseMode());
+    firmware->load_xml_local(gimbal->modelCode());
+    const QString fw = QStringLiteral("%1.%2.%3")
+                           .arg(whole(gimbal, "VERSION_X"))
+                           .arg(whole(gimbal, "VERSION_Y"))
+                           .arg(whole(gimbal, "VERSION_Z") & 63);
     const QString package = firmware->catalogueRoot() + firmware->repository() + "/v" + fw + "_2024-01-10/";
     writeFile(package + "ProfileWrenU-" + fw + ".xml", profileOf({{"PITCH_P", "41"}}));
     writeFile(package + "Heavy camera---Default---Default---58---0---" + fw + ".xml", profileOf({{"PITCH_P", "60"}}));
@@ -196,6 +208,38 @@ void profileShots(ShotRig &rig)
     ui.eval("profileSaveDialog.close()");
     UiDriver::waitFor([&] { return !ui.eval("profileSaveDialog.visible").toBool(); }, 5000);
 
+    // The local view's questions and the export, each as its button opens it.
+    auto closed = [&](const char *dialog) {
+        return UiDriver::waitFor([&] { return !ui.eval(QStringLiteral("%1.visible").arg(dialog)).toBool(); }, 5000);
+    };
+    for (int i = 0; ui.item(QStringLiteral("profileEntry_%1").arg(i)); ++i) {
+        if (ui.read(QStringLiteral("profileEntry_%1").arg(i), "entryName").toString().startsWith("Studio---"))
+            ui.click(QStringLiteral("profileEntry_%1").arg(i));
+    }
+    ui.click("profileButton_OVERWRITE");
+    atBothSizes("26-profile-overwrite-question", dialogOpen("profileSaveOverwriteDialog"));
+    ui.click("profileSaveOverwriteButton_CANCEL");
+    rig.expect(closed("profileSaveOverwriteDialog"), "the overwrite question to close");
+    ui.click("profileButton_DELETE");
+    atBothSizes("26-profile-delete-question", dialogOpen("profileDeleteDialog"));
+    ui.click("profileDeleteButton_CANCEL");
+    rig.expect(closed("profileDeleteDialog"), "the delete question to close");
+    ui.click("profileButton_EXPORT");
+    atBothSizes("27-export", dialogOpen("exportDialog"));
+    ui.click("exportButton_EXPORT");
+    atBothSizes("27-export-done", dialogOpen("exportDoneDialog"));
+    ui.click("exportDoneButton_OK");
+    rig.expect(closed("exportDoneDialog"), "the export notice to close");
+    // An import of a file that is not a profile, refused with the reason.
+    writeFile(data + "/elsewhere/notes.xml", "<notes>tilt 40</notes>\n");
+    if (QQuickItem *local = ui.item("screenProfilesLocal"))
+        QMetaObject::invokeMethod(local, "importChosen",
+                                  Q_ARG(QVariant, QUrl::fromLocalFile(data + "/elsewhere/notes.xml").toString()),
+                                  Q_ARG(QVariant, QUrl::fromLocalFile(data + "/elsewhere").toString()));
+    atBothSizes("28-profile-import-refused", dialogOpen("profileRemindDialog"));
+    ui.click("profileRemindButton_OK");
+    rig.expect(closed("profileRemindDialog"), "the import message to close");
+
     server->routeBody("/svc/testLI.asp", "<html>Login successful!</html>");
     server->routeBody("/svc/TestUser.asp",
                       "<html>UserProfilesResultStudio---Alpha7 IV---FE 24-70mm F2.8 GM II" + ownFw.toUtf8()
@@ -208,6 +252,19 @@ void profileShots(ShotRig &rig)
     if (QQuickItem *password = ui.item("cloudPasswordField"))
         password->setProperty("text", "secret");
     atBothSizes("22-profiles-cloud-login", [&] { return ui.isShown("cloudLoginPanel"); });
+    auto statusLine = [&] { return ui.read("cloudStatusLine", "opacity").toDouble(); };
+    // A refused login: the line right under the form, while it is shown in full.
+    server->routeBody("/svc/testLI.asp", "<html>Login failed!</html>");
+    for (const QSize &s : rig.sizes()) {
+        rig.resize(s);
+        rig.expect(
+            UiDriver::waitFor([&] { return statusLine() == 0.0 && !ui.eval("cloudProfiles.busy").toBool(); }, 5000),
+            "the status line to fade");
+        ui.click("cloudLoginButton");
+        rig.shot("22-profiles-cloud-login-failed" + ShotRig::tag(s), [&] { return statusLine() == 1.0; });
+    }
+    rig.resize(rig.sizes().value(0));
+    server->routeBody("/svc/testLI.asp", "<html>Login successful!</html>");
     ui.click("cloudLoginButton");
     auto cloudList = [&] {
         return ui.isShown("cloudListPanel") && ui.read("cloudProfileCount", "text").toString() == "8";
@@ -215,20 +272,40 @@ void profileShots(ShotRig &rig)
     rig.expect(UiDriver::waitFor(cloudList, 10000), "the cloud list after logging in");
     ui.click("cloudEntry_1");
     atBothSizes("23-profiles-cloud", cloudList);
+    // SYNC asks first: the cloud holds a profile of the same name as this device.
+    ui.click("cloudSyncButton");
+    atBothSizes("23-profiles-cloud-sync-question", dialogOpen("profileOverwriteDialog"));
+    ui.click("profileOverwriteButton_CANCEL");
+    rig.expect(closed("profileOverwriteDialog"), "the sync question to close");
     // A failed upload's line, with the reason the client gave.
-    auto statusLine = [&] { return ui.read("cloudStatusLine", "opacity").toDouble(); };
+    LocalHttpServer::Response broken;
+    broken.status = 500;
+    broken.body = "<html>Internal Server Error</html>";
+    server->route("/svc/testServerPost.asp", broken);
+    for (int i = 0; ui.item(QStringLiteral("cloudEntry_%1").arg(i)); ++i) {
+        if (ui.read(QStringLiteral("cloudEntry_%1").arg(i), "entryName").toString() == "Imported.xml")
+            ui.click(QStringLiteral("cloudEntry_%1").arg(i));
+    }
     for (const QSize &s : rig.sizes()) {
         rig.resize(s);
-        if (QQuickItem *cloud = ui.item("screenProfilesCloud")) {
-            cloud->setProperty("_failure",
-                               QStringLiteral("http://profiles.example.com/svc/testServerPost.asp "
-                                              "answered HTTP 500 (Internal Server Error)"));
-            QMetaObject::invokeMethod(cloud, "outcome", Q_ARG(QVariant, false), Q_ARG(QVariant, QString()),
-                                      Q_ARG(QVariant, QStringLiteral("Upload failed")));
-        }
+        rig.expect(
+            UiDriver::waitFor([&] { return statusLine() == 0.0 && !ui.eval("cloudProfiles.busy").toBool(); }, 5000),
+            "the status line to fade");
+        ui.click("cloudTransferButton");
         rig.shot("23-profiles-cloud-failed" + ShotRig::tag(s), [&] { return statusLine() == 1.0; });
-        rig.expect(UiDriver::waitFor([&] { return statusLine() == 0.0; }, 5000), "the status line to fade");
     }
+    // A service that refuses the connection: told at once.
+    server.reset();
+    for (const QSize &s : rig.sizes()) {
+        rig.resize(s);
+        rig.expect(UiDriver::waitFor([&] { return !ui.eval("cloudProfiles.busy").toBool(); }, 5000), "no request");
+        ui.click("cloudRefreshButton");
+        rig.shot("23-profiles-cloud-refused" + ShotRig::tag(s), [&] {
+            return statusLine() == 1.0 && ui.read("cloudStatusLine", "text").toString().startsWith("Refresh failed");
+        });
+    }
+    server = std::make_unique<LocalHttpServer>();
+    rig.expect(server->listen(port), "the loopback service back");
     rig.resize(rig.sizes().value(0));
     ui.click("profilesTabLocal");
     rig.expect(UiDriver::waitFor([&] { return rig.shownInFull("screenProfilesLocal"); }, 5000), "the local profiles");
@@ -248,17 +325,30 @@ void profileShots(ShotRig &rig)
     UiDriver::waitFor([&] { return !ui.eval("cameraSelectingDialog.visible").toBool(); }, 5000);
 }
 
-// The application-update dialog once its check has been answered (the
-// appcast address points at a closed loopback port here).
+// The application-update dialog, driven by its flow against a loopback
+// update feed: a newer version with its notes, then a download the server
+// does not have.
 void appUpdateShots(ShotRig &rig)
 {
     UiDriver &ui = rig.ui();
+    if (!rig.expect(server != nullptr, "the loopback update feed"))
+        return;
+    const QByteArray base = QStringLiteral("http://127.0.0.1:%1").arg(port).toUtf8();
+    server->routeBody("/updates.json",
+                      "{\"updates\": {\"linux\": {\"latest-version\": \"99.1\", \"download-url\": \"" + base
+                          + "/OstraDesktop-99.1.deb\", \"changelog\": \"Cloud profiles: refresh, log out and a sync "
+                            "that asks first.\\nThe settings export waits for every value.\"}}}",
+                      "application/json");
     ui.eval("usr_dialog_update_app._show_app('New version app OstraDesktop', '', layoutInfor._dialog_infor_height,"
             " layoutInfor._dialog_infor_width * 1.3, 'app_update', '', '')");
     rig.atEverySize("5-app-update-dialog", [&] {
-        const QString state = ui.eval("usr_dialog_update_app._state").toString();
-        return ui.eval("usr_dialog_update_app.isOpen").toBool() && state != "checking" && state != "idle";
+        return ui.eval("usr_dialog_update_app.isOpen").toBool()
+            && ui.eval("appUpdateFlow.stateName").toString() == "available";
     });
+    // UPGRADE: the installer is not on the server.
+    ui.click("appUpdateButton_UPGRADE");
+    rig.atEverySize("5-app-update-download-failed",
+                    [&] { return ui.eval("appUpdateFlow.stateName").toString() == "failed"; });
     ui.eval("usr_dialog_update_app.close()");
     rig.expect(UiDriver::waitFor([&] { return !ui.eval("usr_dialog_update_app.visible").toBool(); }, 3000),
                "the application-update dialog to close");

@@ -59,19 +59,25 @@ void settingsShots(ShotRig &rig)
         rig.expect(UiDriver::waitFor([&] { return !ui.eval("usr_dialog_manual_accel.visible").toBool(); }, 3000),
                    "the six-position calibration to close");
 
-        // CONTROLS: the receiver, LB2 and MAVLink screens, loaded straight
-        // into the page (no type question on the way).
+        // CONTROLS: every input screen, loaded straight into the page (no
+        // type question on the way, and no default type written meanwhile).
         rig.expect(UiDriver::waitFor(page("CONTROLS", "settingsControls"), 5000), "the controls page");
+        ui.eval("messagesManager.rc_type_change_set(false)");
         const QList<QPair<QString, QString>> screens = {
-            {"Sbus", "controlsSbus"}, {"LB2", "controlsLB2"}, {"Mavlink", "controlsMavlink"}};
+            {"Sbus", "controlsSbus"},      {"Spektrum", "controlsSpektrum"}, {"Ppm", "controlsPpm"},
+            {"LB2", "controlsLB2"},        {"Herelink", "controlsHerelink"}, {"Joystick", "controlsJoystick"},
+            {"Mavlink", "controlsMavlink"}};
         for (const auto &c : screens) {
             if (QQuickItem *loader = ui.item("controlsLoader"))
                 loader->setProperty("source",
                                     QStringLiteral("qrc:/Screen/General/Screen_Settings_Controls_%1.qml").arg(c.first));
             const QString item = c.second;
             auto shown = [&rig, item] { return rig.shownInFull(item); };
-            if (c.first == "Sbus" && rig.expect(UiDriver::waitFor(shown, 5000), "the SBUS screen"))
-                ui.click("rcFunction_TILT");
+            // A receiver's axis: every control of its function shows.
+            if (item == "controlsSbus" || item == "controlsSpektrum" || item == "controlsPpm") {
+                if (rig.expect(UiDriver::waitFor(shown, 5000), "the " + c.first + " screen"))
+                    ui.click("rcFunction_TILT");
+            }
             rig.shot("controls-" + c.first.toLower() + tag, shown);
         }
         const QList<QPair<QString, QString>> tabs = {

@@ -8,20 +8,19 @@ import "../../Helper/ProfileRules.js" as Rules
 Item {
     id: root
     objectName: "screenProfilesCloud"
-    property var _cloud_files: []
-    property var _local_files: []
+    // The flow (requests, waits, outcomes, the logged-in state for the run)
+    // is cloudProfiles; this view shows it.
+    readonly property var _cloud_files: cloudProfiles.cloudFiles
+    readonly property var _local_files: cloudProfiles.localFiles
     property var _entries: []
     property int _selected: -1
-    property bool _pending: false
-    property string _request: ""
-    property alias pendingTimer: pendingTimer
-    readonly property bool _logged_in: _data._cloud_login
+    readonly property bool _pending: cloudProfiles.busy
+    readonly property bool _logged_in: cloudProfiles.loggedIn
     readonly property var _entry: _selected >= 0 && _selected < _entries.length ? _entries[_selected] : null
     readonly property var _transfer: Rules.transfer(_entry, _cloud_files, _local_files)
     readonly property var _fields: _entry ? Rules.details(_entry.name) : ({ camera: "", lens: "", model: "", firmware: "" })
     readonly property real _row_h: Math.max(16, layoutInfor._height_unit_lv1 * 0.75)
     readonly property real _font: Math.max(9, layoutInfor._height_unit_lv1 * 0.42)
-    readonly property string _support: typeof serviceConfig !== "undefined" ? serviceConfig.supportEmail : ""
 
     function rebuild() {
         var keep = _entry
@@ -38,88 +37,36 @@ Item {
         errorLine.text = text
         flashAnimation.restart()
     }
-    // The reason of the last failed request, told with the failure it caused.
-    property string _failure: ""
-    function outcome(ok, success, failure) {
-        flash(ok ? success : (_failure !== "" ? failure + ": " + _failure : failure + "..."))
-        _failure = ""
-    }
-    function _send(kind) {
-        _request = kind
-        _pending = true
-        pendingTimer.restart()
-    }
-    function _answered() {
-        _pending = false
-        pendingTimer.stop()
-    }
+    on_Cloud_filesChanged: rebuild()
+    on_Local_filesChanged: rebuild()
 
     Component.onCompleted: {
-        _local_files = cloud_profile.get_all_files_in_upload_folder()
-        if (_logged_in)
-            _cloud_files = cloud_profile.get_all_cloud_profiles()
+        cloudProfiles.refresh()
         rebuild()
     }
 
-    Timer {
-        id: pendingTimer
-        interval: 10000
-        onTriggered: {
-            root._pending = false
-            profileRemindDialog.show_message("Server connecting failed.\nPlease check the Internet connection")
-        }
-    }
-
     Connections {
-        target: cloud_profile
-        function onLoginDone(ok) {
-            root._answered()
-            if (ok)
-                _data._cloud_login = true
-            else
-                root.flash(root._request === "signup" ? "Sign up failed..." : "Login failed...")
+        target: cloudProfiles
+        function onFlashed(text) { root.flash(text) }
+        // A refusal of the form is no news once the login went through.
+        function onLoggedInChanged() {
+            flashAnimation.stop()
+            errorLine.opacity = 0
         }
-        function onRegisterDone(ok) {
-            root._answered()
-            if (ok)
-                profileRemindDialog.show_message(root._request === "reset" ? "Please check email\n to reset your password!"
-                                                                          : "Please check email\n to activate your account!")
-            else
-                root.flash("Sign up failed...")
-        }
-        function onReset_email_fail_server() {
-            root._answered()
-            profileRemindDialog.show_message("Server error.\n Please contact Korvel at " + root._support)
-        }
-        function onReset_email_fail_not_exist_account() {
-            root._answered()
-            profileRemindDialog.show_message("Your account is not registered yet.\n Please sign up!")
-        }
-        function onRequestFailed(reason) { root._failure = reason }
-        function onUploadDone(ok) { root._answered(); root.outcome(ok, "Upload successful...", "Upload failed") }
-        function onDownloadDone(ok) { root._answered(); root.outcome(ok, "Download successful...", "Download failed") }
-        function onDeleteDone(ok) {
-            root._answered()
-            root.outcome(ok, "Delete successful...", "Delete failed")
-            if (ok) {
-                root._cloud_files = cloud_profile.get_all_cloud_profiles()
-                root.rebuild()
-            }
-        }
-        function onSyncDone(ok) { root._answered(); root.outcome(ok, "Sync successful...", "Sync failed") }
-        function onFileListChanged(list) { root._cloud_files = list; root.rebuild() }
-        function onLocal_profiles(list) { root._local_files = list; root.rebuild() }
+        function onRemind(text) { profileRemindDialog.show_message(text) }
     }
 
     // Results and refusals: fade in, hold, fade out.
     Text {
         id: errorLine
         objectName: "cloudStatusLine"
-        anchors.bottom: parent.bottom
-        anchors.horizontalCenter: parent.horizontalCenter
-        width: parent.width
+        // Right under the form while logging in, under the list afterwards
+        // (clear of the buttons beside it).
+        y: root._logged_in ? parent.height - height : loginPanel.y + loginPanel.height + root._row_h * 0.3
+        x: root._logged_in ? 0 : loginPanel.x
+        width: root._logged_in ? parent.width * 0.58 : loginPanel.width
         horizontalAlignment: Text.AlignHCenter
-        height: root._row_h
+        height: root._row_h * 1.6
         opacity: 0
         color: layoutInfor._text_cyan
         font.pixelSize: root._font
@@ -162,7 +109,7 @@ Item {
             width: parent.width
             height: loginPanel.fieldH
             _placeholderText: "Enter email here..."
-            text: cloud_profile ? cloud_profile.get_email() : ""
+            text: cloudProfiles.email
             KeyNavigation.tab: passwordField
         }
         Item {
@@ -192,7 +139,7 @@ Item {
                 _headerPixelSize: 0.45
                 _is_include_frame: false
                 enabled: emailField.text !== "" && !root._pending
-                on_Click: { root._send("reset"); cloud_profile.userResetPWD(emailField.text) }
+                on_Click: cloudProfiles.resetPassword(emailField.text)
             }
         }
         BusyIndicator {
@@ -211,7 +158,7 @@ Item {
                 width: loginPanel.width * 0.4; height: loginPanel.fieldH
                 _header: "SIGN UP"; _headerPixelSize: 0.4
                 enabled: loginPanel._filled && !root._pending
-                on_Click: { root._send("signup"); cloud_profile.userRegister(passwordField.text, emailField.text) }
+                on_Click: cloudProfiles.signUp(emailField.text, passwordField.text)
             }
             V_Button_Normal {
                 id: loginButton
@@ -220,10 +167,8 @@ Item {
                 _header: "LOG IN"; _headerPixelSize: 0.4
                 enabled: loginPanel._filled && !root._pending
                 on_Click: {
-                    if (!enabled)
-                        return
-                    root._send("login")
-                    cloud_profile.userLogIn(emailField.text, passwordField.text)
+                    if (enabled)
+                        cloudProfiles.logIn(emailField.text, passwordField.text)
                 }
             }
         }
@@ -234,7 +179,7 @@ Item {
         objectName: "cloudListPanel"
         visible: root._logged_in
         anchors.fill: parent
-        anchors.bottomMargin: root._row_h
+        anchors.bottomMargin: root._row_h * 1.6
         Rectangle {
             id: listPanel
             width: parent.width * 0.58
@@ -297,7 +242,9 @@ Item {
                 model: 4
                 Text {
                     width: parent.width
-                    text: index === 0 ? "Model: " + (root._entry ? "H" + root._fields.model : "")
+                    objectName: ["cloudModel", "cloudFirmware", "cloudCamera", "cloudLens"][index]
+                    // The model named as the local view names it.
+                    text: index === 0 ? "Model: " + (root._entry ? profileManager.modelNameOf(root._fields.model) : "")
                         : index === 1 ? "Firmware: " + (root._fields.firmware !== "" ? "v" + root._fields.firmware : "")
                         : index === 2 ? "Camera: " + root._fields.camera : "Lens: " + root._fields.lens
                     wrapMode: Text.WrapAtWordBoundaryOrAnywhere; maximumLineCount: 2
@@ -309,14 +256,16 @@ Item {
                 width: parent.width
                 spacing: root._row_h * 0.3
                 Repeater {
-                    model: ["cloudTransferButton", "cloudDeleteButton", "cloudSyncButton"]
+                    model: ["cloudTransferButton", "cloudDeleteButton", "cloudSyncButton", "cloudRefreshButton",
+                            "cloudLogOutButton"]
                     V_Button_Normal {
                         objectName: modelData
                         width: parent.width
                         height: root._row_h * 1.15
-                        _header: index === 0 ? root._transfer.label : index === 1 ? "DELETE" : "SYNC profiles"
+                        _header: [root._transfer.label, "DELETE", "SYNC profiles", "REFRESH", "LOG OUT"][index]
                         _headerPixelSize: 0.42
-                        enabled: !root._pending && (index === 0 ? root._transfer.enabled : index === 1 ? root._entry !== null : true)
+                        enabled: index === 4 || (!root._pending && (index === 0 ? root._transfer.enabled
+                                                                 : index === 1 ? root._entry !== null : true))
                         on_Click: if (enabled) root.press(modelData)
                     }
                 }
@@ -326,9 +275,22 @@ Item {
 
     function press(what) {
         var e = _entry
-        if (what === "cloudSyncButton") {
-            _send("sync")
-            cloud_profile.userDownloadAllFile()
+        if (what === "cloudRefreshButton") {
+            cloudProfiles.refresh()
+        } else if (what === "cloudLogOutButton") {
+            _selected = -1
+            cloudProfiles.logOut()
+        } else if (what === "cloudSyncButton") {
+            // A sync replaces local profiles only when the user says so.
+            var both = cloudProfiles.syncConflicts()
+            if (both.length === 0)
+                cloudProfiles.sync(false)
+            else
+                profileOverwriteDialog.show_dialog("OVERWRITE LOCAL PROFILES",
+                    "The cloud holds " + both.length + (both.length === 1 ? " profile" : " profiles")
+                    + " of the same name as this device:\n" + Rules.shortList(both, 3)
+                    + "\nDo you want to replace them with the cloud's?",
+                    function () { cloudProfiles.sync(true) })
         } else if (what === "cloudDeleteButton") {
             profileDeleteDialog.show_delete("Del Profile", "Do you want to DELETE " + Rules.displayName(e.name) + " ?",
                                             e)
@@ -336,20 +298,16 @@ Item {
             if (_transfer.overwrite)
                 profileOverwriteDialog.show_dialog("OVERWRITE LOCAL PROFILE",
                     "This profile exsited on this device. \nDo you still want to overwrite it?",
-                    function () { root._send("download"); cloud_profile.userDownloadFile(e.name) })
-            else {
-                _send("download")
-                cloud_profile.userDownloadFile(e.name)
-            }
+                    function () { cloudProfiles.download(e.name) })
+            else
+                cloudProfiles.download(e.name)
         } else {
             if (_transfer.overwrite)
                 profileOverwriteDialog.show_dialog("OVERWRITE CLOUD PROFILE",
                     "This profile exsited on cloud. \nDo you still want to overwrite it?",
-                    function () { root._send("upload"); cloud_profile.userUploadFile_Overwrite(e.name) })
-            else {
-                _send("upload")
-                cloud_profile.userUploadFile(e.name)
-            }
+                    function () { cloudProfiles.upload(e.name, true) })
+            else
+                cloudProfiles.upload(e.name, false)
         }
     }
 }

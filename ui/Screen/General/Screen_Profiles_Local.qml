@@ -62,7 +62,7 @@ Item {
         // An import that was refused (too large, unreadable) says why.
         function onProfileRefused(reason) {
             if (root._importing)
-                profileRemindDialog.show_message("Import failed:\n" + reason)
+                profileRemindDialog.show_message("Import failed:\n" + reason, "IMPORT")
         }
         function onSigUrlProfile(folder) { root._import_folder = folder }
     }

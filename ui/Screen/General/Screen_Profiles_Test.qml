@@ -5,7 +5,7 @@ import "../../Components"
 Item {
     id: root
     objectName: "screenProfiles"
-    readonly property bool _cloud: _data._profiles_cloud_view
+    property bool _cloud: false
     readonly property real _head_h: Math.max(14, layoutInfor._height_unit_lv1 * 0.8)
 
     Text {
@@ -26,13 +26,13 @@ Item {
             objectName: "profilesTabLocal"
             width: layoutInfor._width_unit_lv1 * 2.6; height: parent.height
             _header: "LOCAL"; active: !root._cloud
-            on_Click: _data._profiles_cloud_view = false
+            on_Click: root._cloud = false
         }
         V_TabSwitch {
             objectName: "profilesTabCloud"
             width: layoutInfor._width_unit_lv1 * 2.6; height: parent.height
             _header: "CLOUD"; active: root._cloud
-            on_Click: _data._profiles_cloud_view = true
+            on_Click: root._cloud = true
         }
     }
     Loader {
