@@ -189,6 +189,31 @@ private slots:
         QVERIFY(UiDriver::waitFor([&] { return shownTilt() == "---"; }, 5000));
         QVERIFY(received().isEmpty());
     }
+
+    // From the connection page: what is no recording is said there; a
+    // recording plays under the bar again.
+    void connectionPageOpensARecording()
+    {
+        QVERIFY(ui->click("menuConnection"));
+        QVERIFY(UiDriver::waitFor([&] { return ui->isShown("replayOpenButton"); }, 10000));
+        QQuickItem *open = ui->item("replayOpen");
+        const QString junk = QFileInfo(run.recording).absolutePath() + "/junk.tlog";
+        QFile f(junk);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(3000, 'x'));
+        f.close();
+        QVERIFY(QMetaObject::invokeMethod(open, "openFile", Q_ARG(QVariant, QUrl::fromLocalFile(junk).toString())));
+        QVERIFY(ui->read("replayOpenFailure", "text").toString().contains("not a MAVLink telemetry log"));
+        QVERIFY(!ui->isShown("replayBar"));
+        QVERIFY(QMetaObject::invokeMethod(open, "openFile",
+                                          Q_ARG(QVariant, QUrl::fromLocalFile(run.recording).toString())));
+        QVERIFY(UiDriver::waitFor([&] { return ui->isShown("replayBar"); }, 5000));
+        QVERIFY(UiDriver::waitFor([&] { return ui->eval("Gimbal.connected").toBool(); }, 10000));
+        QVERIFY(!run.serial->get_serial_status());
+        QVERIFY(received().isEmpty());
+        QVERIFY(ui->click("replayClose"));
+        QVERIFY(UiDriver::waitFor([&] { return !ui->isShown("replayBar"); }, 5000));
+    }
 };
 
 int main(int argc, char *argv[])
