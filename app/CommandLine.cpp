@@ -60,7 +60,12 @@ CommandLine CommandLine::parse(const QStringList &arguments)
     const QCommandLineOption log(QStringLiteral("log"),
                                  QStringLiteral("Write the log to this file instead of the one in the state folder."),
                                  QStringLiteral("file"));
+    const QCommandLineOption replay(
+        QStringLiteral("replay"),
+        QStringLiteral("Play a session recording (.tlog) on the screens instead of connecting to a gimbal."),
+        QStringLiteral("file"));
     parser.addOption(port);
+    parser.addOption(replay);
     parser.addOption(udp);
     parser.addOption(log);
     // Qt's own options, which the application object takes later; they are
@@ -114,6 +119,15 @@ CommandLine CommandLine::parse(const QStringList &arguments)
     if (parser.isSet(udp) && !splitUdp(parser.value(udp), &c.udpHost, &c.udpPort))
         return refused(QStringLiteral("\"%1\" is not a Wi-Fi address: give HOST:PORT, for example 192.168.4.1:14550")
                            .arg(parser.value(udp)));
+    if (parser.isSet(replay)) {
+        if (parser.isSet(port) || parser.isSet(udp))
+            return refused(QStringLiteral("--replay plays a recording and connects to no gimbal: leave out --port and "
+                                          "--udp\nTry --help."));
+        c.replayFile = parser.value(replay);
+        const QFileInfo file(c.replayFile);
+        if (!file.isFile() || !file.isReadable())
+            return refused(QStringLiteral("no readable recording at %1").arg(c.replayFile));
+    }
     if (parser.isSet(log)) {
         c.logFile = parser.value(log);
         if (c.logFile.isEmpty())

@@ -4,7 +4,7 @@
 #include <QStringList>
 
 // The program's command line: --help, --version, --port PATH, --udp
-// HOST:PORT and --log FILE. Parsing only; the start-up applies the result.
+// HOST:PORT, --log FILE and --replay FILE. Parsing only; the start-up applies the result.
 class CommandLine
 {
 public:
@@ -18,7 +18,8 @@ public:
     QString port;    // a serial device path, empty when not given
     QString udpHost; // the gimbal's Wi-Fi address, empty when not given
     quint16 udpPort = 0;
-    QString logFile; // the log file instead of the one in the state folder, empty when not given
+    QString logFile;    // the log file instead of the one in the state folder, empty when not given
+    QString replayFile; // a session recording to play instead of connecting, empty when not given
 
     // `arguments` as in QCoreApplication::arguments(), program name first.
     // The application name and version must be set before.

@@ -28,6 +28,7 @@
 #include "profiles/myXML.h"
 #include "session/ParameterCatalogue.h"
 #include "session/SessionRecorder.h"
+#include "session/SessionReplay.h"
 #include "session/messagesManager.h"
 #include "settings/RecordingSettings.h"
 #include "settings/ServiceAddresses.h"
@@ -228,6 +229,13 @@ int runOstraDesktop(int argc, char *argv[], const StartupHooks &hooks)
             std::fputs(options.text.toLocal8Bit().constData(), options.textIsError ? stderr : stdout);
             return options.exitCode;
         }
+        // A recording that cannot be played is said before any window opens.
+        const QString unplayable = options.replayFile.isEmpty() ? QString()
+                                                                : SessionReplay::unplayable(options.replayFile);
+        if (!unplayable.isEmpty()) {
+            std::fprintf(stderr, "%s: %s\n", qPrintable(QCoreApplication::applicationName()), qPrintable(unplayable));
+            return 2;
+        }
     }
 
     QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false\n*.info=false\n*.warning=false\n*.critical=true\n"
@@ -299,6 +307,25 @@ int runOstraDesktop(int argc, char *argv[], const StartupHooks &hooks)
     ctx->setContextProperty(QStringLiteral("recordingSettings"), recordingSettings.get());
     ctx->setContextProperty(QStringLiteral("sessionRecorder"), recorder.get());
 
+    // A recording played on the screens; while it plays no link carries anything.
+    auto replay = std::make_unique<SessionReplay>(backend.session);
+    QObject::connect(replay.get(), &SessionReplay::linksReleaseRequested, replay.get(), [socket, &policy] {
+        // Closing the port also ends the serial search.
+        policy->disconnectSerial();
+        socket->tryConnect(false);
+    });
+    // A link the user opens during a replay ends it: live bytes and the
+    // recording's never mix. Connected before the session's own slots.
+    QObject::connect(serial, &v_serialport::hardwareConnected, replay.get(), &SessionReplay::close);
+    QObject::connect(socket, &tcpSocketConnection::isSocketConnectedChanged, replay.get(), [&replay](bool up) {
+        if (up)
+            replay->close();
+    });
+    ctx->setContextProperty(QStringLiteral("sessionReplay"), replay.get());
+    // Opened before the scene, so the window starts on the replay, not on a search.
+    if (!options.replayFile.isEmpty())
+        replay->open(options.replayFile);
+
     // A scene that fails to load is not fatal: wiring and the loop run regardless.
     engine->load(hooks.sceneUrl.isEmpty() ? QUrl(QStringLiteral("qrc:/main.qml")) : QUrl(hooks.sceneUrl));
 
@@ -351,6 +378,7 @@ int runOstraDesktop(int argc, char *argv[], const StartupHooks &hooks)
     // The screens go first: bindings still alive while the backend objects are
     // deleted would read context objects that are already gone.
     engine.reset();
+    replay.reset();
     upgradeFlow.reset();
     cloudFlow.reset();
     appUpdateFlow.reset();

@@ -26,6 +26,9 @@ QString CliOptions::help()
                           "  params load FILE|-         load a profile or a parameter file; prints the changes first\n"
                           "  params diff FILE [FILE2]   the gimbal against FILE, or FILE against FILE2 (no gimbal)\n"
                           "  flash FILE.hex|FILE.zip    flash a firmware image through the serial bootloader\n"
+                          "  log FILE.tlog              record the session (every frame both ways, as the window\n"
+                          "                             records it) until --seconds pass, Ctrl-C or the gimbal\n"
+                          "                             is lost; the window replays it with --replay\n"
                           "\n"
                           "Options (--opt VALUE or --opt=VALUE; \"--\" ends the options; \"-\" is standard\n"
                           "input or output):\n"
@@ -44,6 +47,7 @@ QString CliOptions::help()
                           "  --format profile|param     params save: the file format\n"
                           "  --no-verify                flash: do not read the flash back after writing\n"
                           "  --read-back FILE.bin       flash: also store the flash as read back\n"
+                          "  --seconds N                log: stop after N seconds\n"
                           "  --bootloader               flash: the device answers only its bootloader (its\n"
                           "                             firmware does not start); needs --port\n"
                           "  --timeout MS               bound of each wait for the gimbal (default 20000)\n"
@@ -62,7 +66,7 @@ QString CliOptions::version()
 
 bool CliOptions::needsOneGimbal() const
 {
-    if (command == QLatin1String("info") || command == QLatin1String("flash"))
+    if (command == QLatin1String("info") || command == QLatin1String("flash") || command == QLatin1String("log"))
         return true;
     if (command != QLatin1String("params"))
         return false;
@@ -118,6 +122,12 @@ bool CliOptions::parse(const QStringList &arguments, CliOptions *out, QString *e
              return v == QLatin1String("profile") || v == QLatin1String("param");
          }},
         {"--read-back", [&](const QString &v) { return !(o.readBack = v).isEmpty(); }},
+        {"--seconds",
+         [&](const QString &v) {
+             bool ok = false;
+             o.seconds = v.toInt(&ok);
+             return ok && o.seconds >= 1;
+         }},
     };
     const QHash<QString, QString> valueHelp = {
         {"--port", "--port needs a device path"},
@@ -126,6 +136,7 @@ bool CliOptions::parse(const QStringList &arguments, CliOptions *out, QString *e
         {"--timeout", "--timeout needs milliseconds (at least 100)"},
         {"--format", "--format needs profile or param"},
         {"--read-back", "--read-back needs a file"},
+        {"--seconds", "--seconds needs a whole number of seconds (at least 1)"},
     };
     const QHash<QString, std::function<void()>> flags = {
         {"--json", [&] { o.json = true; }},
@@ -186,7 +197,7 @@ bool CliOptions::parse(const QStringList &arguments, CliOptions *out, QString *e
     if (words.isEmpty())
         return bad(QStringLiteral("no command (see --help)"));
     o.command = words.takeFirst();
-    static const QStringList commands = {"ports", "info", "params", "flash", "help", "version"};
+    static const QStringList commands = {"ports", "info", "params", "flash", "log", "help", "version"};
     if (!commands.contains(o.command))
         return bad(QStringLiteral("unknown command \"%1\" (see --help)").arg(o.command));
     if (o.command == QLatin1String("params")) {
@@ -209,9 +220,14 @@ bool CliOptions::parse(const QStringList &arguments, CliOptions *out, QString *e
             return bad(QStringLiteral("flash works over a serial port only"));
         if (o.bootloader && o.port.isEmpty())
             return bad(QStringLiteral("--bootloader needs --port: name the device whose firmware does not start"));
+    } else if (o.command == QLatin1String("log")) {
+        if (words.size() != 1 || words.first() == QLatin1String("-"))
+            return bad(QStringLiteral("log needs one FILE to record into"));
     } else if (!words.isEmpty()) {
         return bad(QStringLiteral("%1 takes no arguments").arg(o.command));
     }
+    if (o.seconds > 0 && o.command != QLatin1String("log"))
+        return bad(QStringLiteral("--seconds goes with log"));
     if (o.dryRun && o.subcommand != QLatin1String("load"))
         return bad(QStringLiteral("--dry-run goes with params load"));
     if (o.noVerify && o.command != QLatin1String("flash"))

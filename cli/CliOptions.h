@@ -21,7 +21,7 @@ struct CliOptions
         Verbose // plus every step
     };
 
-    QString command;    // ports, info, params, flash, help, version
+    QString command;    // ports, info, params, flash, log, help, version
     QString subcommand; // params: get, set, save, load, diff
     QStringList args;   // names, NAME=VALUE pairs, files
     QString port;       // --port PATH
@@ -38,6 +38,7 @@ struct CliOptions
     QString format;          // params save: profile or param; empty: by the file name
     Verbosity verbosity = Verbosity::Normal;
     int timeoutMs = 20000; // --timeout MS: each wait for the gimbal
+    int seconds = 0;       // log --seconds N: 0 until interrupted or the gimbal is lost
 
     // The commands that talk to exactly one gimbal (all but ports and help).
     bool needsOneGimbal() const;

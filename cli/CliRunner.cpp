@@ -6,6 +6,8 @@
 #include "cli/GimbalReport.h"
 #include "cli/Interruption.h"
 #include "cli/ProgressLine.h"
+#include "cli/SessionLog.h"
+#include "session/SessionRecorder.h"
 #include "core/SharedState.h"
 #include "firmware/updatefw.h"
 #include "links/v_serialport.h"
@@ -97,6 +99,8 @@ int CliRunner::run()
         return info();
     if (c == QLatin1String("flash"))
         return flash();
+    if (c == QLatin1String("log"))
+        return log();
     const QString &s = m_options.subcommand;
     if (s == QLatin1String("get"))
         return paramsGet();
@@ -208,6 +212,8 @@ int CliRunner::connectTo(const QString &port)
     SharedState::systemConnectedFlag() = false;
     SharedState::resetValueBuffer();
     m_link = std::make_unique<GimbalLink>();
+    if (m_linkMade)
+        m_linkMade();
     step(QStringLiteral("opening %1").arg(port));
     if (!m_link->openSerial(port))
         return fail(QStringLiteral("cannot open %1: %2").arg(port, m_link->openFailure()), CliOptions::NoGimbal);
@@ -229,6 +235,8 @@ int CliRunner::connect(bool needParameters)
     int rc = CliOptions::Done;
     if (!m_options.udpHost.isEmpty()) {
         m_link = std::make_unique<GimbalLink>();
+        if (m_linkMade)
+            m_linkMade();
         if (!m_link->openUdp(m_options.udpHost, m_options.udpPort, m_options.udpLocalPort))
             return fail(m_link->openFailure(), CliOptions::NoGimbal);
         if (!m_link->waitConnected(m_options.timeoutMs))
@@ -380,6 +388,34 @@ int CliRunner::info()
     o.insert(QStringLiteral("where"), m_link->where());
     print(o, report.infoText(m_link->where()));
     return CliOptions::Done;
+}
+
+int CliRunner::log()
+{
+    const QString path = m_options.args.first();
+    // Made with the link: the heartbeat that makes the connection goes in first.
+    std::unique_ptr<SessionRecorder> recorder;
+    m_linkMade = [&] {
+        recorder = std::make_unique<SessionRecorder>(m_link->session());
+        recorder->recordTo(path);
+    };
+    const int rc = connect(false);
+    m_linkMade = nullptr;
+    if (rc != CliOptions::Done)
+        return rc;
+    note(m_options.seconds > 0 ? QStringLiteral("recording %1 s to %2").arg(m_options.seconds).arg(path)
+                               : QStringLiteral("recording to %1 until Ctrl-C").arg(path));
+    // Ctrl-C is the way to end an open-ended recording: the file is whole.
+    const SessionLog::Result r = SessionLog::record(*recorder, path, m_options.seconds, Interruption::requested);
+    if (!r.error.isEmpty())
+        return fail(QStringLiteral("%1: %2").arg(path, r.error));
+    print(QJsonObject{{"file", QFileInfo(path).absoluteFilePath()},
+                      {"frames", r.frames},
+                      {"bytes", double(r.bytes)},
+                      {"seconds", r.seconds},
+                      {"ended", r.ended}},
+          QStringLiteral("%1: %2 frames, %3 s (%4)\n").arg(path).arg(r.frames).arg(r.seconds, 0, 'f', 1).arg(r.ended));
+    return r.ended == QLatin1String("gimbal lost") ? int(CliOptions::NoGimbal) : int(CliOptions::Done);
 }
 
 int CliRunner::paramsGet()

@@ -8,6 +8,7 @@
 #include <QTextStream>
 #include <QVector>
 
+#include <functional>
 #include <memory>
 
 class GimbalLink;
@@ -52,6 +53,9 @@ private:
     int paramsLoad();
     int paramsDiff();
     int flash();
+    int log();
+    // Runs each time a link is made, before it is opened (the log's recorder).
+    std::function<void()> m_linkMade;
 
     // Opens the named gimbal, or searches the ports and takes the only one
     // that answers; NoGimbal, Failed (two answer) or Done.

@@ -148,8 +148,19 @@ void MavlinkCodec::setQueueInterval(int ms)
     m_queueIntervalMs = qMax(0, ms);
 }
 
+void MavlinkCodec::setSendingEnabled(bool enabled)
+{
+    m_sendingEnabled = enabled;
+    if (!enabled) {
+        m_sendQueue.clear();
+        m_sendQueueTimer.stop();
+    }
+}
+
 void MavlinkCodec::pushMessageToQueue(const mavlink_message_t &msg)
 {
+    if (!m_sendingEnabled)
+        return;
     m_sendQueue.append(msg);
     if (m_sendQueueTimer.isActive())
         return;

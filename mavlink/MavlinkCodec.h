@@ -51,9 +51,10 @@ public:
     // Handler for every accepted frame, before the id handlers.
     void registerAnyHandler(Handler handler);
     void setFrameObserver(FrameObserver observer) { m_observer = std::move(observer); }
-    // While off, nothing leaves: frames are finalized and queued as usual but
-    // dropped where they would be emitted (a replay drives the session).
-    void setSendingEnabled(bool enabled) { m_sendingEnabled = enabled; }
+    // While off, nothing leaves (a replay drives the session): frames are
+    // finalized as usual and dropped, the queue included, so nothing made
+    // meanwhile goes out once sending is on again.
+    void setSendingEnabled(bool enabled);
     bool sendingEnabled() const { return m_sendingEnabled; }
     // Frames from these components are accepted: 154 and 171 to 175.
     static bool isGimbalComponent(uint8_t compid);

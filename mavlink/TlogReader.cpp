@@ -1,6 +1,8 @@
 #include "mavlink/TlogReader.h"
 
 #include "mavlink/MavlinkMessage.h"
+#include "mavlink/MessageTable.h"
+#include "mavlink/X25Crc.h"
 
 #include <QtEndian>
 #include <algorithm>
@@ -24,6 +26,23 @@ int TlogReader::frameLength(const uchar *p, qint64 available)
     return 0;
 }
 
+bool TlogReader::checksumValid(const uchar *p, int length)
+{
+    const bool v1 = p[0] == MAVLINK_STX_V1;
+    const int header = 1 + (v1 ? MAVLINK_CORE_HEADER_V1_LEN : MAVLINK_CORE_HEADER_V2_LEN);
+    const int payload = p[1];
+    if (length < header + payload + MAVLINK_NUM_CHECKSUM_BYTES)
+        return false;
+    const uint32_t msgid = v1 ? p[5] : uint32_t(p[7]) | uint32_t(p[8]) << 8 | uint32_t(p[9]) << 16;
+    if (!MessageTable::find(msgid))
+        return false;
+    uint16_t crc = X25Crc::initial;
+    X25Crc::accumulate(p + 1, std::size_t(header - 1 + payload), crc);
+    X25Crc::accumulate(MessageTable::receiveCrcExtra(msgid, v1), crc);
+    const uint16_t stored = uint16_t(p[header + payload] | p[header + payload + 1] << 8);
+    return crc == stored;
+}
+
 bool TlogReader::open(const QString &path)
 {
     close();
@@ -42,14 +61,34 @@ bool TlogReader::open(const QString &path)
     // About 30 bytes a record: reserve once rather than grow a million times.
     m_records.reserve(int(m_size / 30) + 16);
     qint64 at = 0;
+    qint64 end = 0; // after the last whole record
+    m_skipped = 0;
+    bool lost = false;
     while (m_size - at >= 8 + 3) {
         const int n = frameLength(m_data + at + 8, m_size - at - 8);
-        if (n == 0 || at + 8 + n > m_size)
-            break;
-        m_records.append({qFromBigEndian<quint64>(m_data + at), at + 8, n});
-        at += 8 + n;
+        const bool fits = n > 0 && at + 8 + n <= m_size;
+        const quint64 t = qFromBigEndian<quint64>(m_data + at);
+        // A record's time is a date of this century and, while lost, near the
+        // last good one: a start byte and a checksum alone turn up by chance
+        // in other bytes.
+        const bool plausible = t >= kEarliestUs && t <= kLatestUs
+            && (!lost || m_records.isEmpty()
+                || (t >= m_records.last().timeUs && t - m_records.last().timeUs < kResyncWindowUs));
+        if (fits && plausible && checksumValid(m_data + at + 8, n)) {
+            if (lost)
+                m_skipped += at - end;
+            lost = false;
+            m_records.append({t, at + 8, n});
+            at += 8 + n;
+            end = at;
+            continue;
+        }
+        // A frame too long for what is left: a log cut short, or damage; try
+        // every later byte for the start of a record.
+        lost = true;
+        ++at;
     }
-    m_trailing = m_size - at;
+    m_trailing = m_size - end;
     m_records.squeeze();
     if (m_records.isEmpty()) {
         m_error = QStringLiteral("%1 is not a MAVLink telemetry log").arg(path);

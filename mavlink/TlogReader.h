@@ -7,8 +7,10 @@
 
 // Reads a MAVLink telemetry log (.tlog): 8 bytes of big-endian microseconds
 // since 1970, then one frame, repeated. The file is mapped and indexed once;
-// frames are read in place. A record that is not a frame ends the index (a
-// log cut short by a crash still reads up to its last whole frame).
+// frames are read in place. Every indexed frame has a valid checksum. Bytes
+// that are not a record (a damaged stretch) are skipped up to the next
+// plausible record and counted; a log cut short by a crash reads up to its
+// last whole frame.
 class TlogReader
 {
 public:
@@ -18,6 +20,12 @@ public:
         qint64 offset = 0; // of the frame's start marker
         int length = 0;    // of the frame
     };
+
+    // After damage, a record is taken only within this time of the last good one.
+    static constexpr quint64 kResyncWindowUs = 3600ULL * 1000 * 1000;
+    // Times outside 2000 to 2100 are no record's.
+    static constexpr quint64 kEarliestUs = 946'684'800ULL * 1000 * 1000;
+    static constexpr quint64 kLatestUs = 4'102'444'800ULL * 1000 * 1000;
 
     TlogReader() = default;
     ~TlogReader();
@@ -36,6 +44,8 @@ public:
     const char *frameData(int i) const;
     // Bytes after the last whole frame (0 for a clean file).
     qint64 trailingBytes() const { return m_trailing; }
+    // Bytes skipped between records (0 for a clean file).
+    qint64 skippedBytes() const { return m_skipped; }
     quint64 firstTimeUs() const { return m_records.isEmpty() ? 0 : m_records.first().timeUs; }
     quint64 lastTimeUs() const { return m_records.isEmpty() ? 0 : m_records.last().timeUs; }
     // First record at or after the time (count() when none).
@@ -43,6 +53,8 @@ public:
 
     // Frame length from its first bytes, 0 when they are not a frame's start.
     static int frameLength(const uchar *p, qint64 available);
+    // A whole frame of that length whose checksum holds.
+    static bool checksumValid(const uchar *p, int length);
 
 private:
     QFile m_file;
@@ -50,5 +62,6 @@ private:
     qint64 m_size = 0;
     QVector<Record> m_records;
     qint64 m_trailing = 0;
+    qint64 m_skipped = 0;
     QString m_error;
 };

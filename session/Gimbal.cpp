@@ -84,7 +84,7 @@ void Gimbal::setConnected(bool connected)
         clearTelemetry();
     for (GimbalParameter *p : m_params) {
         p->setPresent(connected);
-        p->setWritable(connected);
+        p->setWritable(connected && !m_replaying);
     }
     const GimbalParameter *radio = m_params.at(ParameterTable::kRadioType);
     if (connected && radio->known())
@@ -105,6 +105,16 @@ void Gimbal::setLink(const QString &link)
     m_link = link;
     if (m_connected)
         emit linkChanged();
+}
+
+void Gimbal::setReplaying(bool replaying)
+{
+    if (replaying == m_replaying)
+        return;
+    m_replaying = replaying;
+    for (GimbalParameter *p : m_params)
+        p->setWritable(m_connected && !replaying);
+    emit replayingChanged(replaying);
 }
 
 void Gimbal::setIdentity(int systemId, int componentId, int baseMode)

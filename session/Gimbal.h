@@ -60,6 +60,8 @@ class Gimbal : public QObject
     // Changes the user made that were never sent (their gimbal went away and
     // another one came), as "NAME = value"; cleared by clearNotSent().
     Q_PROPERTY(QStringList notSent READ notSent NOTIFY notSentChanged)
+    // The values come from a recording: shown as live, but nothing is written.
+    Q_PROPERTY(bool replaying READ replaying NOTIFY replayingChanged)
 
     Q_PROPERTY(AttitudeTelemetry *attitude READ attitude CONSTANT)
     Q_PROPERTY(ImuTelemetry *imu READ imu CONSTANT)
@@ -87,6 +89,7 @@ public:
     QStringList modules() const;
     bool paramsReady() const { return m_connected && m_paramsReady; }
     QStringList notSent() const { return m_notSent; }
+    bool replaying() const { return m_replaying; }
 
     // The parameter of that name; null for a name outside the catalogue.
     Q_INVOKABLE GimbalParameter *param(const QString &name) const;
@@ -112,6 +115,8 @@ public:
 
     // ---- Driven by the session ----
     void setConnected(bool connected);
+    // Every editor is read-only while a replay shows its recording.
+    void setReplaying(bool replaying);
     void setIdentity(int systemId, int componentId, int baseMode);
     void setUniqueId(const QString &id);
     void setMavlinkV1(bool v1);
@@ -135,6 +140,7 @@ signals:
     void modulesChanged();
     void paramsReadyChanged(bool ready);
     void notSentChanged();
+    void replayingChanged(bool replaying);
     // A value of parameter `index` arrived or went unknown.
     void parameterChanged(int index);
     // A screen wrote a parameter: the session sends it and reports back.
@@ -149,6 +155,7 @@ private:
     bool m_mavlinkV1 = false;
     QString m_link;
     bool m_paramsReady = false;
+    bool m_replaying = false;
     QStringList m_modules;
     QStringList m_notSent;
     QVector<GimbalParameter *> m_params;

@@ -96,8 +96,19 @@ bool SessionRecorder::openFolder() const
     return QDesktopServices::openUrl(QUrl::fromLocalFile(m_folder));
 }
 
+void SessionRecorder::recordTo(const QString &path)
+{
+    stop();
+    m_fixedPath = path;
+    if (m_session->isSystemConnected())
+        start();
+}
+
 void SessionRecorder::frame(const char *data, uint length)
 {
+    // A replay's frames are a recording already.
+    if (m_session->isReplaying())
+        return;
     const quint64 t = nowUs();
     if (m_writer.isOpen()) {
         m_writer.append(t, data, length);
@@ -124,17 +135,19 @@ void SessionRecorder::connectionChanged(bool connected)
 
 void SessionRecorder::start()
 {
-    if (!m_enabled || m_writer.isOpen() || m_folder.isEmpty())
+    const bool fixed = !m_fixedPath.isEmpty();
+    if (!m_enabled || m_writer.isOpen() || (m_folder.isEmpty() && !fixed) || m_session->isReplaying())
         return;
-    if (!StorePath::ensureFolder(m_folder)) {
+    if (!fixed && !StorePath::ensureFolder(m_folder)) {
         setProblem(QStringLiteral("Recording is off: the folder %1 cannot be made.").arg(m_folder));
         return;
     }
     m_start = QDateTime::currentDateTime();
     const QString uid = m_session->gimbal()->uniqueId();
-    m_named = !uid.isEmpty();
-    const QString path = freePath(fileNameFor(m_start, uid));
-    CappedFolder(m_folder, kPattern).trim(m_capBytes);
+    m_named = fixed || !uid.isEmpty();
+    const QString path = fixed ? m_fixedPath : freePath(fileNameFor(m_start, uid));
+    if (!fixed)
+        CappedFolder(m_folder, kPattern).trim(m_capBytes);
     if (!m_writer.open(path)) {
         setProblem(QStringLiteral("Recording is off: %1 cannot be written (%2).").arg(path, m_writer.errorString()));
         return;
@@ -179,6 +192,8 @@ void SessionRecorder::flush()
 
 void SessionRecorder::keepUnderCap()
 {
+    if (!m_fixedPath.isEmpty())
+        return;
     CappedFolder folder(m_folder, kPattern);
     folder.trim(m_capBytes, currentFile());
     if (m_writer.isOpen() && m_writer.size() >= m_capBytes) {

@@ -46,6 +46,10 @@ public:
     QString currentFile() const { return m_writer.isOpen() ? m_writer.path() : QString(); }
     QString problem() const { return m_problem; }
 
+    // Records the running (or else the next) connection into exactly this file,
+    // outside the folder's names and cap: the command line names its file.
+    void recordTo(const QString &path);
+
     // Microseconds since 1970, never going back within the run.
     quint64 nowUs() const;
 
@@ -82,6 +86,7 @@ private:
     QString m_folder;
     qint64 m_capBytes = 200LL * 1024 * 1024;
     TlogWriter m_writer;
+    QString m_fixedPath;
     QDateTime m_start;
     bool m_named = false;
     QString m_problem;

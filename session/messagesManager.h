@@ -218,6 +218,20 @@ public:
     void setSendingEnabled(bool enabled);
     bool sendingEnabled() const;
 
+    // ---- Replay ----
+    // A replay drives the session from a recording: its frames are decoded as
+    // if a link had brought them, nothing is sent, no parameter is written and
+    // a lost heartbeat asks no link to reconnect. The gimbal shown is
+    // forgotten when the replay begins and when it ends.
+    void beginReplay();
+    void endReplay();
+    bool isReplaying() const { return m_replaying; }
+    // The replay stands still (paused, or at its end): the silence does not
+    // make the gimbal lost, and a parameter read under way waits.
+    void holdReplay(bool held);
+    // Back to no gimbal, as before a recording's first frame (a seek back).
+    void restartReplay();
+
     // The connected gimbal as the screens see it (the QML singleton `Gimbal`).
     Gimbal *gimbal() const { return m_gimbal; }
     InputRestore *inputRestore() const { return m_inputRestore; }
@@ -514,6 +528,8 @@ private:
     QTimer m_uidAskTimer;
     int m_uidAsksLeft = 0;
     bool m_heartbeatAlive = false;
+    bool m_replaying = false;
+    bool m_replayHeld = false;
     QElapsedTimer m_lastHeartbeatClock;
     // "serial" or "wifi": the link whose bytes are being decoded.
     QString m_receivingLink;

@@ -306,7 +306,9 @@ void messagesManager::connectionCheckerTimer_Timeout()
         m_heartbeatAlive = false;
         emit heartbeatChanged(false);
         setValue_buffer(false, kHeartbeatSlot);
-        emit connection_broken();
+        // A replayed gimbal that goes quiet is no broken link to repair.
+        if (!m_replaying)
+            emit connection_broken();
         SharedState::systemConnectedFlag() = false;
         setIsSystemConnected(false);
     }
@@ -493,4 +495,64 @@ void messagesManager::storeUniqueId(const mavlink::UniqueDeviceId &id)
         // Same model, another gimbal: a read begun on the old one starts over.
         adoptGimbal(m_owner.systemId, uid);
     }
+}
+
+void messagesManager::beginReplay()
+{
+    m_replaying = true;
+    m_codec->setSendingEnabled(false);
+    m_gimbal->setReplaying(true);
+    restartReplay();
+}
+
+void messagesManager::endReplay()
+{
+    if (!m_replaying)
+        return;
+    holdReplay(false);
+    restartReplay();
+    m_replaying = false;
+    m_gimbal->setReplaying(false);
+    m_codec->setSendingEnabled(true);
+}
+
+void messagesManager::holdReplay(bool held)
+{
+    if (!m_replaying || held == m_replayHeld)
+        return;
+    m_replayHeld = held;
+    if (held) {
+        m_connectionChecker.stop();
+        m_streamWatch.stop();
+        m_reader.pause();
+        m_load.setActive(false);
+        return;
+    }
+    if (!m_isSystemConnected)
+        return;
+    // The replay goes on: the watches start afresh from now.
+    if (m_heartbeatAlive)
+        m_connectionChecker.start(m_timings.connectionTimeoutMs);
+    m_streamWatch.start();
+    m_load.setActive(true);
+    m_reader.resume();
+}
+
+void messagesManager::restartReplay()
+{
+    m_connectionChecker.stop();
+    m_streamWatch.stop();
+    if (m_heartbeatAlive) {
+        m_heartbeatAlive = false;
+        emit heartbeatChanged(false);
+        setValue_buffer(false, kHeartbeatSlot);
+    }
+    SharedState::systemConnectedFlag() = false;
+    if (m_isSystemConnected)
+        setIsSystemConnected(false);
+    // Nothing of the gimbal shown so far stays; the next heartbeat is a first one.
+    adoptGimbal(-1, QString());
+    m_owner = Owner{};
+    m_gimbal->clearTelemetry();
+    setMavInit(true);
 }

@@ -71,6 +71,8 @@ void messagesManager::receiveParameter(int index, float value)
 
 void messagesManager::applyEndOfLoadCorrections()
 {
+    if (m_replaying)
+        return;
     const GimbalParameter *autoPower = m_gimbal->paramAt(ParameterTable::kDirMotorRoll);
     if (autoPower->hasValue() && autoPower->raw() == 1.0f)
         writeParameter(ParameterTable::nameAt(ParameterTable::kDirMotorRoll), 0.0f, true);

@@ -307,7 +307,7 @@ void messagesManager::sendHeldWrites()
 
 bool messagesManager::writeParameter(const QString &pID, float pValue, bool check)
 {
-    if (!std::isfinite(pValue))
+    if (!std::isfinite(pValue) || m_replaying)
         return false;
     // Addressed to a gimbal not learned yet, a write (and its read-back) would
     // go to system 0, every component on the bus; it waits for the gimbal's

@@ -21,6 +21,8 @@ Window {
     property int _open_dialogs: 0
     property bool _connect_busy: false
     property bool _closing: false
+    // A recording plays on the screens instead of a gimbal.
+    readonly property bool _replaying: typeof sessionReplay !== "undefined" && !!sessionReplay && sessionReplay.active
 
     width: Qt.platform.os === "windows" ? 1280 : 1000
     height: Qt.platform.os === "windows" ? 960 : 750
@@ -82,8 +84,16 @@ Window {
         profileManager.loadProfileList()
         firmwareAutoCheck.load()
         _data.createNullBuffer()
+        // A replay from the command line: straight to the dashboard, no search.
+        if (_replaying) {
+            is_flashing = false
+            showMain()
+            startUpdateTimer()
+            return
+        }
         messagesManager.requestHeartbeatStream()
     }
+    on_ReplayingChanged: if (_replaying) startUpdateTimer()
 
     onClosing: function (close) {
         if (_closing) {
@@ -109,8 +119,10 @@ Window {
     Screen_Dashboard {
         id: mainDashboard
         objectName: "mainDashboard"
+        // Below the replay bar while a recording plays, so it hides nothing.
+        y: mainWindow._replaying ? replayBar.height : 0
         width: mainWindow.width
-        height: mainWindow.height
+        height: mainWindow.height - y
         enabled: mainWindow._open_dialogs === 0 && !mainWindow._connect_busy
         scale: 0
         opacity: scale
@@ -138,7 +150,7 @@ Window {
 
     Loader {
         id: startupLoader
-        active: !mainWindow.is_show_main
+        active: !mainWindow.is_show_main && !mainWindow._replaying
         visible: mainWindow.is_flashing
         width: mainWindow.width * 0.6
         height: mainWindow.height / 2
@@ -152,6 +164,14 @@ Window {
                     devSelectLoader.item.set_view_index(devSelectLoader.item.get_model(Gimbal.modelCode))
             }
         }
+    }
+
+    V_ReplayBar {
+        id: replayBar
+        objectName: "replayBar"
+        width: mainWindow.width
+        height: Math.max(30, mainWindow.height * 0.055)
+        z: 3
     }
 
     // Shared dialogs, one instance each, above every screen.

@@ -66,6 +66,15 @@ private slots:
                                             << "";
         QTest::newRow("help-all") << QStringList{"--help-all"} << 0 << "--port <path>"
                                   << "";
+        QTest::newRow("help lists the replay") << QStringList{"--help"} << 0 << "--replay <file>"
+                                               << "";
+        QTest::newRow("replay of a missing file") << QStringList{"--replay", "/no/such.tlog"} << 2 << ""
+                                                  << "no readable recording at /no/such.tlog";
+        // Before any window: the program itself is a file, but no recording.
+        QTest::newRow("replay of what is no recording") << QStringList{"--replay", kProgram} << 2 << ""
+                                                        << "is not a MAVLink telemetry log";
+        QTest::newRow("replay and a link") << QStringList{"--replay", kProgram, "--udp", "192.168.4.1:14550"} << 2 << ""
+                                           << "leave out --port and --udp";
         // Qt's own options are the application object's, not refused.
         QTest::newRow("qt option first") << QStringList{"-platform", "offscreen", "--version"} << 0
                                          << "Ostra-Desktop 1.4.9.6\n"

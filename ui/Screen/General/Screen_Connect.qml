@@ -218,6 +218,12 @@ Item {
         font.pixelSize: Math.max(8, layoutInfor._height_unit_lv1 * 0.32)
     }
 
+    // A session recording instead of a gimbal.
+    V_ReplayOpen {
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+    }
+
     Row {
         anchors.horizontalCenter: parent.horizontalCenter
         anchors.bottom: parent.bottom

@@ -13,7 +13,8 @@ Item {
     readonly property alias pageLoader: pageLoader
     readonly property alias progressBar: progressBar
     readonly property bool _menu_enabled: !_data._timelapse_running && !mainWindow.isWritingFirmware
-    readonly property bool _connected: Gimbal.connected
+    // A replay shows a gimbal, but nothing can be commanded.
+    readonly property bool _connected: Gimbal.connected && !Gimbal.replaying
     readonly property bool _motors_on: Gimbal.status.known && Gimbal.status.motorsOn
     readonly property int _mode: Gimbal.mode.mode
     readonly property bool _axis_error: Gimbal.status.known && (Gimbal.status.tiltError || Gimbal.status.rollError

@@ -62,6 +62,15 @@ Item {
         }
     }
 
+    // This session's changes, from every settings screen; in the empty band above the page.
+    V_ChangesEntry {
+        anchors.right: parent.right
+        anchors.bottom: parent.top
+        anchors.bottomMargin: root._menuH * 0.1
+        height: root._menuH * 0.7
+        width: root._menuW * 1.3
+    }
+
     Loader {
         id: subLoader
         objectName: "settingsLoader"
