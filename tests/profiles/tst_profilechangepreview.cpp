@@ -57,9 +57,9 @@ const Gimbal *heldGimbal()
         auto *g = new Gimbal;
         g->setConnected(true);
         const QList<QPair<const char *, float>> held = {
-            {"PITCH_P", 40.0f},           {"ROLL_P", 40.7f},       {"SBUS_PITCH_CHAN", 2.0f},
-            {"JOY_AXIS", float(0x85)},    {"SERIAL_NUMBER", 140.0f}, {"BAUDRATE_COM2", 115200.0f},
-            {"BAUDRATE_COM4", 57600.0f},  {"RADIO_TYPE", 1.0f},    {"SKIP_GYRO_CALIB", float(0x1321)},
+            {"PITCH_P", 40.0f},          {"ROLL_P", 40.7f},         {"SBUS_PITCH_CHAN", 2.0f},
+            {"JOY_AXIS", float(0x85)},   {"SERIAL_NUMBER", 140.0f}, {"BAUDRATE_COM2", 115200.0f},
+            {"BAUDRATE_COM4", 57600.0f}, {"RADIO_TYPE", 1.0f},      {"SKIP_GYRO_CALIB", float(0x1321)},
         };
         for (const auto &h : held)
             g->parameterReceived(ParameterTable::indexOf(QLatin1String(h.first)), h.second);
