@@ -92,9 +92,19 @@ void Gimbal::setConnected(bool connected)
     if (m_paramsReady)
         emit paramsReadyChanged(paramsReady());
     emit connectedChanged(connected);
+    emit linkChanged();
     emit identityChanged();
     emit firmwareChanged();
     emit modulesChanged();
+}
+
+void Gimbal::setLink(const QString &link)
+{
+    if (link == m_link)
+        return;
+    m_link = link;
+    if (m_connected)
+        emit linkChanged();
 }
 
 void Gimbal::setIdentity(int systemId, int componentId, int baseMode)

@@ -50,6 +50,9 @@ class Gimbal : public QObject
     Q_PROPERTY(QString modelName READ modelName NOTIFY identityChanged)
     Q_PROPERTY(QString firmwareText READ firmwareText NOTIFY firmwareChanged)
     Q_PROPERTY(bool mavlinkV1 READ mavlinkV1 NOTIFY mavlinkV1Changed)
+    // The link the gimbal's heartbeats arrive on: "serial" or "wifi"; empty
+    // while no gimbal is connected.
+    Q_PROPERTY(QString link READ link NOTIFY linkChanged)
     // The attached modules: IMU, tilt, roll and pan, each its text and its name.
     Q_PROPERTY(QStringList modules READ modules NOTIFY modulesChanged)
     // Every parameter has been read from this gimbal.
@@ -80,6 +83,7 @@ public:
     QString modelName() const;
     QString firmwareText() const;
     bool mavlinkV1() const { return m_mavlinkV1; }
+    QString link() const { return m_connected ? m_link : QString(); }
     QStringList modules() const;
     bool paramsReady() const { return m_connected && m_paramsReady; }
     QStringList notSent() const { return m_notSent; }
@@ -111,6 +115,7 @@ public:
     void setIdentity(int systemId, int componentId, int baseMode);
     void setUniqueId(const QString &id);
     void setMavlinkV1(bool v1);
+    void setLink(const QString &link);
     // Module texts: 0 IMU, 1 tilt, 2 roll, 3 pan.
     void setModule(int module, const QString &text, const QString &name);
     void setParamsReady(bool ready);
@@ -126,6 +131,7 @@ signals:
     void identityChanged();
     void firmwareChanged();
     void mavlinkV1Changed(bool v1);
+    void linkChanged();
     void modulesChanged();
     void paramsReadyChanged(bool ready);
     void notSentChanged();
@@ -141,6 +147,7 @@ private:
     int m_baseMode = -1;
     QString m_uniqueId;
     bool m_mavlinkV1 = false;
+    QString m_link;
     bool m_paramsReady = false;
     QStringList m_modules;
     QStringList m_notSent;

@@ -114,6 +114,9 @@ int messagesManager::sendQueueLength() const
 
 void messagesManager::processProtocolMessageReceived(QByteArray msgData)
 {
+    // Both links feed this slot; the gimbal is named after the one that carries it.
+    if (const QObject *from = sender())
+        m_receivingLink = from->inherits("tcpSocketConnection") ? QStringLiteral("wifi") : QStringLiteral("serial");
     m_codec->processBytes(msgData);
 }
 

@@ -243,6 +243,8 @@ public slots:
     void updateSocketConnectionStatus(bool currentSocketStatus);
     void requestDataStream(int msg_id, int msg_rate, int msg_status);
     void requestRAWIMUStream(int msg_rate);
+    // The raw-IMU stream back at the rate every connection asks for.
+    void requestNormalRAWIMUStream();
     void initDataStreamRequest();
     void startStatusStreamRequest();
     void stopStatusStreamRequest();
@@ -484,6 +486,8 @@ private:
 
     // ---- Commands and calibration ----
     static constexpr uint32_t kModuleChunkSize = 90;
+    static constexpr int kRawImuStream = 27;
+    static constexpr int kRawImuIntervalMs = 100;
     void registerCommandHandlers();
     // Version-1 legacy message: own sender component and CRC extra.
     void queueLegacy(mavlink_message_t &msg, uint8_t component, uint8_t crcExtra);
@@ -511,6 +515,8 @@ private:
     int m_uidAsksLeft = 0;
     bool m_heartbeatAlive = false;
     QElapsedTimer m_lastHeartbeatClock;
+    // "serial" or "wifi": the link whose bytes are being decoded.
+    QString m_receivingLink;
     QTimer m_streamWatch;
     bool m_streamsStale = false;
     bool m_rereadDone = false;

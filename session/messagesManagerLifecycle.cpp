@@ -80,6 +80,8 @@ void messagesManager::handleHeartbeat(const mavlink_message_t &msg)
     m_lastHeartbeat.systemStatus = beat.system_status;
     m_lastHeartbeat.mavlinkVersion = beat.mavlink_version;
     m_gimbal->setIdentity(msg.sysid, msg.compid, beat.base_mode);
+    if (!m_receivingLink.isEmpty())
+        m_gimbal->setLink(m_receivingLink);
     sendHeldWrites();
 
     if (beat.mavlink_version == kLiveMavlinkVersion) {
@@ -325,15 +327,20 @@ void messagesManager::requestDataStream(int msg_id, int msg_rate, int msg_status
 
 void messagesManager::requestRAWIMUStream(int msg_rate)
 {
-    requestDataStream(27, msg_rate, 1);
+    requestDataStream(kRawImuStream, msg_rate, 1);
+}
+
+void messagesManager::requestNormalRAWIMUStream()
+{
+    requestDataStream(kRawImuStream, kRawImuIntervalMs, 1);
 }
 
 void messagesManager::initDataStreamRequest()
 {
     m_heartbeatStreamTimer.stop();
     m_streamList = {
-        {0, 1000},  // HEARTBEAT
-        {27, 100},  // RAW_IMU
+        {0, 1000}, // HEARTBEAT
+        {kRawImuStream, kRawImuIntervalMs},
         {30, 100},  // ATTITUDE
         {1, 200},   // SYS_STATUS
         {65, 200},  // RC_CHANNELS

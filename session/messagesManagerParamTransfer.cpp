@@ -51,8 +51,13 @@ void messagesManager::wireParameterTransfer()
                        .arg(name, QString::number(p->toShown(written)), QString::number(p->toShown(held))));
     });
     connect(&m_writes, &ParamWrites::failed, this, [this](const QString &name, float, int sends) {
-        writeEnded(name, GimbalParameter::Failed,
-                   QStringLiteral("%1 was not changed: the gimbal did not answer %2 tries.").arg(name).arg(sends));
+        const GimbalParameter *p = m_gimbal->param(name);
+        QString message =
+            QStringLiteral("%1 was not changed: the gimbal did not answer %2 tries.").arg(name).arg(sends);
+        // What the gimbal was last heard to hold, so the user knows where it stands.
+        if (p && p->known())
+            message += QStringLiteral(" It holds %1.").arg(p->format(p->value()));
+        writeEnded(name, GimbalParameter::Failed, message);
     });
     connect(m_gimbal, &Gimbal::writeRequested, this,
             [this](int index, float raw) { writeParameter(ParameterTable::nameAt(index), raw, true); });

@@ -174,7 +174,6 @@ Window {
         errorAvailable: Gimbal.notSent.length > 0
         onClosed: Gimbal.clearNotSent()
     }
-
     V_Dialog_Confirm_RC { id: usr_dialog_confirm_rc; objectName: "usr_dialog_confirm_rc" }
     V_Dialog_Change { id: usr_dialog_change; objectName: "usr_dialog_change" }
     V_Dialog_Change_BaudRate { id: usr_dialog_changbaudrate; objectName: "usr_dialog_changbaudrate" }

@@ -61,7 +61,7 @@ private slots:
         QSerialPort named;
         named.setPortName(run.sim->serialPath());
         QCOMPARE(ui->eval("_data._connect_port").toString(), named.portName());
-        QCOMPARE(ui->eval("_data.at(143)").toBool(), true);
+        QCOMPARE(ui->eval("Gimbal.link").toString(), QStringLiteral("serial"));
         QVERIFY(ui->eval("(mainWindow.flags & Qt.FramelessWindowHint) === 0").toBool());
     }
 
@@ -148,13 +148,24 @@ private slots:
         QVERIFY(UiDriver::waitFor([&] { return ui->read("pageTitle", "text").toString() == "CONNECT"; }, 15000));
         // The connection page lists the gimbal's port, selected, and offers to disconnect.
         QVERIFY(UiDriver::waitFor([&] { return ui->item("portItem_0") != nullptr; }, 15000));
-        bool selected = false;
+        QQuickItem *selected = nullptr;
         for (int i = 0; ui->item(QStringLiteral("portItem_%1").arg(i)); ++i) {
             QQuickItem *port = ui->item(QStringLiteral("portItem_%1").arg(i));
-            if (port->property("checked").toBool())
-                selected = port->property("_portname").toString() == ui->eval("_data._connect_port").toString();
+            if (port->property("checked").toBool()
+                && port->property("_portname").toString() == ui->eval("_data._connect_port").toString())
+                selected = port;
         }
         QVERIFY(selected);
+        // The device's name is shown whole, however long the path it lives in.
+        const QString path = selected->property("_portname").toString();
+        QQuickItem *name = selected->findChild<QQuickItem *>("portName");
+        QVERIFY(name);
+        QVERIFY2(UiDriver::waitFor([&] { return !name->property("truncated").toBool(); }, 5000),
+                 qPrintable(name->property("text").toString()));
+        QCOMPARE(name->property("text").toString(), path.section('/', -1));
+        QQuickItem *folder = selected->findChild<QQuickItem *>("portFolder");
+        QVERIFY(folder);
+        QCOMPARE(folder->property("text").toString(), path.contains('/') ? path.section('/', 0, -2) + '/' : QString());
         QCOMPARE(ui->read("connectButton", "_header").toString(), QStringLiteral("DISCONNECT"));
         QVERIFY(ui->click("menuSettings"));
     }

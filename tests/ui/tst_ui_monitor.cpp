@@ -4,8 +4,10 @@
 // a local release server. The stored "[Auto check]" preference is checked on a
 // second start: this program runs itself again with the same home folder.
 #include "links/v_serialport.h"
+#include "session/Gimbal.h"
 #include "session/messagesManager.h"
 #include "settings/ServiceConfig.h"
+#include "sim/FaultPlan.h"
 #include "sim/GimbalSimulator.h"
 #include "support/DesktopRun.h"
 #include "support/LocalHttpServer.h"
@@ -29,6 +31,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -164,14 +167,18 @@ private slots:
         QQuickItem *chart = ui->item("monitorChart");
         // The pen moves with the buffer refreshes once the zero lines are drawn.
         QVERIFY(UiDriver::waitFor([&] { return chart->property("ticks").toInt() >= 10; }, 10000));
-        // Each readout shows its axis' deviation with three decimals.
-        const QList<QPair<QString, int>> axes = {{"deltaTilt", 3}, {"deltaRoll", 6}, {"deltaPan", 9}};
+        // Each readout shows its axis' deviation as decoded, with three decimals.
+        const ImuTelemetry *imu = run.session->gimbal()->imu();
+        const QList<QPair<QString, std::function<double()>>> axes = {{"deltaTilt", [imu] { return imu->tiltDelta(); }},
+                                                                     {"deltaRoll", [imu] { return imu->rollDelta(); }},
+                                                                     {"deltaPan", [imu] { return imu->panDelta(); }}};
         for (const auto &axis : axes) {
             QString last;
             const bool follows = UiDriver::waitFor(
                 [&] {
                     last = ui->read(axis.first, "text").toString();
-                    return last == QString::number(run.session->getBuffer().value(axis.second).toDouble(), 'f', 3);
+                    return !last.startsWith("-0.000") && last.count('.') == 1 && last.section('.', 1).size() == 3
+                        && std::abs(last.toDouble() - axis.second()) <= 0.0005;
                 },
                 10000);
             QVERIFY2(follows, qPrintable(axis.first + ": " + last));
@@ -182,7 +189,7 @@ private slots:
             [&] {
                 QVariant y;
                 QMetaObject::invokeMethod(chart, "plotY", Q_RETURN_ARG(QVariant, y), Q_ARG(QVariant, 0));
-                const double d = qBound(-1.0, run.session->getBuffer().value(3).toDouble(), 1.0);
+                const double d = qBound(-1.0, imu->tiltDelta(), 1.0);
                 return y.toInt() == zero - qRound(d * 40);
             },
             10000));
@@ -200,16 +207,16 @@ private slots:
         const QImage picture = grab->image();
         QCOMPARE(picture.pixelColor(column, lastY), QColor("lime"));
 
-        // The diagnostic sub-page shows the encoders.
-        QQuickItem *track = findIn(ui->item("monitorSwitch"), "switchTrack");
-        QVERIFY(track);
-        clickIn(ui->window(), track);
+        // The diagnostic sub-page shows the encoders; its label takes the click like the switch.
+        QQuickItem *label = findIn(ui->item("monitorSwitch"), "switchRight");
+        QVERIFY(label);
+        clickIn(ui->window(), label);
         QVERIFY(UiDriver::waitFor([&] { return ui->item("encoderTILT") != nullptr; }, 10000));
         QVERIFY(UiDriver::waitFor([&] { return ui->read("monitorSubPage", "scale").toDouble() == 1.0; }, 10000));
         QVERIFY(UiDriver::waitFor(
             [&] {
                 return ui->read("encoderTILT", "text").toString()
-                    == QString::number(run.session->getBuffer().value(4).toDouble(), 'f', 2);
+                    == QString::number(run.session->gimbal()->encoders()->tilt(), 'f', 2);
             },
             10000));
         QVERIFY(ui->item("monitorChart") == nullptr);
@@ -256,6 +263,11 @@ private slots:
         // Nothing is drawn while hidden.
         QVERIFY(!screen->property("drawing").toBool());
         QVERIFY(!tiltChart->property("running").toBool());
+        // The gimbal is back at the raw-IMU rate of every connection.
+        QVERIFY2(UiDriver::waitFor([&] { return run.sim->gimbal()->streamInterval(27) == 100; }, 10000),
+                 qPrintable(QString::number(run.sim->gimbal()->streamInterval(27))));
+        const QStringList asked = run.sim->log().lines().filter("REQUEST_DATA_STREAM").filter("stream=27 ");
+        QVERIFY2(asked.last().contains("interval=100"), qPrintable(asked.join('\n')));
         const int ticks = tiltChart->property("ticks").toInt();
         QVERIFY(ui->click("chartsFullScreen"));
         QVERIFY(UiDriver::waitFor([&] { return charts->isVisible(); }, 10000));
@@ -325,7 +337,8 @@ private slots:
     {
         auto joy = [] { return int(run.sim->gimbal()->parameters().value(kJoyAxisIndex)); };
         QCOMPARE(joy(), kJoyAxisStart);
-        QVERIFY(UiDriver::waitFor([&] { return ui->eval("_data.at(152)").toInt() == kJoyAxisStart; }, 10000));
+        QVERIFY(UiDriver::waitFor(
+            [&] { return ui->eval("Gimbal.param('JOY_AXIS').rawValue").toInt() == kJoyAxisStart; }, 10000));
         QVERIFY(ui->click("modeSettings"));
         QVERIFY(UiDriver::waitFor([&] { return ui->eval("usr_dialog_modesettings.panel.scale").toDouble() == 1.0; },
                                   10000));
@@ -339,6 +352,23 @@ private slots:
         QVERIFY(UiDriver::waitFor([&] { return ui->read("homeReturnSwitch", "_status").toBool(); }, 10000));
         QVERIFY(ui->click("homeReturnSwitch"));
         QVERIFY(UiDriver::waitFor([&] { return joy() == kJoyAxisStart; }, 10000));
+        QVERIFY(UiDriver::waitFor([&] { return !ui->read("homeReturnSwitch", "_status").toBool(); }, 10000));
+
+        // A gimbal that keeps its value: the switch goes back to where the
+        // gimbal is, and the parameter says why.
+        FaultPlan refusing;
+        refusing.refuseWrites = true;
+        run.sim->setFaultPlan(refusing);
+        QVERIFY(ui->click("homeReturnSwitch"));
+        QVERIFY(UiDriver::waitFor(
+            [&] { return ui->eval("Gimbal.param('JOY_AXIS').state === GimbalParameter.Refused").toBool(); }, 10000));
+        QCOMPARE(ui->eval("Gimbal.param('JOY_AXIS').reason").toString(),
+                 QStringLiteral("The gimbal did not take JOY_AXIS = %1; it keeps %2.")
+                     .arg(kJoyAxisStart | 0x08)
+                     .arg(kJoyAxisStart));
+        QVERIFY(UiDriver::waitFor([&] { return !ui->read("homeReturnSwitch", "_status").toBool(); }, 10000));
+        QCOMPARE(joy(), kJoyAxisStart);
+        run.sim->setFaultPlan(FaultPlan());
         QVERIFY(clickDialogButton("modeSettingsDialog", "CLOSE"));
         QVERIFY(UiDriver::waitFor([&] { return !ui->eval("usr_dialog_modesettings.visible").toBool(); }, 10000));
     }

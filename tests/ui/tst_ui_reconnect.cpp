@@ -135,7 +135,7 @@ private slots:
         QVERIFY(UiDriver::waitFor([&] { return ui->eval("mainDashboard.scale").toDouble() == 1.0; }, 10000));
         QVERIFY(UiDriver::waitFor([&] { return run.session->paramsReadyToSet(); }, 20000));
         QVERIFY(UiDriver::waitFor([&] { return liveValuesShown(); }, 5000));
-        QCOMPARE(ui->eval("_data.at(143)").toBool(), true);
+        QCOMPARE(ui->eval("Gimbal.link").toString(), QStringLiteral("serial"));
         QCOMPARE(ui->read("serialIcon", "opacity").toDouble(), 1.0);
     }
 

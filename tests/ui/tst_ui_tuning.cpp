@@ -128,6 +128,31 @@ private slots:
         QCOMPARE(entries, run.mavlink1 ? 5 : 6);
     }
 
+    // A version-1 gimbal takes neither the mapping angle nor the JOY_AXIS
+    // switches from this dialog: they are disabled and dimmed, not just inert.
+    void modeSettingsFollowTheProtocolVersion()
+    {
+        QVERIFY(ui->click("modeSettings"));
+        QVERIFY(UiDriver::waitFor([&] { return ui->eval("usr_dialog_modesettings.panel.scale").toDouble() == 1.0; },
+                                  10000));
+        const bool usable = !run.mavlink1;
+        for (const char *control : {"mappingAngle", "homeReturnSwitch", "panAxisSwitch"}) {
+            QQuickItem *item = ui->item(control);
+            QVERIFY2(item, control);
+            QCOMPARE(item->isEnabled(), usable);
+            // Dimmed: the control or the row it sits in.
+            const double shown = item->opacity() * (item->parentItem() ? item->parentItem()->opacity() : 1.0);
+            QVERIFY2(usable ? shown == 1.0 : shown < 0.5, control);
+        }
+        if (!usable)
+            QVERIFY(!ui->item("modeMapping")->isEnabled());
+        if (usable)
+            QVERIFY(UiDriver::waitFor([&] { return child("mappingAngle", "valueField")->property("text") != "---"; },
+                                      10000));
+        ui->eval("usr_dialog_modesettings.close()");
+        QVERIFY(UiDriver::waitFor([&] { return !ui->eval("usr_dialog_modesettings.visible").toBool(); }, 10000));
+    }
+
     void stiffnessTiltTypedAndLeftIsHeldByTheGimbal()
     {
         QQuickItem *field = child("stiffTilt", "valueField");
@@ -593,7 +618,8 @@ int main(int argc, char *argv[])
     run.mavlink1 = args.removeAll(QStringLiteral("--mavlink1")) > 0;
     // The version-1 run checks only the connection and the menu.
     if (run.mavlink1)
-        args << QStringLiteral("connectsAndOpensTheSettingsPage") << QStringLiteral("menuFollowsTheProtocolVersion");
+        args << QStringLiteral("connectsAndOpensTheSettingsPage") << QStringLiteral("menuFollowsTheProtocolVersion")
+             << QStringLiteral("modeSettingsFollowTheProtocolVersion");
 
     DesktopRun app;
     if (run.mavlink1 && !GimbalModel::find(QStringLiteral("dunlin"), &app.gimbal.model))

@@ -34,6 +34,8 @@ public:
         }
         m_gimbal->setConnected(on);
     }
+    // The link the gimbal's heartbeats arrive on ("serial", "wifi").
+    Q_INVOKABLE void link(const QString &name) { m_gimbal->setLink(name); }
     // One parameter as the gimbal reports it (its raw number).
     Q_INVOKABLE void hold(const QString &name, double raw)
     {

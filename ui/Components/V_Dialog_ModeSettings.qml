@@ -1,17 +1,16 @@
 import QtQuick 2.15
-import "../Helper/JoyAxisBits.js" as Joy
-import "../Helper/ValueEditor.js" as Editor
+import Ostra 1.0
 
 // Mode settings: mapping angle, home return on mode change, drift reduction
 // by the drone for the pan axis and, for the model that has it, pan abs.
-// Each switch is one bit of JOY_AXIS; only that bit of the gimbal's current
-// value changes.
+// Each switch is one part of JOY_AXIS; writing it changes only that bit of
+// the gimbal's value. Under MAVLink 1 the gimbal takes only pan abs: the
+// other controls are disabled and look it.
 V_Dialog_Base {
     id: root
     objectName: "modeSettingsDialog"
-    readonly property bool _v1: _data._isMavlinkV1
+    readonly property bool _v1: Gimbal.mavlinkV1
     readonly property real _u: layoutInfor._height_unit_lv1
-    readonly property string _joyAxis: _data._pID[_data_index._index_joystick_tilt_reverse] || ""
 
     function show_dialog(title) {
         _title = title
@@ -20,53 +19,29 @@ V_Dialog_Base {
         open()
     }
 
-    function _isOn(slot) {
-        var v = _data.at(slot)
-        return v === true || Number(v) === 1
-    }
-
-    // Stores the switch in its slot and writes JOY_AXIS with that bit alone changed.
-    function setSwitch(slot, on, readBack) {
-        _data.setLocal(slot, on ? 1 : 0)
-        if (!messagesManager.isSystemConnected || _joyAxis === "")
-            return false
-        var value = Joy.edit(_data.at(Joy.valueSlot), slot, on)
-        if (value < 0)
-            return false
-        _data.setLocal(Joy.valueSlot, value)
-        messagesManager.sendDataToBoard(_joyAxis, value)
-        if (readBack) {
-            if (Editor.readBackSingle(_data.at(134), _data.at(135)))
-                messagesManager.requestParamByPID(_joyAxis)
-            else
-                messagesManager.requestAllParams()
-        }
-        return true
-    }
-
     Column {
         anchors.fill: parent
         anchors.bottomMargin: root._u * 1.3
         spacing: root._u * 0.3
 
-        V_Display_Horizontal {
+        V_ParamEditor {
             objectName: "mappingAngle"
+            name: "ROLL_FILTER"
+            vertical: false
             width: parent.width
             height: root._u * 0.9
             _header: "MAPPING ANGLE:"
-            _index: _data_index._index_mapping_angle
-            _valueInt: _data.at(_data_index._index_mapping_angle)
-            _limit_min: -90
-            _limit_max: 90
             _text_size: 0.5
             enabled: !root._v1
+            opacity: enabled ? 1 : 0.4
         }
         Repeater {
-            model: [{ t: "HOME RETURN", slot: 161, head: "", readBack: true, n: "homeReturnSwitch" },
-                    { t: "PAN AXIS", slot: 170, head: "REDUCE DRIFT by DRONE", readBack: true, n: "panAxisSwitch" },
-                    { t: "PAN ABS", slot: 185, head: "", readBack: false, n: "panAbsSwitch" }]
+            model: [{ t: "HOME RETURN", part: "homeOnModeChange", head: "", v1: false, n: "homeReturnSwitch" },
+                    { t: "PAN AXIS", part: "reducePanDrift", head: "REDUCE DRIFT by DRONE", v1: false, n: "panAxisSwitch" },
+                    { t: "PAN ABS", part: "panAbsoluteEncoder", head: "", v1: true, n: "panAbsSwitch" }]
             Column {
-                visible: modelData.slot !== 185 || Number(_data.at(_data_index._index_infor_system_model)) === 12
+                // Pan abs belongs to one model only.
+                visible: modelData.part !== "panAbsoluteEncoder" || Gimbal.modelCode === 12
                 spacing: root._u * 0.1
                 Text {
                     visible: modelData.head !== ""
@@ -76,6 +51,8 @@ V_Dialog_Base {
                 }
                 Row {
                     spacing: root._u * 0.4
+                    readonly property bool _usable: modelData.v1 || !root._v1
+                    opacity: _usable ? 1 : 0.4
                     Text {
                         anchors.verticalCenter: parent.verticalCenter
                         width: root._width * 0.4
@@ -83,14 +60,16 @@ V_Dialog_Base {
                         color: layoutInfor._text_white
                         font.pixelSize: Math.max(7, root._u * 0.4)
                     }
-                    V_Switch_On_Off {
+                    V_ParamSwitch {
                         objectName: modelData.n
+                        name: "JOY_AXIS"
+                        part: modelData.part
                         height: root._u * 0.75
-                        width: root._u * 1.9
-                        _is_control_gimbal: true
-                        enabled: modelData.slot === 185 || !root._v1
-                        _status: root._isOn(modelData.slot)
-                        on_Usr_switch: root.setSwitch(modelData.slot, !_status, modelData.readBack)
+                        width: root._u * 4
+                        _leftContent: "ON"
+                        _rightContent: "OFF"
+                        _on_off: true
+                        enabled: param !== null && param.editable && parent._usable
                     }
                 }
             }

@@ -1,4 +1,5 @@
 import QtQuick 2.15
+import "../Helper/Readout.js" as Readout
 
 // Attitude gauge: back image, needle rotated by the value (clockwise
 // positive) and the angle in the centre. Set-point and travel-limit handles
@@ -70,7 +71,7 @@ Item {
         objectName: "gaugeValue"
         anchors.centerIn: parent
         anchors.verticalCenterOffset: root.height * 0.16
-        text: root._known ? (root._direction * root._angle).toFixed(1) : "---"
+        text: root._known ? Readout.fixed(root._direction * root._angle, 1) : "---"
         color: root._out_of_range ? layoutInfor._error_color : layoutInfor._text_cyan
         font.pixelSize: Math.max(6, root.height * 0.07)
     }

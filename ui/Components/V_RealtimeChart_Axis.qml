@@ -1,4 +1,5 @@
 import QtQuick 2.15
+import "../Helper/Readout.js" as Readout
 
 // Scale beside a chart: the current value between the largest and the
 // smallest seen; clicking Max or Min resets it.
@@ -30,7 +31,7 @@ Column {
         Text {
             objectName: "axis_" + modelData.k
             text: (modelData.t ? modelData.t + ": " : "")
-                  + (modelData.k === "max" ? root.delta_max : modelData.k === "min" ? root.delta_min : root._value).toFixed(root._digits)
+                  + Readout.fixed(modelData.k === "max" ? root.delta_max : modelData.k === "min" ? root.delta_min : root._value, root._digits)
             color: modelData.k === "now" ? layoutInfor._text_white : layoutInfor._text_gray
             font.pixelSize: root._font_size
             MouseArea {

@@ -28,15 +28,35 @@ Item {
         color: root.checked ? layoutInfor._active_hovered_color : area.containsMouse ? layoutInfor._active_color : "transparent"
         border.color: root.checked ? layoutInfor._control_color : layoutInfor._status_color
     }
-    Text {
+    // The device's own name in full, its folder smaller below: a long path
+    // cut in the middle would hide both ("/t…AL").
+    readonly property int _cut: _portname.lastIndexOf("/")
+    readonly property string _device: _cut >= 0 ? _portname.slice(_cut + 1) : _portname
+    readonly property string _folder: _cut > 0 ? _portname.slice(0, _cut + 1) : ""
+    Column {
         anchors.left: parent.left
         anchors.leftMargin: root.height * 0.3
         anchors.verticalCenter: parent.verticalCenter
         width: parent.width - root.height * 1.2
-        elide: Text.ElideMiddle
-        text: root._in_use ? root._portname : "EMPTY"
-        color: root._in_use ? layoutInfor._text_white : layoutInfor._text_gray
-        font.pixelSize: Math.max(6, root.height * 0.35)
+        Text {
+            objectName: "portName"
+            width: parent.width
+            text: root._in_use ? root._device : "EMPTY"
+            color: root._in_use ? layoutInfor._text_white : layoutInfor._text_gray
+            font.pixelSize: Math.max(6, root.height * 0.35)
+            fontSizeMode: Text.HorizontalFit
+            minimumPixelSize: 6
+            elide: Text.ElideLeft
+        }
+        Text {
+            objectName: "portFolder"
+            width: parent.width
+            visible: root._in_use && root._folder !== ""
+            text: root._folder
+            color: layoutInfor._text_gray
+            font.pixelSize: Math.max(6, root.height * 0.2)
+            elide: Text.ElideLeft
+        }
     }
     Text {
         objectName: "checkMark"

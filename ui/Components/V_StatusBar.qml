@@ -99,7 +99,7 @@ Rectangle {
             sourceSize: Qt.size(width * 2, height * 2)
             source: "qrc:/icons/serial.svg"
             // Lit while the gimbal talks over serial, not merely because it once did.
-            opacity: root._connected && _data.at(_data_index._index_connect_serial) === true ? 1 : 0.3
+            opacity: Gimbal.link === "serial" ? 1 : 0.3
         }
         Image {
             objectName: "batteryIcon"

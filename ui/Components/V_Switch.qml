@@ -14,6 +14,15 @@ Item {
     property string pID: ""
     signal _usr_switched(bool status)
 
+    // The user picks a side; picking the side it is on already changes nothing.
+    function _choose(status) {
+        layoutInfor.commitEdit()
+        if (status === _status)
+            return
+        _status = status
+        _usr_switched(_status)
+    }
+
     implicitHeight: layoutInfor._height_unit_lv1
     implicitWidth: layoutInfor._width_unit_lv1 * 5
     opacity: enabled ? 1 : 0.4
@@ -47,6 +56,8 @@ Item {
         text: root._leftContent
         color: root._status ? layoutInfor._text_cyan : layoutInfor._text_gray
         font.pixelSize: Math.max(6, root.height * root._text_size)
+        // A label is a target too: clicking it chooses its side.
+        MouseArea { objectName: "switchLeft"; anchors.fill: parent; onClicked: root._choose(true) }
     }
     Rectangle {
         id: track
@@ -68,11 +79,7 @@ Item {
         }
         MouseArea {
             anchors.fill: parent
-            onClicked: {
-                layoutInfor.commitEdit()
-                root._status = !root._status
-                root._usr_switched(root._status)
-            }
+            onClicked: root._choose(!root._status)
         }
     }
     Text {
@@ -82,5 +89,6 @@ Item {
         text: root._rightContent
         color: !root._status ? layoutInfor._text_cyan : layoutInfor._text_gray
         font.pixelSize: Math.max(6, root.height * root._text_size)
+        MouseArea { objectName: "switchRight"; anchors.fill: parent; onClicked: root._choose(false) }
     }
 }

@@ -70,8 +70,17 @@ Item {
         function init() {
             calls = []
             messagesManager.isSystemConnected = false
+            gimbalStage.present(false)
+            gimbalStage.link("")
             _data.createNullBuffer()
         }
+        // A gimbal answering on this link, as the session tells it.
+        function answerOn(link) {
+            gimbalStage.link(link)
+            gimbalStage.present(true)
+            messagesManager.isSystemConnected = true
+        }
+        function cleanupTestCase() { gimbalStage.present(false) }
 
         function makePage() {
             var p = createTemporaryObject(page, stage, { _connect_timeout: 200 })
@@ -100,37 +109,38 @@ Item {
             compare(calls, ["resetDebugValue", "requestSendHeartbeat(true)", "tryUDP_Connect(192.168.1.9,14550)",
                             "getComportConnect(pts/3)", "connectSerial(pts/3,false)"])
             calls = []
-            messagesManager.isSystemConnected = true
+            answerOn("serial")
             compare(p._state, "none")
             verify(!mainWindow._connect_busy)
-            compare(_data.at(143), true)
-            compare(calls, ["setValue_buffer(true,143)", "startUpdateTimer", "send_unique_device_id_request"])
+            compare(calls, ["startUpdateTimer", "send_unique_device_id_request"])
             compare(button._header, "DISCONNECT")
+            // Named after the link the gimbal answers on, not after the last button pressed.
+            compare(p._wifi_connected, false)
         }
 
         function test_serial_over_wifi_disconnects_wifi_first() {
             var p = makePage()
-            messagesManager.isSystemConnected = true
-            _data.setLocal(144, true)
+            answerOn("wifi")
             pressPort(p, 0)
             calls = []
             mouseClick(findChild(p, "connectButton"))
             compare(p._state, "wifi_disconnect_for_serial_connect")
             compare(calls.slice(3), ["tryConnect(false)"])
             calls = []
+            gimbalStage.present(false)
             messagesManager.isSystemConnected = false
             compare(p._state, "serial_connect")
-            compare(calls, ["setValue_buffer(false,144)", "getComportConnect(ttyUSB0)", "connectSerial(ttyUSB0,false)"])
+            compare(calls, ["getComportConnect(ttyUSB0)", "connectSerial(ttyUSB0,false)"])
         }
 
         function test_lost_gimbal_offers_connect() {
-            // The serial flag stays from the last connection, but nobody answers now.
+            // The gimbal was on serial, but nobody answers now.
             var p = makePage()
-            messagesManager.isSystemConnected = true
-            _data.setLocal(143, true)
+            answerOn("serial")
             pressPort(p, 1)
             var button = findChild(p, "connectButton")
             compare(button._header, "DISCONNECT")
+            gimbalStage.present(false)
             messagesManager.isSystemConnected = false
             compare(button._header, "CONNECT")
             calls = []
@@ -141,8 +151,7 @@ Item {
 
         function test_disconnect_goes_through_the_policy() {
             var p = makePage()
-            messagesManager.isSystemConnected = true
-            _data.setLocal(143, true)
+            answerOn("serial")
             pressPort(p, 1)
             calls = []
             mouseClick(findChild(p, "connectButton"))
@@ -158,7 +167,7 @@ Item {
             tryCompare(p, "_state", "none", 10000)
             verify(!p.connecting)
             verify(!mainWindow._connect_busy)
-            compare(_data.at(143), false)
+            compare(findChild(p, "connectButton")._header, "CONNECT")
         }
     }
 }

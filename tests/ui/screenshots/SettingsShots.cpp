@@ -89,6 +89,7 @@ void settingsShots(ShotRig &rig)
         }
     }
     rig.resize(rig.sizes().value(0));
+    rig.dismissNotices();
 }
 
 const bool settings = ShotAreas::add({"settings", 30, nullptr, &settingsShots});

@@ -4,6 +4,13 @@
 #include "ShotAreas.h"
 #include "ShotRig.h"
 
+#include "session/Gimbal.h"
+#include "session/messagesManager.h"
+#include "sim/GimbalSimulator.h"
+
+#include <QQmlApplicationEngine>
+#include <QQmlContext>
+
 #include <QMetaObject>
 #include <QPointF>
 #include <QQuickItem>
@@ -50,8 +57,25 @@ void shellShots(ShotRig &rig)
                "the status dialog to close");
 }
 
+// The dialog about changes made for a gimbal that went away.
+void changeDialogShots(ShotRig &rig)
+{
+    UiDriver &ui = rig.ui();
+    // What the session reports when another gimbal came before held changes were sent.
+    auto *session = qobject_cast<messagesManager *>(
+        rig.engine().rootContext()->contextProperty("messagesManager").value<QObject *>());
+    if (!rig.expect(session != nullptr, "the session"))
+        return;
+    session->gimbal()->addNotSent({"PITCH_P = 45", "YAW_FOLLOW = 25"});
+    rig.atEverySize("dialog-changes-not-sent", [&] { return ui.eval("notSentDialog.isOpen").toBool(); });
+    ui.eval("notSentDialog.close()");
+    rig.expect(UiDriver::waitFor([&] { return !ui.eval("notSentDialog.visible").toBool(); }, 3000),
+               "the not-sent dialog to close");
+}
+
 void dashboardShots(ShotRig &rig)
 {
+    rig.dismissNotices();
     UiDriver &ui = rig.ui();
     auto ticksSince = [](QQuickItem *chart, int from, int n) {
         return chart && chart->property("ticks").toInt() >= from + n;
@@ -95,13 +119,21 @@ void dashboardShots(ShotRig &rig)
             rig.expect(UiDriver::waitFor([&] { return !charts->isVisible(); }, 3000), "the charts window to close");
         }
 
+        rig.openPage("menuConnection", "screenConnect");
+        rig.shot("connection" + tag, [&] {
+            return rig.shownInFull("screenConnect") && ui.read("connectButton", "_header").toString() == "DISCONNECT";
+        });
+
         ui.eval("usr_dialog_modesettings.show_dialog('MODE SETTINGS')");
-        rig.shot("dialog-mode-settings" + tag, [&] { return ui.eval("usr_dialog_modesettings.isOpen").toBool(); });
+        rig.shot("dialog-mode-settings" + tag, [&] {
+            return ui.eval("usr_dialog_modesettings.isOpen && usr_dialog_modesettings.panel.scale === 1").toBool();
+        });
         ui.eval("usr_dialog_modesettings.close()");
         rig.expect(UiDriver::waitFor([&] { return !ui.eval("usr_dialog_modesettings.visible").toBool(); }, 3000),
                    "the mode settings to close");
     }
     rig.resize(rig.sizes().value(0));
+    changeDialogShots(rig);
 }
 
 const bool shell = ShotAreas::add({"shell", 0, nullptr, &shellShots});

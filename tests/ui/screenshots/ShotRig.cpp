@@ -1,11 +1,18 @@
 #include "ShotRig.h"
 
+#include "session/Gimbal.h"
+#include "session/GimbalParameter.h"
+#include "session/messagesManager.h"
+
 #include <QDeadlineTimer>
+#include <QQmlApplicationEngine>
+#include <QQmlContext>
 #include <QDir>
 #include <QImage>
 #include <QQuickItem>
 #include <QQuickWindow>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -80,16 +87,18 @@ bool ShotRig::shot(const QString &name, const std::function<bool()> &ready, QQui
     // The state must still hold after a frame drawn in it: the grab is of that frame.
     for (QDeadlineTimer deadline(timeoutMs); !ok && !deadline.hasExpired();) {
         if (UiDriver::waitFor(state, int(qMax<qint64>(1, deadline.remainingTime()))) && w->isVisible()) {
+            bool drawn = true;
             if (w == m_ui.window())
-                m_ui.waitForFrame();
+                drawn = m_ui.waitForFrame(2000);
             else
                 UiDriver::waitFor([] { return false; }, 50);
-            ok = state();
+            ok = drawn && state();
         }
     }
     if (!ok) {
         const QString why = !w    ? QStringLiteral("no window")
             : (ready && !ready()) ? QStringLiteral("its screen never came")
+            : settled(w)          ? QStringLiteral("the window drew no frame")
                                   : unsettled(w->contentItem());
         return expect(false, QStringLiteral("%1: %2").arg(name, why));
     }
@@ -126,6 +135,18 @@ bool ShotRig::shownInFull(const QString &objectName) const
 bool ShotRig::gimbalReady() const
 {
     return m_ui.eval("Gimbal.connected && Gimbal.paramsReady").toBool();
+}
+
+void ShotRig::dismissNotices()
+{
+    auto *session = qobject_cast<messagesManager *>(
+        m_engine.rootContext()->contextProperty("messagesManager").value<QObject *>());
+    if (session) {
+        const QList<GimbalParameter *> params = session->gimbal()->findChildren<GimbalParameter *>();
+        UiDriver::waitFor(
+            [&] { return std::none_of(params.begin(), params.end(), [](GimbalParameter *p) { return p->writing(); }); },
+            10000);
+    }
 }
 
 bool ShotRig::openPage(const QString &menuButton, const QString &page)

@@ -62,6 +62,10 @@ public:
     // A gimbal connected with every parameter read: its screens show values.
     bool gimbalReady() const;
 
+    // Waits until no change is on its way to the gimbal: pictures of one
+    // area do not show what the one before left pending.
+    void dismissNotices();
+
     // Counts a step that did not go as planned, with what was expected.
     bool expect(bool ok, const QString &what);
 

@@ -1,35 +1,29 @@
 import QtQuick 2.15
 import QtQuick.Controls 2.15
+import Ostra 1.0
 import "../../Components"
 
 // Connection page: choose a serial port or the Wi-Fi address and connect or
 // disconnect by hand.
 Item {
     id: root
+    objectName: "screenConnect"
     property string _state: "none"
     property bool connecting: false
     property int _connect_timeout: 5000
     readonly property bool _wifi_selected: !linkSwitch._status
     // A link counts as up while the gimbal answers on it; a lost gimbal offers CONNECT.
-    readonly property bool _gimbal_connected: !!messagesManager && messagesManager.isSystemConnected === true
-    readonly property bool _serial_connected: _gimbal_connected && _data.at(_data_index._index_connect_serial) === true
-    readonly property bool _wifi_connected: _gimbal_connected && _data.at(_data_index._index_connect_wifi) === true
+    readonly property bool _serial_connected: Gimbal.link === "serial"
+    readonly property bool _wifi_connected: Gimbal.link === "wifi"
     readonly property bool _selected_connected: _wifi_selected ? _wifi_connected : _serial_connected
     property string _selected_port: ""
 
-    function _flagIndex() { return _wifi_selected ? _data_index._index_connect_wifi : _data_index._index_connect_serial }
-    function _setFlag(value) {
-        _data.setLocal(_flagIndex(), value)
-        messagesManager.setValue_buffer(value, _flagIndex())
-    }
     function _fields() {
         return [ipField.text !== "" ? ipField.text : ipField._placeholderText,
                 portField.text !== "" ? portField.text : portField._placeholderText]
     }
-    function _end(resetFlag) {
+    function _end() {
         connectTimeout.stop()
-        if (resetFlag)
-            _setFlag(false)
         connecting = false
         mainWindow._connect_busy = false
     }
@@ -86,7 +80,7 @@ Item {
     Timer {
         id: connectTimeout
         interval: root._connect_timeout
-        onTriggered: { root._state = "none"; root._end(true) }
+        onTriggered: { root._state = "none"; root._end() }
     }
 
     Connections {
@@ -106,23 +100,19 @@ Item {
                 return
             if (connected) {
                 connectTimeout.stop()
-                root._setFlag(true)
                 mainWindow.startUpdateTimer()
                 _data._connect_port = root._wifi_selected ? "wifi" : root._selected_port
                 root._state = "none"
-                root._end(false)
+                root._end()
                 messagesManager.send_unique_device_id_request()
             } else if (root._state === "wifi_disconnect_for_serial_connect") {
-                _data.setLocal(_data_index._index_connect_wifi, false)
-                messagesManager.setValue_buffer(false, _data_index._index_connect_wifi)
                 root._enter("serial_connect")
             } else {
                 root._state = "none"
-                root._end(true)
+                root._end()
             }
         }
         function onInit_load_status_done() {
-            _data.refresh(messagesManager.getBuffer())
             _data.update_system_control_reg()
             // A stored remote-control record is put back by inputHelper after
             // each connection's parameter load, whichever page is shown.
@@ -176,7 +166,7 @@ Item {
                         _portname: modelData
                         exclusiveGroup: portGroup
                         enabled: !root.connecting
-                        checked: messagesManager.isSystemConnected === true && modelData === _data._connect_port
+                        checked: root._serial_connected && modelData === _data._connect_port
                         onCheckedChanged: if (checked) root._selected_port = modelData
                     }
                 }

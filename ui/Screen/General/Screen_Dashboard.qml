@@ -25,6 +25,8 @@ Item {
         if (m === 1 || m === 2 || m === 3)
             _highlight_mode = m
     }
+    // No gimbal, no mode: nothing stays lit from the last one.
+    on_ConnectedChanged: if (!_connected) _highlight_mode = 0
     on_Motors_onChanged: _data.update_system_control_reg()
 
     // Runs each time the dashboard reaches full scale.

@@ -1,4 +1,5 @@
 import QtQuick 2.15
+import Ostra 1.0
 import "../../Components"
 import "../../Helper/ModelCatalogue.js" as Catalogue
 
@@ -28,8 +29,7 @@ Item {
     function get_model(code) {
         if (Catalogue.isPlover(code))
             _data._is_found_device = false
-        return Catalogue.getModel(code, _data.at(_data_index._index_infor_serialnumber),
-                                  _data.at(_data_index._index_infor_base_mode))
+        return Catalogue.getModel(code, Gimbal.param("SERIAL_NUMBER").value, Gimbal.baseMode)
     }
 
     function set_view_index(position) {
@@ -100,15 +100,11 @@ Item {
                 return
             mainWindow.startUpdateTimer()
             // Named after the link the gimbal's bytes came in on.
-            root._connection_type = serialConnection.get_connected_portname() === "NA"
+            root._connection_type = Gimbal.link === "wifi"
             if (root._connection_type) {
                 _data._connect_port = "wifi"
-                _data.setLocal(_data_index._index_connect_wifi, true)
-                messagesManager.setValue_buffer(true, _data_index._index_connect_wifi)
             } else {
                 _data._connect_port = serialConnection.get_connected_portname()
-                _data.setLocal(_data_index._index_connect_serial, true)
-                messagesManager.setValue_buffer(true, _data_index._index_connect_serial)
                 messagesManager.getComportConnect(_data._connect_port)
             }
             foundDelay.start()
@@ -119,7 +115,7 @@ Item {
         interval: 1000
         onTriggered: {
             _data._is_found_device = true
-            root.set_view_index(root.get_model(_data.at(_data_index._index_infor_system_model)))
+            root.set_view_index(root.get_model(Gimbal.modelCode))
         }
     }
 

@@ -1,18 +1,22 @@
 import QtQuick 2.15
+import Ostra 1.0
 import "../../Components"
+import "../../Helper/Readout.js" as Readout
 
 // Deviation of each axis as a value and on one sweep chart that advances one
-// pixel with every buffer refresh while the gimbal is connected.
+// pixel every 50 ms while the gimbal is connected.
 Item {
     id: root
     objectName: "monitorCharts"
     readonly property real _u: layoutInfor._height_unit_lv1
-    readonly property bool _connected: !!messagesManager && messagesManager.isSystemConnected === true
+    readonly property bool _connected: Gimbal.connected
     readonly property var _axes: [
-        { t: "DELTA TILT", slot: 3, line: 1, color: "lime", name: "Tilt" },
-        { t: "DELTA ROLL", slot: 6, line: 3, color: "yellow", name: "Roll" },
-        { t: "DELTA PAN", slot: 9, line: 5, color: "cyan", name: "Pan" }
+        { t: "DELTA TILT", key: "tiltDelta", line: 1, color: "lime", name: "Tilt" },
+        { t: "DELTA ROLL", key: "rollDelta", line: 3, color: "yellow", name: "Roll" },
+        { t: "DELTA PAN", key: "panDelta", line: 5, color: "cyan", name: "Pan" }
     ]
+    // The deviation of one axis; undefined while the gimbal has not told it.
+    function delta(key) { return Gimbal.imu.known ? Gimbal.imu[key] : undefined }
     readonly property alias chart: chart
 
     // The zero lines appear half a second after the page opens.
@@ -23,10 +27,10 @@ Item {
         model: root._axes
         Item {
             objectName: "delta" + modelData.name
-            readonly property var _raw: _data.at(modelData.slot)
-            readonly property real _v: isNaN(Number(_raw)) ? 0 : Number(_raw)
-            readonly property bool atLimit: Math.abs(_v) >= 1
-            readonly property string text: _v.toFixed(3)
+            readonly property var _raw: root.delta(modelData.key)
+            readonly property bool known: _raw !== undefined
+            readonly property bool atLimit: known && Math.abs(_raw) >= 1
+            readonly property string text: Readout.fixed(_raw, 3)
             x: 0
             y: root._u * (modelData.line - 0.75)
             width: root.width * 0.19
@@ -62,13 +66,16 @@ Item {
         height: root.height
         running: root._armed
         series: root._axes.map(function (a) {
-            return { value: function () { return _data.at(a.slot) }, zero: root._u * a.line, gain: 40, color: a.color }
+            return { value: function () { return root.delta(a.key) }, zero: root._u * a.line, gain: 40, color: a.color }
         })
         Rectangle { anchors.fill: parent; color: "transparent"; border.color: layoutInfor._status_color; opacity: 0.5 }
     }
-    Connections {
-        target: _data
-        function onRefreshed() { if (root._connected) chart.tick() }
+    Timer {
+        objectName: "monitorClock"
+        interval: 50
+        repeat: true
+        running: root._connected && chart.running
+        onTriggered: chart.tick()
     }
 
     Image {

@@ -1,4 +1,5 @@
 import QtQuick 2.15
+import Ostra 1.0
 import "../../Components"
 
 // Encoder readings and the controller's diagnostic values, read only.
@@ -18,8 +19,8 @@ Item {
             id: encoderRow
             spacing: encoders.width * 0.03
             Repeater {
-                model: [{ t: "TILT", i: 4 }, { t: "ROLL", i: 7 }, { t: "PAN", i: 10 }]
-                V_Display_Vertical {
+                model: [{ t: "TILT", key: "tilt" }, { t: "ROLL", key: "roll" }, { t: "PAN", key: "pan" }]
+                V_Readout {
                     objectName: "encoder" + modelData.t
                     // Three to the column, so the row never runs into the diagnostic values.
                     width: (encoders.width - 2 * encoderRow.spacing) / 3
@@ -28,9 +29,7 @@ Item {
                     _value_em: 4.8
                     _box_fraction: 0.95
                     _header: modelData.t
-                    _index: modelData.i
-                    _valueInt: _data.at(modelData.i)
-                    _allowInput: false
+                    value: Gimbal.encoders.known ? Gimbal.encoders[modelData.key] : undefined
                 }
             }
         }
@@ -42,19 +41,17 @@ Item {
         spacing: root._u * 0.1
         Text { text: "DIAGNOSTIC"; color: layoutInfor._text_cyan; font.pixelSize: Math.max(7, root._u * 0.45); font.bold: true }
         Repeater {
-            model: [{ t: "DEBUG 1", i: 11 }, { t: "DEBUG 2", i: 12 }, { t: "DEBUG 3", i: 13 },
-                    { t: "DEBUG 4", i: 14 }, { t: "DEBUG 8", i: 18 }]
-            V_Display_Horizontal {
+            // Debug values 1 to 4 and 8 (entries 0 to 3 and 7).
+            model: [{ t: "DEBUG 1", i: 0 }, { t: "DEBUG 2", i: 1 }, { t: "DEBUG 3", i: 2 },
+                    { t: "DEBUG 4", i: 3 }, { t: "DEBUG 8", i: 7 }]
+            V_Readout {
                 objectName: "diagnostic" + (index + 1)
                 width: parent.width
                 height: root._u * 0.95
+                vertical: false
                 _header: modelData.t
-                _index: modelData.i
-                _valueInt: _data.at(modelData.i)
-                _digits_after_point: 2
-                _limit_min: -65535
-                _limit_max: 65535
-                _allowInput: false
+                value: Gimbal.debug.values[modelData.i]
+                decimals: 2
                 _text_size: 0.5
             }
         }

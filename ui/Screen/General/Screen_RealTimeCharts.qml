@@ -1,10 +1,13 @@
 import QtQuick 2.15
 import QtQuick.Controls 2.15
+import Ostra 1.0
 import "../../Components"
 
 // The charts window's content: the raw-IMU update frequency and one sweep
 // chart per axis with its largest, current and smallest deviation. The charts
-// draw while `drawing` is on (the window is shown), all from one clock.
+// draw while `drawing` is on (the window is shown), all from one clock. The
+// chosen rate holds only while the window is shown: the gimbal goes back to
+// its normal raw-IMU rate when it closes.
 Item {
     id: root
     objectName: "realTimeCharts"
@@ -12,14 +15,23 @@ Item {
     property int update_freq: 10
     readonly property int tickInterval: Math.round(1000 / update_freq)
     readonly property real _rowH: height / 4
-    readonly property var _axes: [{ t: "DELTA TILT", slot: 3, name: "Tilt", color: "lime" },
-                                  { t: "DELTA ROLL", slot: 6, name: "Roll", color: "yellow" },
-                                  { t: "DELTA PAN", slot: 9, name: "Pan", color: "cyan" }]
+    readonly property var _axes: [{ t: "DELTA TILT", key: "tiltDelta", name: "Tilt", color: "lime" },
+                                  { t: "DELTA ROLL", key: "rollDelta", name: "Roll", color: "yellow" },
+                                  { t: "DELTA PAN", key: "panDelta", name: "Pan", color: "cyan" }]
+    // The deviation of one axis; NaN while the gimbal has not told it.
+    function delta(key) { return Gimbal.imu.known ? Gimbal.imu[key] : NaN }
 
     function setFrequency(f) {
         var v = Math.max(1, Math.min(50, Math.round(Number(f))))
         update_freq = v
-        messagesManager.requestRAWIMUStream(Math.round(1000 / v))
+        if (drawing)
+            messagesManager.requestRAWIMUStream(Math.round(1000 / v))
+    }
+    onDrawingChanged: {
+        if (drawing)
+            messagesManager.requestRAWIMUStream(tickInterval)
+        else
+            messagesManager.requestNormalRAWIMUStream()
     }
 
     // Advances every chart.
@@ -79,7 +91,7 @@ Item {
                 width: root.width * 0.14
                 anchors.verticalCenter: parent.verticalCenter
                 _title: modelData.t
-                _value: isNaN(Number(_data.at(modelData.slot))) ? 0 : Number(_data.at(modelData.slot))
+                _value: isNaN(root.delta(modelData.key)) ? 0 : root.delta(modelData.key)
                 _font_size: Math.max(8, root._rowH * 0.12)
             }
             V_RealtimeChart {
@@ -89,7 +101,7 @@ Item {
                 width: root.width * 0.8
                 height: row.height
                 running: root.drawing
-                series: [{ value: function () { return _data.at(modelData.slot) }, zero: Math.round(row.height / 2),
+                series: [{ value: function () { return root.delta(modelData.key) }, zero: Math.round(row.height / 2),
                            gain: (row.height - 50) / 2, color: modelData.color }]
                 Rectangle { anchors.fill: parent; color: "transparent"; border.color: layoutInfor._status_color; opacity: 0.5 }
             }

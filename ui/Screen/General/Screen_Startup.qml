@@ -1,4 +1,5 @@
 import QtQuick 2.15
+import Ostra 1.0
 
 // Search splash: every serial port and the Wi-Fi network at once, for at most 30 s.
 Item {
@@ -66,15 +67,11 @@ Item {
                 _data._is_found_device = true
                 searchTimeout.stop()
                 // Named after the link the gimbal's bytes came in on.
-                if (serialConnection.get_connected_portname() !== "NA") {
+                if (Gimbal.link === "serial") {
                     _data._connect_port = serialConnection.get_connected_portname()
-                    _data.setLocal(_data_index._index_connect_serial, true)
-                    messagesManager.setValue_buffer(true, _data_index._index_connect_serial)
                     messagesManager.getComportConnect(_data._connect_port)
                 } else {
                     _data._connect_port = "wifi"
-                    _data.setLocal(_data_index._index_connect_wifi, true)
-                    messagesManager.setValue_buffer(true, _data_index._index_connect_wifi)
                 }
                 foundDelay.start()
             }
