@@ -151,8 +151,6 @@ V_Dialog_Base {
     }
 
     function _afterFlash() {
-        _data.setLocal(_data_index._index_connect_serial, true)
-        messagesManager.setValue_buffer(true, _data_index._index_connect_serial)
         serialConnection.change_parity_4_normal()
         mainDashboard.setting_checked()
         messagesManager.resetParamLength()

@@ -1,4 +1,5 @@
 import QtQuick 2.15
+import Ostra 1.0
 import "SmoothMove.js" as Move
 
 // Moves the gimbal to a tilt/pan target in one-degree steps, one every 10 ms,
@@ -10,8 +11,9 @@ Item {
     readonly property bool running: stepTimer.running
 
     function go_to(tilt, pan) {
-        _points = Move.points(_data.at(_data_index._index_monitor_tilt_angle),
-                              _data.at(_data_index._index_monitor_pan_angle), tilt, pan)
+        // Unknown attitude: the move starts at the target.
+        var a = Gimbal.attitude
+        _points = Move.points(a.known ? a.tilt : undefined, a.known ? a.pan : undefined, tilt, pan)
         _next = 0
         _send()
         stepTimer.restart()
@@ -30,7 +32,7 @@ Item {
         var p = _points[_next]
         var last = _next === _points.length - 1
         // The roll set-point follows the gimbal's own roll on the way, 0 at the end.
-        var roll = last ? 0 : Move.known(_data.at(_data_index._index_monitor_roll_angle), 0)
+        var roll = last || !Gimbal.attitude.known ? 0 : Gimbal.attitude.roll
         messagesManager.send_control_command(Move.setpoint(p.tilt), Move.setpoint(p.pan), Move.setpoint(roll))
         _next += 1
         if (_next >= _points.length)

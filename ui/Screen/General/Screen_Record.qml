@@ -1,4 +1,5 @@
 import QtQuick 2.15
+import Ostra 1.0
 import QtQuick.Controls 2.15
 import "../../Components"
 import "../../Helper/RecordText.js" as RT
@@ -54,9 +55,10 @@ Item {
         if (!_connected)
             return
         ticks += 1
-        var s = { index: ticks, time: RT.timeText(ticks), tilt: Number(_data.at(_data_index._index_monitor_tilt_angle)),
-                  roll: Number(_data.at(_data_index._index_monitor_roll_angle)),
-                  pan: Number(_data.at(_data_index._index_monitor_pan_angle)) }
+        var a = Gimbal.attitude
+        if (!a.known)
+            return
+        var s = { index: ticks, time: RT.timeText(ticks), tilt: a.tilt, roll: a.roll, pan: a.pan }
         samples.push(s)
         total = samples.length
         sampleModel.append({ line: RT.sampleLine(s) })

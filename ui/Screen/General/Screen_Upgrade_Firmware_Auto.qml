@@ -13,13 +13,17 @@ Item {
 
     property var _names: []
     property var _rows: []
-    readonly property int _model: Number(_data.at(_data_index._index_infor_system_model))
-    readonly property var _gimbal: States.gimbalVersion(_data.at(134), _data.at(135), _data.at(136))
-    readonly property string _gimbal_text: States.gimbalVersionText(_data.at(134), _data.at(135), _data.at(136))
+    readonly property int _model: Gimbal.modelCode
+    readonly property var _vx: Gimbal.param("VERSION_X")
+    readonly property var _vy: Gimbal.param("VERSION_Y")
+    readonly property var _vz: Gimbal.param("VERSION_Z")
+    readonly property var _gimbal: States.gimbalVersion(_vx.rawValue, _vy.rawValue, _vz.rawValue)
+    readonly property string _gimbal_text: States.gimbalVersionText(_vx.rawValue, _vy.rawValue, _vz.rawValue)
 
     function reload() {
-        firmwareList.getSerialBaseMode(Number(_data.at(_data_index._index_infor_base_mode)))
-        firmwareList.getSerialNumber(Number(_data.at(_data_index._index_infor_serialnumber)))
+        var serial = Gimbal.param("SERIAL_NUMBER")
+        firmwareList.getSerialBaseMode(Gimbal.baseMode)
+        firmwareList.getSerialNumber(serial.known ? Math.trunc(serial.rawValue) : 0)
         firmwareList.load_firmware_local(_model)
         firmwareList.load_releaseNotes_local(_model)
     }

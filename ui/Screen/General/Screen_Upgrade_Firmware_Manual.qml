@@ -246,8 +246,6 @@ Item {
         onTriggered: {
             if (root._state === "reset_done") {
                 root._state = "serial_reconnect"
-                _data.setLocal(_data_index._index_connect_serial, true)
-                messagesManager.setValue_buffer(true, _data_index._index_connect_serial)
                 messagesManager.requestAllParams_mav2()
                 if (!root._zip_flow)
                     mainDashboard.setting_checked()
