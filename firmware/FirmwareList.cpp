@@ -135,8 +135,22 @@ void FirmwareList::downloadTheLastFourFirmwareVersion(int gimbalID, bool _intern
 
 void FirmwareList::onReleasesReply(BoundedDownload *answer, bool ok)
 {
-    if (!ok)
+    if (!ok) {
+        const int status = answer->httpStatus();
+        if (status == 404)
+            emit sig_catalogueFailed(QStringLiteral("No firmware is published for this gimbal: the release list of "
+                                                    "%1 was not found (HTTP 404).")
+                                         .arg(m_repository));
+        else if (status > 0)
+            emit sig_catalogueFailed(QStringLiteral("The firmware server refused the release list of %1 (HTTP %2).")
+                                         .arg(m_repository)
+                                         .arg(status));
+        else
+            emit sig_catalogueFailed(QStringLiteral("The firmware server cannot be reached (%1). Check the internet "
+                                                    "connection, then try again.")
+                                         .arg(answer->errorString()));
         return;
+    }
     const QJsonArray array = QJsonDocument::fromJson(answer->body()).array();
     // A new query replaces the list; downloads of an older chain are ignored from now on.
     ++m_generation;

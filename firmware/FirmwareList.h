@@ -55,6 +55,10 @@ signals:
     void sig_downloadNext();
     // A release's image could not be stored (refused, cut, over its bound).
     void sig_ErrorDownloadFirmware();
+    // The release list could not be had, in words for the user: the model's
+    // repository is not there (HTTP 404), the server refused otherwise, or it
+    // could not be reached at all.
+    void sig_catalogueFailed(QString reason);
 
 private:
     void onReleasesReply(BoundedDownload *answer, bool ok);

@@ -9,6 +9,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSettings>
+#include <QTcpServer>
 #include <QtTest>
 
 namespace {
@@ -331,6 +332,49 @@ private slots:
             QCOMPARE(start.count(), 0);
             QCOMPARE(done.count(), 0);
         }
+    }
+
+    // Each way the release list can fail is said at once, in its own words.
+    void catalogueFailuresAreToldApart_data()
+    {
+        QTest::addColumn<int>("status"); // 0: nothing listens on the address
+        QTest::addColumn<QString>("says");
+        QTest::newRow("repository not there") << 404 << "not found (HTTP 404)";
+        QTest::newRow("server error") << 503 << "refused the release list of WrenF-Firmware (HTTP 503)";
+        QTest::newRow("unreachable") << 0 << "cannot be reached";
+    }
+    void catalogueFailuresAreToldApart()
+    {
+        QFETCH(int, status);
+        QFETCH(QString, says);
+        if (status == 0) {
+            QTcpServer closed;
+            QVERIFY(closed.listen(QHostAddress::LocalHost));
+            const quint16 port = closed.serverPort();
+            closed.close();
+            QSettings().setValue(ServiceConfig::group() + "/ReleasesApiBase",
+                                 QString("http://127.0.0.1:%1/repos/").arg(port));
+        } else {
+            LocalHttpServer::Response r;
+            r.status = status;
+            r.body = "{\"message\": \"Not Found\"}";
+            server->route("/repos/Korvel/WrenF-Firmware/releases", r);
+        }
+        FirmwareList list;
+        QSignalSpy failed(&list, &FirmwareList::sig_catalogueFailed);
+        QSignalSpy done(&list, &FirmwareList::sig_downloadDone);
+        list.downloadTheLastFourFirmwareVersion(0x0A, true);
+        QTRY_COMPARE_WITH_TIMEOUT(failed.count(), 1, 10000);
+        const QString reason = failed.at(0).at(0).toString();
+        QVERIFY2(reason.contains(says), qPrintable(reason));
+        if (status != 0)
+            QVERIFY2(!reason.contains("cannot be reached"), qPrintable(reason));
+        else
+            QVERIFY2(!reason.contains("HTTP"), qPrintable(reason));
+        QTRY_VERIFY_WITH_TIMEOUT(TestEnv::repliesSettled(&list), TestEnv::kSettleMs);
+        QCOMPARE(failed.count(), 1);
+        QCOMPARE(done.count(), 0);
+        QSettings().setValue(ServiceConfig::group() + "/ReleasesApiBase", server->baseUrl() + "/repos/");
     }
 
     void offlineAndLocalEdges()

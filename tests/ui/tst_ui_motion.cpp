@@ -61,6 +61,17 @@ int setpointsReceived()
     return run.sim->log().lines().filter(QStringLiteral("command=205 ")).size();
 }
 
+// The tilt of every angle set-point received from line `from` on (the
+// gimbal reads it from the command's confirmation byte, a signed degree).
+QList<int> setpointTiltsSince(int from)
+{
+    QList<int> tilts;
+    const QStringList lines = run.sim->log().lines().filter(QStringLiteral("command=205 "));
+    for (int i = from; i < lines.size(); ++i)
+        tilts << int(qint8(lines.at(i).section(QStringLiteral("confirmation="), 1).section(' ', 0, 0).toInt()));
+    return tilts;
+}
+
 } // namespace
 
 // Types text into the focused item (QTest has no keyClicks for windows).
@@ -233,8 +244,22 @@ private slots:
         const int before = setpointsReceived();
         QVERIFY(ui->click("recordPlayButton"));
         QVERIFY(page()->property("playing").toBool());
-        QVERIFY2(UiDriver::waitFor([&] { return !page()->property("playing").toBool(); }, 10000),
+        // The list follows the sample being played.
+        QQuickItem *list = ui->item("sampleList");
+        QVERIFY(list);
+        bool followed = false;
+        QVERIFY2(UiDriver::waitFor(
+                     [&] {
+                         const int at = list->property("currentIndex").toInt();
+                         if (page()->property("playing").toBool() && at > 0
+                             && at == page()->property("position").toInt())
+                             followed = true;
+                         return !page()->property("playing").toBool();
+                     },
+                     10000),
                  "playback never ended");
+        QVERIFY2(followed, "the sample list did not follow the playback");
+        QCOMPARE(list->property("currentIndex").toInt(), 49);
         // One set-point per sample but the last, every 20 ms.
         QVERIFY(UiDriver::waitFor([&] { return setpointsReceived() - before >= 49; }, 3000));
         QCOMPARE(setpointsReceived() - before, 49);
@@ -322,6 +347,57 @@ private slots:
         QVERIFY(ui->click("menuSettings"));
         QVERIFY2(UiDriver::waitFor([&] { return radioType() == 2; }, 5000),
                  "RADIO_TYPE not restored after the time-lapse");
+    }
+
+    // The drawing shows the gimbal's travel (tilt -90 to +45 on this one) and
+    // keeps points and runs inside it; STOP clears the read-out.
+    void timelapseStaysWithinTheTravelLimits()
+    {
+        const int maxTilt = int(run.sim->gimbal()->parameters().value(ParameterSet::indexOf("TRAVEL_MAX_PIT")));
+        QCOMPARE(maxTilt, 45);
+        QVERIFY(ui->click("menuMotion"));
+        QVERIFY(pageShown("REPLAY"));
+        QVERIFY(ui->click("toTimelapse"));
+        QVERIFY(pageShown("TIMELAPSE"));
+        QVERIFY(UiDriver::waitFor([&] { return ui->read("timelapsePath", "stops").toList().size() >= 2; }, 3000));
+        QVERIFY(UiDriver::waitFor([&] { return !ui->eval("_speed_control.running").toBool(); }, 5000));
+        QVERIFY(ui->isShown("tiltLimitMax"));
+        QVERIFY(!ui->isShown("tiltLimitMin")); // -90: the drawing's own edge
+        const double h = ui->read("timelapsePath", "h").toDouble();
+        QCOMPARE(ui->read("tiltLimitMax", "limitY").toDouble(), (90.0 - maxTilt) * h / 180.0);
+
+        // The first (limit) point dragged to the very top stops at the limit.
+        QQuickItem *point = ui->item("tiltPoint_0");
+        QVERIFY(point);
+        const QPoint from = centreOf(point);
+        const int before = setpointsReceived();
+        QTest::mousePress(ui->window(), Qt::LeftButton, Qt::NoModifier, from);
+        for (int dy = 10; dy <= int(h); dy += 10)
+            QTest::mouseMove(ui->window(), from - QPoint(0, dy));
+        QTest::mouseRelease(ui->window(), Qt::LeftButton, Qt::NoModifier, from - QPoint(0, int(h)));
+        QVERIFY2(ui->read("timelapseReadout", "text").toString().startsWith(QString("__ TILT: 0x%1 ").arg(maxTilt)),
+                 qPrintable(ui->read("timelapseReadout", "text").toString()));
+        for (const QVariant &stop : ui->read("timelapsePath", "stops").toList())
+            QVERIFY(stop.toMap().value("tilt").toDouble() >= (90.0 - maxTilt) * h / 180.0 - 0.01);
+        QVERIFY(UiDriver::waitFor([&] { return setpointsReceived() > before; }, 3000));
+
+        // A run sends nothing beyond the limit; STOP leaves no stale read-out.
+        const int runFrom = setpointsReceived();
+        QVERIFY(ui->click("tlPreview"));
+        QVERIFY(UiDriver::waitFor([&] { return setpointsReceived() - runFrom >= 5; }, 5000));
+        QVERIFY(ui->click("tlStop"));
+        QVERIFY(UiDriver::waitFor([&] { return !page()->property("running").toBool(); }, 3000));
+        QCOMPARE(ui->read("timelapseReadout", "text").toString(), QStringLiteral("__ TILT: 0x---   __ PAN: ---"));
+        const QList<int> tilts = setpointTiltsSince(before);
+        QVERIFY(!tilts.isEmpty());
+        for (int t : tilts)
+            QVERIFY2(t <= maxTilt, qPrintable(QString::number(t)));
+        QVERIFY(tilts.contains(maxTilt));
+        QVERIFY(UiDriver::waitFor([&] { return !ui->eval("_speed_control.running").toBool(); }, 5000));
+        QVERIFY2(run.sim->gimbal()->motion().angle(MotionModel::Tilt) <= maxTilt + 0.5,
+                 qPrintable(QString::number(run.sim->gimbal()->motion().angle(MotionModel::Tilt))));
+        QVERIFY(ui->click("menuSettings"));
+        QVERIFY2(UiDriver::waitFor([&] { return radioType() == 2; }, 5000), "RADIO_TYPE not restored");
     }
 
     // Last: a logout's SIGTERM while on the time-lapse page closes the window

@@ -7,6 +7,7 @@
 // after the flash, a firmware package with its change log and profile, the
 // local release list with its refresh and its flash dialog, and a camera
 // module image.
+#include "firmware/UpgradeController.h"
 #include "firmware/updateCamera.h"
 #include "firmware/updatefw.h"
 #include "links/v_serialport.h"
@@ -27,6 +28,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QQmlApplicationEngine>
+#include <QQmlContext>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSettings>
@@ -165,11 +167,6 @@ class UiUpgrade : public QObject
                            .toString()));
         QQuickItem *m = manual();
         m->setProperty("_reset_ms", 300);
-        m->setProperty("_release_note_ms", 300);
-        m->setProperty("_heartbeat_wait_ms", 8000);
-        m->setProperty("_stall_watch_ms", 15000);
-        m->setProperty("_erase_watch_ms", 3000);
-        m->setProperty("_info_watch_ms", 6000);
     }
 
     // Selects a file the way the file dialog hands it over.
@@ -437,7 +434,7 @@ private slots:
         QMetaObject::Connection c = connect(run.flasher, &updatefw::finishUpgrading, this,
                                             [] { run.sim->setSilent(true); });
         QVERIFY(press("manualUpgrade"));
-        QVERIFY2(UiDriver::waitFor([&] { return manual()->property("_state").toString() == "no_heartbeat"; }, 60000),
+        QVERIFY2(UiDriver::waitFor([&] { return manual()->property("_state").toString() == "failed"; }, 60000),
                  qPrintable(manualStatus()));
         disconnect(c);
         QVERIFY(manualStatus().contains("did not answer"));
@@ -549,6 +546,17 @@ private slots:
         QVERIFY2(ui->read("autoModelLine", "text").toString().startsWith("Model: WREN U "),
                  qPrintable(ui->read("autoModelLine", "text").toString()));
 
+        // A model whose repository is not there is said at once, with a retry.
+        LocalHttpServer::Response missing;
+        missing.status = 404;
+        missing.body = "{\"message\": \"Not Found\"}";
+        run.http->route("/repos/Korvel/WrenU-Firmware/releases", missing);
+        QVERIFY(press("autoRefresh"));
+        QVERIFY(pressDialog("usr_dialog_firmware_pull", "pullButton_OK"));
+        QVERIFY2(UiDriver::waitFor([&] { return ui->read("pullText", "text").toString().contains("HTTP 404"); }, 10000),
+                 qPrintable(ui->read("pullText", "text").toString()));
+        QVERIFY(ui->item("pullButton_RETRY")->isEnabled());
+
         // REFRESH pulls the newest releases from the (local) releases API.
         const QString tag = QString("v%1.%2.%3_Beta").arg(m.firmwareX + 1).arg(0).arg(1);
         run.http->routeBody(
@@ -564,8 +572,7 @@ private slots:
                 .toJson(),
             "application/json");
         run.http->routeBody("/files/pulled.hex", QByteArray(":00000001FF\n"));
-        QVERIFY(press("autoRefresh"));
-        QVERIFY(pressDialog("usr_dialog_firmware_pull", "pullButton_OK"));
+        QVERIFY(press("pullButton_RETRY"));
         QVERIFY2(UiDriver::waitFor(
                      [&] { return ui->read("pullText", "text").toString() == "Download firmware is done !"; }, 20000),
                  qPrintable(ui->read("pullText", "text").toString()));
@@ -576,12 +583,14 @@ private slots:
 
         // The flash dialog on the newer local release.
         run.sim->serial()->bootloader().fillFlash(char(0x33));
-        ui->eval(
-            "usr_dialog_firmware_flash._init_ms = 100; usr_dialog_firmware_flash._doing_ms = 300;"
-            "usr_dialog_firmware_flash._heartbeat_wait_ms = 8000; usr_dialog_firmware_flash._sync_watch_ms = 3000");
         QVERIFY(press("autoAction_1"));
         QVERIFY(UiDriver::waitFor([&] { return ui->eval("usr_dialog_firmware_flash.isOpen").toBool(); }, 2000));
         QCOMPARE(ui->eval("usr_dialog_firmware_flash._title").toString(), QStringLiteral("FIRMWARE."));
+        // The dialog names the release it writes and shows its notes.
+        const QString flashText = ui->read("flashNoteText", "text").toString();
+        QVERIFY2(flashText.startsWith(QString("Upgrade to firmware v%1.%2.0").arg(m.firmwareX).arg(m.firmwareY + 2)),
+                 qPrintable(flashText));
+        QVERIFY2(flashText.contains("Notes of " + newer), qPrintable(flashText));
         QVERIFY(pressDialog("usr_dialog_firmware_flash", "flashButton_UPGRADE"));
         QVERIFY2(UiDriver::waitFor([&] { return ui->read("flashStatus", "text").toString() == "Flash successfully!"; },
                                    60000),
@@ -618,6 +627,22 @@ private slots:
         QVERIFY(gone("usr_dialog_confirm_upgrade"));
         QVERIFY(menuUsable());
     }
+
+    // A read that cannot finish while the port is the flasher's never hides
+    // the status bar of the upgrade page; elsewhere the notice shows.
+    void loadingNoticeLeavesTheStatusBarOnTheUpgradePage()
+    {
+        STEP(recover());
+        STEP(openUpgradeEntry());
+        ui->eval("messagesManager.requestAllParams_mav2()");
+        QVERIFY(UiDriver::waitFor([&] { return ui->eval("messagesManager.loadingParamsProcessing").toBool(); }, 5000));
+        QVERIFY(ui->isShown("statusBar"));
+        QVERIFY(!ui->isShown("paramProgressBar"));
+        QVERIFY(press("menuSettings"));
+        QVERIFY(UiDriver::waitFor([&] { return ui->isShown("paramProgressBar") || run.session->paramsReadyToSet(); },
+                                  10000));
+        QVERIFY(UiDriver::waitFor([&] { return run.session->paramsReadyToSet(); }, 30000));
+    }
 };
 
 int main(int argc, char *argv[])
@@ -640,6 +665,11 @@ int main(int argc, char *argv[])
         app.serial()->setLineSequenceStep(1);
         if (auto *flasher = app.find<updatefw>())
             flasher->setSyncInterval(150);
+        if (auto *flow = qobject_cast<UpgradeController *>(
+                app.engine()->rootContext()->contextProperty(QStringLiteral("upgradeFlow")).value<QObject *>())) {
+            flow->setSyncTimeoutMs(3000);
+            flow->setHeartbeatWaitMs(8000);
+        }
         http = std::make_unique<LocalHttpServer>();
         if (!http->listen(run.httpPort)) {
             std::fprintf(stderr, "FAIL: local HTTP server on port %u\n", run.httpPort);

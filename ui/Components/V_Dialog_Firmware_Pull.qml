@@ -36,11 +36,12 @@ V_Dialog_Base {
         firmwareList.downloadTheLastFourFirmwareVersion(_model, true)
     }
 
-    function _fail() {
+    function _fail(reason) {
         timeout.stop()
         _busy = false
-        _text = "Firmware Gimbal has not been supported to download !"
-        _labels = ["CANCEL"]
+        _text = reason !== undefined && reason !== "" ? reason
+              : "The firmware server did not answer within " + Math.round(_timeout_ms / 1000) + " s. Check the internet connection, then try again."
+        _labels = ["CANCEL", "RETRY"]
         _buttons_enabled = true
     }
 
@@ -61,7 +62,8 @@ V_Dialog_Base {
             root._buttons_enabled = true
             mainDashboard.updateParams()
         }
-        function onSig_ErrorDownloadFirmware() { if (root._busy) root._fail() }
+        function onSig_ErrorDownloadFirmware() { if (root._busy) root._fail("A release's firmware image could not be stored.") }
+        function onSig_catalogueFailed(reason) { if (root._busy) root._fail(reason) }
     }
 
     V_DialogText {
@@ -84,7 +86,7 @@ V_Dialog_Base {
         labels: root._labels
         buttonsEnabled: root._buttons_enabled
         onChosen: function (label) {
-            if (label === "OK")
+            if (label === "OK" || label === "RETRY")
                 root._start()
             else if (label === "ACCEPT") {
                 root.accepted()

@@ -55,7 +55,7 @@ V_Dialog_Base {
             _text = "Waiting for the gimbal's parameters ..."
             _busy = true
             _buttons_enabled = false
-            _labels = ["CANCEL", "OK"]
+            _labels = ["OK"]
             readyWatch.interval = _ready_wait_ms
             readyWatch.restart()
             _loadWhenReady()
@@ -71,11 +71,12 @@ V_Dialog_Base {
             break
         case "loaded":
             _text = "Load profile success ... !"
-            _labels = ["CANCEL", "OK"]
+            // Done either way: one button that leaves for the settings page.
+            _labels = ["OK"]
             messagesManager.requestAllParams_mav2()
             break
         case "load_failed":
-            _labels = ["CANCEL", "OK"]
+            _labels = ["OK"]
             break
         }
     }

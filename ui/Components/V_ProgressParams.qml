@@ -9,6 +9,9 @@ Rectangle {
     property bool done: false
     property bool following: true
     property bool dismissed: false
+    // Put away while a page owns the port (the upgrade page): no read can
+    // finish there, and the status bar below must stay readable.
+    property bool suspended: false
     readonly property bool _connected: !!messagesManager && messagesManager.isSystemConnected === true
     readonly property int _received: !!messagesManager ? messagesManager.paramsReceived : 0
     readonly property int _expected: !!messagesManager ? messagesManager.paramsExpected : 0
@@ -17,7 +20,7 @@ Rectangle {
     signal retry()
 
     color: "black"
-    visible: _connected && (failed || !done)
+    visible: _connected && !suspended && (failed || !done)
 
     function restart() {
         done = false

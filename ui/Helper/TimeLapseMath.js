@@ -18,6 +18,27 @@ function yFromPan(pan, h) { return (180 - pan) * h / 360 }
 function xFromTime(t, duration, w) { return duration > 0 ? w / duration * t : 0 }
 function timeFromX(x, duration, w) { return w > 0 ? x * duration / w : 0 }
 
+// The gimbal's travel range of an axis in degrees, from its two limit
+// parameters (either order; unknown values leave the drawing's full range),
+// never beyond the drawing's own range of +/-full.
+function travel(minParam, maxParam, full) {
+    if (!minParam || !maxParam || !minParam.known || !maxParam.known)
+        return { min: -full, max: full }
+    var a = Number(minParam.value), b = Number(maxParam.value)
+    var lo = Math.max(-full, Math.min(a, b)), hi = Math.min(full, Math.max(a, b))
+    return lo < hi ? { min: lo, max: hi } : { min: -full, max: full }
+}
+function clamp(v, lo, hi) { return Math.min(hi, Math.max(lo, v)) }
+// The vertical span (top y, bottom y) a point of an axis may take for its travel range.
+function tiltSpan(range, h) { return { top: yFromTilt(range.max, h), bottom: yFromTilt(range.min, h) } }
+function panSpan(range, h) { return { top: yFromPan(range.max, h), bottom: yFromPan(range.min, h) } }
+
+// The read-out under the drawing: the pair being shown, or dashes when none is.
+function readoutText(tilt, pan) {
+    var known = function (v) { return v !== null && v !== undefined && !isNaN(Number(v)) }
+    return "__ TILT: 0x" + (known(tilt) ? tilt : "---") + "   __ PAN: " + (known(pan) ? pan : "---")
+}
+
 // The curve through the points (a monotone cubic, sampled once per pixel and
 // kept inside the area) is MonotoneCurve in C++, shared by the drawing area.
 

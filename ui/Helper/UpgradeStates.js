@@ -34,18 +34,17 @@ function eraseStartText(zip) { return zip ? " Erasing memory ..." : "Erasing mem
 function refusedText(reason) { return "Cannot upgrade: " + (reason ? reason : "the file was refused") }
 function failedText(reason) { return "Upgrade failed: " + (reason ? reason : "the flash did not finish") }
 
-// The 10 s (after a failed sync) and 20 s (after the bootloader answered)
-// watches start the flash again while the erase has not finished.
-function watchRestarts(kind, eraseText, running) {
-    if (!running || eraseText === finishErasing)
-        return false
-    if (kind === "info")
-        return eraseText !== ""
-    return true
+// Erase line of the manual screen by the upgrade flow's state.
+function eraseText(flowState, zip) {
+    switch (flowState) {
+    case "entering":
+    case "syncing":
+    case "erasing": return eraseStartText(zip)
+    case "writing":
+    case "verifying": return finishErasing
+    default: return ""
+    }
 }
-
-// The 60 s watch gives up when the flash has not got past 10 %.
-function upgradeWatchGivesUp(progress, running) { return running && progress <= 10 }
 
 // Module (camera) errors.
 function cameraSuccessTitle() { return "CAMERA UPGRADED" }
@@ -140,23 +139,24 @@ function releaseRows(names, notes, paths, gimbalParts, gimbalStability) {
 
 // ---- the flash dialog ----
 
-var retryLimit = 3
-
-// After a failed synchronisation: try again below the limit, else give up.
-function afterSyncFailure(retries) { return retries < retryLimit ? "flash_repeat" : "flash_false" }
-
-function flashStatus(state) {
-    switch (state) {
-    case "flash_init": return "Flash Init ..."
-    case "flash_start": return "Flash Start ..."
-    case "flash_erase": return "Errase firmware ..."
-    case "flash_erase_done": return "Flashing firmware ..."
-    case "flash_verify": return "Verifying firmware ..."
-    case "done":
-    case "reset": return "Restarting gimbal..."
-    case "reset_doing": return "Waiting ..."
-    case "reset_success": return "Flash successfully!"
-    case "reset_failed": return "Firmware written, but the gimbal did not answer after the restart."
+// Status line of the flash dialog by the upgrade flow's state.
+function flashStatus(flowState) {
+    switch (flowState) {
+    case "searching": return "Looking for the gimbal ..."
+    case "entering": return "Flash Init ..."
+    case "syncing": return "Flash Start ..."
+    case "erasing": return "Erase firmware ..."
+    case "writing": return "Flashing firmware ..."
+    case "verifying": return "Verifying firmware ..."
+    case "restarting": return "Restarting gimbal..."
+    case "done": return "Flash successfully!"
     default: return ""
     }
+}
+
+// The flash dialog's text: which release it writes, and its notes.
+function flashDialogText(action, version, note) {
+    var head = (action === "DOWNGRADE" ? "Downgrade" : "Upgrade") + " to firmware " + (version ? "v" + version : "(version unknown)")
+    var body = note && String(note).trim() !== "" ? String(note).trim() : "This release has no release notes."
+    return head + "\n\n" + body + "\n\nPress " + action + " to write it. Press CANCEL to exit."
 }

@@ -11,9 +11,8 @@ Item {
     readonly property bool running: stepTimer.running
 
     function go_to(tilt, pan) {
-        // Unknown attitude: the move starts at the target.
-        var a = Gimbal.attitude
-        _points = Move.points(a.known ? a.tilt : undefined, a.known ? a.pan : undefined, tilt, pan)
+        _points = Move.points(Gimbal.attitude.known ? Gimbal.attitude.tilt : undefined,
+                              Gimbal.attitude.known ? Gimbal.attitude.pan : undefined, tilt, pan)
         _next = 0
         _send()
         stepTimer.restart()

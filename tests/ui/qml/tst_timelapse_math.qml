@@ -141,4 +141,36 @@ TestCase {
         ]
     }
     function test_duration_text(row) { compare(TL.durationText(row.ms), row.text) }
+
+    function test_travel_data() {
+        var p = function (v) { return { known: true, value: v } }
+        var unknown = { known: false, value: 0 }
+        return [
+            { tag: "the gimbal's own range", lo: p(-90), hi: p(45), full: 90, min: -90, max: 45 },
+            { tag: "either order", lo: p(45), hi: p(-30), full: 90, min: -30, max: 45 },
+            { tag: "beyond the drawing", lo: p(-200), hi: p(200), full: 180, min: -180, max: 180 },
+            { tag: "unknown", lo: unknown, hi: p(45), full: 90, min: -90, max: 90 },
+            { tag: "no range at all", lo: p(10), hi: p(10), full: 90, min: -90, max: 90 }
+        ]
+    }
+    function test_travel(row) {
+        var r = TL.travel(row.lo, row.hi, row.full)
+        compare(r.min, row.min)
+        compare(r.max, row.max)
+    }
+
+    function test_travel_span_keeps_points_inside() {
+        var h = 400
+        var span = TL.tiltSpan({ min: -90, max: 45 }, h)
+        compare(span.top, 100)
+        compare(span.bottom, 400)
+        compare(TL.tiltFromY(TL.clamp(0, span.top, span.bottom), h), 45)
+        var pan = TL.panSpan({ min: -135, max: 135 }, h)
+        compare(TL.panFromY(TL.clamp(h, pan.top, pan.bottom), h), -135)
+    }
+
+    function test_readout() {
+        compare(TL.readoutText(12.5, -30), "__ TILT: 0x12.5   __ PAN: -30")
+        compare(TL.readoutText(null, null), "__ TILT: 0x---   __ PAN: ---")
+    }
 }

@@ -119,37 +119,34 @@ TestCase {
         compare(States.cameraErrorText(9), "ERROR UPGRADE CAMERA \r\n Please reopen application and try again upgrade !")
     }
 
-    function test_watches_data() {
-        return [
-            { tag: "10 s, erase not started", kind: "init", erase: "Erasing memory...", run: true, again: true },
-            { tag: "10 s, erase finished", kind: "init", erase: "Finish erasing memory", run: true, again: false },
-            { tag: "10 s, not running", kind: "init", erase: "Erasing memory...", run: false, again: false },
-            { tag: "20 s, erase not started", kind: "info", erase: "Erasing memory...", run: true, again: true },
-            { tag: "20 s, erase text cleared", kind: "info", erase: "", run: true, again: false },
-            { tag: "20 s, erase finished", kind: "info", erase: "Finish erasing memory", run: true, again: false }
-        ]
+    function test_erase_line_data() {
+        return [{ tag: "lines", s: "entering", zip: false, text: "Erasing memory..." },
+                { tag: "sync, package", s: "syncing", zip: true, text: " Erasing memory ..." },
+                { tag: "erasing", s: "erasing", zip: false, text: "Erasing memory..." },
+                { tag: "writing", s: "writing", zip: false, text: "Finish erasing memory" },
+                { tag: "verifying", s: "verifying", zip: false, text: "Finish erasing memory" },
+                { tag: "restarting", s: "restarting", zip: false, text: "" },
+                { tag: "failed", s: "failed", zip: false, text: "" }]
     }
-    function test_watches(row) { compare(States.watchRestarts(row.kind, row.erase, row.run), row.again) }
-
-    function test_upgrade_watch() {
-        verify(States.upgradeWatchGivesUp(0, true))
-        verify(States.upgradeWatchGivesUp(10, true))
-        verify(!States.upgradeWatchGivesUp(11, true))
-        verify(!States.upgradeWatchGivesUp(0, false))
-    }
-
-    function test_flash_retries_data() {
-        return [{ tag: "first", n: 1, s: "flash_repeat" }, { tag: "second", n: 2, s: "flash_repeat" },
-                { tag: "third", n: 3, s: "flash_false" }, { tag: "beyond", n: 4, s: "flash_false" }]
-    }
-    function test_flash_retries(row) { compare(States.afterSyncFailure(row.n), row.s) }
+    function test_erase_line(row) { compare(States.eraseText(row.s, row.zip), row.text) }
 
     function test_flash_status_data() {
-        return [{ tag: "init", s: "flash_init", text: "Flash Init ..." }, { tag: "start", s: "flash_start", text: "Flash Start ..." },
-                { tag: "erase", s: "flash_erase", text: "Errase firmware ..." },
-                { tag: "erase done", s: "flash_erase_done", text: "Flashing firmware ..." },
-                { tag: "done", s: "done", text: "Restarting gimbal..." }, { tag: "waiting", s: "reset_doing", text: "Waiting ..." },
-                { tag: "success", s: "reset_success", text: "Flash successfully!" }]
+        return [{ tag: "lines", s: "entering", text: "Flash Init ..." }, { tag: "sync", s: "syncing", text: "Flash Start ..." },
+                { tag: "erase", s: "erasing", text: "Erase firmware ..." },
+                { tag: "writing", s: "writing", text: "Flashing firmware ..." },
+                { tag: "restarting", s: "restarting", text: "Restarting gimbal..." },
+                { tag: "success", s: "done", text: "Flash successfully!" },
+                { tag: "failed: the flow's own reason", s: "failed", text: "" }]
     }
     function test_flash_status(row) { compare(States.flashStatus(row.s), row.text) }
+
+    function test_flash_dialog_names_the_release() {
+        var t = States.flashDialogText("UPGRADE", "7.3.0", "Faster follow mode.\r\nFixed drift.")
+        verify(t.indexOf("Upgrade to firmware v7.3.0") === 0, t)
+        verify(t.indexOf("Fixed drift.") > 0, t)
+        verify(t.indexOf("Press UPGRADE") > 0, t)
+        var d = States.flashDialogText("DOWNGRADE", "7.1.0", "")
+        verify(d.indexOf("Downgrade to firmware v7.1.0") === 0, d)
+        verify(d.indexOf("no release notes") > 0, d)
+    }
 }

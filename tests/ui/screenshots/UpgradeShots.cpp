@@ -5,13 +5,16 @@
 #include "ShotRig.h"
 
 #include "firmware/updatefw.h"
+#include "settings/ServiceConfig.h"
 #include "sim/GimbalSimulator.h"
 #include "support/HexFixtures.h"
 #include "support/TestEnv.h"
 
 #include <QDir>
 #include <QFile>
+#include <QSettings>
 #include <QStandardPaths>
+#include <QTcpServer>
 #include <QUrl>
 
 namespace {
@@ -68,8 +71,58 @@ void upgradeShots(ShotRig &rig)
     rig.atEverySize("6-upgrade-auto-list",
                     [&] { return rig.shownInFull("screenUpgradeAuto") && ui.item("autoRow_2") != nullptr; });
 
+    // The flash dialog names the release it writes and shows its notes.
+    {
+        QFile note(repo + releases.at(1) + "/ReleaseNote.txt");
+        if (note.open(QIODevice::WriteOnly))
+            note.write("- Smoother pan follow\r\n- Faster start-up\r\n- Fixes the drift after a restart");
+    }
+    ui.eval("mainDashboard.pageLoader.item.backToEntry(); mainDashboard.pageLoader.item.openAuto()");
+    rig.expect(UiDriver::waitFor([&] { return rig.shownInFull("screenUpgradeAuto") && ui.item("autoRow_2"); }, 5000),
+               "the release list again");
+    ui.eval("var a = mainDashboard.pageLoader.item.subLoader.item; a.act(a._rows[0])");
+    rig.atEverySize("dialog-firmware-flash", [&] { return rig.shownInFull("usr_dialog_firmware_flash"); });
+    ui.eval("usr_dialog_firmware_flash.close()");
+    rig.expect(UiDriver::waitFor([&] { return !ui.eval("usr_dialog_firmware_flash.visible").toBool(); }, 3000),
+               "the flash dialog to close");
+
+    // A catalogue refresh that cannot reach the server says so at once.
+    {
+        QTcpServer closed;
+        closed.listen(QHostAddress::LocalHost);
+        const quint16 port = closed.serverPort();
+        closed.close();
+        QSettings().setValue(ServiceConfig::group() + "/ReleasesApiBase",
+                             QString("http://127.0.0.1:%1/repos/").arg(port));
+    }
+    ui.eval("usr_dialog_firmware_pull._show_pull(Gimbal.modelCode); usr_dialog_firmware_pull._start()");
+    rig.atEverySize("dialog-firmware-pull-unreachable", [&] {
+        return rig.shownInFull("usr_dialog_firmware_pull")
+            && ui.read("pullText", "text").toString().contains("cannot be reached");
+    });
+    ui.eval("usr_dialog_firmware_pull.close()");
+    rig.expect(UiDriver::waitFor([&] { return !ui.eval("usr_dialog_firmware_pull.visible").toBool(); }, 3000),
+               "the refresh dialog to close");
+
+    // After a package: its profile question, one clear choice each way.
+    ui.eval("usr_dialog_firmware_zipinfo._show_zip('- Faster follow mode', 'wren.xml', '/nowhere/wren.xml');"
+            "usr_dialog_firmware_zipinfo._go('profile')");
+    rig.atEverySize("dialog-package-profile", [&] { return rig.shownInFull("usr_dialog_firmware_zipinfo"); });
+    ui.eval("usr_dialog_firmware_zipinfo.close()");
+    rig.expect(UiDriver::waitFor([&] { return !ui.eval("usr_dialog_firmware_zipinfo.visible").toBool(); }, 3000),
+               "the package dialog to close");
+
     ui.eval("mainDashboard.pageLoader.item.backToEntry(); mainDashboard.pageLoader.item.openManual()");
     rig.expect(UiDriver::waitFor([&] { return rig.shownInFull("screenUpgradeManual"); }, 5000), "the manual upgrade");
+    // A corrupt file is refused when chosen.
+    const QString bad = HexFixtures::writeFile(
+        "shots-corrupt.hex", ":020000040800F2\n:10000000000102030405060708090A0B0C0D0E0F00\n:00000001FF\n");
+    ui.eval(QStringLiteral("mainDashboard.pageLoader.item.subLoader.item.fileAccepted('%1', '')")
+                .arg(QUrl::fromLocalFile(bad).toString()));
+    rig.atEverySize("upgrade-manual-refused", [&] {
+        return rig.shownInFull("screenUpgradeManual")
+            && ui.read("manualStatus", "text").toString().startsWith("Cannot upgrade");
+    });
     ui.eval(QStringLiteral("mainDashboard.pageLoader.item.subLoader.item.fileAccepted('%1', '')")
                 .arg(QUrl::fromLocalFile(hex).toString()));
     ui.eval("usr_dialog_confirm_upgrade.close()");

@@ -15,6 +15,10 @@ Item {
     property bool running: false
     property real timeX: 0
     property int markerIndex: -1
+    // The gimbal's travel range per axis, in degrees; drawn as lines with the
+    // part beyond them shaded.
+    property var tiltRange: ({ min: -90, max: 90 })
+    property var panRange: ({ min: -180, max: 180 })
     readonly property real margin: TL.pathOffset
     readonly property real w: Math.max(1, width)
     readonly property real h: Math.max(1, height - 2 * margin)
@@ -39,6 +43,39 @@ Item {
         anchors.fill: parent
         margin: root.margin
         stops: root.stops
+    }
+
+    // Travel limits: the tilt's shade and lines in gray, the pan's lines in green.
+    Repeater {
+        model: [{ n: "tiltLimitMax", y: TL.yFromTilt(root.tiltRange.max, root.h), c: "#c0c0c0", t: "TILT MAX " + root.tiltRange.max, top: true },
+                { n: "tiltLimitMin", y: TL.yFromTilt(root.tiltRange.min, root.h), c: "#c0c0c0", t: "TILT MIN " + root.tiltRange.min, top: false },
+                { n: "panLimitMax", y: TL.yFromPan(root.panRange.max, root.h), c: "#00c000", t: "PAN MAX " + root.panRange.max, top: true },
+                { n: "panLimitMin", y: TL.yFromPan(root.panRange.min, root.h), c: "#00c000", t: "PAN MIN " + root.panRange.min, top: false }]
+        Item {
+            objectName: modelData.n
+            readonly property real limitY: modelData.y
+            // Only a limit inside the drawing is one the gimbal has.
+            visible: modelData.y > 0.5 && modelData.y < root.h - 0.5
+            y: root.margin + modelData.y
+            width: root.w
+            Rectangle {
+                // The side the gimbal cannot reach.
+                visible: modelData.n.indexOf("tilt") === 0
+                width: parent.width
+                y: modelData.top ? -(root.margin + modelData.y) : 0
+                height: modelData.top ? root.margin + modelData.y : root.height - root.margin - modelData.y
+                color: Qt.rgba(1, 1, 1, 0.07)
+            }
+            Rectangle { width: parent.width; height: 1; color: modelData.c; opacity: 0.8 }
+            Text {
+                anchors.right: parent.right
+                anchors.rightMargin: 4
+                y: modelData.top ? 2 : -height - 2
+                text: modelData.t
+                color: modelData.c
+                font.pixelSize: Math.max(7, root.margin * 0.55)
+            }
+        }
     }
 
     Rectangle {

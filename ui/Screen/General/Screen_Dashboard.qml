@@ -321,6 +321,7 @@ Item {
         objectName: "paramProgressBar"
         anchors.fill: statusBar
         following: root.visible
+        suspended: root._current_page === layoutInfor._page_upgrade
         onRetry: root.updateParams()
     }
 }

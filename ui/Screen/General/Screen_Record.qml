@@ -1,6 +1,6 @@
 import QtQuick 2.15
-import Ostra 1.0
 import QtQuick.Controls 2.15
+import Ostra 1.0
 import "../../Components"
 import "../../Helper/RecordText.js" as RT
 
@@ -26,6 +26,7 @@ Item {
         total = list.length
         position = 0
         sampleModel.clear()
+        sampleView.currentIndex = -1
         for (var i = 0; i < list.length; ++i)
             sampleModel.append({ line: RT.sampleLine(list[i]) })
     }
@@ -52,12 +53,11 @@ Item {
         clock.start()
     }
     function sample() {
-        if (!_connected)
+        // No attitude yet (or any more): nothing to record.
+        if (!_connected || !Gimbal.attitude.known)
             return
         ticks += 1
         var a = Gimbal.attitude
-        if (!a.known)
-            return
         var s = { index: ticks, time: RT.timeText(ticks), tilt: a.tilt, roll: a.roll, pan: a.pan }
         samples.push(s)
         total = samples.length
@@ -88,6 +88,7 @@ Item {
             return
         resetClocks()
         position = 0
+        _follow(0)
         _data.motor_ctrl(true)
         playing = true
         player.start()
@@ -104,6 +105,12 @@ Item {
         if (_connected)
             messagesManager.send_control_command(Math.round(s.tilt), Math.round(s.pan), Math.round(s.roll))
         position += 1
+        _follow(position)
+    }
+    // The list shows the sample being played.
+    function _follow(i) {
+        sampleView.currentIndex = i
+        sampleView.positionViewAtIndex(i, ListView.Contain)
     }
     function firstPosition() {
         if (!_connected)
@@ -257,7 +264,12 @@ Item {
             anchors.margins: 4
             clip: true
             model: sampleModel
+            currentIndex: -1
+            highlightFollowsCurrentItem: true
+            highlightMoveDuration: 0
+            highlight: Rectangle { color: Qt.rgba(0, 1, 1, 0.25); visible: root.playing || root.position > 0 }
             delegate: Text {
+                width: sampleView.width
                 text: line
                 color: layoutInfor._text_white
                 font.pixelSize: Math.max(6, listFrame.height * 0.05)

@@ -1,5 +1,6 @@
 import QtQuick 2.15
 import QtQuick.Controls 2.15
+import Ostra 1.0
 import "../../Components"
 import "../../Components/TimeLapse"
 import "../../Helper/TimeLapseMath.js" as TL
@@ -15,9 +16,27 @@ Item {
     property real time: 0
     property var tiltAngles: []
     property var panAngles: []
-    property real readTilt: 0
-    property real readPan: 0
+    // The pair the read-out shows; null when nothing is being shown (after STOP).
+    property var readTilt: null
+    property var readPan: null
     readonly property bool busy: _speed_control.running
+    // Where the gimbal can go: points and runs stay inside its travel limits.
+    readonly property var tiltRange: TL.travel(Gimbal.param("TRAVEL_MIN_PIT"), Gimbal.param("TRAVEL_MAX_PIT"), 90)
+    readonly property var panRange: TL.travel(Gimbal.param("TRAVEL_MIN_YAW"), Gimbal.param("TRAVEL_MAX_YAW"), 180)
+    onTiltRangeChanged: _clampStops()
+    onPanRangeChanged: _clampStops()
+
+    function _clampPoint(s) {
+        var t = TL.tiltSpan(tiltRange, path.h), p = TL.panSpan(panRange, path.h)
+        return { x: s.x, tilt: TL.clamp(s.tilt, t.top, t.bottom), pan: TL.clamp(s.pan, p.top, p.bottom), limit: s.limit }
+    }
+    function _clampStops() {
+        if (path.stops.length === 0)
+            return
+        var stops = path.stops.map(_clampPoint)
+        if (JSON.stringify(stops) !== JSON.stringify(path.stops))
+            _setStops(stops)
+    }
 
     function _stopsFromStore() {
         var kept = _data._timelapse_stops
@@ -30,7 +49,7 @@ Item {
             out.push({ x: 0, tilt: h / 2, pan: h / 2, limit: true })
             out.push({ x: w, tilt: h / 2, pan: h / 2, limit: true })
         }
-        return out
+        return out.map(_clampPoint)
     }
     function _keep() {
         var w = path.w, h = path.h
@@ -79,7 +98,8 @@ Item {
             return
         var stops = path.stops.slice()
         var s = Object.assign({}, stops[stop])
-        var yy = Math.min(path.h, Math.max(0, y))
+        var span = curve === 1 ? TL.tiltSpan(tiltRange, path.h) : TL.panSpan(panRange, path.h)
+        var yy = TL.clamp(y, span.top, span.bottom)
         if (curve === 1) s.tilt = yy; else s.pan = yy
         if (!s.limit) {
             var lo = stops[stop - 1].x + 1, hi = stops[stop + 1].x - 1
@@ -112,8 +132,9 @@ Item {
         if (!(duration > TL.stepMs))
             return
         _data.motor_ctrl(true)
-        tiltAngles = path.tiltSamples.map(function (y) { return TL.tiltFromY(y, path.h) })
-        panAngles = path.panSamples.map(function (y) { return TL.panFromY(y, path.h) })
+        var tr = tiltRange, pr = panRange
+        tiltAngles = path.tiltSamples.map(function (y) { return TL.clamp(TL.tiltFromY(y, path.h), tr.min, tr.max) })
+        panAngles = path.panSamples.map(function (y) { return TL.clamp(TL.panFromY(y, path.h), pr.min, pr.max) })
         time = 0
         running = true
         _data._timelapse_running = true
@@ -154,6 +175,9 @@ Item {
     }
     function stopRun() {
         _end()
+        // The run's last pair is no longer where the gimbal is going.
+        readTilt = null
+        readPan = null
         goHome()
     }
 
@@ -197,6 +221,8 @@ Item {
             width: parent.width * 0.9
             height: parent.height * 0.9
             running: root.running
+            tiltRange: root.tiltRange
+            panRange: root.panRange
             onWidthChanged: layoutDelay.restart()
             onHeightChanged: layoutDelay.restart()
             onAddRequested: function (x) { root.addAt(x) }
@@ -221,7 +247,7 @@ Item {
         Text {
             objectName: "timelapseReadout"
             anchors.verticalCenter: parent.verticalCenter
-            text: "__ TILT: 0x" + root.readTilt + "   __ PAN: " + root.readPan
+            text: TL.readoutText(root.readTilt, root.readPan)
             color: layoutInfor._text_white
             font.pixelSize: Math.max(6, parent.height * 0.6)
         }

@@ -17,13 +17,15 @@ Item {
     readonly property var _vx: Gimbal.param("VERSION_X")
     readonly property var _vy: Gimbal.param("VERSION_Y")
     readonly property var _vz: Gimbal.param("VERSION_Z")
-    readonly property var _gimbal: States.gimbalVersion(_vx.rawValue, _vy.rawValue, _vz.rawValue)
-    readonly property string _gimbal_text: States.gimbalVersionText(_vx.rawValue, _vy.rawValue, _vz.rawValue)
+    readonly property var _serial: Gimbal.param("SERIAL_NUMBER")
+    readonly property bool _version_known: _vx.known && _vy.known && _vz.known
+    readonly property var _gimbal: _version_known ? States.gimbalVersion(_vx.value, _vy.value, _vz.value)
+                                                  : { parts: [0, 0, 0], stability: 0 }
+    readonly property string _gimbal_text: _version_known ? States.gimbalVersionText(_vx.value, _vy.value, _vz.value) : "---"
 
     function reload() {
-        var serial = Gimbal.param("SERIAL_NUMBER")
         firmwareList.getSerialBaseMode(Gimbal.baseMode)
-        firmwareList.getSerialNumber(serial.known ? Math.trunc(serial.rawValue) : 0)
+        firmwareList.getSerialNumber(_serial.known ? Math.trunc(_serial.value) : 0)
         firmwareList.load_firmware_local(_model)
         firmwareList.load_releaseNotes_local(_model)
     }

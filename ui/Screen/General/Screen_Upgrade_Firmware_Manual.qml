@@ -10,54 +10,40 @@ Item {
     objectName: "screenUpgradeManual"
     signal back()
 
-    property string _state: ""
-    property bool _zip_flow: false
-    property string _select: ""
+    // The flash itself is upgradeFlow's; the page shows it and adds the
+    // camera module and the package's change log.
+    readonly property string _state: _cam_state !== "" ? _cam_state : upgradeFlow.stateName
+    property string _cam_state: ""
+    property string _cam_text: ""
+    readonly property bool _zip_flow: upgradeFlow.fileKind === "zip"
     property bool _file_ok: false
     property bool _cam_ok: false
     property bool _cam_present: false
     property bool _cam_running: false
-    property bool _running: false
-    property string _status_text: ""
-    property string _erase_text: ""
-    property int _progress: 0
-    property int _verify_progress: 0
-    property bool _verifying: false
+    readonly property bool _running: upgradeFlow.busy
+    readonly property string _status_text: _cam_state !== "" ? _cam_text
+                                            : (upgradeFlow.stateName === "idle" ? States.manualStatus(_serial_open ? "select_file" : "no_serial_connect", false)
+                                                                                : upgradeFlow.message)
+    readonly property string _erase_text: States.eraseText(upgradeFlow.stateName, _zip_flow)
+    readonly property int _progress: _cam_state !== "" || _module_mode ? _cam_progress : upgradeFlow.progress
+    property int _cam_progress: 0
+    readonly property int _verify_progress: upgradeFlow.verifyProgress
+    readonly property bool _verifying: upgradeFlow.stateName === "verifying"
+    property bool _serial_open: true
     property string _path: ""
-    property string _release_note: ""
-    property string _profile_name: ""
-    property string _profile_path: ""
     // The hidden MAIN/MODULE switch: MODULE sends a HEX image to an attached module.
     property bool _module_switch_visible: false
     property bool _module_mode: false
 
-    // Watches and timers; tests shorten them.
-    property int _erase_watch_ms: 10000
-    property int _info_watch_ms: 20000
-    property int _upgrade_watch_ms: 60000
-    property int _stall_watch_ms: 60000
+    // Time from the gimbal's return to the settings page or the change log; tests shorten it.
     property int _reset_ms: 5000
-    property int _release_note_ms: 9000
-    property int _heartbeat_wait_ms: 20000
 
     readonly property bool _has_verify: updateFirmware && updateFirmware.verifyAfterWrite !== undefined
     readonly property alias fileDialog: fileDialog
 
-    function _setState(s) {
-        _state = s
-        var t = States.manualStatus(s, _zip_flow)
-        if (t !== "")
-            _status_text = t
-    }
-
-    function _setFlags(on) {
-        _running = on
-        _data._is_upgrading = on
-        mainWindow.isWritingFirmware = on
-    }
-
-    function _stopWatches() {
-        eraseWatch.stop(); infoWatch.stop(); upgradeWatch.stop(); stallWatch.stop()
+    // The dashboard is locked while a flash runs.
+    on_RunningChanged: {
+        mainWindow.isWritingFirmware = _running
     }
 
     function _showUnplug() {
@@ -65,118 +51,49 @@ Item {
                                          layoutInfor._dialog_confirm_height, layoutInfor._dialog_confirm_width)
     }
 
-    // Any end of a flash that did not succeed: stop the flasher, unlock the
-    // screens, and say what happened.
-    function _abandon(text, state) {
-        updateFirmware.request_stop_flash(false)
-        _stopWatches()
-        heartbeatWatch.stop()
-        resetTimer.stop()
-        _setFlags(false)
-        _verifying = false
-        _erase_text = ""
-        _state = state
-        _status_text = text
-    }
-
     function fileAccepted(url, folder) {
         var u = url.toString()
         _path = decodeURIComponent(u.replace(/^file:\/\//, ""))
+        _cam_state = ""
+        _file_ok = false
+        _cam_ok = false
         if (_module_mode) {
             intelhexConverter.openFile(u)
             _file_ok = true
-            _setState("file_selected")
             return
         }
-        _file_ok = false
-        _cam_ok = false
-        _state = "selecting"
-        if (updateFirmware.browse_file(u)) {
-            // A package can still be refused while it is unpacked.
-            if (_state !== "refused") {
+        if (upgradeFlow.choose(u)) {
+            if (upgradeFlow.canStart) {
                 _file_ok = true
                 if (folder !== undefined && folder !== "")
                     layoutInfor._firmware_folder = folder.toString()
-                _setState("file_selected")
                 _showUnplug()
             }
         } else if (updateCamera.check_browse_file(u)) {
             _cam_ok = true
-            _setState("file_selected")
-            _status_text = "Press CAM UPGRADE button to continue"
-        } else if (_state !== "refused") {
-            _state = "refused"
-            _status_text = States.refusedText("only .hex, .zip and .bin files can be used")
+            _cam_state = "file_selected"
+            _cam_text = "Press CAM UPGRADE button to continue"
+        } else {
+            _cam_state = "refused"
+            _cam_text = States.refusedText("only .hex, .zip and .bin files can be used")
         }
     }
 
     function upgrade() {
-        messagesManager.requestSendHeartbeat(false)
         if (_module_mode) {
+            messagesManager.requestSendHeartbeat(false)
             messagesManager.sendModuleUpdateRequest()
             return
         }
-        if (!_file_ok || _running)
-            return
-        if (_select === "browse_zip")
-            _start(true)
-        else if (_select === "browse_hex")
-            _start(false)
-    }
-
-    function _start(zip) {
-        _zip_flow = zip
-        _note_due = false
-        _note_shown = false
-        _setFlags(true)
-        _verifying = false
-        _verify_progress = 0
-        _setState("upgrading")
-        _erase_text = States.eraseStartText(zip)
-        _progress = 0
-        if (zip)
-            updateFirmware.nextZipButton()
-        else
-            updateFirmware.nextbutton()
-    }
-
-    function _finished() {
-        _stopWatches()
-        _verifying = false
-        _setState("done")
-        releaseNoteTimer.interval = _release_note_ms
-        releaseNoteTimer.restart()
-        if (_data._is_reset_gimbal_upgrade) {
-            _enterReset(true)
-        } else {
-            // No restart by the reset lines: one custom heartbeat, on the normal port settings.
-            serialConnection.change_parity_4_normal()
-            messagesManager.sendHeartBeat_custom(0)
-            _enterReset(false)
-        }
-    }
-
-    function _enterReset(pulse) {
-        _setState("reset")
-        messagesManager.resetParamLength()
-        messagesManager.flag_upgradeFirmwareOn()
-        if (pulse) {
-            serialConnection.reset_after_upgrade()
-            serialConnection.set_portname(messagesManager.returnComportName())
-            serialConnection.openSerialPort(true)
-            serialConnection.change_parity_4_normal()
-        }
-        // Ask for the heartbeat and wait for it: only then is the gimbal back.
-        messagesManager.requestHeartbeatStream()
-        heartbeatWatch.timeout = _heartbeat_wait_ms
-        heartbeatWatch.start()
+        if (_file_ok && upgradeFlow.canStart)
+            upgradeFlow.start()
     }
 
     function camUpgrade() {
-        _progress = 0
+        _cam_progress = 0
         _cam_running = true
-        _state = "binary_upgrading"
-        _status_text = "Upgrading camera module..."
+        _cam_state = "binary_upgrading"
+        _cam_text = "Upgrading camera module..."
         serialConnection.reset_after_upgrade()
         serialConnection.set_portname(messagesManager.returnComportName())
         serialConnection.openSerialPort(true)
@@ -191,18 +108,18 @@ Item {
     }
 
     Component.onCompleted: {
-        _setState(serialConnection.get_serial_status() ? "select_file" : "no_serial_connect")
+        _serial_open = serialConnection.get_serial_status()
         updateCamera.getState_heartbeat()
         if (layoutInfor._is_auto_update) {
             layoutInfor._is_auto_update = false
             _path = layoutInfor._firmware_path
-            updateFirmware.browse_hex(layoutInfor._firmware_path)
-            _select = "browse_hex"
-            _file_ok = true
-            _setState("file_selected")
-            _showUnplug()
+            if (upgradeFlow.choose(layoutInfor._firmware_path) && upgradeFlow.canStart) {
+                _file_ok = true
+                _showUnplug()
+            }
         }
     }
+    Component.onDestruction: upgradeFlow.cancel()
 
     FileDialog {
         id: fileDialog
@@ -214,131 +131,27 @@ Item {
         onAccepted: root.fileAccepted(fileUrl, folder)
     }
 
+    // Once the gimbal is back: a HEX image ends on the settings page, a
+    // package with its change log and its profile question.
     Timer {
-        id: eraseWatch
-        interval: root._erase_watch_ms
-        onTriggered: if (States.watchRestarts("init", root._erase_text, root._running)) updateFirmware.nextbutton()
-    }
-    Timer {
-        id: infoWatch
-        interval: root._info_watch_ms
-        onTriggered: if (States.watchRestarts("info", root._erase_text, root._running)) updateFirmware.nextbutton()
-    }
-    Timer {
-        id: upgradeWatch
-        interval: root._upgrade_watch_ms
-        onTriggered: {
-            if (States.upgradeWatchGivesUp(root._progress, root._running)) {
-                root._abandon(States.manualStatus("stalled"), "stalled")
-                root._showUnplug()
-            }
-        }
-    }
-    // Nothing moved for a whole period while writing or verifying.
-    Timer {
-        id: stallWatch
-        interval: root._stall_watch_ms
-        onTriggered: if (root._running) root._abandon(States.manualStatus("stalled"), "stalled")
-    }
-    Timer {
-        id: resetTimer
+        id: afterFlash
         interval: root._reset_ms
         onTriggered: {
-            if (root._state === "reset_done") {
-                root._state = "serial_reconnect"
-                messagesManager.requestAllParams_mav2()
-                if (!root._zip_flow)
-                    mainDashboard.setting_checked()
-                else
-                    root._openZipInfo()
-            }
+            if (root._zip_flow)
+                usr_dialog_firmware_zipinfo._show_zip(upgradeFlow.releaseNote, upgradeFlow.profileName, upgradeFlow.profilePath)
+            else
+                mainDashboard.setting_checked()
         }
     }
-    // The package's change log is due 9 s after the flash; it opens once the
-    // gimbal is back and its parameters are being read again.
-    property bool _note_due: false
-    property bool _note_shown: false
-    function _openZipInfo() {
-        if (!_zip_flow || !_note_due || _note_shown || _state !== "serial_reconnect")
-            return
-        _note_shown = true
-        usr_dialog_firmware_zipinfo._show_zip(_release_note, _profile_name, _profile_path)
-    }
-    Timer {
-        id: releaseNoteTimer
-        onTriggered: { root._note_due = true; root._openZipInfo() }
-    }
-    V_HeartbeatWatch {
-        id: heartbeatWatch
-        onArrived: {
-            if (root._state !== "reset")
-                return
-            // The bars keep what was written and verified: success never shows 0 %.
-            root._setState("reset_done")
-            root._setFlags(false)
-            mainWindow.startUpdateTimer()
-            resetTimer.interval = root._reset_ms
-            resetTimer.restart()
-        }
-        onMissed: {
-            if (root._state === "reset")
-                root._abandon(States.manualStatus("no_heartbeat"), "no_heartbeat")
-        }
-    }
-
     Connections {
-        target: updateFirmware
-        ignoreUnknownSignals: true
-        function onSelectFirmware(name) { root._select = name }
-        function onSig_ReleaseNoteZip(text) { root._release_note = text }
-        function onSig_ProfileXml(name, path) { root._profile_name = name; root._profile_path = path }
-        function onErase_memory_changed() { if (root._running) { root._erase_text = States.finishErasing; stallWatch.restart() } }
-        function onProgressBarChanged() {
-            if (!root._running)
-                return
-            root._progress = updateFirmware.progressBar
-            stallWatch.restart()
-        }
-        function onProgressBarSuccess() {
-            if (!root._running)
-                return
-            root._progress = 100
-            root._erase_text = ""
-        }
-        function onError_sending_init() { if (root._running) eraseWatch.start() }
-        function onError_info_command() {
-            if (!root._running)
-                return
-            root._setState("flashing")
-            infoWatch.start()
-            stallWatch.restart()
-        }
-        function onUpgrading() {
-            if (!root._running)
-                return
-            upgradeWatch.restart()
-            stallWatch.restart()
-        }
-        function onVerifying() {
-            if (!root._running)
-                return
-            root._verifying = true
-            root._verify_progress = 0
-            root._setState("verifying")
-            stallWatch.restart()
-        }
-        function onVerifyProgressChanged() {
-            if (!root._running)
-                return
-            root._verify_progress = updateFirmware.verifyProgress
-            stallWatch.restart()
-        }
-        function onFinishUpgrading() { if (root._running) root._finished() }
-        function onSig_flashFailed(reason) { if (root._running) root._abandon(States.failedText(reason), "failed") }
-        function onSig_firmwareRefused(reason) {
-            // Refused before anything was erased: the page takes another file.
-            root._abandon(States.refusedText(reason), "refused")
-            root._file_ok = false
+        target: upgradeFlow
+        function onFinished(ok) {
+            if (ok) {
+                mainWindow.startUpdateTimer()
+                afterFlash.restart()
+            } else if (upgradeFlow.stateName === "failed" && upgradeFlow.message.indexOf("SBUS") >= 0) {
+                root._showUnplug()
+            }
         }
     }
 
@@ -346,12 +159,12 @@ Item {
         target: updateCamera
         ignoreUnknownSignals: true
         function onSig_binaryFw_CamState(present) { root._cam_present = present }
-        function onSig_binaryFw_percent(p) { if (root._cam_running) root._progress = p }
+        function onSig_binaryFw_percent(p) { if (root._cam_running) root._cam_progress = p }
         function onSig_binaryFw_Success() {
             if (!root._cam_running)
                 return
-            root._progress = 100
-            root._status_text = States.cameraSuccessText()
+            root._cam_progress = 100
+            root._cam_text = States.cameraSuccessText()
             root._camEnded()
             // Said in a box: the page gives way to SETTINGS at once.
             usr_dialog_confirm_upgrade._show(States.cameraSuccessTitle(), States.cameraSuccessText(),
@@ -362,21 +175,21 @@ Item {
             if (code === 0 || !root._cam_running)
                 return
             root._camEnded()
-            root._status_text = States.cameraErrorTitle()
+            root._cam_text = States.cameraErrorTitle()
             usr_dialog_confirm_upgrade._show(States.cameraErrorTitle(), States.cameraErrorText(code),
                                              layoutInfor._dialog_calib_height, layoutInfor._dialog_calib_width)
         }
         function onSig_binaryFw_fileError(message) {
             root._cam_ok = false
-            root._state = "refused"
-            root._status_text = States.refusedText(message)
+            root._cam_state = "refused"
+            root._cam_text = States.refusedText(message)
         }
     }
 
     Connections {
         target: messagesManager
         ignoreUnknownSignals: true
-        function onModuleUpdateProgressChanged() { if (root._module_mode) root._progress = messagesManager.moduleUpdateProgress }
+        function onModuleUpdateProgressChanged() { if (root._module_mode) root._cam_progress = messagesManager.moduleUpdateProgress }
     }
 
     // ---- layout ----
@@ -410,7 +223,7 @@ Item {
             objectName: "manualUpgrade"
             width: root._bw; height: root._u * 1.1
             _header: "UPGRADE"
-            enabled: root._file_ok && !root._running && !root._cam_running
+            enabled: root._file_ok && (root._module_mode || upgradeFlow.canStart) && !root._running && !root._cam_running
             on_Click: root.upgrade()
         }
         V_Button_Normal {
@@ -467,8 +280,7 @@ Item {
         maximumLineCount: 3
         elide: Text.ElideRight
         text: root._status_text
-        color: root._state === "failed" || root._state === "refused" || root._state === "stalled"
-               || root._state === "no_heartbeat" ? layoutInfor._error_color : layoutInfor._text_white
+        color: root._state === "failed" || root._state === "refused" ? layoutInfor._error_color : layoutInfor._text_white
         font.pixelSize: Math.max(8, root._u * 0.42)
     }
     Text {
