@@ -43,12 +43,14 @@
 #include <QLoggingCategory>
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
+#include <QQuickWindow>
 #include <QSettings>
 #include <QUrl>
 #include <QWindow>
 
 #include <cstdio>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -299,6 +301,17 @@ int runOstraDesktop(int argc, char *argv[], const StartupHooks &hooks)
 
     // A scene that fails to load is not fatal: wiring and the loop run regardless.
     engine->load(hooks.sceneUrl.isEmpty() ? QUrl(QStringLiteral("qrc:/main.qml")) : QUrl(hooks.sceneUrl));
+
+    // When the window first showed something: the start-up time a user feels.
+    for (QObject *root : engine->rootObjects()) {
+        if (auto *window = qobject_cast<QQuickWindow *>(root)) {
+            auto logged = std::make_shared<bool>(false);
+            QObject::connect(window, &QQuickWindow::frameSwapped, window, [logged] {
+                if (!std::exchange(*logged, true))
+                    qCInfo(supportLog) << "first frame drawn";
+            });
+        }
+    }
 
     wireBackend(backend);
     QObject::connect(backend.session, &messagesManager::isSystemConnectedChanged, policy.get(),

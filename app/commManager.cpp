@@ -68,4 +68,5 @@ void commManager::link_binary_messageManager(messagesManager *mMessageManager, u
 {
     connect(mUpdateCamera, &updateCamera::binaryFW_write_to_queue, mMessageManager,
             &messagesManager::pushMessageToQueue);
+    connect(mMessageManager, &messagesManager::isMavlinkV1ProtocolChanged, mUpdateCamera, &updateCamera::setMavlinkV1);
 }

@@ -33,7 +33,6 @@ updateCamera::updateCamera(QObject *parent)
         if (transferTimer.isActive())
             abortTransfer(ErrorNoProgress);
     });
-    heartbeatTimer.start();
 }
 
 bool updateCamera::check_browse_file(QString _browseFile)
@@ -66,6 +65,9 @@ void updateCamera::binary_upgrade_start()
         return;
     }
     transferTimer.start(m_transferIntervalMs);
+    // The module hears from the updater only while it sends it something.
+    sendConnectionHeartbeatCamera();
+    heartbeatTimer.start();
     advanced();
 }
 
@@ -94,7 +96,9 @@ void updateCamera::sendConnectionHeartbeatCamera()
     hb.custom_mode = 0;
     hb.system_status = 4; // active
     hb.mavlink_version = 3;
-    queue(hb.packed());
+    mavlink_message_t msg = hb.packed();
+    channel.finalize(msg, kOwnSystemId, kOwnComponentId, m_heartbeatVersion1);
+    emit binaryFW_write_to_queue(msg);
 }
 
 void updateCamera::sendRebootRequest()
@@ -298,6 +302,7 @@ void updateCamera::handleFileTransferAnswer(const mavlink_message_t &msg)
 void updateCamera::finishTransfer()
 {
     transferTimer.stop();
+    heartbeatTimer.stop();
     noProgressTimer.stop();
     chunkIndex = 0;
     fileOffset = 0;
@@ -311,6 +316,7 @@ void updateCamera::finishTransfer()
 void updateCamera::abortTransfer(int error)
 {
     transferTimer.stop();
+    heartbeatTimer.stop();
     noProgressTimer.stop();
     transferState = StateIdle;
     transferStep = StepCreate;

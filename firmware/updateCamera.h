@@ -17,8 +17,9 @@
 // the module's answer advances it; success is reported once the module has
 // answered the terminate request. A transfer that does not advance for the
 // no-progress time ends with ErrorNoProgress. Keeps its own MAVLink channel (parser and
-// sequence counter), always version 2, never signed; every outgoing message
-// leaves finalized through binaryFW_write_to_queue.
+// sequence counter), version 2, never signed; every outgoing message leaves
+// finalized through binaryFW_write_to_queue. Its own 1 Hz heartbeat goes out
+// only while a transfer runs, framed in the gimbal's MAVLink version.
 class updateCamera : public QObject
 {
     Q_OBJECT
@@ -67,6 +68,7 @@ public:
     quint8 step() const { return transferStep; }
     bool isHeartbeatSeen() const { return heartbeatSeen; }
     bool isTransferRunning() const { return transferTimer.isActive(); }
+    bool isHeartbeatRunning() const { return heartbeatTimer.isActive(); }
     quint8 moduleSystemId() const { return targetSystem; }
     quint8 moduleComponent() const { return targetComponent; }
     const v_binary_file &selectedFile() const { return binaryFile; }
@@ -74,6 +76,8 @@ public:
 
 public slots:
     void sendConnectionHeartbeatCamera();
+    // The gimbal's framing, for the heartbeat (wired to the session's version).
+    void setMavlinkV1(bool version1) { m_heartbeatVersion1 = version1; }
     void processSendFileBinary();
     void receiveBinaryHandle(QByteArray data);
 
@@ -124,4 +128,5 @@ private:
     QTimer noProgressTimer;
     int m_transferIntervalMs = kTransferIntervalMs;
     int m_noProgressMs = kDefaultNoProgressMs;
+    bool m_heartbeatVersion1 = false;
 };

@@ -28,6 +28,16 @@ void ParamRequestQueue::clear()
     m_timer.stop();
 }
 
+bool ParamRequestQueue::has(const QString &name) const
+{
+    if (m_queue.contains(name))
+        return true;
+    for (const Open &open : m_open)
+        if (open.name == name)
+            return true;
+    return false;
+}
+
 void ParamRequestQueue::send(Open &open)
 {
     ++open.sends;

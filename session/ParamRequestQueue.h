@@ -45,6 +45,8 @@ public:
     // Nothing queued and nothing in flight.
     bool isIdle() const { return m_queue.isEmpty() && m_open.isEmpty(); }
     int inFlight() const { return m_open.size(); }
+    // `name` is queued or waits for its answer.
+    bool has(const QString &name) const;
     // Names given up since the count was last set.
     int abandonedCount() const { return m_abandoned; }
     void setAbandonedCount(int count) { m_abandoned = count; }

@@ -4,12 +4,21 @@
 
 #include <QtGlobal>
 
+namespace {
+
+// A list is taken as ended after this many of its longest gaps without an
+// answer, and never sooner than the floor: taken too early it only costs
+// names asked that the list was still bringing.
+constexpr int kQuietGaps = 4;
+constexpr int kQuietFloorMs = 50;
+
+} // namespace
+
 ParameterLoad::ParameterLoad(QObject *parent)
     : QObject(parent)
     , m_have(ParameterTable::kCount, false)
 {
     m_quiet.setSingleShot(true);
-    m_quiet.setInterval(500);
     connect(&m_quiet, &QTimer::timeout, this, &ParameterLoad::listEnded);
 }
 
@@ -21,8 +30,35 @@ void ParameterLoad::beginList(int knownCount)
     m_expected = qBound(0, knownCount, int(ParameterTable::kCount));
     m_passes = 0;
     m_listEndPending = false;
+    m_listLast = -1;
+    m_listGapMs = -1;
+    m_listClock.invalidate();
     if (m_active)
-        m_quiet.start();
+        restartQuiet();
+}
+
+void ParameterLoad::restartQuiet()
+{
+    // Until the list shows its pace, the whole interval.
+    const int ms = m_listGapMs < 0 ? m_quietMaxMs
+                                   : int(qBound<qint64>(kQuietFloorMs, kQuietGaps * m_listGapMs, m_quietMaxMs));
+    m_quiet.start(ms);
+}
+
+void ParameterLoad::listAnswer(int index)
+{
+    if (index <= m_listLast)
+        return; // a late or repeated value: the list's pace is not in it
+    if (m_listClock.isValid())
+        m_listGapMs = qMax(m_listGapMs, m_listClock.elapsed());
+    m_listClock.start();
+    QVector<int> skipped;
+    for (int i = m_listLast + 1; i < index; ++i)
+        if (!m_have.at(i))
+            skipped.append(i);
+    m_listLast = index;
+    if (!skipped.isEmpty() && m_active && m_expected >= 2)
+        emit askByName(skipped);
 }
 
 void ParameterLoad::beginByName(int count)
@@ -60,10 +96,11 @@ void ParameterLoad::received(int index, int count)
         return;
     }
     if (m_phase == Phase::Listing) {
+        listAnswer(index);
         if (index == m_expected - 1)
             listEnded();
         else if (m_active)
-            m_quiet.start();
+            restartQuiet();
     }
 }
 
@@ -118,7 +155,7 @@ void ParameterLoad::setActive(bool active)
     if (m_listEndPending)
         listEnded();
     else
-        m_quiet.start();
+        restartQuiet();
 }
 
 int ParameterLoad::receivedCount() const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QTimer>
 #include <QVector>
@@ -8,6 +9,9 @@
 // still lacks. A list answer or a name-by-name pass fills it; the indexes
 // still missing after either are asked for by name again, in a bounded number
 // of passes, and the read is complete only when every index has answered.
+// The gimbal lists its values in index order, so an index skipped by the list
+// is asked for by name as soon as a later one arrives, while the list goes
+// on; the list is taken as ended after a silence of a few of its own gaps.
 // Nothing is asked while the gimbal is not connected (the load is paused).
 class ParameterLoad : public QObject
 {
@@ -15,8 +19,8 @@ class ParameterLoad : public QObject
 public:
     explicit ParameterLoad(QObject *parent = nullptr);
 
-    // Silence after which a list answer is taken as ended (the request interval).
-    void setListQuietMs(int ms) { m_quiet.setInterval(ms); }
+    // Longest silence after which a list answer is taken as ended (the request interval).
+    void setListQuietMs(int ms) { m_quietMaxMs = ms; }
     // Name-by-name passes over what is missing before the read is given up.
     void setMaxPasses(int passes) { m_maxPasses = passes; }
 
@@ -42,7 +46,7 @@ public:
     QVector<int> missing() const;
 
 signals:
-    // Queue these names and read them (a pass of the reader).
+    // Read these names (those not being read already).
     void askByName(const QVector<int> &indexes);
     void progressChanged(int received, int expected);
     void completed();
@@ -59,6 +63,8 @@ private:
     bool allReceived() const;
     void complete();
     void fail();
+    void listAnswer(int index);
+    void restartQuiet();
 
     Phase m_phase = Phase::Idle;
     bool m_active = false;
@@ -69,4 +75,10 @@ private:
     int m_maxPasses = 3;
     QVector<bool> m_have;
     QTimer m_quiet;
+    int m_quietMaxMs = 500;
+    // The list as it streams: its highest index so far, when that came and
+    // the longest gap between two of its answers.
+    int m_listLast = -1;
+    qint64 m_listGapMs = -1;
+    QElapsedTimer m_listClock;
 };

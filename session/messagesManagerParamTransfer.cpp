@@ -30,9 +30,11 @@ void messagesManager::wireParameterTransfer()
     m_reader.setAlreadyHeld([this](int index) { return m_load.isRunning() && m_load.has(index); });
     connect(&m_reader, &ParamRequestQueue::ranOut, &m_load, &ParameterLoad::readerRanOut);
     connect(&m_load, &ParameterLoad::askByName, this, [this](const QVector<int> &indexes) {
-        m_reader.clear();
-        for (int index : indexes)
-            m_reader.append(ParameterTable::nameAt(index));
+        for (int index : indexes) {
+            const QString name = ParameterTable::nameAt(index);
+            if (!m_reader.has(name))
+                m_reader.append(name);
+        }
         m_reader.pump();
     });
     connect(&m_load, &ParameterLoad::progressChanged, this, &messagesManager::announceProgress);

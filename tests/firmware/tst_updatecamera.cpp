@@ -185,13 +185,10 @@ struct Rig
         return QTest::qWaitFor([&] { return moduleMessages > before; }, kWait);
     }
 
-    // Lets the updater's timers run: returns once it has sent two more of its
-    // own heartbeats, by when each of its shorter timers has fired as well.
-    bool settle()
-    {
-        const int from = sent.size();
-        return QTest::qWaitFor([&] { return sentOf(mavlink::Heartbeat::kId, from).size() >= 2; }, kWait);
-    }
+    // Lets the updater's timers run: returns once a witness timer of its
+    // heartbeat interval has fired twice, by when each of its shorter timers
+    // has fired as well.
+    bool settle() { return TestEnv::waitTicks(kOwnHeartbeatMs, 2); }
 
     QList<Sent> sentOf(quint32 msgid, int from = 0) const
     {
@@ -443,6 +440,60 @@ private slots:
         QVERIFY(rig.settle());
         QVERIFY(rig.sentOf(mavlink::CommandLong::kId).isEmpty());
         QVERIFY(rig.sentOf(mavlink::FileTransferProtocol::kId).isEmpty());
+    }
+
+    // The updater's own heartbeat is a second voice on the gimbal's bus: it
+    // speaks only while a transfer runs, framed as the gimbal frames.
+    void ownHeartbeatOnlyDuringATransfer_data()
+    {
+        QTest::addColumn<bool>("version1");
+        QTest::newRow("version-2 gimbal") << false;
+        QTest::newRow("version-1 gimbal") << true;
+    }
+    void ownHeartbeatOnlyDuringATransfer()
+    {
+        QFETCH(bool, version1);
+        Rig rig;
+        QVERIFY(rig.start(true));
+        if (version1) {
+            // The session learns the gimbal's framing from its heartbeat; the
+            // updater follows through the start-up's wiring.
+            MavlinkChannel gimbal;
+            gimbal.setSendVersion1(true);
+            mavlink::Heartbeat hb;
+            hb.type = 26;
+            hb.mavlink_version = 1;
+            mavlink_message_t msg = hb.packed();
+            gimbal.finalize(msg, 10, 154);
+            rig.session.processProtocolMessageReceived(MavlinkFrame::toBytes(msg));
+            QVERIFY(rig.session.isMavlinkV1Protocol());
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(rig.cam.isHeartbeatSeen(), kWait);
+        QVERIFY(rig.settle());
+        QVERIFY(rig.sentOf(mavlink::Heartbeat::kId).isEmpty());
+        QVERIFY(!rig.cam.isHeartbeatRunning());
+
+        QSignalSpy success(&rig.cam, &updateCamera::sig_binaryFw_Success);
+        QSignalSpy received(rig.sim.camera(), &CameraModule::fileReceived);
+        const QByteArray image = randomBytes(1500, 31);
+        QVERIFY(rig.cam.check_browse_file(fileUrl(writeFile(m_dir, QStringLiteral("beat.bin"), image))));
+        rig.cam.binary_upgrade_start();
+        QTRY_COMPARE_WITH_TIMEOUT(success.count(), 1, 4 * kWait);
+        QCOMPARE(received.first().at(0).toByteArray(), image);
+        const QList<Sent> beats = rig.sentOf(mavlink::Heartbeat::kId);
+        QVERIFY(!beats.isEmpty());
+        for (const Sent &beat : beats) {
+            QCOMPARE(beat.msg.isVersion1(), version1);
+            QCOMPARE(int(beat.msg.sysid), int(updateCamera::kOwnSystemId));
+        }
+        // The transfer frames themselves stay in version 2.
+        for (const Sent &f : rig.sentOf(mavlink::FileTransferProtocol::kId))
+            QVERIFY(!f.msg.isVersion1());
+
+        const int after = rig.sent.size();
+        QVERIFY(!rig.cam.isHeartbeatRunning());
+        QVERIFY(rig.settle());
+        QVERIFY(rig.sentOf(mavlink::Heartbeat::kId, after).isEmpty());
     }
 
     void transferDeliversFileIntact()

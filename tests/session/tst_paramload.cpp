@@ -148,6 +148,41 @@ private slots:
         QCOMPARE(peer.countWithId(mavlink::ParamRequestList::kId), 1);
     }
 
+    // The list comes one value at a time: a value it skipped is asked for by
+    // name as soon as a later one shows the gap, while the list goes on.
+    void listGapIsAskedWhileTheListGoesOn()
+    {
+        messagesManager session;
+        session.setTimings(fast());
+        GimbalPeer peer(session);
+        int listedWhenAsked = -1;
+        int next = 0;
+        std::function<void()> listNext = [&] {
+            if (next >= 90)
+                return;
+            if (next != 10)
+                peer.paramValue(next, valueOf(next));
+            ++next;
+            QTimer::singleShot(2, &session, listNext);
+        };
+        peer.onFrame = [&](const mavlink_message_t &m) {
+            if (m.msgid == mavlink::ParamRequestList::kId) {
+                peer.later(listNext);
+            } else if (m.msgid == mavlink::ParamRequestRead::kId) {
+                const int index = mavlink::ParamRequestRead::unpack(m).param_index;
+                if (listedWhenAsked < 0)
+                    listedWhenAsked = next;
+                QCOMPARE(index, 10);
+                peer.later([&peer, index] { peer.paramValue(index, valueOf(index)); });
+            }
+        };
+        peer.heartbeat(); // first connection: the list
+        QVERIFY(QTest::qWaitFor([&] { return session.paramsReadyToSet(); }, 10000));
+        QVERIFY(holdsPeerValues(session));
+        QCOMPARE(peer.countWithId(mavlink::ParamRequestRead::kId), 1);
+        QVERIFY2(listedWhenAsked > 10 && listedWhenAsked < 89, qPrintable(QString::number(listedWhenAsked)));
+    }
+
     // The gimbal drops away in the middle of a read and comes back: the read
     // carries on where it stood instead of starting over or running on blind.
     void readCutByALostConnectionCarriesOn()

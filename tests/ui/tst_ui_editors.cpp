@@ -200,8 +200,9 @@ private slots:
         page->clickEmptyPageSpot();
         QVERIFY(ui->click("settingsMenu_FOLLOW"));
         QVERIFY(UiDriver::waitFor([&] { return ui->isShown("settingsFollow"); }, 3000));
-        // Let a stray write reach the gimbal, if one was made.
-        QVERIFY(UiDriver::waitFor([&] { return run.sim->log().lines().size() > 20; }, 10000));
+        // Let a stray write reach the gimbal, if one was made: five beats of
+        // the tool's own heartbeat.
+        QVERIFY(UiDriver::waitFor([&] { return run.sim->log().lines().filter(" HEARTBEAT(0)").size() >= 5; }, 20000));
         QCOMPARE(paramSetsOf(param), 0);
         QCOMPARE(held(param), before);
     }

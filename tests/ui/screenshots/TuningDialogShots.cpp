@@ -75,8 +75,9 @@ void tuningDialogShots(ShotRig &rig)
         ui.click("imuMenu_ACCEL_TUNING");
         rig.shot("dialog-accel-tuning-question" + tag, open("usr_dialog_selected_accel_tuning"));
         ui.eval("usr_dialog_selected_accel_tuning.close(); usr_dialog_selected_accel_tuning.answered(true)");
-        rig.shot("settings-imu-accel-tuning" + tag,
-                 [&] { return ui.item("accelTuningLoader") && ui.isShown("accelTuningLoader") && rig.settled(); });
+        rig.shot("settings-imu-accel-tuning" + tag, [&] {
+            return ui.isShown("accelTuningLoader") && !ui.eval("usr_dialog_selected_accel_tuning.visible").toBool();
+        });
         if (QQuickItem *imu = ui.item("settingsImu"))
             imu->setProperty("_tuningShown", false);
         rig.expect(UiDriver::waitFor([&] { return rig.shownInFull("imuGyro") || rig.shownInFull("imuAccel"); }, 5000),
