@@ -25,7 +25,7 @@
 #include "profiles/DownloadManager.h"
 #include "profiles/ExportSettings.h"
 #include "profiles/GimbalProfileStuff.h"
-#include "profiles/myXML.h"
+#include "profiles/ProfileStore.h"
 #include "session/ParameterCatalogue.h"
 #include "session/SessionRecorder.h"
 #include "session/SessionReplay.h"
@@ -67,7 +67,7 @@ struct Backend
     tcpSocketConnection *socket = nullptr;
     messagesManager *session = nullptr;
     commManager *comm = nullptr;
-    myXML *profileManager = nullptr;
+    ProfileStore *profileManager = nullptr;
     DownloadManager *download = nullptr;
     updatefw *updateFw = nullptr;
     IntelHex2ArrayConverter *intelHex = nullptr;
@@ -114,7 +114,7 @@ void createBackend(Backend &b)
     b.socket = b.create<tcpSocketConnection>("tcpSocketConnection");
     b.session = b.create<messagesManager>("messagesManager");
     b.comm = b.create<commManager>("commManager");
-    b.profileManager = b.create<myXML>("myXML");
+    b.profileManager = b.create<ProfileStore>("ProfileStore");
     b.download = b.create<DownloadManager>("DownloadManager");
     b.updateFw = b.create<updatefw>("updatefw");
     b.intelHex = b.create<IntelHex2ArrayConverter>("IntelHex2ArrayConverter");
@@ -194,7 +194,8 @@ void logSessionEvents(const Backend &b)
         const Gimbal *g = session->gimbal();
         const GimbalParameter *serial = g->param(QStringLiteral("SERIAL_NUMBER"));
         qCInfo(supportLog).noquote() << "gimbal model" << g->modelCode() << "serial code"
-                                     << (serial->known() ? QString::number(double(serial->raw())) : QStringLiteral("---"))
+                                     << (serial->known() ? QString::number(double(serial->raw()))
+                                                         : QStringLiteral("---"))
                                      << "firmware" << g->firmwareText();
     });
     updatefw *flasher = b.updateFw;

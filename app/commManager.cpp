@@ -6,7 +6,7 @@
 #include "links/tcpSocketConnection.h"
 #include "links/v_serialport.h"
 #include "profiles/DownloadManager.h"
-#include "profiles/myXML.h"
+#include "profiles/ProfileStore.h"
 #include "session/messagesManager.h"
 
 commManager::commManager(QObject *parent)
@@ -14,8 +14,8 @@ commManager::commManager(QObject *parent)
 {
 }
 
-void commManager::link_wifi_messageManager(tcpSocketConnection *mSocket, messagesManager *mMessageManager, myXML *mXML,
-                                           DownloadManager *mDownload)
+void commManager::link_wifi_messageManager(tcpSocketConnection *mSocket, messagesManager *mMessageManager,
+                                           ProfileStore *mXML, DownloadManager *mDownload)
 {
     connect(mSocket, &tcpSocketConnection::protocolMessageReadyToProcess, mMessageManager,
             &messagesManager::processProtocolMessageReceived);
@@ -24,10 +24,10 @@ void commManager::link_wifi_messageManager(tcpSocketConnection *mSocket, message
     connect(mSocket, &tcpSocketConnection::isSocketConnectedChanged, mMessageManager,
             &messagesManager::updateSocketConnectionStatus);
     connect(mSocket, &tcpSocketConnection::checkUDPNetwork, mMessageManager, &messagesManager::requestUDPNetwork);
-    connect(mXML, &myXML::dataToWriteToBoard, mMessageManager, &messagesManager::processLoadDataToBoard);
+    connect(mXML, &ProfileStore::dataToWriteToBoard, mMessageManager, &messagesManager::processLoadDataToBoard);
     connect(mMessageManager, &messagesManager::connection_broken, mSocket,
             &tcpSocketConnection::connectionBroken_tryFixed);
-    connect(mDownload, &DownloadManager::profile_list_changed, mXML, &myXML::add_profileName_toList);
+    connect(mDownload, &DownloadManager::profile_list_changed, mXML, &ProfileStore::add_profileName_toList);
 }
 
 void commManager::link_serial_messageManager(v_serialport *mSerial, messagesManager *mMessageManager)

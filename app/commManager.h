@@ -5,7 +5,7 @@
 class DownloadManager;
 class IntelHex2ArrayConverter;
 class messagesManager;
-class myXML;
+class ProfileStore;
 class tcpSocketConnection;
 class updatefw;
 class updateCamera;
@@ -19,7 +19,7 @@ public:
     explicit commManager(QObject *parent = nullptr);
 
 public slots:
-    void link_wifi_messageManager(tcpSocketConnection *mSocket, messagesManager *mMessageManager, myXML *mXML,
+    void link_wifi_messageManager(tcpSocketConnection *mSocket, messagesManager *mMessageManager, ProfileStore *mXML,
                                   DownloadManager *mDownload);
     void link_serial_messageManager(v_serialport *mSerial, messagesManager *mMessageManager);
     // The flasher hears every serial chunk and writes through both serial

@@ -3,7 +3,7 @@
 // Runs in a temporary HOME so nothing of the user's is touched.
 #include "core/SharedState.h"
 #include "playback/playback_file.h"
-#include "profiles/myXML.h"
+#include "profiles/ProfileStore.h"
 #include "support/TestEnv.h"
 
 #include <QCoreApplication>
@@ -58,7 +58,7 @@ int main(int argc, char **argv)
                     delivered);
     }
 
-    myXML profiles;
+    ProfileStore profiles;
     QElapsedTimer t;
     t.start();
     const int rounds = 200;

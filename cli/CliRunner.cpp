@@ -13,7 +13,7 @@
 #include "links/v_serialport.h"
 #include "profiles/ParameterFile.h"
 #include "profiles/ProfileCarryRule.h"
-#include "profiles/myXML.h"
+#include "profiles/ProfileStore.h"
 #include "session/ParameterTable.h"
 #include "session/messagesManager.h"
 
@@ -597,13 +597,13 @@ int CliRunner::paramsSave()
             QString error;
             if (!scratch.isValid())
                 return fail(QStringLiteral("cannot write the profile"));
-            if (!myXML::writeProfileFile(copy, false, m_link->session()->gimbal(), &error)
+            if (!ProfileStore::writeProfileFile(copy, false, m_link->session()->gimbal(), &error)
                 || !written.open(QIODevice::ReadOnly))
                 return fail(QStringLiteral("cannot write the profile: %1").arg(error));
             bytes = written.readAll();
         } else {
             QString error;
-            if (!myXML::writeProfileFile(path, false, m_link->session()->gimbal(), &error))
+            if (!ProfileStore::writeProfileFile(path, false, m_link->session()->gimbal(), &error))
                 return fail(QStringLiteral("cannot write %1: %2").arg(path, error));
         }
     }

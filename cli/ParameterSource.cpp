@@ -2,7 +2,7 @@
 
 #include "cli/CliOptions.h"
 #include "profiles/ParameterFile.h"
-#include "profiles/myXML.h"
+#include "profiles/ProfileStore.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -47,7 +47,7 @@ bool ParameterSource::read(const QString &path, QString *error)
             }
         }
         QVariantList pairs;
-        if (!myXML::readPairs(readFrom, &pairs) || pairs.size() < 2) {
+        if (!ProfileStore::readPairs(readFrom, &pairs) || pairs.size() < 2) {
             *error = QStringLiteral("%1 is not a readable profile").arg(m_label);
             return false;
         }

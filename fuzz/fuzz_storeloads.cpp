@@ -2,7 +2,7 @@
 // stores. Whatever the file holds, each load either hands over (the profile
 // in name/value pairs, the playback data in groups of five) or says why not.
 #include "playback/playback_file.h"
-#include "profiles/myXML.h"
+#include "profiles/ProfileStore.h"
 #include "settings/usr_setting.h"
 
 #include <QCoreApplication>
@@ -16,7 +16,7 @@
 
 namespace {
 QString g_base;
-myXML *g_profiles = nullptr;
+ProfileStore *g_profiles = nullptr;
 playback_file *g_playback = nullptr;
 usr_setting *g_settings = nullptr;
 int g_last = -1;
@@ -39,15 +39,15 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
     qputenv("XDG_CONFIG_HOME", (g_base + "/config").toLocal8Bit());
     QCoreApplication::setOrganizationName(QStringLiteral("Korvel"));
     QCoreApplication::setApplicationName(QStringLiteral("Ostra-Desktop"));
-    g_profiles = new myXML;
+    g_profiles = new ProfileStore;
     g_playback = new playback_file;
     g_settings = new usr_setting;
-    QObject::connect(g_profiles, &myXML::dataToWriteToBoard, [](const QVariantList &v) {
+    QObject::connect(g_profiles, &ProfileStore::dataToWriteToBoard, [](const QVariantList &v) {
         if (v.size() % 2 != 0)
             std::abort();
         g_last = v.size();
     });
-    QObject::connect(g_profiles, &myXML::profileRefused, [](const QString &why) {
+    QObject::connect(g_profiles, &ProfileStore::profileRefused, [](const QString &why) {
         if (why.isEmpty())
             std::abort();
         g_last = 0;

@@ -2,7 +2,7 @@
 
 #include "core/AtomicFileWriter.h"
 #include "core/StorePath.h"
-#include "profiles/myXML.h"
+#include "profiles/ProfileStore.h"
 #include "session/Gimbal.h"
 #include "session/ParameterTable.h"
 
@@ -117,7 +117,7 @@ bool ExportSettings::createFile()
     QVector<int> needed = ParameterTable::exportOrder();
     needed << ParameterTable::kVersionX << ParameterTable::kVersionY << ParameterTable::kVersionZ
            << ParameterTable::kRadioType;
-    const QString missing = myXML::missingOf(m_gimbal, needed);
+    const QString missing = ProfileStore::missingOf(m_gimbal, needed);
     if (!missing.isEmpty())
         return fail(missing);
     const Gimbal &gimbal = *m_gimbal;

@@ -2,7 +2,7 @@
 
 #include "profiles/ProfileCarryRule.h"
 #include "session/Gimbal.h"
-#include "profiles/myXML.h"
+#include "profiles/ProfileStore.h"
 #include "session/ParameterTable.h"
 
 #include <cmath>
@@ -92,7 +92,7 @@ ProfileChangePreview ProfileChangePreview::fromFile(const QString &path, const C
     QVariantList pairs;
     QString error;
     ProfileChangePreview p;
-    if (!myXML::readPairs(path, &pairs, &error)) {
+    if (!ProfileStore::readPairs(path, &pairs, &error)) {
         p.m_error = error;
         return p;
     }

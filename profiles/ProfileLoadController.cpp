@@ -2,7 +2,7 @@
 
 #include "core/PlainFileName.h"
 #include "core/StorePath.h"
-#include "profiles/myXML.h"
+#include "profiles/ProfileStore.h"
 #include "session/Gimbal.h"
 #include "session/ParameterTable.h"
 #include "session/messagesManager.h"
@@ -16,7 +16,7 @@ constexpr int kReadPasses = 3;
 
 } // namespace
 
-ProfileLoadController::ProfileLoadController(messagesManager *session, myXML *store, QObject *parent)
+ProfileLoadController::ProfileLoadController(messagesManager *session, ProfileStore *store, QObject *parent)
     : QObject(parent)
     , m_session(session)
     , m_store(store)
@@ -82,7 +82,7 @@ void ProfileLoadController::start(const QString &path, const QString &label)
     if (path.isEmpty())
         return fail(QStringLiteral("%1 is not a profile name").arg(label));
     QString error;
-    if (!myXML::readPairs(path, &m_pairs, &error))
+    if (!ProfileStore::readPairs(path, &m_pairs, &error))
         return fail(QStringLiteral("%1: %2").arg(QFileInfo(path).fileName(), error));
     if (m_pairs.isEmpty())
         return fail(QStringLiteral("%1: the file holds no parameter").arg(QFileInfo(path).fileName()));

@@ -9,7 +9,7 @@
 #include <QVariantMap>
 
 class messagesManager;
-class myXML;
+class ProfileStore;
 
 // Loading a profile into the connected gimbal, one flow a screen or a test
 // drives: the profile's parameters are read from the gimbal for this load,
@@ -41,7 +41,7 @@ public:
     };
     Q_ENUM(State)
 
-    ProfileLoadController(messagesManager *session, myXML *store, QObject *parent = nullptr);
+    ProfileLoadController(messagesManager *session, ProfileStore *store, QObject *parent = nullptr);
 
     State state() const { return m_state; }
     QString stateName() const;
@@ -89,7 +89,7 @@ private:
     void setProgress(int done, int total);
 
     messagesManager *m_session;
-    myXML *m_store;
+    ProfileStore *m_store;
     State m_state = Idle;
     int m_progress = 0;
     QString m_message;

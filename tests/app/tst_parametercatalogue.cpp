@@ -6,7 +6,7 @@
 // own through the catalogue's receive conversion; each file must give exactly
 // that value back under the parameter's name.
 #include "profiles/ExportSettings.h"
-#include "profiles/myXML.h"
+#include "profiles/ProfileStore.h"
 #include "session/Gimbal.h"
 #include "session/ParameterCatalogue.h"
 #include "session/ParameterTable.h"
@@ -93,7 +93,7 @@ private slots:
         const QString data = appDataFolder();
         removeTree(data + QStringLiteral("/user_profiles"));
         removeTree(desktopFolder() + QStringLiteral("/KorvelProfile"));
-        myXML store;
+        ProfileStore store;
         store.setGimbal(&gimbal);
         QString path;
         if (desktop) {

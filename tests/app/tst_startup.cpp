@@ -17,7 +17,7 @@ const QStringList kCreationOrder = {
     QStringLiteral("tcpSocketConnection"),
     QStringLiteral("messagesManager"),
     QStringLiteral("commManager"),
-    QStringLiteral("myXML"),
+    QStringLiteral("ProfileStore"),
     QStringLiteral("DownloadManager"),
     QStringLiteral("updatefw"),
     QStringLiteral("IntelHex2ArrayConverter"),

@@ -6,7 +6,7 @@
 #include "links/tcpSocketConnection.h"
 #include "links/v_serialport.h"
 #include "profiles/DownloadManager.h"
-#include "profiles/myXML.h"
+#include "profiles/ProfileStore.h"
 #include "session/messagesManager.h"
 #include "sim/PseudoTerminal.h"
 #include "support/TestEnv.h"
@@ -44,7 +44,7 @@ class WiringTest : public QObject
         tcpSocketConnection socket;
         messagesManager session;
         commManager comm;
-        myXML xml;
+        ProfileStore xml;
         DownloadManager download;
         v_serialport serial;
         PseudoTerminal pty;
@@ -123,7 +123,7 @@ private slots:
         QTRY_COMPARE(complete.count(), 1);
 
         // Sample names reach the profile store's name list.
-        QSignalSpy listed(&rig.xml, &myXML::profileListLoaded);
+        QSignalSpy listed(&rig.xml, &ProfileStore::profileListLoaded);
         emit rig.download.profile_list_changed(QList<QString>{"sample7.xml"});
         rig.xml.loadProfileList();
         QTRY_VERIFY(!listed.isEmpty());

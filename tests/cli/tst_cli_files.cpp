@@ -3,7 +3,7 @@
 // files or files alone, standard input and output, and what a load shows
 // before it writes.
 #include "profiles/ParameterFile.h"
-#include "profiles/myXML.h"
+#include "profiles/ProfileStore.h"
 #include "session/ParameterTable.h"
 #include "sim/GimbalSimulator.h"
 #include "support/CliRun.h"
@@ -83,7 +83,7 @@ private slots:
         const Result save = CliRun::run({"--port", a->serialPath(), "params", "save", file});
         QVERIFY2(save.code == 0, qPrintable(save.describe()));
         QVariantList pairs;
-        QVERIFY(myXML::readPairs(file, &pairs)); // the window's profile store reads it
+        QVERIFY(ProfileStore::readPairs(file, &pairs)); // the window's profile store reads it
         QCOMPARE(pairs.size() / 2, order.size());
 
         const QString udp = QStringLiteral("127.0.0.2:%1").arg(udpPort);

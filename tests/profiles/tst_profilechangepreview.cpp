@@ -6,7 +6,7 @@
 #include "profiles/ExportSettings.h"
 #include "profiles/ProfileCarryRule.h"
 #include "profiles/ProfileChangePreview.h"
-#include "profiles/myXML.h"
+#include "profiles/ProfileStore.h"
 #include "session/ParameterTable.h"
 #include "support/StoreTestEnv.h"
 #include "support/TestEnv.h"
@@ -214,8 +214,8 @@ private slots:
         QFETCH(QString, error);
         if (present)
             QVERIFY(writeFile(userFolder() + "bad.xml", content));
-        myXML store;
-        QSignalSpy data(&store, &myXML::dataToWriteToBoard);
+        ProfileStore store;
+        QSignalSpy data(&store, &ProfileStore::dataToWriteToBoard);
         const QVariantMap shown = store.previewProfile("bad.xml", QString());
         QCOMPARE(shown.value("readable").toBool(), false);
         QCOMPARE(shown.value("nothingToChange").toBool(), false);
@@ -256,9 +256,9 @@ private slots:
         QVERIFY(writeFile(scratch() + "fw/p.xml", profileOf({"PITCH_P", "66"})));
         QVERIFY(writeFile(wrenFolder() + "w_Cam_Lens.xml", profileOf({"YAW_P", "3"})));
 
-        myXML store;
+        ProfileStore store;
         store.setGimbal(heldGimbal());
-        QSignalSpy data(&store, &myXML::dataToWriteToBoard);
+        QSignalSpy data(&store, &ProfileStore::dataToWriteToBoard);
         QVariantMap shown = store.previewProfile("p.xml", QString());
         QCOMPARE(shown.value("readable").toBool(), true);
         QCOMPARE(shown.value("changes").toInt(), 2);
@@ -295,11 +295,11 @@ private slots:
         gimbal.setConnected(true);
         for (int index = 0; index < ParameterTable::kCount; ++index)
             gimbal.parameterReceived(index, 1);
-        myXML store;
+        ProfileStore store;
         store.setGimbal(&gimbal);
         ExportSettings csv;
         csv.setGimbal(&gimbal);
-        QSignalSpy done(&store, &myXML::signalCreateFileDesktop);
+        QSignalSpy done(&store, &ProfileStore::signalCreateFileDesktop);
         QVERIFY(csv.createFile());
         store.addNewProfileDesktop("Wren U---camera---len---58---AB---1.2.3");
         QCOMPARE(done.last().at(0).toBool(), true);

@@ -8,7 +8,7 @@
 #include "links/v_serialport.h"
 #include "profiles/ProfileLoadController.h"
 #include "profiles/ProfileReader.h"
-#include "profiles/myXML.h"
+#include "profiles/ProfileStore.h"
 #include "session/Gimbal.h"
 #include "session/ParameterTable.h"
 #include "session/messagesManager.h"
@@ -45,7 +45,7 @@ struct LoadRig
     GimbalSimulator sim;
     messagesManager session;
     v_serialport serial;
-    myXML store;
+    ProfileStore store;
     ProfileLoadController load{&session, &store};
 
     bool start()
@@ -65,7 +65,7 @@ struct LoadRig
                          &v_serialport::changeBaudrateForMavlinkV1);
         QObject::connect(&session, &messagesManager::isSystemConnectedChanged, &serial, &v_serialport::sys_connected);
         QObject::connect(&serial, &v_serialport::hardwareConnected, &session, &messagesManager::requestHeartbeatStream);
-        QObject::connect(&store, &myXML::dataToWriteToBoard, &session, &messagesManager::processLoadDataToBoard);
+        QObject::connect(&store, &ProfileStore::dataToWriteToBoard, &session, &messagesManager::processLoadDataToBoard);
         // Reading only: the window's end-of-load corrections would write on their own.
         session.setEndOfLoadCorrections(false);
         messagesManager::Timings t;
@@ -187,9 +187,9 @@ private slots:
     void saveRefusedWhileAValueIsUnknown()
     {
         Gimbal gimbal;
-        myXML store;
+        ProfileStore store;
         store.setGimbal(&gimbal);
-        QSignalSpy refused(&store, &myXML::profileSaveRefused);
+        QSignalSpy refused(&store, &ProfileStore::profileSaveRefused);
         QVERIFY(!store.addNewProfile("none"));
         QVERIFY(refused.last().at(0).toString().contains("no gimbal is connected"));
 

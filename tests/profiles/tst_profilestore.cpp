@@ -4,7 +4,7 @@
 #include "session/Gimbal.h"
 #include "session/ParameterTable.h"
 #include "profiles/ProfileReader.h"
-#include "profiles/myXML.h"
+#include "profiles/ProfileStore.h"
 #include "support/StoreTestEnv.h"
 #include "support/TestEnv.h"
 
@@ -107,7 +107,7 @@ private slots:
     {
         // A longer file of the same name is replaced completely.
         QVERIFY(writeFile(userFolder() + "p.xml", QByteArray(10000, 'x')));
-        myXML store;
+        ProfileStore store;
         store.setGimbal(m_gimbal.data());
         QVERIFY(store.saveXML(QStringLiteral("p")));
         QCOMPARE(readFile(userFolder() + "p.xml"), readFile(sourceData("profiles", "profile_filled.xml")));
@@ -123,10 +123,10 @@ private slots:
         m_gimbal->setConnected(true);
         m_gimbal->parameterReceived(ParameterTable::indexOf("PITCH_P"), 5);
         QVERIFY(writeFile(userFolder() + "p.xml", "old"));
-        myXML store;
+        ProfileStore store;
         store.setGimbal(m_gimbal.data());
-        QSignalSpy refused(&store, &myXML::profileSaveRefused);
-        QSignalSpy desktop(&store, &myXML::signalCreateFileDesktop);
+        QSignalSpy refused(&store, &ProfileStore::profileSaveRefused);
+        QSignalSpy desktop(&store, &ProfileStore::signalCreateFileDesktop);
         QVERIFY(!store.saveXML(QStringLiteral("p")));
         QVERIFY(!store.addNewProfile(QStringLiteral("q")));
         store.addNewProfileDesktop(QStringLiteral("e"));
@@ -141,9 +141,9 @@ private slots:
 
     void exportIsByteExactAndSignalled()
     {
-        myXML store;
+        ProfileStore store;
         store.setGimbal(m_gimbal.data());
-        QSignalSpy done(&store, &myXML::signalCreateFileDesktop);
+        QSignalSpy done(&store, &ProfileStore::signalCreateFileDesktop);
         const QString name = QStringLiteral("Egret---camera---len---4---0011AABBCCDD2233---7.8.67");
         store.addNewProfileDesktop(name);
         QCOMPARE(done.count(), 1);
@@ -176,7 +176,7 @@ private slots:
     {
         QFETCH(QString, name);
         QFETCH(QString, file);
-        myXML store;
+        ProfileStore store;
         store.setGimbal(m_gimbal.data());
         store.saveXML(name);
         QCOMPARE(filesBelow(userFolder()), QStringList{file});
@@ -184,9 +184,9 @@ private slots:
 
     void loadHandsOverPairsInFileOrder()
     {
-        myXML store;
+        ProfileStore store;
         store.setGimbal(m_gimbal.data());
-        QSignalSpy spy(&store, &myXML::dataToWriteToBoard);
+        QSignalSpy spy(&store, &ProfileStore::dataToWriteToBoard);
         store.loadXML(QStringLiteral("profile_filled.xml"), sourceData("profiles", QString()));
         QCOMPARE(spy.count(), 1);
         const QStringList got = lastHandOver(spy);
@@ -203,10 +203,10 @@ private slots:
 
     void saveThenLoadRoundTrip()
     {
-        myXML store;
+        ProfileStore store;
         store.setGimbal(m_gimbal.data());
         store.addNewProfile(QStringLiteral("round"));
-        QSignalSpy spy(&store, &myXML::dataToWriteToBoard);
+        QSignalSpy spy(&store, &ProfileStore::dataToWriteToBoard);
         store.loadXML_URL(QStringLiteral("round.xml"), QString());
         const QStringList got = lastHandOver(spy);
         QCOMPARE(got.size(), 88);
@@ -258,9 +258,9 @@ private slots:
         if (arg.startsWith(QStringLiteral("url:")))
             arg = QUrl::fromLocalFile(arg.mid(4)).toString();
 
-        myXML store;
+        ProfileStore store;
         store.setGimbal(m_gimbal.data());
-        QSignalSpy spy(&store, &myXML::dataToWriteToBoard);
+        QSignalSpy spy(&store, &ProfileStore::dataToWriteToBoard);
         if (call == "loadXML")
             store.loadXML(QStringLiteral("p.xml"), arg);
         else if (call == "loadXML_URL")
@@ -338,10 +338,10 @@ private slots:
         // A load of such a file says why and writes nothing; only parameters
         // of the catalogue go to the gimbal.
         QVERIFY(writeFile(scratch() + "doc.xml", document));
-        myXML store;
+        ProfileStore store;
         store.setGimbal(m_gimbal.data());
-        QSignalSpy handed(&store, &myXML::dataToWriteToBoard);
-        QSignalSpy refused(&store, &myXML::profileRefused);
+        QSignalSpy handed(&store, &ProfileStore::dataToWriteToBoard);
+        QSignalSpy refused(&store, &ProfileStore::profileRefused);
         store.loadXML(QStringLiteral("doc.xml"), scratch());
         QCOMPARE(refused.count(), refusal.isEmpty() ? 0 : 1);
         QCOMPARE(handed.count(), refusal.isEmpty() ? 1 : 0);
@@ -355,9 +355,9 @@ private slots:
 
     void unreadableProfileEmitsNothing()
     {
-        myXML store;
+        ProfileStore store;
         store.setGimbal(m_gimbal.data());
-        QSignalSpy spy(&store, &myXML::dataToWriteToBoard);
+        QSignalSpy spy(&store, &ProfileStore::dataToWriteToBoard);
         store.loadXML(QStringLiteral("missing.xml"), scratch() + "new/folder");
         QVERIFY(QFileInfo(scratch() + "new/folder").isDir()); // made on first use
         store.loadWREN_profile(QStringLiteral("missing.xml"));
@@ -379,10 +379,10 @@ private slots:
             f.write(filler);
         f.write("-->\n<Params Index=\"ROLL_P\" Value=\"3\"/>\n</OstraProfiles>\n");
         f.close();
-        myXML store;
+        ProfileStore store;
         store.setGimbal(m_gimbal.data());
-        QSignalSpy spy(&store, &myXML::dataToWriteToBoard);
-        QSignalSpy refused(&store, &myXML::profileRefused);
+        QSignalSpy spy(&store, &ProfileStore::dataToWriteToBoard);
+        QSignalSpy refused(&store, &ProfileStore::profileRefused);
         store.loadXML(QStringLiteral("huge.xml"), scratch());
         QCOMPARE(spy.count(), 0);
         QCOMPARE(refused.count(), 1);
@@ -397,10 +397,10 @@ private slots:
     {
         QVERIFY(writeFile(userFolder() + "p.xml", profileWithTilt(1)));
         QVERIFY(writeFile(scratch() + "d/p.xml", profileWithTilt(2)));
-        myXML store;
+        ProfileStore store;
         store.setGimbal(m_gimbal.data());
-        QSignalSpy reload(&store, &myXML::sigReloadProfile);
-        QSignalSpy list(&store, &myXML::profileListLoaded);
+        QSignalSpy reload(&store, &ProfileStore::sigReloadProfile);
+        QSignalSpy list(&store, &ProfileStore::profileListLoaded);
         store.importProfile(QUrl::fromLocalFile(scratch() + "d/p.xml").toString());
         QCOMPARE(reload.count(), 1);
         QCOMPARE(readFile(userFolder() + "p.xml"), profileWithTilt(2));
@@ -412,7 +412,7 @@ private slots:
     void importIntoEmptyStoreKeepsNameWithSpaces()
     {
         QVERIFY(writeFile(scratch() + "my profile.xml", profileWithTilt(3)));
-        myXML store;
+        ProfileStore store;
         store.setGimbal(m_gimbal.data());
         store.importProfile(QUrl::fromLocalFile(scratch() + "my profile.xml").toString());
         QCOMPARE(readFile(userFolder() + "my profile.xml"), profileWithTilt(3));
@@ -453,10 +453,10 @@ private slots:
                           kHeader + "<OstraPlayback>\n    <Params Index=\"Time\" Value=\"3\"/>\n</OstraPlayback>\n"));
         QVERIFY(writeFile(scratch() + "cut/p.xml", profileWithTilt(9).left(60)));
         source = source.startsWith("USER/") ? userFolder() + source.mid(5) : scratch() + source;
-        myXML store;
+        ProfileStore store;
         store.setGimbal(m_gimbal.data());
-        QSignalSpy reload(&store, &myXML::sigReloadProfile);
-        QSignalSpy refused(&store, &myXML::profileRefused);
+        QSignalSpy reload(&store, &ProfileStore::sigReloadProfile);
+        QSignalSpy refused(&store, &ProfileStore::profileRefused);
         store.importProfile(QUrl::fromLocalFile(source).toString());
         QCOMPARE(reload.count(), 1);
         QCOMPARE(refused.count(), refusal.isEmpty() ? 0 : 1);
@@ -468,9 +468,9 @@ private slots:
 
     void nameListFileAndSampleNames()
     {
-        myXML store;
+        ProfileStore store;
         store.setGimbal(m_gimbal.data());
-        QSignalSpy spy(&store, &myXML::profileListLoaded);
+        QSignalSpy spy(&store, &ProfileStore::profileListLoaded);
         store.add_profileName_toList({"a.b.xml", "profile3.xml", "../up.xml", "sub/x.xml"});
         QCOMPARE(spy.count(), 1);
         QCOMPARE(spy.last().at(0).value<QList<QString>>(), (QList<QString>{"a", "profile3"}));
@@ -483,34 +483,34 @@ private slots:
         QCOMPARE(spy.last().at(0).value<QList<QString>>(), (QList<QString>{"a", "profile3", "a"}));
 
         // A new store reads the same list back.
-        myXML again;
-        QSignalSpy spy2(&again, &myXML::profileListLoaded);
+        ProfileStore again;
+        QSignalSpy spy2(&again, &ProfileStore::profileListLoaded);
         again.loadProfileList();
         QCOMPARE(spy2.last().at(0).value<QList<QString>>(), (QList<QString>{"a", "profile3", "a"}));
     }
 
     void addNewProfileKeepsListUniqueAndFileUnchanged()
     {
-        myXML store;
+        ProfileStore store;
         store.setGimbal(m_gimbal.data());
         store.addNewProfile(QStringLiteral("one"));
         store.addNewProfile(QStringLiteral("one"));
         store.addNewProfile(QStringLiteral("One"));
         QCOMPARE(filesBelow(userFolder()), (QStringList{"One.xml", "one.xml"}));
-        QSignalSpy spy(&store, &myXML::profileListLoaded);
+        QSignalSpy spy(&store, &ProfileStore::profileListLoaded);
         store.removeProfile(QStringLiteral("missing")); // publishes the in-memory list
         QCOMPARE(spy.last().at(0).value<QList<QString>>(), (QList<QString>{"one", "One"}));
     }
 
     void removeProfileDeletesFileAndFirstEntry()
     {
-        myXML store;
+        ProfileStore store;
         store.setGimbal(m_gimbal.data());
         store.add_profileName_toList({"a.xml", "b.xml", "a.xml"});
         QVERIFY(writeFile(userFolder() + "a.xml", "x"));
         QVERIFY(writeFile(userFolder() + "b.xml", "x"));
         QVERIFY(writeFile(userFolder() + "c.xml", "x"));
-        QSignalSpy spy(&store, &myXML::profileListLoaded);
+        QSignalSpy spy(&store, &ProfileStore::profileListLoaded);
         store.removeProfile(QStringLiteral("a"));
         QCOMPARE(spy.count(), 1);
         QCOMPARE(spy.last().at(0).value<QList<QString>>(), (QList<QString>{"b", "a"}));
@@ -518,17 +518,17 @@ private slots:
         store.removeProfile(QStringLiteral("b.xml"));   // ".xml" is always appended: b.xml stays
         store.removeProfile(QStringLiteral("nothing")); // silent
         QCOMPARE(filesBelow(userFolder()), (QStringList{"b.xml", "profileList.xml"}));
-        myXML again;
-        QSignalSpy spy2(&again, &myXML::profileListLoaded);
+        ProfileStore again;
+        QSignalSpy spy2(&again, &ProfileStore::profileListLoaded);
         again.loadProfileList();
         QCOMPARE(spy2.last().at(0).value<QList<QString>>(), (QList<QString>{"b", "a"}));
     }
 
     void missingListFilePublishesEmptyList()
     {
-        myXML store;
+        ProfileStore store;
         store.setGimbal(m_gimbal.data());
-        QSignalSpy list(&store, &myXML::profileListLoaded);
+        QSignalSpy list(&store, &ProfileStore::profileListLoaded);
         store.loadProfileList();
         QCOMPARE(list.count(), 1);
         QVERIFY(list.last().at(0).value<QList<QString>>().isEmpty());
@@ -540,9 +540,9 @@ private slots:
         const QString ini = qEnvironmentVariable("XDG_CONFIG_HOME") + "/Korvel/Ostra-Desktop.ini";
         QFile::remove(ini);
         {
-            myXML store;
+            ProfileStore store;
             store.setGimbal(m_gimbal.data());
-            QSignalSpy spy(&store, &myXML::sigUrlProfile);
+            QSignalSpy spy(&store, &ProfileStore::sigUrlProfile);
             store.localStorageLoadUrlProfile();
             QCOMPARE(spy.count(), 1);
             QCOMPARE(spy.last().at(0).toString(), QString());
@@ -551,8 +551,8 @@ private slots:
         QVERIFY(readFile(ini).contains("_urlImportProfile"));
         QCOMPARE(QSettings(ini, QSettings::IniFormat).value("_urlImportProfile").toString(),
                  QStringLiteral("file:///home/u/My Profiles"));
-        myXML later;
-        QSignalSpy spy(&later, &myXML::sigUrlProfile);
+        ProfileStore later;
+        QSignalSpy spy(&later, &ProfileStore::sigUrlProfile);
         later.localStorageLoadUrlProfile();
         QCOMPARE(spy.last().at(0).toString(), QStringLiteral("file:///home/u/My Profiles"));
     }
@@ -578,10 +578,10 @@ private slots:
         const QStringList dataBefore = filesBelow(appDataFolder());
         const QStringList desktopBefore = filesBelow(desktopFolder());
 
-        myXML store;
+        ProfileStore store;
         store.setGimbal(m_gimbal.data());
-        QSignalSpy data(&store, &myXML::dataToWriteToBoard);
-        QSignalSpy desktop(&store, &myXML::signalCreateFileDesktop);
+        QSignalSpy data(&store, &ProfileStore::dataToWriteToBoard);
+        QSignalSpy desktop(&store, &ProfileStore::signalCreateFileDesktop);
         store.saveXML(name);
         store.addNewProfile(name);
         store.addNewProfileDesktop(name);
@@ -606,11 +606,11 @@ private slots:
         // written, nothing crashes and the file stays as it was.
         removeTree(appDataFolder());
         QVERIFY(writeFile(appDataFolder(), "a regular file"));
-        myXML store;
+        ProfileStore store;
         store.setGimbal(m_gimbal.data());
-        QSignalSpy list(&store, &myXML::profileListLoaded);
-        QSignalSpy data(&store, &myXML::dataToWriteToBoard);
-        QSignalSpy reload(&store, &myXML::sigReloadProfile);
+        QSignalSpy list(&store, &ProfileStore::profileListLoaded);
+        QSignalSpy data(&store, &ProfileStore::dataToWriteToBoard);
+        QSignalSpy reload(&store, &ProfileStore::sigReloadProfile);
         store.saveXML(QStringLiteral("a"));
         store.add_profileName_toList({"x.xml"});
         store.removeProfile(QStringLiteral("a"));
@@ -631,7 +631,7 @@ private slots:
             QSKIP("root writes into read-only folders; folderThatCannotExist covers the failure");
         QVERIFY(writeFile(userFolder() + "a.xml", "old"));
         QVERIFY(QFile::setPermissions(userFolder(), QFile::ReadOwner | QFile::ExeOwner));
-        myXML store;
+        ProfileStore store;
         store.setGimbal(m_gimbal.data());
         store.saveXML(QStringLiteral("a"));
         store.saveXML(QStringLiteral("b"));

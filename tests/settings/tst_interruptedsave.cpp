@@ -7,7 +7,7 @@
 // and committing, until the test kills it with SIGKILL.
 #include "playback/playback_file.h"
 #include "profiles/ExportSettings.h"
-#include "profiles/myXML.h"
+#include "profiles/ProfileStore.h"
 #include "session/Gimbal.h"
 #include "session/ParameterTable.h"
 #include "core/AtomicFileWriter.h"
@@ -67,16 +67,16 @@ void runOperation(const QString &kind)
     gimbal.setConnected(true);
     for (int index = 0; index < ParameterTable::kCount; ++index)
         gimbal.parameterReceived(index, float(index));
-    myXML store;
+    ProfileStore store;
     store.setGimbal(&gimbal);
     if (kind == "profile") {
         store.saveXML(QStringLiteral("victim"));
     } else if (kind == "desktop profile") {
         store.addNewProfileDesktop(QStringLiteral("victim"));
     } else if (kind == "import") {
-        myXML().importProfile(QUrl::fromLocalFile(importSource()).toString());
+        ProfileStore().importProfile(QUrl::fromLocalFile(importSource()).toString());
     } else if (kind == "name list") {
-        myXML().add_profileName_toList({"first.xml", "second.xml"});
+        ProfileStore().add_profileName_toList({"first.xml", "second.xml"});
     } else if (kind == "recording") {
         QVariantList rec{20};
         for (int i = 1; i <= 3000; ++i)

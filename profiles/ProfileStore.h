@@ -15,11 +15,11 @@
 // the session, imports and removes profiles and keeps the profile-name list.
 class Gimbal;
 
-class myXML : public QObject
+class ProfileStore : public QObject
 {
     Q_OBJECT
 public:
-    explicit myXML(QObject *parent = nullptr);
+    explicit ProfileStore(QObject *parent = nullptr);
 
     // The gimbal whose values a save writes.
     void setGimbal(const Gimbal *gimbal) { m_gimbal = gimbal; }

@@ -1,4 +1,4 @@
-#include "profiles/myXML.h"
+#include "profiles/ProfileStore.h"
 
 #include "session/Gimbal.h"
 #include "session/GimbalIdentity.h"
@@ -24,7 +24,7 @@ const QString kUrlImportKey = QStringLiteral("_urlImportProfile");
 
 } // namespace
 
-myXML::myXML(QObject *parent)
+ProfileStore::ProfileStore(QObject *parent)
     : QObject(parent)
 {
     const QString data = QStandardPaths::standardLocations(QStandardPaths::AppLocalDataLocation).value(0);
@@ -36,7 +36,7 @@ myXML::myXML(QObject *parent)
     loadProfileList();
 }
 
-bool myXML::writeProfile(const QString &folder, const QString &name, bool exportRows, QString *error)
+bool ProfileStore::writeProfile(const QString &folder, const QString &name, bool exportRows, QString *error)
 {
     if (!PlainFileName::isPlain(name)) {
         *error = QStringLiteral("\"%1\" is not a file name").arg(name);
@@ -51,12 +51,12 @@ bool myXML::writeProfile(const QString &folder, const QString &name, bool export
     return writeProfileFile(StorePath::join(folder, fileName), exportRows, m_gimbal, error);
 }
 
-QString myXML::missingValues(const Gimbal *gimbal, bool exportRows)
+QString ProfileStore::missingValues(const Gimbal *gimbal, bool exportRows)
 {
     return missingOf(gimbal, ParameterTable::profileOrder(exportRows));
 }
 
-QString myXML::missingOf(const Gimbal *gimbal, const QVector<int> &indexes)
+QString ProfileStore::missingOf(const Gimbal *gimbal, const QVector<int> &indexes)
 {
     if (!gimbal || !gimbal->connected())
         return QStringLiteral("no gimbal is connected");
@@ -85,7 +85,7 @@ int wholeValue(const Gimbal *gimbal, int index)
 
 } // namespace
 
-QString myXML::firmwareVersion() const
+QString ProfileStore::firmwareVersion() const
 {
     // Only the low six bits of the third part are the version.
     return QStringLiteral("%1.%2.%3")
@@ -94,7 +94,7 @@ QString myXML::firmwareVersion() const
         .arg(wholeValue(m_gimbal, ParameterTable::kVersionZ) & 63);
 }
 
-QString myXML::modelNameOf(const QString &modelCode) const
+QString ProfileStore::modelNameOf(const QString &modelCode) const
 {
     bool ok = false;
     const int code = modelCode.toInt(&ok);
@@ -104,7 +104,7 @@ QString myXML::modelNameOf(const QString &modelCode) const
                                      m_gimbal && m_gimbal->connected() ? m_gimbal->baseMode() : 0);
 }
 
-QString myXML::gimbalFields() const
+QString ProfileStore::gimbalFields() const
 {
     QString udid = m_gimbal ? m_gimbal->uniqueId() : QString();
     udid.remove(QLatin1Char(' '));
@@ -112,24 +112,24 @@ QString myXML::gimbalFields() const
         QStringLiteral("---"));
 }
 
-QString myXML::profileFileName(const QString &name, const QString &camera, const QString &lens) const
+QString ProfileStore::profileFileName(const QString &name, const QString &camera, const QString &lens) const
 {
     return QStringList{name, camera, lens, gimbalFields()}.join(QStringLiteral("---"));
 }
 
-QString myXML::exportFileName() const
+QString ProfileStore::exportFileName() const
 {
     return QStringList{m_gimbal ? m_gimbal->modelName() : QString(), QStringLiteral("camera"), QStringLiteral("len"),
                        gimbalFields()}
         .join(QStringLiteral("---"));
 }
 
-QString myXML::saveBlocker() const
+QString ProfileStore::saveBlocker() const
 {
     return missingValues(m_gimbal, false);
 }
 
-bool myXML::writeProfileFile(const QString &path, bool exportRows, const Gimbal *gimbal, QString *error)
+bool ProfileStore::writeProfileFile(const QString &path, bool exportRows, const Gimbal *gimbal, QString *error)
 {
     QString scratch;
     QString &why = error ? *error : scratch;
@@ -162,7 +162,7 @@ bool myXML::writeProfileFile(const QString &path, bool exportRows, const Gimbal 
     return true;
 }
 
-bool myXML::saveXML(QString name)
+bool ProfileStore::saveXML(QString name)
 {
     QString error;
     if (writeProfile(m_userFolder, name, false, &error))
@@ -171,7 +171,7 @@ bool myXML::saveXML(QString name)
     return false;
 }
 
-bool myXML::addNewProfile(QString profileName)
+bool ProfileStore::addNewProfile(QString profileName)
 {
     if (!saveXML(profileName))
         return false;
@@ -180,7 +180,7 @@ bool myXML::addNewProfile(QString profileName)
     return true;
 }
 
-void myXML::addNewProfileDesktop(QString profileNameDesktop)
+void ProfileStore::addNewProfileDesktop(QString profileNameDesktop)
 {
     QString error;
     const bool written = writeProfile(m_desktopFolder, profileNameDesktop, true, &error);
@@ -190,7 +190,7 @@ void myXML::addNewProfileDesktop(QString profileNameDesktop)
     emit signalCreateFileDesktop(written);
 }
 
-bool myXML::readPairs(const QString &path, QVariantList *pairs, QString *error)
+bool ProfileStore::readPairs(const QString &path, QVariantList *pairs, QString *error)
 {
     ProfileReader reader;
     const bool ok = reader.readFile(path);
@@ -200,7 +200,7 @@ bool myXML::readPairs(const QString &path, QVariantList *pairs, QString *error)
     return ok;
 }
 
-void myXML::readProfile(const QString &path)
+void ProfileStore::readProfile(const QString &path)
 {
     QVariantList pairs;
     QString error;
@@ -218,7 +218,7 @@ void myXML::readProfile(const QString &path)
     emit dataToWriteToBoard(carried);
 }
 
-void myXML::loadXML(QString name, QString path)
+void ProfileStore::loadXML(QString name, QString path)
 {
     if (!PlainFileName::isPlain(name))
         return;
@@ -227,7 +227,7 @@ void myXML::loadXML(QString name, QString path)
     readProfile(StorePath::join(path, name));
 }
 
-void myXML::loadXML_URL(QString name, QString url)
+void ProfileStore::loadXML_URL(QString name, QString url)
 {
     if (url.isEmpty()) {
         loadXML(name, m_userFolder);
@@ -236,7 +236,7 @@ void myXML::loadXML_URL(QString name, QString url)
     loadXML(name, folderOfUrl(url));
 }
 
-QString myXML::folderOfUrl(const QString &url) const
+QString ProfileStore::folderOfUrl(const QString &url) const
 {
     if (url.isEmpty())
         return m_userFolder;
@@ -246,14 +246,14 @@ QString myXML::folderOfUrl(const QString &url) const
     return slash < 0 ? QString() : local.left(slash);
 }
 
-QVariantMap myXML::preview(const QString &path)
+QVariantMap ProfileStore::preview(const QString &path)
 {
     m_pending = ProfileChangePreview::fromFile(path, ProfileChangePreview::ofGimbal(m_gimbal));
     m_hasPending = m_pending.readable();
     return m_pending.toVariantMap();
 }
 
-QVariantMap myXML::previewProfile(QString name, QString url)
+QVariantMap ProfileStore::previewProfile(QString name, QString url)
 {
     if (!PlainFileName::isPlain(name)) {
         cancelPreview();
@@ -262,7 +262,7 @@ QVariantMap myXML::previewProfile(QString name, QString url)
     return preview(StorePath::join(folderOfUrl(url), name));
 }
 
-QVariantMap myXML::previewWREN_profile(QString name)
+QVariantMap ProfileStore::previewWREN_profile(QString name)
 {
     if (!PlainFileName::isPlain(name)) {
         cancelPreview();
@@ -271,7 +271,7 @@ QVariantMap myXML::previewWREN_profile(QString name)
     return preview(StorePath::join(m_wrenFolder, name));
 }
 
-bool myXML::loadPreviewed(bool baudRatesAllowed)
+bool ProfileStore::loadPreviewed(bool baudRatesAllowed)
 {
     if (!m_hasPending)
         return false;
@@ -281,13 +281,13 @@ bool myXML::loadPreviewed(bool baudRatesAllowed)
     return true;
 }
 
-void myXML::cancelPreview()
+void ProfileStore::cancelPreview()
 {
     m_hasPending = false;
     m_pending = ProfileChangePreview();
 }
 
-void myXML::loadWREN_profile(QString name)
+void ProfileStore::loadWREN_profile(QString name)
 {
     if (!PlainFileName::isPlain(name))
         return;
@@ -295,7 +295,7 @@ void myXML::loadWREN_profile(QString name)
     readProfile(StorePath::join(m_wrenFolder, name));
 }
 
-void myXML::importProfile(QString _urlProfile)
+void ProfileStore::importProfile(QString _urlProfile)
 {
     const QString source = fileUrlToLocalPath(_urlProfile);
     const QString fileName = QFileInfo(source).fileName();
@@ -307,7 +307,7 @@ void myXML::importProfile(QString _urlProfile)
     emit sigReloadProfile();
 }
 
-QString myXML::importInto(const QString &source, const QString &target)
+QString ProfileStore::importInto(const QString &source, const QString &target)
 {
     QFile in(source);
     if (!in.open(QIODevice::ReadOnly))
@@ -343,7 +343,7 @@ QString myXML::importInto(const QString &source, const QString &target)
     return out.commit() ? QString() : out.errorString();
 }
 
-void myXML::removeProfile(QString profileName)
+void ProfileStore::removeProfile(QString profileName)
 {
     if (PlainFileName::isPlain(profileName)) {
         m_profileList.removeOne(profileName);
@@ -353,7 +353,7 @@ void myXML::removeProfile(QString profileName)
     emit profileListLoaded(m_profileList);
 }
 
-bool myXML::writeProfileList()
+bool ProfileStore::writeProfileList()
 {
     StorePath::ensureFolder(m_userFolder);
     AtomicFileWriter out(StorePath::join(m_userFolder, kListFileName));
@@ -376,7 +376,7 @@ bool myXML::writeProfileList()
     return out.commit();
 }
 
-void myXML::loadProfileList()
+void ProfileStore::loadProfileList()
 {
     m_profileList.clear();
     StorePath::ensureFolder(m_userFolder);
@@ -393,7 +393,7 @@ void myXML::loadProfileList()
     emit profileListLoaded(m_profileList);
 }
 
-void myXML::add_profileName_toList(QList<QString> list)
+void ProfileStore::add_profileName_toList(QList<QString> list)
 {
     for (const QString &entry : qAsConst(list)) {
         // profile3.xml becomes profile3. The names come from downloaded file
@@ -406,13 +406,13 @@ void myXML::add_profileName_toList(QList<QString> list)
     loadProfileList();
 }
 
-void myXML::localStorageSaveUrlProfile(QString _saveUrlProFile)
+void ProfileStore::localStorageSaveUrlProfile(QString _saveUrlProFile)
 {
     m_settings.setValue(kUrlImportKey, _saveUrlProFile);
     m_settings.sync();
 }
 
-void myXML::localStorageLoadUrlProfile()
+void ProfileStore::localStorageLoadUrlProfile()
 {
     emit sigUrlProfile(m_settings.value(kUrlImportKey, QString()).toString());
 }
