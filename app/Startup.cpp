@@ -24,7 +24,7 @@
 #include "profiles/AutoUpdate_DefaultProfiles.h"
 #include "profiles/DownloadManager.h"
 #include "profiles/ExportSettings.h"
-#include "profiles/GimbalProfileStuff.h"
+#include "profiles/CloudProfileClient.h"
 #include "profiles/ProfileStore.h"
 #include "session/ParameterCatalogue.h"
 #include "session/SessionRecorder.h"
@@ -72,7 +72,7 @@ struct Backend
     updatefw *updateFw = nullptr;
     IntelHex2ArrayConverter *intelHex = nullptr;
     v_serialport *serial = nullptr;
-    GimbalProfileStuff *cloudProfile = nullptr;
+    CloudProfileClient *cloudProfile = nullptr;
     playback_file *playback = nullptr;
     ExportSettings *exportSetting = nullptr;
     AutoUpdate *autoUpdate = nullptr;
@@ -119,7 +119,7 @@ void createBackend(Backend &b)
     b.updateFw = b.create<updatefw>("updatefw");
     b.intelHex = b.create<IntelHex2ArrayConverter>("IntelHex2ArrayConverter");
     b.serial = b.create<v_serialport>("v_serialport");
-    b.cloudProfile = b.create<GimbalProfileStuff>("GimbalProfileStuff");
+    b.cloudProfile = b.create<CloudProfileClient>("CloudProfileClient");
     b.playback = b.create<playback_file>("playback_file");
     b.exportSetting = b.create<ExportSettings>("ExportSettings");
     b.autoUpdate = b.create<AutoUpdate>("AutoUpdate");

@@ -1,11 +1,11 @@
 #include "profiles/CloudProfilesController.h"
 
-#include "profiles/GimbalProfileStuff.h"
+#include "profiles/CloudProfileClient.h"
 #include "settings/ServiceConfig.h"
 
 namespace {
 
-using Kind = GimbalProfileStuff::RequestKind;
+using Kind = CloudProfileClient::RequestKind;
 
 const QString kUnreachable = QStringLiteral("Server connecting failed.\nPlease check the Internet connection");
 
@@ -29,7 +29,7 @@ QString requestOf(int kind)
 
 } // namespace
 
-CloudProfilesController::CloudProfilesController(GimbalProfileStuff *client, QObject *parent)
+CloudProfilesController::CloudProfilesController(CloudProfileClient *client, QObject *parent)
     : QObject(parent)
     , m_client(client)
 {
@@ -40,7 +40,7 @@ CloudProfilesController::CloudProfilesController(GimbalProfileStuff *client, QOb
         emit remind(kUnreachable);
     });
 
-    connect(client, &GimbalProfileStuff::loginDone, this, [this](bool ok) {
+    connect(client, &CloudProfileClient::loginDone, this, [this](bool ok) {
         const bool signingUp = m_request == QLatin1String("signup");
         if (m_request == QLatin1String("login") || signingUp)
             finish();
@@ -53,7 +53,7 @@ CloudProfilesController::CloudProfilesController(GimbalProfileStuff *client, QOb
             flash(signingUp ? QStringLiteral("Sign up failed...") : QStringLiteral("Login failed..."));
         }
     });
-    connect(client, &GimbalProfileStuff::registerDone, this, [this](bool ok) {
+    connect(client, &CloudProfileClient::registerDone, this, [this](bool ok) {
         const bool reset = m_request == QLatin1String("reset");
         finish();
         if (ok)
@@ -62,27 +62,27 @@ CloudProfilesController::CloudProfilesController(GimbalProfileStuff *client, QOb
         else
             flash(QStringLiteral("Sign up failed..."));
     });
-    connect(client, &GimbalProfileStuff::reset_email_fail_server, this, [this] {
+    connect(client, &CloudProfileClient::reset_email_fail_server, this, [this] {
         finish();
         emit remind(QStringLiteral("Server error.\n Please contact Korvel at ") + ServiceConfig::supportEmail());
     });
-    connect(client, &GimbalProfileStuff::reset_email_fail_not_exist_account, this, [this] {
+    connect(client, &CloudProfileClient::reset_email_fail_not_exist_account, this, [this] {
         finish();
         emit remind(QStringLiteral("Your account is not registered yet.\n Please sign up!"));
     });
-    connect(client, &GimbalProfileStuff::uploadDone, this, [this](bool ok) {
+    connect(client, &CloudProfileClient::uploadDone, this, [this](bool ok) {
         finish();
         outcome(ok, QStringLiteral("Upload successful..."), QStringLiteral("Upload failed"));
     });
-    connect(client, &GimbalProfileStuff::downloadDone, this, [this](bool ok) {
+    connect(client, &CloudProfileClient::downloadDone, this, [this](bool ok) {
         finish();
         outcome(ok, QStringLiteral("Download successful..."), QStringLiteral("Download failed"));
     });
-    connect(client, &GimbalProfileStuff::deleteDone, this, [this](bool ok) {
+    connect(client, &CloudProfileClient::deleteDone, this, [this](bool ok) {
         finish();
         outcome(ok, QStringLiteral("Delete successful..."), QStringLiteral("Delete failed"));
     });
-    connect(client, &GimbalProfileStuff::syncDone, this, [this](bool ok) {
+    connect(client, &CloudProfileClient::syncDone, this, [this](bool ok) {
         finish();
         const QStringList kept = m_client->lastSyncKept();
         if (ok && !kept.isEmpty())
@@ -90,13 +90,13 @@ CloudProfilesController::CloudProfilesController(GimbalProfileStuff *client, QOb
         else
             outcome(ok, QStringLiteral("Sync successful..."), QStringLiteral("Sync failed"));
     });
-    connect(client, &GimbalProfileStuff::fileListChanged, this, [this] {
+    connect(client, &CloudProfileClient::fileListChanged, this, [this] {
         if (m_request == QLatin1String("refresh"))
             finish();
         emit cloudFilesChanged();
     });
-    connect(client, &GimbalProfileStuff::local_profiles, this, &CloudProfilesController::setLocalFiles);
-    connect(client, &GimbalProfileStuff::requestFailed, this, &CloudProfilesController::failed);
+    connect(client, &CloudProfileClient::local_profiles, this, &CloudProfilesController::setLocalFiles);
+    connect(client, &CloudProfileClient::requestFailed, this, &CloudProfilesController::failed);
 
     m_localFiles = client->get_all_files_in_upload_folder();
 }

@@ -5,7 +5,7 @@
 #include <QStringList>
 #include <QTimer>
 
-class GimbalProfileStuff;
+class CloudProfileClient;
 
 // The cloud view's flow over the cloud profile client: logging in, signing
 // up and resetting the password, the user's cloud list beside the local
@@ -30,7 +30,7 @@ class CloudProfilesController : public QObject
 public:
     static constexpr int kDefaultWaitMs = 10000;
 
-    explicit CloudProfilesController(GimbalProfileStuff *client, QObject *parent = nullptr);
+    explicit CloudProfilesController(CloudProfileClient *client, QObject *parent = nullptr);
 
     bool loggedIn() const { return m_loggedIn; }
     bool busy() const { return !m_request.isEmpty(); }
@@ -82,7 +82,7 @@ private:
     void failed(const QString &reason, int kind);
     void setLocalFiles(const QStringList &files);
 
-    GimbalProfileStuff *m_client;
+    CloudProfileClient *m_client;
     QTimer m_wait;
     QString m_request;
     QString m_failure;

@@ -22,7 +22,7 @@ const QStringList kCreationOrder = {
     QStringLiteral("updatefw"),
     QStringLiteral("IntelHex2ArrayConverter"),
     QStringLiteral("v_serialport"),
-    QStringLiteral("GimbalProfileStuff"),
+    QStringLiteral("CloudProfileClient"),
     QStringLiteral("playback_file"),
     QStringLiteral("ExportSettings"),
     QStringLiteral("AutoUpdate"),

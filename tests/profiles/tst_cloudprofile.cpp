@@ -1,5 +1,5 @@
 // The cloud profile client against a local server playing the profile service.
-#include "profiles/GimbalProfileStuff.h"
+#include "profiles/CloudProfileClient.h"
 #include "settings/ServiceConfig.h"
 #include "support/LocalHttpServer.h"
 #include "support/TestEnv.h"
@@ -12,8 +12,8 @@
 #include <csignal>
 #include <sys/resource.h>
 
-using Outcome = GimbalProfileStuff::Outcome;
-Q_DECLARE_METATYPE(GimbalProfileStuff::Outcome)
+using Outcome = CloudProfileClient::Outcome;
+Q_DECLARE_METATYPE(CloudProfileClient::Outcome)
 
 namespace {
 
@@ -69,7 +69,7 @@ private slots:
 
     void classification_data()
     {
-        using K = GimbalProfileStuff::RequestKind;
+        using K = CloudProfileClient::RequestKind;
         QTest::addColumn<QString>("body");
         QTest::addColumn<int>("kind");
         QTest::addColumn<Outcome>("outcome");
@@ -121,7 +121,7 @@ private slots:
         QFETCH(QString, body);
         QFETCH(int, kind);
         QFETCH(Outcome, outcome);
-        QCOMPARE(GimbalProfileStuff::classify(body, GimbalProfileStuff::RequestKind(kind)), outcome);
+        QCOMPARE(CloudProfileClient::classify(body, CloudProfileClient::RequestKind(kind)), outcome);
     }
 
     void loginSendsEncodedFormKeepsCookieAndStoresEmail()
@@ -132,9 +132,9 @@ private slots:
         server->route("/svc/testLI.asp", login);
         server->routeBody("/svc/TestUser.asp", "UserProfilesResultone.xml----two---x.xml----");
 
-        GimbalProfileStuff client;
-        QSignalSpy loginDone(&client, &GimbalProfileStuff::loginDone);
-        QSignalSpy listChanged(&client, &GimbalProfileStuff::fileListChanged);
+        CloudProfileClient client;
+        QSignalSpy loginDone(&client, &CloudProfileClient::loginDone);
+        QSignalSpy listChanged(&client, &CloudProfileClient::fileListChanged);
         // The email is stored before the list reply arrives.
         QString emailWhenListAsked;
         connect(server, &LocalHttpServer::requestReceived, this, [&](const QByteArray &path) {
@@ -161,7 +161,7 @@ private slots:
         QSettings s = nativeStore();
         for (const QString &key : s.allKeys())
             QVERIFY(!s.value(key).toString().contains("p&ss"));
-        GimbalProfileStuff reopened;
+        CloudProfileClient reopened;
         QCOMPARE(reopened.get_email(), QStringLiteral("a+b&c@x.y"));
     }
 
@@ -169,8 +169,8 @@ private slots:
     {
         nativeStore().setValue("Profile/Email", "old@x.y");
         server->routeBody("/svc/testLI.asp", "Login failed!");
-        GimbalProfileStuff client;
-        QSignalSpy loginDone(&client, &GimbalProfileStuff::loginDone);
+        CloudProfileClient client;
+        QSignalSpy loginDone(&client, &CloudProfileClient::loginDone);
         client.userLogIn("new@x.y", "pw");
         QTRY_COMPARE(loginDone.count(), 1);
         QCOMPARE(loginDone.at(0).at(0).toBool(), false);
@@ -195,9 +195,9 @@ private slots:
         QFETCH(QByteArray, body);
         QFETCH(QStringList, names);
         server->routeBody("/svc/TestUser.asp", body);
-        GimbalProfileStuff client;
+        CloudProfileClient client;
         client.setFileList({"stale.xml"});
-        QSignalSpy listChanged(&client, &GimbalProfileStuff::fileListChanged);
+        QSignalSpy listChanged(&client, &CloudProfileClient::fileListChanged);
         client.userAllProfiles();
         QTRY_COMPARE(listChanged.count(), 1);
         QCOMPARE(listChanged.at(0).at(0).toStringList(), names);
@@ -219,9 +219,9 @@ private slots:
         QFETCH(QByteArray, body);
         QFETCH(QStringList, names);
         server->routeBody("/svc/TestUser.asp", body);
-        GimbalProfileStuff client;
-        QSignalSpy uploadDone(&client, &GimbalProfileStuff::uploadDone);
-        QSignalSpy deleteDone(&client, &GimbalProfileStuff::deleteDone);
+        CloudProfileClient client;
+        QSignalSpy uploadDone(&client, &CloudProfileClient::uploadDone);
+        QSignalSpy deleteDone(&client, &CloudProfileClient::deleteDone);
         client.userAllProfiles();
         QTRY_COMPARE(server->requestsFor("/svc/TestUser.asp").size(), 1);
         QTRY_VERIFY_WITH_TIMEOUT(TestEnv::repliesSettled(&client), TestEnv::kSettleMs);
@@ -239,9 +239,9 @@ private slots:
         server->routeBody("/svc/testServerPost.asp", "good");
         server->routeBody("/svc/UserUpdateSameFileName.asp", "bad");
         server->routeBody("/svc/TestUser.asp", "UserProfilesResultmy a&b.xml----");
-        GimbalProfileStuff client;
-        QSignalSpy uploadDone(&client, &GimbalProfileStuff::uploadDone);
-        QSignalSpy listChanged(&client, &GimbalProfileStuff::fileListChanged);
+        CloudProfileClient client;
+        QSignalSpy uploadDone(&client, &CloudProfileClient::uploadDone);
+        QSignalSpy listChanged(&client, &CloudProfileClient::fileListChanged);
         client.userUploadFile("my a&b.xml");
         QTRY_COMPARE(listChanged.count(), 1);
         QCOMPARE(uploadDone.count(), 1);
@@ -255,7 +255,7 @@ private slots:
 
         // A file that cannot be read sends nothing, and says so at once.
         const int before = server->requests().size();
-        QSignalSpy failed(&client, &GimbalProfileStuff::requestFailed);
+        QSignalSpy failed(&client, &CloudProfileClient::requestFailed);
         client.userUploadFile("missing.xml");
         QCOMPARE(uploadDone.count(), 3);
         QCOMPARE(uploadDone.at(2).at(0).toBool(), false);
@@ -272,9 +272,9 @@ private slots:
             "/svc/testServerDownLoad.asp",
             "&lt;Profile&gt;\n  &lt;Params Name=&quot;A&quot; v=&quot;1 &amp; 2&quot;/&gt;\n&lt;/Profile&gt;"
             "<!doctype html><html>Download successful!</html>");
-        GimbalProfileStuff client;
-        QSignalSpy done(&client, &GimbalProfileStuff::downloadDone);
-        QSignalSpy local(&client, &GimbalProfileStuff::local_profiles);
+        CloudProfileClient client;
+        QSignalSpy done(&client, &CloudProfileClient::downloadDone);
+        QSignalSpy local(&client, &CloudProfileClient::local_profiles);
         client.userDownloadFile("p.xml");
         QTRY_COMPARE(done.count(), 1);
         QCOMPARE(done.at(0).at(0).toBool(), true);
@@ -287,8 +287,8 @@ private slots:
     void allUserDownloadSendsUserId()
     {
         server->routeBody("/svc/testServerDownLoadAllUser.asp", "Download failed!");
-        GimbalProfileStuff client;
-        QSignalSpy done(&client, &GimbalProfileStuff::downloadDone);
+        CloudProfileClient client;
+        QSignalSpy done(&client, &CloudProfileClient::downloadDone);
         client.allUserDownloadFile("x y.xml", -42);
         QTRY_COMPARE(done.count(), 1);
         QCOMPARE(done.at(0).at(0).toBool(), false);
@@ -299,9 +299,9 @@ private slots:
     void hostileDownloadNameStaysInFolder()
     {
         server->routeBody("/svc/testServerDownLoad.asp", "owned<!doctype html>Download successful!");
-        GimbalProfileStuff client;
-        QSignalSpy done(&client, &GimbalProfileStuff::downloadDone);
-        QSignalSpy local(&client, &GimbalProfileStuff::local_profiles);
+        CloudProfileClient client;
+        QSignalSpy done(&client, &CloudProfileClient::downloadDone);
+        QSignalSpy local(&client, &CloudProfileClient::local_profiles);
         client.userDownloadFile("../escaped.xml");
         QTRY_COMPARE(done.count(), 1);
         QCOMPARE(done.at(0).at(0).toBool(), false); // nothing was stored
@@ -315,8 +315,8 @@ private slots:
         server->routeBody("/svc/testServerDownLoadAllProfiles.asp",
                           "All_Profiles_Resulta.xml||line 1\nline  2----b.xml||&lt;b/&gt;----noseparator.xml"
                           "----../up.xml||evil----sub/x.xml||evil----");
-        GimbalProfileStuff client;
-        QSignalSpy sync(&client, &GimbalProfileStuff::syncDone);
+        CloudProfileClient client;
+        QSignalSpy sync(&client, &CloudProfileClient::syncDone);
         client.userDownloadAllFile();
         QTRY_COMPARE(sync.count(), 1);
         // Two entries were refused: the sync says it failed, the rest is stored.
@@ -355,8 +355,8 @@ private slots:
             QVERIFY(QFileInfo(folder.chopped(1)).isFile());
         }
         server->routeBody("/svc/testServerDownLoadAllProfiles.asp", body);
-        GimbalProfileStuff client;
-        QSignalSpy sync(&client, &GimbalProfileStuff::syncDone);
+        CloudProfileClient client;
+        QSignalSpy sync(&client, &CloudProfileClient::syncDone);
         client.userDownloadAllFile();
         QTRY_COMPARE(sync.count(), 1);
         QCOMPARE(sync.at(0).at(0).toBool(), ok);
@@ -366,8 +366,8 @@ private slots:
     void failedSyncStoresNothing()
     {
         server->routeBody("/svc/testServerDownLoadAllProfiles.asp", "All_Profiles_Result_Failed c.xml||x----");
-        GimbalProfileStuff client;
-        QSignalSpy sync(&client, &GimbalProfileStuff::syncDone);
+        CloudProfileClient client;
+        QSignalSpy sync(&client, &CloudProfileClient::syncDone);
         client.userDownloadAllFile();
         QTRY_COMPARE(sync.count(), 1);
         QCOMPARE(sync.at(0).at(0).toBool(), false);
@@ -380,11 +380,11 @@ private slots:
         server->routeBody("/svc/TestUser.asp", "EmptyResult");
         server->routeBody("/svc/RegisterWithEmailActiveForApp.asp", "Registration failed!");
         server->routeBody("/svc/ForgotPasswordForApp.asp", "Account not found.");
-        GimbalProfileStuff client;
-        QSignalSpy deleted(&client, &GimbalProfileStuff::deleteDone);
-        QSignalSpy list(&client, &GimbalProfileStuff::fileListChanged);
-        QSignalSpy reg(&client, &GimbalProfileStuff::registerDone);
-        QSignalSpy notFound(&client, &GimbalProfileStuff::reset_email_fail_not_exist_account);
+        CloudProfileClient client;
+        QSignalSpy deleted(&client, &CloudProfileClient::deleteDone);
+        QSignalSpy list(&client, &CloudProfileClient::fileListChanged);
+        QSignalSpy reg(&client, &CloudProfileClient::registerDone);
+        QSignalSpy notFound(&client, &CloudProfileClient::reset_email_fail_not_exist_account);
         client.userDeleteFile("gone.xml");
         client.userRegister("pw", "n@x.y");
         client.userResetPWD("n@x.y");
@@ -448,13 +448,13 @@ private slots:
                                               {"sync", "/svc/testServerDownLoadAllProfiles.asp"}};
         server->route(pages.value(op), r);
 
-        GimbalProfileStuff client;
-        QSignalSpy failed(&client, &GimbalProfileStuff::requestFailed);
-        QSignalSpy upload(&client, &GimbalProfileStuff::uploadDone);
-        QSignalSpy download(&client, &GimbalProfileStuff::downloadDone);
-        QSignalSpy deleted(&client, &GimbalProfileStuff::deleteDone);
-        QSignalSpy sync(&client, &GimbalProfileStuff::syncDone);
-        QSignalSpy local(&client, &GimbalProfileStuff::local_profiles);
+        CloudProfileClient client;
+        QSignalSpy failed(&client, &CloudProfileClient::requestFailed);
+        QSignalSpy upload(&client, &CloudProfileClient::uploadDone);
+        QSignalSpy download(&client, &CloudProfileClient::downloadDone);
+        QSignalSpy deleted(&client, &CloudProfileClient::deleteDone);
+        QSignalSpy sync(&client, &CloudProfileClient::syncDone);
+        QSignalSpy local(&client, &CloudProfileClient::local_profiles);
         QSignalSpy *done = op == "upload" ? &upload : op == "download" ? &download : op == "delete" ? &deleted : &sync;
         if (op == "upload")
             client.userUploadFile("p.xml");
@@ -485,9 +485,9 @@ private slots:
         writeFile(folder + "p.xml", old);
         server->routeBody("/svc/testServerDownLoad.asp",
                           "&lt;OstraProfiles/&gt;" + QByteArray(8192, 'x') + "<!doctype html>Download successful!");
-        GimbalProfileStuff client;
-        QSignalSpy done(&client, &GimbalProfileStuff::downloadDone);
-        QSignalSpy local(&client, &GimbalProfileStuff::local_profiles);
+        CloudProfileClient client;
+        QSignalSpy done(&client, &CloudProfileClient::downloadDone);
+        QSignalSpy local(&client, &CloudProfileClient::local_profiles);
         struct rlimit before
         {
         };
@@ -513,8 +513,8 @@ private slots:
         server->routeBody("/svc/TestUser.asp", "Login successful!");
         nativeStore().setValue("Profile/Email", "kept@x.y");
         nativeStore().sync();
-        GimbalProfileStuff client;
-        QSignalSpy login(&client, &GimbalProfileStuff::loginDone);
+        CloudProfileClient client;
+        QSignalSpy login(&client, &CloudProfileClient::loginDone);
         client.userAllProfiles();
         QTRY_COMPARE(server->requestsFor("/svc/TestUser.asp").size(), 1);
         QTRY_VERIFY_WITH_TIMEOUT(TestEnv::repliesSettled(&client), TestEnv::kSettleMs);
@@ -530,8 +530,8 @@ private slots:
         const QByteArray profile = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<OstraProfiles>\n"
                                    "    <Params Index=\"PITCH_P\" Value=\"55\"/>\n</OstraProfiles>";
         server->routeBody("/svc/testServerDownLoad.asp", profile + "<!doctype html><html>Download successful!</html>");
-        GimbalProfileStuff client;
-        QSignalSpy done(&client, &GimbalProfileStuff::downloadDone);
+        CloudProfileClient client;
+        QSignalSpy done(&client, &CloudProfileClient::downloadDone);
         client.userDownloadFile("raw.xml");
         QTRY_COMPARE(done.count(), 1);
         QCOMPARE(done.at(0).at(0).toBool(), true);
@@ -555,9 +555,9 @@ private slots:
         r.body = body;
         r.behaviour = LocalHttpServer::Response::Behaviour(behaviour);
         server->route("/svc/testLI.asp", r);
-        GimbalProfileStuff client;
-        QSignalSpy login(&client, &GimbalProfileStuff::loginDone);
-        QSignalSpy upload(&client, &GimbalProfileStuff::uploadDone);
+        CloudProfileClient client;
+        QSignalSpy login(&client, &CloudProfileClient::loginDone);
+        QSignalSpy upload(&client, &CloudProfileClient::uploadDone);
         client.userLogIn("a@b.c", "x");
         QTRY_COMPARE(server->requestsFor("/svc/testLI.asp").size(), 1);
         QTRY_VERIFY_WITH_TIMEOUT(TestEnv::repliesSettled(&client), TestEnv::kSettleMs);
@@ -571,11 +571,11 @@ private slots:
         writeFile(folder + "b.xml", "b");
         writeFile(folder + "notes.txt", "t");
         writeFile(folder + "a.xml.bak", "x");
-        GimbalProfileStuff client;
+        CloudProfileClient client;
         QCOMPARE(client.get_all_files_in_upload_folder(), QStringList({"b.xml", "C.xml"}));
         QCOMPARE(client.get_all_files_local_default(folder + "whatever.xml"), QStringList({"b.xml", "C.xml"}));
 
-        QSignalSpy local(&client, &GimbalProfileStuff::local_profiles);
+        QSignalSpy local(&client, &CloudProfileClient::local_profiles);
         client.local_delete_file("missing.xml");
         QCOMPARE(local.count(), 0);
         client.local_delete_file("b.xml");
@@ -585,8 +585,8 @@ private slots:
 
     void listPropertyNotifiesEvenWhenEqual()
     {
-        GimbalProfileStuff client;
-        QSignalSpy spy(&client, &GimbalProfileStuff::all_fileListChanged);
+        CloudProfileClient client;
+        QSignalSpy spy(&client, &CloudProfileClient::all_fileListChanged);
         client.setAll_fileList({"a"});
         client.setAll_fileList({"a"});
         QCOMPARE(spy.count(), 2);

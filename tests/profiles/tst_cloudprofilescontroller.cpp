@@ -3,7 +3,7 @@
 // failures told at once or after the wait bound, and a sync that never
 // replaces a local profile the user did not agree to.
 #include "profiles/CloudProfilesController.h"
-#include "profiles/GimbalProfileStuff.h"
+#include "profiles/CloudProfileClient.h"
 #include "settings/ServiceConfig.h"
 #include "support/LocalHttpServer.h"
 #include "support/TestEnv.h"
@@ -62,7 +62,7 @@ class CloudProfilesControllerTest : public QObject
 
     struct Flow
     {
-        GimbalProfileStuff client;
+        CloudProfileClient client;
         CloudProfilesController flow{&client};
         QSignalSpy flashed{&flow, &CloudProfilesController::flashed};
         QSignalSpy reminded{&flow, &CloudProfilesController::remind};

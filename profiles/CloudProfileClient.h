@@ -9,14 +9,14 @@ class BoundedDownload;
 
 // Client of the maker's cloud profile service: form posts and gets below one
 // base URL, outcomes recognised by marker texts in the reply pages.
-class GimbalProfileStuff : public QObject
+class CloudProfileClient : public QObject
 {
     Q_OBJECT
     Q_PROPERTY(QStringList fileList READ fileList WRITE setFileList NOTIFY fileListChanged)
     Q_PROPERTY(QStringList all_fileList READ all_fileList WRITE setAll_fileList NOTIFY all_fileListChanged)
 public:
-    explicit GimbalProfileStuff(QObject *parent = nullptr);
-    ~GimbalProfileStuff() override;
+    explicit CloudProfileClient(QObject *parent = nullptr);
+    ~CloudProfileClient() override;
 
     QStringList fileList() const { return m_fileList; }
     void setFileList(const QStringList &list);

@@ -1,4 +1,4 @@
-#include "profiles/GimbalProfileStuff.h"
+#include "profiles/CloudProfileClient.h"
 
 #include "core/AtomicFileWriter.h"
 #include "core/BoundedDownload.h"
@@ -44,7 +44,7 @@ QString bodyText(const QByteArray &raw)
 
 } // namespace
 
-GimbalProfileStuff::GimbalProfileStuff(QObject *parent)
+CloudProfileClient::CloudProfileClient(QObject *parent)
     : QObject(parent)
     , m_nam(new QNetworkAccessManager(this))
 {
@@ -58,54 +58,54 @@ GimbalProfileStuff::GimbalProfileStuff(QObject *parent)
     m_email = store.value(QStringLiteral("Email")).toString();
 }
 
-GimbalProfileStuff::~GimbalProfileStuff() = default;
+CloudProfileClient::~CloudProfileClient() = default;
 
-void GimbalProfileStuff::setFileList(const QStringList &list)
+void CloudProfileClient::setFileList(const QStringList &list)
 {
     m_fileList = list;
     emit fileListChanged(m_fileList);
 }
 
-void GimbalProfileStuff::setAll_fileList(const QStringList &list)
+void CloudProfileClient::setAll_fileList(const QStringList &list)
 {
     m_allFileList = list;
     emit all_fileListChanged(m_allFileList);
 }
 
-void GimbalProfileStuff::userLogIn(QString UEmail, QString UPass)
+void CloudProfileClient::userLogIn(QString UEmail, QString UPass)
 {
     m_pendingEmail = UEmail;
     generalPostFunc(m_baseUrl + QStringLiteral("testLI.asp"),
                     field("UEmail", UEmail) + '&' + field("UPassword", UPass));
 }
 
-void GimbalProfileStuff::userRegister(QString Password, QString Email)
+void CloudProfileClient::userRegister(QString Password, QString Email)
 {
     generalPostFunc(m_baseUrl + QStringLiteral("RegisterWithEmailActiveForApp.asp"),
                     field("Password", Password) + '&' + field("Email", Email));
 }
 
-void GimbalProfileStuff::userResetPWD(QString email)
+void CloudProfileClient::userResetPWD(QString email)
 {
     generalPostFunc(m_baseUrl + QStringLiteral("ForgotPasswordForApp.asp"), field("Email", email));
 }
 
-void GimbalProfileStuff::requestUserList()
+void CloudProfileClient::requestUserList()
 {
     generalGetFunc(m_baseUrl + QStringLiteral("TestUser.asp"));
 }
 
-void GimbalProfileStuff::userAllProfiles()
+void CloudProfileClient::userAllProfiles()
 {
     requestUserList();
 }
 
-void GimbalProfileStuff::allUserAllProfiles()
+void CloudProfileClient::allUserAllProfiles()
 {
     generalGetFunc(m_baseUrl + QStringLiteral("TestAllUser.asp"));
 }
 
-void GimbalProfileStuff::upload(const QString &path, const QString &filename)
+void CloudProfileClient::upload(const QString &path, const QString &filename)
 {
     QFile file(m_uploadFolder + filename);
     if (!PlainFileName::isPlain(filename) || !file.open(QIODevice::ReadOnly)) {
@@ -128,48 +128,48 @@ void GimbalProfileStuff::upload(const QString &path, const QString &filename)
     generalPostFunc(m_baseUrl + path, field("insertCMD", content) + '&' + field("fileName", filename));
 }
 
-void GimbalProfileStuff::userUploadFile(QString filename)
+void CloudProfileClient::userUploadFile(QString filename)
 {
     upload(QStringLiteral("testServerPost.asp"), filename);
 }
 
-void GimbalProfileStuff::userUploadFile_Overwrite(QString filename)
+void CloudProfileClient::userUploadFile_Overwrite(QString filename)
 {
     upload(QStringLiteral("UserUpdateSameFileName.asp"), filename);
 }
 
-void GimbalProfileStuff::userDownloadFile(QString fileName)
+void CloudProfileClient::userDownloadFile(QString fileName)
 {
     m_downloadName = fileName;
     generalPostFunc(m_baseUrl + QStringLiteral("testServerDownLoad.asp"), field("fileDown", fileName));
 }
 
-void GimbalProfileStuff::allUserDownloadFile(QString fileName, int userID)
+void CloudProfileClient::allUserDownloadFile(QString fileName, int userID)
 {
     m_downloadName = fileName;
     generalPostFunc(m_baseUrl + QStringLiteral("testServerDownLoadAllUser.asp"),
                     field("fileDown", fileName) + '&' + field("userID", QString::number(userID)));
 }
 
-void GimbalProfileStuff::userDeleteFile(QString fileName)
+void CloudProfileClient::userDeleteFile(QString fileName)
 {
     generalPostFunc(m_baseUrl + QStringLiteral("testDelete.asp"), field("fileDel", fileName));
 }
 
-void GimbalProfileStuff::userDownloadAllFile(bool replaceExisting)
+void CloudProfileClient::userDownloadAllFile(bool replaceExisting)
 {
     m_syncReplace = replaceExisting;
     generalGetFunc(m_baseUrl + QStringLiteral("testServerDownLoadAllProfiles.asp"));
 }
 
-void GimbalProfileStuff::logOut()
+void CloudProfileClient::logOut()
 {
     // The login lives only in the session cookies; a fresh jar ends it.
     m_nam->setCookieJar(new QNetworkCookieJar(m_nam));
     setFileList({});
 }
 
-GimbalProfileStuff::RequestKind GimbalProfileStuff::kindOf(const QString &url)
+CloudProfileClient::RequestKind CloudProfileClient::kindOf(const QString &url)
 {
     const QString path = QUrl(url).path();
     const QString page = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
@@ -197,26 +197,26 @@ GimbalProfileStuff::RequestKind GimbalProfileStuff::kindOf(const QString &url)
     return RequestKind::Other;
 }
 
-void GimbalProfileStuff::track(BoundedDownload *answer, const QString &url)
+void CloudProfileClient::track(BoundedDownload *answer, const QString &url)
 {
     answer->setProperty(kKindProperty, int(kindOf(url)));
     answer->setProperty(kNameProperty, m_downloadName);
-    connect(answer, &BoundedDownload::finished, this, &GimbalProfileStuff::slotFinished);
+    connect(answer, &BoundedDownload::finished, this, &CloudProfileClient::slotFinished);
 }
 
-void GimbalProfileStuff::generalPostFunc(QString url, QByteArray cmdParams)
+void CloudProfileClient::generalPostFunc(QString url, QByteArray cmdParams)
 {
     QNetworkRequest request{QUrl(url)};
     request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/x-www-form-urlencoded"));
     track(BoundedDownload::post(m_nam, request, cmdParams, InputLimits::kCloudAnswerBytes, this), url);
 }
 
-void GimbalProfileStuff::generalGetFunc(QString url)
+void CloudProfileClient::generalGetFunc(QString url)
 {
     track(BoundedDownload::get(m_nam, QNetworkRequest{QUrl(url)}, InputLimits::kCloudAnswerBytes, this), url);
 }
 
-void GimbalProfileStuff::slotFinished()
+void CloudProfileClient::slotFinished()
 {
     auto *answer = qobject_cast<BoundedDownload *>(sender());
     if (!answer)
@@ -229,7 +229,7 @@ void GimbalProfileStuff::slotFinished()
     handleReply(bodyText(answer->body()), kind, answer->property(kNameProperty).toString());
 }
 
-void GimbalProfileStuff::reportFailure(RequestKind kind, const QString &reason)
+void CloudProfileClient::reportFailure(RequestKind kind, const QString &reason)
 {
     // An error page is never read for markers: it may well say "good".
     emit requestFailed(reason, int(kind));
@@ -251,7 +251,7 @@ void GimbalProfileStuff::reportFailure(RequestKind kind, const QString &reason)
     }
 }
 
-GimbalProfileStuff::Outcome GimbalProfileStuff::classify(const QString &body, RequestKind kind)
+CloudProfileClient::Outcome CloudProfileClient::classify(const QString &body, RequestKind kind)
 {
     using K = RequestKind;
     struct Rule
@@ -294,7 +294,7 @@ GimbalProfileStuff::Outcome GimbalProfileStuff::classify(const QString &body, Re
     return Outcome::Nothing;
 }
 
-void GimbalProfileStuff::handleReply(const QString &body, RequestKind kind, const QString &downloadName)
+void CloudProfileClient::handleReply(const QString &body, RequestKind kind, const QString &downloadName)
 {
     // Follow-up listings only for the request that calls for one.
     const bool mayList = kind != RequestKind::UserList && kind != RequestKind::AllUserList;
@@ -381,7 +381,7 @@ void GimbalProfileStuff::handleReply(const QString &body, RequestKind kind, cons
     }
 }
 
-QStringList GimbalProfileStuff::parseNameList(const QString &body, const QString &marker)
+QStringList CloudProfileClient::parseNameList(const QString &body, const QString &marker)
 {
     const int p = body.indexOf(marker) + marker.size();
     const int last = body.lastIndexOf(QLatin1String("----"));
@@ -389,7 +389,7 @@ QStringList GimbalProfileStuff::parseNameList(const QString &body, const QString
     return body.mid(p, q - p).split(QStringLiteral("----"), Qt::KeepEmptyParts);
 }
 
-QString GimbalProfileStuff::pageTextToFileText(const QString &content)
+QString CloudProfileClient::pageTextToFileText(const QString &content)
 {
     // A profile sent as it is (not as page text) keeps its markup: read as
     // HTML it would lose every tag.
@@ -406,7 +406,7 @@ QString GimbalProfileStuff::pageTextToFileText(const QString &content)
     return text;
 }
 
-void GimbalProfileStuff::storeSyncEntries(const QStringList &entries)
+void CloudProfileClient::storeSyncEntries(const QStringList &entries)
 {
     // One entry per turn of the event loop: a bulk answer of many profiles
     // never holds the window in one piece.
@@ -419,7 +419,7 @@ void GimbalProfileStuff::storeSyncEntries(const QStringList &entries)
     storeNextSyncEntry();
 }
 
-void GimbalProfileStuff::storeNextSyncEntry()
+void CloudProfileClient::storeNextSyncEntry()
 {
     while (!m_syncQueue.isEmpty()) {
         const QString entry = m_syncQueue.takeFirst();
@@ -434,7 +434,7 @@ void GimbalProfileStuff::storeNextSyncEntry()
         } else {
             m_syncAllStored = storeReceivedFile(name, content, RequestKind::Sync) && m_syncAllStored;
         }
-        QTimer::singleShot(0, this, &GimbalProfileStuff::storeNextSyncEntry);
+        QTimer::singleShot(0, this, &CloudProfileClient::storeNextSyncEntry);
         return;
     }
     m_syncRunning = false;
@@ -442,7 +442,7 @@ void GimbalProfileStuff::storeNextSyncEntry()
     emit syncDone(m_syncAllStored);
 }
 
-bool GimbalProfileStuff::storeReceivedFile(const QString &name, const QString &content, RequestKind kind)
+bool CloudProfileClient::storeReceivedFile(const QString &name, const QString &content, RequestKind kind)
 {
     // Only a profile of a plain name, and never the store's own name list.
     if (!PlainFileName::isPlain(name) || !name.endsWith(QLatin1String(".xml"))
@@ -474,29 +474,29 @@ bool GimbalProfileStuff::storeReceivedFile(const QString &name, const QString &c
     return true;
 }
 
-QStringList GimbalProfileStuff::xmlFilesIn(const QString &folder)
+QStringList CloudProfileClient::xmlFilesIn(const QString &folder)
 {
     QDir dir(folder);
     return dir.entryList({QStringLiteral("*.xml")}, QDir::Files, QDir::Name | QDir::IgnoreCase);
 }
 
-QStringList GimbalProfileStuff::get_all_files_in_upload_folder()
+QStringList CloudProfileClient::get_all_files_in_upload_folder()
 {
     return xmlFilesIn(m_uploadFolder);
 }
 
-QStringList GimbalProfileStuff::get_all_files_local_default(QString _XmlUrrl)
+QStringList CloudProfileClient::get_all_files_local_default(QString _XmlUrrl)
 {
     const int slash = _XmlUrrl.lastIndexOf(QLatin1Char('/'));
     return xmlFilesIn(slash < 0 ? QStringLiteral(".") : _XmlUrrl.left(slash));
 }
 
-QStringList GimbalProfileStuff::get_all_cloud_profiles()
+QStringList CloudProfileClient::get_all_cloud_profiles()
 {
     return m_fileList;
 }
 
-void GimbalProfileStuff::local_delete_file(QString filename)
+void CloudProfileClient::local_delete_file(QString filename)
 {
     if (!PlainFileName::isPlain(filename))
         return;
