@@ -21,7 +21,7 @@
 #include "links/tcpSocketConnection.h"
 #include "links/v_serialport.h"
 #include "playback/playback_file.h"
-#include "profiles/AutoUpdate_DefaultProfiles.h"
+#include "profiles/DefaultProfileDownloader.h"
 #include "profiles/DownloadManager.h"
 #include "profiles/ExportSettings.h"
 #include "profiles/CloudProfileClient.h"
@@ -77,7 +77,7 @@ struct Backend
     ExportSettings *exportSetting = nullptr;
     AutoUpdate *autoUpdate = nullptr;
     usr_setting *userSetting = nullptr;
-    AutoUpdate_DefaultProfiles *defaultProfiles = nullptr;
+    DefaultProfileDownloader *defaultProfiles = nullptr;
     appUpdate *appUpdater = nullptr;
     FirmwareList *firmwareList = nullptr;
     v_binary_file *binaryFile = nullptr;
@@ -124,7 +124,7 @@ void createBackend(Backend &b)
     b.exportSetting = b.create<ExportSettings>("ExportSettings");
     b.autoUpdate = b.create<AutoUpdate>("AutoUpdate");
     b.userSetting = b.create<usr_setting>("usr_setting");
-    b.defaultProfiles = b.create<AutoUpdate_DefaultProfiles>("AutoUpdate_DefaultProfiles");
+    b.defaultProfiles = b.create<DefaultProfileDownloader>("DefaultProfileDownloader");
     b.appUpdater = b.create<appUpdate>("appUpdate");
     b.firmwareList = b.create<FirmwareList>("FirmwareList");
     b.binaryFile = b.create<v_binary_file>("v_binary_file");

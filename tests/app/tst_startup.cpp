@@ -27,7 +27,7 @@ const QStringList kCreationOrder = {
     QStringLiteral("ExportSettings"),
     QStringLiteral("AutoUpdate"),
     QStringLiteral("usr_setting"),
-    QStringLiteral("AutoUpdate_DefaultProfiles"),
+    QStringLiteral("DefaultProfileDownloader"),
     QStringLiteral("appUpdate"),
     QStringLiteral("FirmwareList"),
     QStringLiteral("v_binary_file"),

@@ -1,6 +1,6 @@
 // Sample-profile sync and default-profile release download against a local
 // server playing the code-hosting service.
-#include "profiles/AutoUpdate_DefaultProfiles.h"
+#include "profiles/DefaultProfileDownloader.h"
 #include "profiles/DownloadManager.h"
 #include "settings/ServiceConfig.h"
 #include "support/LocalHttpServer.h"
@@ -214,11 +214,11 @@ private slots:
         server->routeBody("/dl/tilt", "<tilt/>");
         writeFile(data + "/Wren_U_Profiles/broken.xml", "good old content");
 
-        AutoUpdate_DefaultProfiles updater;
-        QSignalSpy checking(&updater, &AutoUpdate_DefaultProfiles::sig_checking_result);
-        QSignalSpy version(&updater, &AutoUpdate_DefaultProfiles::sig_latest_ver);
-        QSignalSpy news(&updater, &AutoUpdate_DefaultProfiles::sig_what_news);
-        QSignalSpy done(&updater, &AutoUpdate_DefaultProfiles::sig_download_done);
+        DefaultProfileDownloader updater;
+        QSignalSpy checking(&updater, &DefaultProfileDownloader::sig_checking_result);
+        QSignalSpy version(&updater, &DefaultProfileDownloader::sig_latest_ver);
+        QSignalSpy news(&updater, &DefaultProfileDownloader::sig_what_news);
+        QSignalSpy done(&updater, &DefaultProfileDownloader::sig_download_done);
         updater.checkForRemoteUpdate();
         QTRY_COMPARE(done.count(), 1);
 
@@ -267,9 +267,9 @@ private slots:
             server->route("/dl/tilt", r);
         }
         writeFile(data + "/Wren_U_Profiles/tilt.xml", "good old content");
-        AutoUpdate_DefaultProfiles updater;
-        QSignalSpy done(&updater, &AutoUpdate_DefaultProfiles::sig_download_done);
-        QSignalSpy failed(&updater, &AutoUpdate_DefaultProfiles::sig_download_failed);
+        DefaultProfileDownloader updater;
+        QSignalSpy done(&updater, &DefaultProfileDownloader::sig_download_done);
+        QSignalSpy failed(&updater, &DefaultProfileDownloader::sig_download_failed);
         updater.checkForRemoteUpdate();
         QTRY_COMPARE_WITH_TIMEOUT(failed.count(), 1, TestEnv::kSettleMs);
         QVERIFY2(failed.at(0).at(0).toString().contains(reason), qPrintable(failed.at(0).at(0).toString()));
@@ -286,9 +286,9 @@ private slots:
         LocalHttpServer::Response err;
         err.status = 404;
         server->route(kRelease, err);
-        AutoUpdate_DefaultProfiles updater;
-        QSignalSpy checking(&updater, &AutoUpdate_DefaultProfiles::sig_checking_result);
-        QSignalSpy version(&updater, &AutoUpdate_DefaultProfiles::sig_latest_ver);
+        DefaultProfileDownloader updater;
+        QSignalSpy checking(&updater, &DefaultProfileDownloader::sig_checking_result);
+        QSignalSpy version(&updater, &DefaultProfileDownloader::sig_latest_ver);
         updater.checkForRemoteUpdate();
         QTRY_COMPARE(checking.count(), 1);
         QCOMPARE(checking.at(0).at(0).toBool(), false);
@@ -324,10 +324,10 @@ private slots:
             closed.close();
             setService("ReachabilityProbe", QStringLiteral("http://127.0.0.1:%1/").arg(port));
         }
-        AutoUpdate_DefaultProfiles updater;
+        DefaultProfileDownloader updater;
         updater.setProbeTimeout(500);
-        QSignalSpy noInternet(&updater, &AutoUpdate_DefaultProfiles::sig_no_internet);
-        QSignalSpy checking(&updater, &AutoUpdate_DefaultProfiles::sig_checking_result);
+        QSignalSpy noInternet(&updater, &DefaultProfileDownloader::sig_no_internet);
+        QSignalSpy checking(&updater, &DefaultProfileDownloader::sig_checking_result);
         updater.checkForRemoteUpdate();
         QCOMPARE(noInternet.count(), 1);
         QCOMPARE(noInternet.at(0).at(0).toBool(), false);
@@ -338,8 +338,8 @@ private slots:
 
     void progressNeedsKnownTotal()
     {
-        AutoUpdate_DefaultProfiles updater;
-        QSignalSpy progress(&updater, &AutoUpdate_DefaultProfiles::sig_downloadFileProgressChanged);
+        DefaultProfileDownloader updater;
+        QSignalSpy progress(&updater, &DefaultProfileDownloader::sig_downloadFileProgressChanged);
         updater.slotDownloadProgress(50, 200);
         QCOMPARE(updater.downloadFileProgress(), uint8_t(25));
         updater.slotDownloadProgress(70, -1);

@@ -12,13 +12,13 @@ class BoundedDownload;
 
 // Downloads the latest default profiles of the Wren U family from the maker's
 // release repository into the Wren U folder.
-class AutoUpdate_DefaultProfiles : public QObject
+class DefaultProfileDownloader : public QObject
 {
     Q_OBJECT
     Q_PROPERTY(uint8_t downloadFileProgress READ downloadFileProgress NOTIFY sig_downloadFileProgressChanged)
 public:
-    explicit AutoUpdate_DefaultProfiles(QObject *parent = nullptr);
-    ~AutoUpdate_DefaultProfiles() override;
+    explicit DefaultProfileDownloader(QObject *parent = nullptr);
+    ~DefaultProfileDownloader() override;
 
     Q_INVOKABLE void checkForRemoteUpdate();
     Q_INVOKABLE void start_download();

@@ -1,4 +1,4 @@
-#include "profiles/AutoUpdate_DefaultProfiles.h"
+#include "profiles/DefaultProfileDownloader.h"
 
 #include "core/PlainFileName.h"
 #include "core/ReachabilityProbe.h"
@@ -14,7 +14,7 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 
-AutoUpdate_DefaultProfiles::AutoUpdate_DefaultProfiles(QObject *parent)
+DefaultProfileDownloader::DefaultProfileDownloader(QObject *parent)
     : QObject(parent)
     , m_nam(new QNetworkAccessManager(this))
 {
@@ -22,15 +22,15 @@ AutoUpdate_DefaultProfiles::AutoUpdate_DefaultProfiles(QObject *parent)
         + QStringLiteral("/Wren_U_Profiles/");
 }
 
-AutoUpdate_DefaultProfiles::~AutoUpdate_DefaultProfiles() = default;
+DefaultProfileDownloader::~DefaultProfileDownloader() = default;
 
-QString AutoUpdate_DefaultProfiles::releaseUrl() const
+QString DefaultProfileDownloader::releaseUrl() const
 {
     return ServiceConfig::releasesApiBase() + ServiceConfig::repositoryOwner()
         + QStringLiteral("WREN_U_Profiles/releases/latest");
 }
 
-void AutoUpdate_DefaultProfiles::checkForRemoteUpdate()
+void DefaultProfileDownloader::checkForRemoteUpdate()
 {
     if (!ReachabilityProbe::reachable(ServiceConfig::reachabilityProbe(), m_probeTimeoutMs)) {
         emit sig_no_internet(false);
@@ -40,7 +40,7 @@ void AutoUpdate_DefaultProfiles::checkForRemoteUpdate()
     connect(answer, &BoundedDownload::finished, this, [this, answer] { onReleaseReply(answer); });
 }
 
-void AutoUpdate_DefaultProfiles::onReleaseReply(const BoundedDownload *answer)
+void DefaultProfileDownloader::onReleaseReply(const BoundedDownload *answer)
 {
     QVariantMap release;
     const LatestRelease::Outcome outcome = LatestRelease::read(answer, release);
@@ -55,7 +55,7 @@ void AutoUpdate_DefaultProfiles::onReleaseReply(const BoundedDownload *answer)
     start_download();
 }
 
-void AutoUpdate_DefaultProfiles::start_download()
+void DefaultProfileDownloader::start_download()
 {
     const QVariantList assets = m_release.value(QStringLiteral("assets")).toList();
     m_assetCount = assets.size();
@@ -65,7 +65,7 @@ void AutoUpdate_DefaultProfiles::start_download()
         fetchAsset(0);
 }
 
-void AutoUpdate_DefaultProfiles::fetchAsset(int index)
+void DefaultProfileDownloader::fetchAsset(int index)
 {
     const QVariantMap asset = m_release.value(QStringLiteral("assets")).toList().value(index).toMap();
     m_assetName = asset.value(QStringLiteral("name")).toString();
@@ -80,11 +80,11 @@ void AutoUpdate_DefaultProfiles::fetchAsset(int index)
     // A reply cut short or refused never replaces a good stored file.
     d->saveTo(m_folder + m_assetName);
     d->expectListedSize(asset.value(QStringLiteral("size")));
-    connect(d, &BoundedDownload::progress, this, &AutoUpdate_DefaultProfiles::slotDownloadProgress);
+    connect(d, &BoundedDownload::progress, this, &DefaultProfileDownloader::slotDownloadProgress);
     connect(d, &BoundedDownload::finished, this, [this, d](bool ok) { assetEnded(ok ? QString() : d->errorString()); });
 }
 
-void AutoUpdate_DefaultProfiles::assetEnded(const QString &failure)
+void DefaultProfileDownloader::assetEnded(const QString &failure)
 {
     if (!failure.isEmpty())
         m_failures << failure;
@@ -101,14 +101,14 @@ void AutoUpdate_DefaultProfiles::assetEnded(const QString &failure)
         emit sig_download_done();
 }
 
-void AutoUpdate_DefaultProfiles::slotDownloadFinished(QNetworkReply *reply)
+void DefaultProfileDownloader::slotDownloadFinished(QNetworkReply *reply)
 {
     // Assets report through BoundedDownload; a reply handed in here is only released.
     if (reply)
         reply->deleteLater();
 }
 
-void AutoUpdate_DefaultProfiles::slotDownloadProgress(qlonglong receivedBytes, qlonglong totalBytes)
+void DefaultProfileDownloader::slotDownloadProgress(qlonglong receivedBytes, qlonglong totalBytes)
 {
     if (totalBytes <= 0)
         return;
@@ -116,12 +116,12 @@ void AutoUpdate_DefaultProfiles::slotDownloadProgress(qlonglong receivedBytes, q
     emit sig_downloadFileProgressChanged(m_progress);
 }
 
-QStringList AutoUpdate_DefaultProfiles::get_all_wren_u_profile()
+QStringList DefaultProfileDownloader::get_all_wren_u_profile()
 {
     return QDir(m_folder).entryList({QStringLiteral("*.xml")}, QDir::Files, QDir::Name | QDir::IgnoreCase);
 }
 
-QString AutoUpdate_DefaultProfiles::get_image_path()
+QString DefaultProfileDownloader::get_image_path()
 {
     return m_folder;
 }
