@@ -1,6 +1,6 @@
 #pragma once
 
-#include "firmware/v_hexfile_helper.h"
+#include "firmware/HexReader.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -68,7 +68,7 @@ public:
     Q_INVOKABLE QString selectionRefusal() const { return m_selectionRefusal; }
     // The reason of the last failed flash, empty when none.
     QString lastFailure() const { return m_lastFailure; }
-    const v_hexfile_helper &hexReader() const { return m_hexReader; }
+    const HexReader &hexReader() const { return m_hexReader; }
     // Reply bytes gathered and not yet acted on.
     int pendingReplyBytes() const { return m_rxBuffer.size(); }
     QString zipHexPath() const { return m_zipHexPath; }
@@ -167,7 +167,7 @@ private:
     void sendExtendedList(const QVector<quint16> &units);
     void sendDataFrame();
 
-    v_hexfile_helper m_hexReader;
+    HexReader m_hexReader;
     // The selected package, unpacked privately; its files live as long as it does.
     std::unique_ptr<FirmwarePackage> m_package;
     QString m_hexPath;

@@ -2,7 +2,7 @@
 // the flat image must neither crash nor break the image's invariants.
 #include "firmware/IntelHex2ArrayConverter.h"
 #include "firmware/IntelHexRecords.h"
-#include "firmware/v_hexfile_helper.h"
+#include "firmware/HexReader.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -38,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     file.write(bytes);
     file.close();
 
-    v_hexfile_helper reader;
+    HexReader reader;
     reader.fileName = path;
     // The segmented reader may refuse more (overlapping records), never less.
     if (reader.parseFile() && !ok)

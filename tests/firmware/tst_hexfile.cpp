@@ -2,7 +2,7 @@
 // flat image for the module transfer, built from the same files.
 #include "firmware/IntelHex2ArrayConverter.h"
 #include "firmware/IntelHexRecords.h"
-#include "firmware/v_hexfile_helper.h"
+#include "firmware/HexReader.h"
 #include "support/HexFixtures.h"
 #include "support/TestEnv.h"
 
@@ -144,7 +144,7 @@ private slots:
         // Unix and Windows line ends give the same images.
         for (const char *lineEnd : {"\n", "\r\n"}) {
             const QString path = HexFixtures::writeFile(QStringLiteral("image.hex"), join(lines, lineEnd));
-            v_hexfile_helper reader;
+            HexReader reader;
             reader.fileName = path;
             QVERIFY2(reader.parseFile(), qPrintable(reader.errorString()));
             QCOMPARE(describe(reader.segments), segments);
@@ -229,7 +229,7 @@ private slots:
         // A good image first: the refused file must not replace or mix into it.
         const QString goodPath = HexFixtures::writeFile(
             QStringLiteral("good.hex"), join({extendedAddress(0x0800), record(0, 0, hex("c0ffee00")), eof()}, "\n"));
-        v_hexfile_helper reader;
+        HexReader reader;
         reader.fileName = goodPath;
         QVERIFY(reader.parseFile());
         const QStringList before = describe(reader.segments);
@@ -260,7 +260,7 @@ private slots:
         for (qint64 written = 0; written <= IntelHexLimits::kMaxFileBytes; written += blank.size())
             QCOMPARE(f.write(blank), qint64(blank.size()));
         f.close();
-        v_hexfile_helper reader;
+        HexReader reader;
         reader.fileName = path;
         QVERIFY(!reader.parseFile());
         QVERIFY2(reader.errorString().contains(QStringLiteral("larger than 16 MiB")), qPrintable(reader.errorString()));
@@ -274,7 +274,7 @@ private slots:
     {
         const QString goodPath = HexFixtures::writeFile(
             QStringLiteral("good.hex"), join({extendedAddress(0x0800), record(0, 0, hex("01")), eof()}, "\n"));
-        v_hexfile_helper reader;
+        HexReader reader;
         reader.fileName = goodPath;
         QVERIFY(reader.parseFile());
         reader.segments[0].cursor = 1; // as the flasher leaves it
@@ -303,7 +303,7 @@ private slots:
         QString error;
         QVERIFY2(HexFixtures::srecCatHex({{0x08000000, main}, {0x08030000, far}}, path, &error), qPrintable(error));
 
-        v_hexfile_helper reader;
+        HexReader reader;
         reader.fileName = path;
         QVERIFY2(reader.parseFile(), qPrintable(reader.errorString()));
         QCOMPARE(reader.segments.size(), 4);

@@ -20,11 +20,11 @@ struct HexSegment
 // window; holes read as 0xFF. Data before the first such record go into a
 // segment at base 0. A record naming a window that is already open (two files
 // joined) continues that window's segment rather than opening a second one.
-class v_hexfile_helper : public QObject
+class HexReader : public QObject
 {
     Q_OBJECT
 public:
-    explicit v_hexfile_helper(QObject *parent = nullptr);
+    explicit HexReader(QObject *parent = nullptr);
 
     QString fileName;
     QVector<HexSegment> segments;

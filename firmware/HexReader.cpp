@@ -1,15 +1,15 @@
-#include "firmware/v_hexfile_helper.h"
+#include "firmware/HexReader.h"
 
 #include "firmware/IntelHexRecords.h"
 
 #include <QFile>
 
-v_hexfile_helper::v_hexfile_helper(QObject *parent)
+HexReader::HexReader(QObject *parent)
     : QObject(parent)
 {
 }
 
-quint32 v_hexfile_helper::totalSize() const
+quint32 HexReader::totalSize() const
 {
     quint32 total = 0;
     for (const HexSegment &s : segments)
@@ -17,7 +17,7 @@ quint32 v_hexfile_helper::totalSize() const
     return total;
 }
 
-bool v_hexfile_helper::parseFile()
+bool HexReader::parseFile()
 {
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly)) {
