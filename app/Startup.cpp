@@ -16,7 +16,7 @@
 #include "firmware/updateCamera.h"
 #include "firmware/UpgradeController.h"
 #include "firmware/updatefw.h"
-#include "firmware/v_binary_file.h"
+#include "firmware/ModuleImageFile.h"
 #include "links/ReconnectPolicy.h"
 #include "links/tcpSocketConnection.h"
 #include "links/v_serialport.h"
@@ -80,7 +80,7 @@ struct Backend
     DefaultProfileDownloader *defaultProfiles = nullptr;
     appUpdate *appUpdater = nullptr;
     FirmwareList *firmwareList = nullptr;
-    v_binary_file *binaryFile = nullptr;
+    ModuleImageFile *binaryFile = nullptr;
     updateCamera *cameraUpdater = nullptr;
 
     QList<QObject *> ordered;
@@ -127,7 +127,7 @@ void createBackend(Backend &b)
     b.defaultProfiles = b.create<DefaultProfileDownloader>("DefaultProfileDownloader");
     b.appUpdater = b.create<appUpdate>("appUpdate");
     b.firmwareList = b.create<FirmwareList>("FirmwareList");
-    b.binaryFile = b.create<v_binary_file>("v_binary_file");
+    b.binaryFile = b.create<ModuleImageFile>("ModuleImageFile");
     b.cameraUpdater = b.create<updateCamera>("updateCamera");
 }
 

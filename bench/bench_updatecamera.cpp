@@ -4,7 +4,7 @@
 // large image into chunks. Prints its figures.
 #include "app/commManager.h"
 #include "firmware/updateCamera.h"
-#include "firmware/v_binary_file.h"
+#include "firmware/ModuleImageFile.h"
 #include "links/v_serialport.h"
 #include "session/messagesManager.h"
 #include "sim/GimbalSimulator.h"
@@ -101,7 +101,7 @@ void transfer(const QTemporaryDir &dir, int bytes, int tickMs)
 void chunking(const QTemporaryDir &dir, int bytes)
 {
     const QString path = writeFile(dir, QStringLiteral("large.bin"), randomBytes(bytes));
-    v_binary_file file;
+    ModuleImageFile file;
     QElapsedTimer clock;
     clock.start();
     const int rounds = 5;

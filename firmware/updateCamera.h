@@ -1,6 +1,6 @@
 #pragma once
 
-#include "firmware/v_binary_file.h"
+#include "firmware/ModuleImageFile.h"
 #include "mavlink/MavlinkChannel.h"
 #include "mavlink/MavlinkMessage.h"
 #include "mavlink/Messages.h"
@@ -71,7 +71,7 @@ public:
     bool isHeartbeatRunning() const { return heartbeatTimer.isActive(); }
     quint8 moduleSystemId() const { return targetSystem; }
     quint8 moduleComponent() const { return targetComponent; }
-    const v_binary_file &selectedFile() const { return binaryFile; }
+    const ModuleImageFile &selectedFile() const { return binaryFile; }
     const mavlink::FileTransferHeader &currentRequest() const { return request; }
 
 public slots:
@@ -104,7 +104,7 @@ private:
     void sendFileTransferRequest();
 
     MavlinkChannel channel;
-    v_binary_file binaryFile;
+    ModuleImageFile binaryFile;
 
     bool heartbeatSeen = false;
     quint8 transferState = StateIdle;

@@ -30,7 +30,7 @@ const QStringList kCreationOrder = {
     QStringLiteral("DefaultProfileDownloader"),
     QStringLiteral("appUpdate"),
     QStringLiteral("FirmwareList"),
-    QStringLiteral("v_binary_file"),
+    QStringLiteral("ModuleImageFile"),
     QStringLiteral("updateCamera"),
 };
 const QStringList kContextNames = {

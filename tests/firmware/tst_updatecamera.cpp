@@ -321,7 +321,7 @@ private slots:
 
         QCOMPARE(cam.check_browse_file(asUrl ? fileUrl(path) : path), accepted);
         QCOMPARE(refused.count(), reported ? 1 : 0);
-        const v_binary_file &file = cam.selectedFile();
+        const ModuleImageFile &file = cam.selectedFile();
         QCOMPARE(file.chunkCount(), lengths.size());
         QCOMPARE(int(file.fileSize()), accepted ? size : 0);
         QByteArray joined;

@@ -17,14 +17,14 @@ struct BinaryChunk
 // taken whole or not at all: one that cannot be opened or read completely, is
 // empty, or needs more chunks than a 16-bit chunk index can count leaves the
 // list empty and says why.
-class v_binary_file : public QObject
+class ModuleImageFile : public QObject
 {
     Q_OBJECT
 public:
     static constexpr int kChunkSize = 220;
     static constexpr int kMaxChunks = 65536;
 
-    explicit v_binary_file(QObject *parent = nullptr);
+    explicit ModuleImageFile(QObject *parent = nullptr);
 
     // Replaces the current file with the one at path (a local path).
     bool load(const QString &path);

@@ -1,14 +1,14 @@
-#include "firmware/v_binary_file.h"
+#include "firmware/ModuleImageFile.h"
 
 #include <QFile>
 #include <QFileInfo>
 
-v_binary_file::v_binary_file(QObject *parent)
+ModuleImageFile::ModuleImageFile(QObject *parent)
     : QObject(parent)
 {
 }
 
-void v_binary_file::clear()
+void ModuleImageFile::clear()
 {
     m_path.clear();
     m_chunks.clear();
@@ -16,7 +16,7 @@ void v_binary_file::clear()
     m_error.clear();
 }
 
-bool v_binary_file::fail(const QString &reason)
+bool ModuleImageFile::fail(const QString &reason)
 {
     m_chunks.clear();
     m_fileSize = 0;
@@ -24,7 +24,7 @@ bool v_binary_file::fail(const QString &reason)
     return false;
 }
 
-bool v_binary_file::load(const QString &path)
+bool ModuleImageFile::load(const QString &path)
 {
     clear();
     m_path = path;
