@@ -20,7 +20,7 @@
 #include "links/ReconnectPolicy.h"
 #include "links/tcpSocketConnection.h"
 #include "links/v_serialport.h"
-#include "playback/playback_file.h"
+#include "playback/MotionRecordStore.h"
 #include "profiles/DefaultProfileDownloader.h"
 #include "profiles/DownloadManager.h"
 #include "profiles/ExportSettings.h"
@@ -73,7 +73,7 @@ struct Backend
     IntelHex2ArrayConverter *intelHex = nullptr;
     v_serialport *serial = nullptr;
     CloudProfileClient *cloudProfile = nullptr;
-    playback_file *playback = nullptr;
+    MotionRecordStore *playback = nullptr;
     ExportSettings *exportSetting = nullptr;
     AutoUpdate *autoUpdate = nullptr;
     usr_setting *userSetting = nullptr;
@@ -120,7 +120,7 @@ void createBackend(Backend &b)
     b.intelHex = b.create<IntelHex2ArrayConverter>("IntelHex2ArrayConverter");
     b.serial = b.create<v_serialport>("v_serialport");
     b.cloudProfile = b.create<CloudProfileClient>("CloudProfileClient");
-    b.playback = b.create<playback_file>("playback_file");
+    b.playback = b.create<MotionRecordStore>("MotionRecordStore");
     b.exportSetting = b.create<ExportSettings>("ExportSettings");
     b.autoUpdate = b.create<AutoUpdate>("AutoUpdate");
     b.userSetting = b.create<usr_setting>("usr_setting");
@@ -134,7 +134,7 @@ void createBackend(Backend &b)
 // Context names, in the order they are set:
 // app_version, socketConnection, messagesManager, profileManager, profileRef,
 // serialConnection, updateFirmware, exportSetting, intelhexConverter, autoUpdate,
-// cloud_profile, playback_file, usr_setting, defaultProfiles, appUpdate,
+// cloud_profile, motionRecords, usr_setting, defaultProfiles, appUpdate,
 // firmwareList, updateCamera, qt_debug.
 void publishBackend(const Backend &b, QQmlContext *ctx)
 {
@@ -150,7 +150,7 @@ void publishBackend(const Backend &b, QQmlContext *ctx)
         {"intelhexConverter", obj(b.intelHex)},
         {"autoUpdate", obj(b.autoUpdate)},
         {"cloud_profile", obj(b.cloudProfile)},
-        {"playback_file", obj(b.playback)},
+        {"motionRecords", obj(b.playback)},
         {"usr_setting", obj(b.userSetting)},
         {"defaultProfiles", obj(b.defaultProfiles)},
         {"appUpdate", obj(b.appUpdater)},

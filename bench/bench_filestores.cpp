@@ -2,7 +2,7 @@
 // and one hour of 20 ms samples, and saving and loading a profile.
 // Runs in a temporary HOME so nothing of the user's is touched.
 #include "core/SharedState.h"
-#include "playback/playback_file.h"
+#include "playback/MotionRecordStore.h"
 #include "profiles/ProfileStore.h"
 #include "support/TestEnv.h"
 
@@ -38,7 +38,7 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     TestEnv::setApplicationIdentity();
 
-    playback_file store;
+    MotionRecordStore store;
     for (int samples : {3000, 180000}) {
         const QVariantList rec = recording(samples);
         QElapsedTimer t;
@@ -46,12 +46,12 @@ int main(int argc, char **argv)
         store.save_playback_XML(QStringLiteral("bench"), rec);
         const qint64 saveMs = t.elapsed();
         int delivered = 0;
-        QObject::connect(&store, &playback_file::playback_data_changed,
+        QObject::connect(&store, &MotionRecordStore::playback_data_changed,
                          [&delivered](const QVariantList &v) { delivered = v.size(); });
         t.restart();
         store.load_playback_XML(QStringLiteral("bench"));
         const qint64 loadMs = t.elapsed();
-        QObject::disconnect(&store, &playback_file::playback_data_changed, nullptr, nullptr);
+        QObject::disconnect(&store, &MotionRecordStore::playback_data_changed, nullptr, nullptr);
         const qint64 bytes = QFileInfo(store.folder() + "bench.xml").size();
         std::printf("recording %6d samples: file %8lld bytes, save %5lld ms, load %5lld ms (%d values)\n", samples,
                     static_cast<long long>(bytes), static_cast<long long>(saveMs), static_cast<long long>(loadMs),

@@ -1,7 +1,7 @@
 // Feeds arbitrary bytes to the loads of the profile, playback and settings
 // stores. Whatever the file holds, each load either hands over (the profile
 // in name/value pairs, the playback data in groups of five) or says why not.
-#include "playback/playback_file.h"
+#include "playback/MotionRecordStore.h"
 #include "profiles/ProfileStore.h"
 #include "settings/usr_setting.h"
 
@@ -17,7 +17,7 @@
 namespace {
 QString g_base;
 ProfileStore *g_profiles = nullptr;
-playback_file *g_playback = nullptr;
+MotionRecordStore *g_playback = nullptr;
 usr_setting *g_settings = nullptr;
 int g_last = -1;
 
@@ -40,7 +40,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
     QCoreApplication::setOrganizationName(QStringLiteral("Korvel"));
     QCoreApplication::setApplicationName(QStringLiteral("Ostra-Desktop"));
     g_profiles = new ProfileStore;
-    g_playback = new playback_file;
+    g_playback = new MotionRecordStore;
     g_settings = new usr_setting;
     QObject::connect(g_profiles, &ProfileStore::dataToWriteToBoard, [](const QVariantList &v) {
         if (v.size() % 2 != 0)
@@ -52,12 +52,12 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
             std::abort();
         g_last = 0;
     });
-    QObject::connect(g_playback, &playback_file::playback_refused, [](const QString &why) {
+    QObject::connect(g_playback, &MotionRecordStore::playback_refused, [](const QString &why) {
         if (why.isEmpty())
             std::abort();
         g_last = 0;
     });
-    QObject::connect(g_playback, &playback_file::playback_data_changed, [](const QVariantList &v) {
+    QObject::connect(g_playback, &MotionRecordStore::playback_data_changed, [](const QVariantList &v) {
         if (v.size() % 5 != 0)
             std::abort();
         g_last = v.size();

@@ -5,7 +5,7 @@
 // The killed writer is this test binary itself, started again in a helper
 // mode: it runs the real store operation and stops inside it, between writing
 // and committing, until the test kills it with SIGKILL.
-#include "playback/playback_file.h"
+#include "playback/MotionRecordStore.h"
 #include "profiles/ExportSettings.h"
 #include "profiles/ProfileStore.h"
 #include "session/Gimbal.h"
@@ -81,7 +81,7 @@ void runOperation(const QString &kind)
         QVariantList rec{20};
         for (int i = 1; i <= 3000; ++i)
             rec << i << QStringLiteral("0:%1:%2").arg(i / 50).arg(i % 50 * 20) << 1.5 << -2.25 << 90.0;
-        playback_file().save_playback_XML(QStringLiteral("victim"), rec);
+        MotionRecordStore().save_playback_XML(QStringLiteral("victim"), rec);
     } else if (kind == "settings") {
         usr_setting().save_setting_XML({true, true});
     } else if (kind == "export") {

@@ -6,7 +6,7 @@
 // included, sent in degrees); leaving the page gives the gimbal its input
 // back; a short time-lapse runs its steps and ends in "Timelapse done !!!".
 #include "links/v_serialport.h"
-#include "playback/playback_file.h"
+#include "playback/MotionRecordStore.h"
 #include "session/messagesManager.h"
 #include "sim/GimbalSimulator.h"
 #include "sim/ParameterSet.h"
@@ -216,7 +216,7 @@ private slots:
         QVERIFY(xml.contains("<Sample_Params Interval=\"20\"/>"));
         QCOMPARE(xml.count("<Point "), 50);
         // A store started afresh lists it, and so does the page.
-        playback_file fresh;
+        MotionRecordStore fresh;
         QVERIFY(fresh.get_playback_filelist().contains("demo.xml"));
         QString demoItem;
         QVERIFY(UiDriver::waitFor(

@@ -43,7 +43,7 @@ void motionShots(ShotRig &rig)
                           "<Point Index=\"1\" Time=\"0:0:0\" Tilt=\"12\" Roll=\"0\" Pan=\"3\"/>\n"
                           "<Point Index=\"2\" Time=\"0:0:20\" Tilt=\"300\" Roll=\"0\" Pan=\"3\"/>\n</OstraPlayback>\n");
             bad.close();
-            ui.eval("playback_file.load_playback_XML('Hillside')");
+            ui.eval("motionRecords.load_playback_XML('Hillside')");
             rig.shot("motion-replay-refused" + tag, [&] { return ui.isShown("recordRefusal"); });
         }
         ui.click("toTimelapse");

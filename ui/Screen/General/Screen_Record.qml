@@ -124,7 +124,7 @@ Item {
     function save(name) {
         if (!_connected || samples.length === 0)
             return
-        playback_file.save_playback_XML(name, RT.recordingList(samples))
+        motionRecords.save_playback_XML(name, RT.recordingList(samples))
     }
 
     function buttonEnabled(name) {
@@ -168,7 +168,7 @@ Item {
         if (e.current)
             _showSamples(_backup.slice())
         else
-            playback_file.load_playback_XML(e.name)
+            motionRecords.load_playback_XML(e.name)
     }
     function removeEntry(i) {
         var e = playlist.get(i)
@@ -177,14 +177,14 @@ Item {
             _backup = []
             if (selected === i) { selected = -1; _showSamples([]) }
         } else {
-            playback_file.remove_playback_XML(e.name)
+            motionRecords.remove_playback_XML(e.name)
         }
     }
 
-    Component.onCompleted: rebuildPlaylist(playback_file.get_playback_filelist())
+    Component.onCompleted: rebuildPlaylist(motionRecords.get_playback_filelist())
 
     Connections {
-        target: playback_file
+        target: motionRecords
         function onPlayback_filelist_loaded(files) { root.rebuildPlaylist(files) }
         function onPlayback_data_changed(values) {
             root._refusal = ""

@@ -1,4 +1,4 @@
-#include "playback/playback_file.h"
+#include "playback/MotionRecordStore.h"
 
 #include "core/AtomicFileWriter.h"
 #include "core/PlainFileName.h"
@@ -18,7 +18,7 @@ constexpr int kGroupSize = 5;
 const char *const kPointAttributes[kGroupSize] = {"Index", "Time", "Tilt", "Roll", "Pan"};
 } // namespace
 
-playback_file::playback_file(QObject *parent)
+MotionRecordStore::MotionRecordStore(QObject *parent)
     : QObject(parent)
 {
     m_folder = QStandardPaths::standardLocations(QStandardPaths::AppLocalDataLocation).value(0)
@@ -26,13 +26,13 @@ playback_file::playback_file(QObject *parent)
     refreshFileList();
 }
 
-QString playback_file::pathOf(const QString &filename) const
+QString MotionRecordStore::pathOf(const QString &filename) const
 {
     // ".xml" is always appended: demo.xml is saved as demo.xml.xml.
     return StorePath::join(m_folder, filename + QStringLiteral(".xml"));
 }
 
-void playback_file::refreshFileList()
+void MotionRecordStore::refreshFileList()
 {
     StorePath::ensureFolder(m_folder);
     m_fileList = QDir(m_folder).entryList(QStringList{QStringLiteral("*.xml")}, QDir::NoFilter,
@@ -40,7 +40,7 @@ void playback_file::refreshFileList()
     emit playback_filelist_loaded(m_fileList);
 }
 
-void playback_file::save_playback_XML(QString filename, QVariantList data)
+void MotionRecordStore::save_playback_XML(QString filename, QVariantList data)
 {
     if (PlainFileName::isPlain(filename)) {
         StorePath::ensureFolder(m_folder);
@@ -69,7 +69,7 @@ void playback_file::save_playback_XML(QString filename, QVariantList data)
     refreshFileList();
 }
 
-void playback_file::load_playback_XML(QString filename)
+void MotionRecordStore::load_playback_XML(QString filename)
 {
     if (!PlainFileName::isPlain(filename))
         return;
@@ -131,7 +131,7 @@ void playback_file::load_playback_XML(QString filename)
     emit playback_data_changed(values);
 }
 
-void playback_file::remove_playback_XML(QString filename)
+void MotionRecordStore::remove_playback_XML(QString filename)
 {
     if (PlainFileName::isPlain(filename)) {
         StorePath::ensureFolder(m_folder);
@@ -140,7 +140,7 @@ void playback_file::remove_playback_XML(QString filename)
     refreshFileList();
 }
 
-QList<QString> playback_file::get_playback_filelist()
+QList<QString> MotionRecordStore::get_playback_filelist()
 {
     return m_fileList;
 }

@@ -1,6 +1,6 @@
 // The playback store against a real playback folder: byte-exact recordings,
 // the sorted file list, loading, removal and bad input.
-#include "playback/playback_file.h"
+#include "playback/MotionRecordStore.h"
 #include "support/StoreTestEnv.h"
 #include "support/TestEnv.h"
 
@@ -68,14 +68,14 @@ private slots:
         QFETCH(QVariantList, data);
         QFETCH(QString, golden);
         QVERIFY(writeFile(folder() + "rec.xml", QByteArray(5000, 'x')));
-        playback_file store;
+        MotionRecordStore store;
         store.save_playback_XML(QStringLiteral("rec"), data);
         QCOMPARE(readFile(folder() + "rec.xml"), readFile(sourceData("playback", golden)));
     }
 
     void emptyListWritesBlankInterval()
     {
-        playback_file store;
+        MotionRecordStore store;
         store.save_playback_XML(QStringLiteral("empty"), {});
         QCOMPARE(readFile(folder() + "empty.xml"),
                  kHeader + "<OstraPlayback>\n    <Sample_Params Interval=\"\"/>\n</OstraPlayback>\n");
@@ -87,9 +87,9 @@ private slots:
         QVERIFY(writeFile(folder() + "C.xml", "x"));
         QVERIFY(writeFile(folder() + "notes.txt", "x"));
         QVERIFY(writeFile(folder() + "b.xml.part", "x"));
-        playback_file store;
+        MotionRecordStore store;
         QCOMPARE(store.get_playback_filelist(), (QList<QString>{"b.xml", "C.xml"}));
-        QSignalSpy spy(&store, &playback_file::playback_filelist_loaded);
+        QSignalSpy spy(&store, &MotionRecordStore::playback_filelist_loaded);
         store.save_playback_XML(QStringLiteral("alpha"), twoSamples());
         store.save_playback_XML(QStringLiteral("Demo.xml"), twoSamples());
         QCOMPARE(spy.count(), 2);
@@ -100,9 +100,9 @@ private slots:
 
     void saveThenLoadRoundTrip()
     {
-        playback_file store;
+        MotionRecordStore store;
         store.save_playback_XML(QStringLiteral("demo"), twoSamples());
-        QSignalSpy spy(&store, &playback_file::playback_data_changed);
+        QSignalSpy spy(&store, &MotionRecordStore::playback_data_changed);
         store.load_playback_XML(QStringLiteral("demo"));
         QCOMPARE(spy.count(), 1);
         QCOMPARE(texts(spy.last().at(0).toList()),
@@ -165,9 +165,9 @@ private slots:
         QFETCH(QStringList, expected);
         QFETCH(QString, refusal);
         QVERIFY(writeFile(folder() + "doc.xml", document));
-        playback_file store;
-        QSignalSpy spy(&store, &playback_file::playback_data_changed);
-        QSignalSpy refused(&store, &playback_file::playback_refused);
+        MotionRecordStore store;
+        QSignalSpy spy(&store, &MotionRecordStore::playback_data_changed);
+        QSignalSpy refused(&store, &MotionRecordStore::playback_refused);
         store.load_playback_XML(QStringLiteral("doc"));
         QCOMPARE(spy.count(), refusal.isEmpty() ? 1 : 0);
         QCOMPARE(refused.count(), refusal.isEmpty() ? 0 : 1);
@@ -179,8 +179,8 @@ private slots:
 
     void missingRecordingEmitsNothing()
     {
-        playback_file store;
-        QSignalSpy spy(&store, &playback_file::playback_data_changed);
+        MotionRecordStore store;
+        QSignalSpy spy(&store, &MotionRecordStore::playback_data_changed);
         store.load_playback_XML(QStringLiteral("missing"));
         QDir().mkpath(folder() + "adir.xml");
         store.load_playback_XML(QStringLiteral("adir"));
@@ -191,8 +191,8 @@ private slots:
     {
         QVERIFY(writeFile(folder() + "a.xml", "x"));
         QVERIFY(writeFile(folder() + "b.xml", "x"));
-        playback_file store;
-        QSignalSpy spy(&store, &playback_file::playback_filelist_loaded);
+        MotionRecordStore store;
+        QSignalSpy spy(&store, &MotionRecordStore::playback_filelist_loaded);
         store.remove_playback_XML(QStringLiteral("a"));
         store.remove_playback_XML(QStringLiteral("missing"));
         QCOMPARE(spy.count(), 2);
@@ -215,9 +215,9 @@ private slots:
         QVERIFY(writeFile(appDataFolder() + "/victim.xml", "keep"));
         QVERIFY(writeFile(folder() + "sub/victim.xml", "keep"));
         const QStringList before = filesBelow(appDataFolder());
-        playback_file store;
-        QSignalSpy list(&store, &playback_file::playback_filelist_loaded);
-        QSignalSpy data(&store, &playback_file::playback_data_changed);
+        MotionRecordStore store;
+        QSignalSpy list(&store, &MotionRecordStore::playback_filelist_loaded);
+        QSignalSpy data(&store, &MotionRecordStore::playback_data_changed);
         store.save_playback_XML(name, twoSamples());
         store.load_playback_XML(name);
         store.remove_playback_XML(name);
@@ -229,7 +229,7 @@ private slots:
 
     void nameWithSeparatorFieldsWorks()
     {
-        playback_file store;
+        MotionRecordStore store;
         const QString name = QStringLiteral("pan sweep---take 2...final");
         store.save_playback_XML(name, twoSamples());
         QCOMPARE(store.get_playback_filelist(), QList<QString>{name + ".xml"});
@@ -240,9 +240,9 @@ private slots:
     void folderThatCannotExist()
     {
         QVERIFY(writeFile(appDataFolder() + "/user_playback", "a regular file"));
-        playback_file store;
+        MotionRecordStore store;
         QVERIFY(store.get_playback_filelist().isEmpty());
-        QSignalSpy list(&store, &playback_file::playback_filelist_loaded);
+        QSignalSpy list(&store, &MotionRecordStore::playback_filelist_loaded);
         store.save_playback_XML(QStringLiteral("demo"), twoSamples());
         store.remove_playback_XML(QStringLiteral("demo"));
         QCOMPARE(list.count(), 2);
@@ -252,4 +252,4 @@ private slots:
 };
 
 QTEST_GUILESS_MAIN(PlaybackFileTest)
-#include "tst_playbackfile.moc"
+#include "tst_motionrecordstore.moc"

@@ -8,11 +8,11 @@
 // Keeps recorded motion paths as XML files in the playback folder: saves a
 // recording list under a name, reads one back, deletes one, and publishes the
 // sorted list of saved files.
-class playback_file : public QObject
+class MotionRecordStore : public QObject
 {
     Q_OBJECT
 public:
-    explicit playback_file(QObject *parent = nullptr);
+    explicit MotionRecordStore(QObject *parent = nullptr);
 
     Q_INVOKABLE void save_playback_XML(QString filename, QVariantList data);
     Q_INVOKABLE void load_playback_XML(QString filename);
