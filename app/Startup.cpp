@@ -32,7 +32,7 @@
 #include "session/messagesManager.h"
 #include "settings/RecordingSettings.h"
 #include "settings/ServiceAddresses.h"
-#include "settings/usr_setting.h"
+#include "settings/UserSettings.h"
 #include "profiles/CloudProfilesController.h"
 #include "session/Gimbal.h"
 #include "profiles/ProfileLoadController.h"
@@ -76,7 +76,7 @@ struct Backend
     MotionRecordStore *playback = nullptr;
     ExportSettings *exportSetting = nullptr;
     AutoUpdate *autoUpdate = nullptr;
-    usr_setting *userSetting = nullptr;
+    UserSettings *userSetting = nullptr;
     DefaultProfileDownloader *defaultProfiles = nullptr;
     appUpdate *appUpdater = nullptr;
     FirmwareList *firmwareList = nullptr;
@@ -123,7 +123,7 @@ void createBackend(Backend &b)
     b.playback = b.create<MotionRecordStore>("MotionRecordStore");
     b.exportSetting = b.create<ExportSettings>("ExportSettings");
     b.autoUpdate = b.create<AutoUpdate>("AutoUpdate");
-    b.userSetting = b.create<usr_setting>("usr_setting");
+    b.userSetting = b.create<UserSettings>("UserSettings");
     b.defaultProfiles = b.create<DefaultProfileDownloader>("DefaultProfileDownloader");
     b.appUpdater = b.create<appUpdate>("appUpdate");
     b.firmwareList = b.create<FirmwareList>("FirmwareList");
@@ -134,7 +134,7 @@ void createBackend(Backend &b)
 // Context names, in the order they are set:
 // app_version, socketConnection, messagesManager, profileManager, profileRef,
 // serialConnection, updateFirmware, exportSetting, intelhexConverter, autoUpdate,
-// cloud_profile, motionRecords, usr_setting, defaultProfiles, appUpdate,
+// cloud_profile, motionRecords, userSettings, defaultProfiles, appUpdate,
 // firmwareList, updateCamera, qt_debug.
 void publishBackend(const Backend &b, QQmlContext *ctx)
 {
@@ -151,7 +151,7 @@ void publishBackend(const Backend &b, QQmlContext *ctx)
         {"autoUpdate", obj(b.autoUpdate)},
         {"cloud_profile", obj(b.cloudProfile)},
         {"motionRecords", obj(b.playback)},
-        {"usr_setting", obj(b.userSetting)},
+        {"userSettings", obj(b.userSetting)},
         {"defaultProfiles", obj(b.defaultProfiles)},
         {"appUpdate", obj(b.appUpdater)},
         {"firmwareList", obj(b.firmwareList)},

@@ -3,7 +3,7 @@
 // in name/value pairs, the playback data in groups of five) or says why not.
 #include "playback/MotionRecordStore.h"
 #include "profiles/ProfileStore.h"
-#include "settings/usr_setting.h"
+#include "settings/UserSettings.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -18,7 +18,7 @@ namespace {
 QString g_base;
 ProfileStore *g_profiles = nullptr;
 MotionRecordStore *g_playback = nullptr;
-usr_setting *g_settings = nullptr;
+UserSettings *g_settings = nullptr;
 int g_last = -1;
 
 void put(const QString &path, const uint8_t *data, size_t size)
@@ -41,7 +41,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
     QCoreApplication::setApplicationName(QStringLiteral("Ostra-Desktop"));
     g_profiles = new ProfileStore;
     g_playback = new MotionRecordStore;
-    g_settings = new usr_setting;
+    g_settings = new UserSettings;
     QObject::connect(g_profiles, &ProfileStore::dataToWriteToBoard, [](const QVariantList &v) {
         if (v.size() % 2 != 0)
             std::abort();
@@ -62,7 +62,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
             std::abort();
         g_last = v.size();
     });
-    QObject::connect(g_settings, &usr_setting::sig_setting_result, [](const QVariantList &v) { g_last = v.size(); });
+    QObject::connect(g_settings, &UserSettings::sig_setting_result, [](const QVariantList &v) { g_last = v.size(); });
     return 0;
 }
 

@@ -26,7 +26,7 @@ const QStringList kCreationOrder = {
     QStringLiteral("MotionRecordStore"),
     QStringLiteral("ExportSettings"),
     QStringLiteral("AutoUpdate"),
-    QStringLiteral("usr_setting"),
+    QStringLiteral("UserSettings"),
     QStringLiteral("DefaultProfileDownloader"),
     QStringLiteral("appUpdate"),
     QStringLiteral("FirmwareList"),
@@ -38,7 +38,7 @@ const QStringList kContextNames = {
     QStringLiteral("profileManager"), QStringLiteral("profileRef"),         QStringLiteral("serialConnection"),
     QStringLiteral("updateFirmware"), QStringLiteral("exportSetting"),      QStringLiteral("intelhexConverter"),
     QStringLiteral("autoUpdate"),     QStringLiteral("cloud_profile"),      QStringLiteral("motionRecords"),
-    QStringLiteral("usr_setting"),    QStringLiteral("defaultProfiles"),    QStringLiteral("appUpdate"),
+    QStringLiteral("userSettings"),   QStringLiteral("defaultProfiles"),    QStringLiteral("appUpdate"),
     QStringLiteral("firmwareList"),   QStringLiteral("updateCamera"),       QStringLiteral("qt_debug"),
     QStringLiteral("serviceConfig"),  QStringLiteral("parameterCatalogue"), QStringLiteral("reconnectPolicy"),
 };

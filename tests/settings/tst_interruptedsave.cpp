@@ -11,7 +11,7 @@
 #include "session/Gimbal.h"
 #include "session/ParameterTable.h"
 #include "core/AtomicFileWriter.h"
-#include "settings/usr_setting.h"
+#include "settings/UserSettings.h"
 #include "support/StoreTestEnv.h"
 #include "support/TestEnv.h"
 
@@ -83,7 +83,7 @@ void runOperation(const QString &kind)
             rec << i << QStringLiteral("0:%1:%2").arg(i / 50).arg(i % 50 * 20) << 1.5 << -2.25 << 90.0;
         MotionRecordStore().save_playback_XML(QStringLiteral("victim"), rec);
     } else if (kind == "settings") {
-        usr_setting().save_setting_XML({true, true});
+        UserSettings().save_setting_XML({true, true});
     } else if (kind == "export") {
         ExportSettings csv;
         csv.setGimbal(&gimbal);

@@ -1,5 +1,5 @@
 // The user settings file against a real data folder.
-#include "settings/usr_setting.h"
+#include "settings/UserSettings.h"
 #include "support/StoreTestEnv.h"
 #include "support/TestEnv.h"
 
@@ -41,9 +41,9 @@ private slots:
 
     void savedFileIsByteExact()
     {
-        usr_setting settings;
+        UserSettings settings;
         QCOMPARE(settings.filePath(), settingFile());
-        QSignalSpy done(&settings, &usr_setting::sig_setting_save_done);
+        QSignalSpy done(&settings, &UserSettings::sig_setting_save_done);
         settings.save_setting_XML({true, false});
         QCOMPARE(done.count(), 1);
         QCOMPARE(readFile(settingFile()), readFile(sourceData("settings", "setting_true_false.xml")));
@@ -64,9 +64,9 @@ private slots:
     {
         QFETCH(QVariantList, saved);
         QFETCH(QStringList, loaded);
-        usr_setting().save_setting_XML(saved);
-        usr_setting settings;
-        QSignalSpy result(&settings, &usr_setting::sig_setting_result);
+        UserSettings().save_setting_XML(saved);
+        UserSettings settings;
+        QSignalSpy result(&settings, &UserSettings::sig_setting_result);
         settings.load_setting_XML();
         QCOMPARE(result.count(), 1);
         QCOMPARE(texts(result.last().at(0).toList()), loaded);
@@ -98,8 +98,8 @@ private slots:
         QFETCH(QByteArray, document);
         QFETCH(QStringList, expected);
         QVERIFY(writeFile(settingFile(), document));
-        usr_setting settings;
-        QSignalSpy result(&settings, &usr_setting::sig_setting_result);
+        UserSettings settings;
+        QSignalSpy result(&settings, &UserSettings::sig_setting_result);
         settings.load_setting_XML();
         QCOMPARE(result.count(), 1);
         QCOMPARE(texts(result.last().at(0).toList()), expected);
@@ -107,8 +107,8 @@ private slots:
 
     void missingFileEmitsNothing()
     {
-        usr_setting settings;
-        QSignalSpy result(&settings, &usr_setting::sig_setting_result);
+        UserSettings settings;
+        QSignalSpy result(&settings, &UserSettings::sig_setting_result);
         settings.load_setting_XML();
         QCOMPARE(result.count(), 0);
         QVERIFY(QFileInfo(appDataFolder() + "/user_setting").isDir());
@@ -118,10 +118,10 @@ private slots:
     void unwritableFolderReportsTheFailure()
     {
         QVERIFY(writeFile(appDataFolder() + "/user_setting", "a regular file"));
-        usr_setting settings;
-        QSignalSpy done(&settings, &usr_setting::sig_setting_save_done);
-        QSignalSpy failed(&settings, &usr_setting::sig_setting_save_failed);
-        QSignalSpy result(&settings, &usr_setting::sig_setting_result);
+        UserSettings settings;
+        QSignalSpy done(&settings, &UserSettings::sig_setting_save_done);
+        QSignalSpy failed(&settings, &UserSettings::sig_setting_save_failed);
+        QSignalSpy result(&settings, &UserSettings::sig_setting_result);
         settings.save_setting_XML({true, true});
         settings.load_setting_XML();
         QCOMPARE(done.count(), 0);

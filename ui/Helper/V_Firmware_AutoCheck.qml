@@ -8,7 +8,7 @@ QtObject {
     property var dialog: null
     property bool _loaded: false
 
-    function load() { usr_setting.load_setting_XML() }
+    function load() { userSettings.load_setting_XML() }
 
     function checkNow() {
         if (!layoutInfor._firm_update_auto_check || layoutInfor._check_update || !dialog)
@@ -21,7 +21,7 @@ QtObject {
     }
 
     property Connections _settings: Connections {
-        target: typeof usr_setting !== "undefined" ? usr_setting : null
+        target: typeof userSettings !== "undefined" ? userSettings : null
         function onSig_setting_result(value) {
             layoutInfor._firm_update_auto_check = value.length > 0 && value[0] === "true"
             layoutInfor._firm_update_auto_down = value.length > 1 && value[1] === "true"

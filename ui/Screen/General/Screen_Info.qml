@@ -38,7 +38,7 @@ Item {
         onTriggered: {
             if (root._shown !== 1)
                 return
-            usr_setting.load_setting_XML()
+            userSettings.load_setting_XML()
             // The load answers at once or not at all (no file yet): either
             // way the switches may be saved from now on.
             root._save_blocked = false
@@ -51,11 +51,11 @@ Item {
         _want_check = check
         _want_down = down
         _save_error = ""
-        usr_setting.save_setting_XML([check, down])
+        userSettings.save_setting_XML([check, down])
     }
 
     Connections {
-        target: usr_setting
+        target: userSettings
         function onSig_setting_result(value) {
             root._want_check = layoutInfor._firm_update_auto_check
             root._want_down = layoutInfor._firm_update_auto_down

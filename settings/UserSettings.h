@@ -6,11 +6,11 @@
 
 // The user's preferences for the automatic firmware update, kept in
 // "setting.xml" in the application data folder.
-class usr_setting : public QObject
+class UserSettings : public QObject
 {
     Q_OBJECT
 public:
-    explicit usr_setting(QObject *parent = nullptr);
+    explicit UserSettings(QObject *parent = nullptr);
 
     Q_INVOKABLE void save_setting_XML(QVariantList data);
     Q_INVOKABLE void load_setting_XML();

@@ -1,4 +1,4 @@
-#include "settings/usr_setting.h"
+#include "settings/UserSettings.h"
 
 #include "core/AtomicFileWriter.h"
 #include "core/StorePath.h"
@@ -20,19 +20,19 @@ QString flagText(const QVariantList &data, int i)
 }
 } // namespace
 
-usr_setting::usr_setting(QObject *parent)
+UserSettings::UserSettings(QObject *parent)
     : QObject(parent)
 {
     m_folder = QStandardPaths::standardLocations(QStandardPaths::AppDataLocation).value(0)
         + QStringLiteral("/user_setting/");
 }
 
-QString usr_setting::filePath() const
+QString UserSettings::filePath() const
 {
     return StorePath::join(m_folder, m_fileName);
 }
 
-void usr_setting::save_setting_XML(QVariantList data)
+void UserSettings::save_setting_XML(QVariantList data)
 {
     StorePath::ensureFolder(m_folder);
     AtomicFileWriter out(filePath());
@@ -59,7 +59,7 @@ void usr_setting::save_setting_XML(QVariantList data)
         emit sig_setting_save_failed(QStringLiteral("The setting could not be written to %1.").arg(filePath()));
 }
 
-void usr_setting::load_setting_XML()
+void UserSettings::load_setting_XML()
 {
     StorePath::ensureFolder(m_folder);
     QFile file(filePath());
