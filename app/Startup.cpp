@@ -13,7 +13,7 @@
 #include "firmware/AutoUpdate.h"
 #include "firmware/FirmwareList.h"
 #include "firmware/IntelHex2ArrayConverter.h"
-#include "firmware/updateCamera.h"
+#include "firmware/ModuleFirmwareUpdater.h"
 #include "firmware/UpgradeController.h"
 #include "firmware/updatefw.h"
 #include "firmware/ModuleImageFile.h"
@@ -81,7 +81,7 @@ struct Backend
     appUpdate *appUpdater = nullptr;
     FirmwareList *firmwareList = nullptr;
     ModuleImageFile *binaryFile = nullptr;
-    updateCamera *cameraUpdater = nullptr;
+    ModuleFirmwareUpdater *cameraUpdater = nullptr;
 
     QList<QObject *> ordered;
     QStringList names;
@@ -128,14 +128,14 @@ void createBackend(Backend &b)
     b.appUpdater = b.create<appUpdate>("appUpdate");
     b.firmwareList = b.create<FirmwareList>("FirmwareList");
     b.binaryFile = b.create<ModuleImageFile>("ModuleImageFile");
-    b.cameraUpdater = b.create<updateCamera>("updateCamera");
+    b.cameraUpdater = b.create<ModuleFirmwareUpdater>("ModuleFirmwareUpdater");
 }
 
 // Context names, in the order they are set:
 // app_version, socketConnection, messagesManager, profileManager, profileRef,
 // serialConnection, updateFirmware, exportSetting, intelhexConverter, autoUpdate,
 // cloud_profile, motionRecords, userSettings, defaultProfiles, appUpdate,
-// firmwareList, updateCamera, qt_debug.
+// firmwareList, moduleUpdater, qt_debug.
 void publishBackend(const Backend &b, QQmlContext *ctx)
 {
     const QList<QPair<const char *, QVariant>> table = {
@@ -155,7 +155,7 @@ void publishBackend(const Backend &b, QQmlContext *ctx)
         {"defaultProfiles", obj(b.defaultProfiles)},
         {"appUpdate", obj(b.appUpdater)},
         {"firmwareList", obj(b.firmwareList)},
-        {"updateCamera", obj(b.cameraUpdater)},
+        {"moduleUpdater", obj(b.cameraUpdater)},
         {"qt_debug", QVariant(false)},
     };
     for (const auto &entry : table)

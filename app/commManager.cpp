@@ -2,7 +2,7 @@
 
 #include "firmware/IntelHex2ArrayConverter.h"
 #include "firmware/updatefw.h"
-#include "firmware/updateCamera.h"
+#include "firmware/ModuleFirmwareUpdater.h"
 #include "links/tcpSocketConnection.h"
 #include "links/v_serialport.h"
 #include "profiles/DownloadManager.h"
@@ -59,14 +59,15 @@ void commManager::link_intel_hex_messageManager(IntelHex2ArrayConverter *mIntelH
             &messagesManager::SlotHandleIntelHexData);
 }
 
-void commManager::link_binary_update_fw(v_serialport *mSerial, updateCamera *mUpdateCamera)
+void commManager::link_binary_update_fw(v_serialport *mSerial, ModuleFirmwareUpdater *mUpdateCamera)
 {
-    connect(mSerial, &v_serialport::mavlink_data_ready, mUpdateCamera, &updateCamera::receiveBinaryHandle);
+    connect(mSerial, &v_serialport::mavlink_data_ready, mUpdateCamera, &ModuleFirmwareUpdater::receiveBinaryHandle);
 }
 
-void commManager::link_binary_messageManager(messagesManager *mMessageManager, updateCamera *mUpdateCamera)
+void commManager::link_binary_messageManager(messagesManager *mMessageManager, ModuleFirmwareUpdater *mUpdateCamera)
 {
-    connect(mUpdateCamera, &updateCamera::binaryFW_write_to_queue, mMessageManager,
+    connect(mUpdateCamera, &ModuleFirmwareUpdater::binaryFW_write_to_queue, mMessageManager,
             &messagesManager::pushMessageToQueue);
-    connect(mMessageManager, &messagesManager::isMavlinkV1ProtocolChanged, mUpdateCamera, &updateCamera::setMavlinkV1);
+    connect(mMessageManager, &messagesManager::isMavlinkV1ProtocolChanged, mUpdateCamera,
+            &ModuleFirmwareUpdater::setMavlinkV1);
 }

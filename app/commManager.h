@@ -8,7 +8,7 @@ class messagesManager;
 class ProfileStore;
 class tcpSocketConnection;
 class updatefw;
-class updateCamera;
+class ModuleFirmwareUpdater;
 class v_serialport;
 
 // Owns the wiring between backend objects; keeps no reference to what it connects.
@@ -27,7 +27,7 @@ public slots:
     void link_serial_update_fw(v_serialport *mSerial, updatefw *mUpdatefw);
     void link_intel_hex_messageManager(IntelHex2ArrayConverter *mIntelHexConverter, messagesManager *mMessageManager);
     // Serial bytes to the camera module updater.
-    void link_binary_update_fw(v_serialport *mSerial, updateCamera *mUpdateCamera);
+    void link_binary_update_fw(v_serialport *mSerial, ModuleFirmwareUpdater *mUpdateCamera);
     // The camera module updater's messages into the session's paced send queue.
-    void link_binary_messageManager(messagesManager *mMessageManager, updateCamera *mUpdateCamera);
+    void link_binary_messageManager(messagesManager *mMessageManager, ModuleFirmwareUpdater *mUpdateCamera);
 };

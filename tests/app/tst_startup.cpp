@@ -31,7 +31,7 @@ const QStringList kCreationOrder = {
     QStringLiteral("appUpdate"),
     QStringLiteral("FirmwareList"),
     QStringLiteral("ModuleImageFile"),
-    QStringLiteral("updateCamera"),
+    QStringLiteral("ModuleFirmwareUpdater"),
 };
 const QStringList kContextNames = {
     QStringLiteral("app_version"),    QStringLiteral("socketConnection"),   QStringLiteral("messagesManager"),
@@ -39,7 +39,7 @@ const QStringList kContextNames = {
     QStringLiteral("updateFirmware"), QStringLiteral("exportSetting"),      QStringLiteral("intelhexConverter"),
     QStringLiteral("autoUpdate"),     QStringLiteral("cloud_profile"),      QStringLiteral("motionRecords"),
     QStringLiteral("userSettings"),   QStringLiteral("defaultProfiles"),    QStringLiteral("appUpdate"),
-    QStringLiteral("firmwareList"),   QStringLiteral("updateCamera"),       QStringLiteral("qt_debug"),
+    QStringLiteral("firmwareList"),   QStringLiteral("moduleUpdater"),      QStringLiteral("qt_debug"),
     QStringLiteral("serviceConfig"),  QStringLiteral("parameterCatalogue"), QStringLiteral("reconnectPolicy"),
 };
 

@@ -8,7 +8,7 @@
 // local release list with its refresh and its flash dialog, and a camera
 // module image.
 #include "firmware/UpgradeController.h"
-#include "firmware/updateCamera.h"
+#include "firmware/ModuleFirmwareUpdater.h"
 #include "firmware/updatefw.h"
 #include "links/v_serialport.h"
 #include "session/messagesManager.h"
@@ -62,7 +62,7 @@ struct Run
     messagesManager *session = nullptr;
     v_serialport *serial = nullptr;
     updatefw *flasher = nullptr;
-    updateCamera *camera = nullptr;
+    ModuleFirmwareUpdater *camera = nullptr;
     GimbalSimulator *sim = nullptr;
     LocalHttpServer *http = nullptr;
     quint16 httpPort = 0;
@@ -687,7 +687,7 @@ int main(int argc, char *argv[])
         run.session = app.session();
         run.serial = app.serial();
         run.flasher = app.find<updatefw>();
-        run.camera = app.find<updateCamera>();
+        run.camera = app.find<ModuleFirmwareUpdater>();
         run.sim = app.sim();
         run.http = http.get();
         return QTest::qExec(new UiUpgrade, argc, argv);

@@ -69,7 +69,7 @@ Item {
                     layoutInfor._firmware_folder = folder.toString()
                 _showUnplug()
             }
-        } else if (updateCamera.check_browse_file(u)) {
+        } else if (moduleUpdater.check_browse_file(u)) {
             _cam_ok = true
             _cam_state = "file_selected"
             _cam_text = "Press CAM UPGRADE button to continue"
@@ -99,7 +99,7 @@ Item {
         serialConnection.openSerialPort(true)
         serialConnection.change_parity_4_normal()
         messagesManager.requestSendHeartbeat(true)
-        updateCamera.binary_upgrade_start()
+        moduleUpdater.binary_upgrade_start()
     }
 
     function _camEnded() {
@@ -109,7 +109,7 @@ Item {
 
     Component.onCompleted: {
         _serial_open = serialConnection.get_serial_status()
-        updateCamera.getState_heartbeat()
+        moduleUpdater.getState_heartbeat()
         if (layoutInfor._is_auto_update) {
             layoutInfor._is_auto_update = false
             _path = layoutInfor._firmware_path
@@ -156,7 +156,7 @@ Item {
     }
 
     Connections {
-        target: updateCamera
+        target: moduleUpdater
         ignoreUnknownSignals: true
         function onSig_binaryFw_CamState(present) { root._cam_present = present }
         function onSig_binaryFw_percent(p) { if (root._cam_running) root._cam_progress = p }

@@ -3,7 +3,7 @@
 // at the 50 ms stop-and-wait tick and at shorter ticks, and the time to cut a
 // large image into chunks. Prints its figures.
 #include "app/commManager.h"
-#include "firmware/updateCamera.h"
+#include "firmware/ModuleFirmwareUpdater.h"
 #include "firmware/ModuleImageFile.h"
 #include "links/v_serialport.h"
 #include "session/messagesManager.h"
@@ -54,7 +54,7 @@ void transfer(const QTemporaryDir &dir, int bytes, int tickMs)
     }
     v_serialport serial;
     messagesManager session;
-    updateCamera cam;
+    ModuleFirmwareUpdater cam;
     cam.setTransferInterval(tickMs);
     QObject::connect(&session, &messagesManager::messageReadyToSendToLink, &serial,
                      &v_serialport::send_message_to_comport);
@@ -66,7 +66,7 @@ void transfer(const QTemporaryDir &dir, int bytes, int tickMs)
     int requests = 0;
     qint64 firstCreateMs = -1;
     QElapsedTimer clock;
-    QObject::connect(&cam, &updateCamera::binaryFW_write_to_queue, [&](const mavlink_message_t &m) {
+    QObject::connect(&cam, &ModuleFirmwareUpdater::binaryFW_write_to_queue, [&](const mavlink_message_t &m) {
         if (m.msgid != mavlink::FileTransferProtocol::kId)
             return;
         ++requests;

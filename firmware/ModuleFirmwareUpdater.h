@@ -20,7 +20,7 @@
 // sequence counter), version 2, never signed; every outgoing message leaves
 // finalized through binaryFW_write_to_queue. Its own 1 Hz heartbeat goes out
 // only while a transfer runs, framed in the gimbal's MAVLink version.
-class updateCamera : public QObject
+class ModuleFirmwareUpdater : public QObject
 {
     Q_OBJECT
 public:
@@ -52,27 +52,27 @@ public:
         ErrorNoProgress = 3      // the module stopped answering: no step advanced within the no-progress time
     };
 
-    explicit updateCamera(QObject *parent = nullptr);
+    explicit ModuleFirmwareUpdater(QObject *parent = nullptr);
 
     Q_INVOKABLE bool check_browse_file(QString _browseFile);
     Q_INVOKABLE void binary_upgrade_start();
     Q_INVOKABLE void getState_heartbeat();
 
     // Tests shorten the timers.
-    void setHeartbeatInterval(int ms) { heartbeatTimer.setInterval(ms); }
+    void setHeartbeatInterval(int ms) { m_heartbeatTimer.setInterval(ms); }
     void setTransferInterval(int ms) { m_transferIntervalMs = ms; }
     void setNoProgressTimeout(int ms) { m_noProgressMs = ms; }
     int noProgressTimeout() const { return m_noProgressMs; }
 
     quint8 state() const { return transferState; }
     quint8 step() const { return transferStep; }
-    bool isHeartbeatSeen() const { return heartbeatSeen; }
-    bool isTransferRunning() const { return transferTimer.isActive(); }
-    bool isHeartbeatRunning() const { return heartbeatTimer.isActive(); }
+    bool isHeartbeatSeen() const { return m_heartbeatSeen; }
+    bool isTransferRunning() const { return m_transferTimer.isActive(); }
+    bool isHeartbeatRunning() const { return m_heartbeatTimer.isActive(); }
     quint8 moduleSystemId() const { return targetSystem; }
     quint8 moduleComponent() const { return targetComponent; }
-    const ModuleImageFile &selectedFile() const { return binaryFile; }
-    const mavlink::FileTransferHeader &currentRequest() const { return request; }
+    const ModuleImageFile &selectedFile() const { return m_binaryFile; }
+    const mavlink::FileTransferHeader &currentRequest() const { return m_request; }
 
 public slots:
     void sendConnectionHeartbeatCamera();
@@ -103,29 +103,29 @@ private:
     void sendSerialControl();
     void sendFileTransferRequest();
 
-    MavlinkChannel channel;
-    ModuleImageFile binaryFile;
+    MavlinkChannel m_channel;
+    ModuleImageFile m_binaryFile;
 
-    bool heartbeatSeen = false;
+    bool m_heartbeatSeen = false;
     quint8 transferState = StateIdle;
     quint8 transferStep = StepCreate;
-    mavlink::FileTransferHeader request;
-    mavlink::FileTransferHeader response;
+    mavlink::FileTransferHeader m_request;
+    mavlink::FileTransferHeader m_response;
     // The pending request has gone out at least once; only then can an answer match it.
-    bool requestSent = false;
+    bool m_requestSent = false;
     quint32 fileOffset = 0;
     quint32 chunkIndex = 0;
     quint8 targetSystem = 0;
     quint8 targetComponent = 0;
 
-    mavlink::CommandAck lastCommandAck;
-    mavlink::Heartbeat lastHeartbeat;
-    mavlink::SerialControl lastSerialControl;
-    mavlink::SerialControl serialControlRequest;
+    mavlink::CommandAck m_lastCommandAck;
+    mavlink::Heartbeat m_lastHeartbeat;
+    mavlink::SerialControl m_lastSerialControl;
+    mavlink::SerialControl m_serialControlRequest;
 
-    QTimer heartbeatTimer;
-    QTimer transferTimer;
-    QTimer noProgressTimer;
+    QTimer m_heartbeatTimer;
+    QTimer m_transferTimer;
+    QTimer m_noProgressTimer;
     int m_transferIntervalMs = kTransferIntervalMs;
     int m_noProgressMs = kDefaultNoProgressMs;
     bool m_heartbeatVersion1 = false;

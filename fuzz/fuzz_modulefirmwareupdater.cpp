@@ -4,7 +4,7 @@
 // opcode) and raw bytes. Whatever the module does, the updater stays inside
 // its states, never writes past its chunk list, and reports progress 0-100.
 
-#include "firmware/updateCamera.h"
+#include "firmware/ModuleFirmwareUpdater.h"
 #include "mavlink/MavlinkChannel.h"
 #include "mavlink/MavlinkFrame.h"
 #include "mavlink/Messages.h"
@@ -44,9 +44,9 @@ struct Input
     uint16_t word() { return uint16_t(byte() | (byte() << 8)); }
 };
 
-void feed(updateCamera &cam, MavlinkChannel &module, mavlink_message_t msg)
+void feed(ModuleFirmwareUpdater &cam, MavlinkChannel &module, mavlink_message_t msg)
 {
-    module.finalize(msg, 1, updateCamera::moduleComponentId, false);
+    module.finalize(msg, 1, ModuleFirmwareUpdater::moduleComponentId, false);
     cam.receiveBinaryHandle(MavlinkFrame::toBytes(msg));
 }
 
@@ -61,10 +61,11 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    updateCamera cam;
+    ModuleFirmwareUpdater cam;
     MavlinkChannel module;
     bool badPercent = false;
-    QObject::connect(&cam, &updateCamera::sig_binaryFw_percent, [&](int p) { badPercent |= p < 0 || p > 100; });
+    QObject::connect(&cam, &ModuleFirmwareUpdater::sig_binaryFw_percent,
+                     [&](int p) { badPercent |= p < 0 || p > 100; });
     if (!cam.check_browse_file(imagePath()))
         std::abort();
     const quint32 fileSize = cam.selectedFile().fileSize();
@@ -75,7 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     // Writes go out in file order, each chunk whole, none skipped; repeats allowed.
     qint64 lastOffset = -1;
     int lastSize = 0;
-    QObject::connect(&cam, &updateCamera::binaryFW_write_to_queue, [&](const mavlink_message_t &m) {
+    QObject::connect(&cam, &ModuleFirmwareUpdater::binaryFW_write_to_queue, [&](const mavlink_message_t &m) {
         if (m.msgid != mavlink::FileTransferProtocol::kId)
             return;
         const auto h = mavlink::FileTransferHeader::fromMessage(mavlink::FileTransferProtocol::unpack(m));
@@ -145,7 +146,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             break;
         }
         }
-        if (cam.state() > updateCamera::StateIdle || cam.step() > updateCamera::StepTerminate || badPercent)
+        if (cam.state() > ModuleFirmwareUpdater::StateIdle || cam.step() > ModuleFirmwareUpdater::StepTerminate
+            || badPercent)
             std::abort();
     }
     return 0;

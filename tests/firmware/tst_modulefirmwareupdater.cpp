@@ -5,7 +5,7 @@
 // into the same serial line.
 
 #include "app/commManager.h"
-#include "firmware/updateCamera.h"
+#include "firmware/ModuleFirmwareUpdater.h"
 #include "links/v_serialport.h"
 #include "mavlink/MavlinkFrame.h"
 #include "mavlink/Messages.h"
@@ -70,7 +70,7 @@ struct Rig
     GimbalSimulator sim;
     v_serialport serial;
     messagesManager session; // its paced send queue carries the updater's frames
-    updateCamera cam;
+    ModuleFirmwareUpdater cam;
     MavlinkChannel injector; // frames written into the line as if from the bus
     QElapsedTimer clock;
     QList<Sent> sent;
@@ -118,10 +118,10 @@ struct Rig
         clock.start();
         commManager().link_binary_update_fw(&serial, &cam);
         commManager().link_binary_messageManager(&session, &cam);
-        QObject::connect(&cam, &updateCamera::binaryFW_write_to_queue, &cam, [this](mavlink_message_t m) {
+        QObject::connect(&cam, &ModuleFirmwareUpdater::binaryFW_write_to_queue, &cam, [this](mavlink_message_t m) {
             sent.append({clock.elapsed(), m});
         });
-        QObject::connect(&cam, &updateCamera::sig_binaryFw_CamState, &cam, [this] { ++moduleMessages; });
+        QObject::connect(&cam, &ModuleFirmwareUpdater::sig_binaryFw_CamState, &cam, [this] { ++moduleMessages; });
         return true;
     }
 
@@ -130,11 +130,12 @@ struct Rig
         injector.finalize(msg, sysid, compid, false);
         return MavlinkFrame::toBytes(msg);
     }
-    void inject(mavlink_message_t msg, quint8 compid = updateCamera::moduleComponentId, quint8 sysid = kModuleSystem)
+    void inject(mavlink_message_t msg, quint8 compid = ModuleFirmwareUpdater::moduleComponentId,
+                quint8 sysid = kModuleSystem)
     {
         sim.serial()->sendFrame(frameOf(msg, compid, sysid));
     }
-    void injectHeartbeat(quint8 compid = updateCamera::moduleComponentId, quint8 sysid = kModuleSystem)
+    void injectHeartbeat(quint8 compid = ModuleFirmwareUpdater::moduleComponentId, quint8 sysid = kModuleSystem)
     {
         mavlink::Heartbeat hb;
         hb.type = 30;
@@ -143,7 +144,7 @@ struct Rig
         hb.mavlink_version = 3;
         inject(hb.packed(), compid, sysid);
     }
-    void injectAck(quint8 result, quint8 compid = updateCamera::moduleComponentId)
+    void injectAck(quint8 result, quint8 compid = ModuleFirmwareUpdater::moduleComponentId)
     {
         mavlink::CommandAck ack;
         ack.command = 246;
@@ -152,7 +153,7 @@ struct Rig
         ack.target_component = 250;
         inject(ack.packed(), compid);
     }
-    void injectSerialReply(quint32 baud, quint8 compid = updateCamera::moduleComponentId)
+    void injectSerialReply(quint32 baud, quint8 compid = ModuleFirmwareUpdater::moduleComponentId)
     {
         mavlink::SerialControl sc;
         sc.baudrate = baud;
@@ -162,7 +163,7 @@ struct Rig
         inject(sc.packed(), compid);
     }
     void injectFileAnswer(quint16 seq, quint8 opcode, quint8 requestOpcode,
-                          quint8 compid = updateCamera::moduleComponentId)
+                          quint8 compid = ModuleFirmwareUpdater::moduleComponentId)
     {
         FileTransferHeader h;
         h.seq_number = seq;
@@ -249,7 +250,7 @@ class UpdateCameraTest : public QObject
     bool startAndReachReboot(Rig &rig)
     {
         rig.cam.binary_upgrade_start();
-        if (!QTest::qWaitFor([&] { return rig.cam.state() == updateCamera::StateRebootRequest; }, kWait))
+        if (!QTest::qWaitFor([&] { return rig.cam.state() == ModuleFirmwareUpdater::StateRebootRequest; }, kWait))
             return false;
         rig.injectHeartbeat();
         return rig.waitSent(0, [](const mavlink_message_t &m) { return isId(m, mavlink::CommandLong::kId); }) >= 0;
@@ -266,7 +267,7 @@ class UpdateCameraTest : public QObject
         if (!startAndReachReboot(rig))
             return -1;
         rig.injectAck(0);
-        if (!QTest::qWaitFor([&] { return rig.cam.state() == updateCamera::StateBootloaderCheck; }, kWait))
+        if (!QTest::qWaitFor([&] { return rig.cam.state() == ModuleFirmwareUpdater::StateBootloaderCheck; }, kWait))
             return -1;
         rig.injectHeartbeat();
         if (rig.waitSent(0, [](const mavlink_message_t &m) { return isId(m, mavlink::SerialControl::kId); }) < 0)
@@ -313,11 +314,11 @@ private slots:
 
         const QByteArray content = randomBytes(qMax(size, 0), quint32(size) + 7);
         const QString path = size >= 0 ? writeFile(m_dir, name, content) : m_dir.filePath(name);
-        updateCamera cam;
+        ModuleFirmwareUpdater cam;
         // A good file selected before must not survive a refused selection.
         const QString previous = writeFile(m_dir, QStringLiteral("previous.bin"), "abc");
         QVERIFY(cam.check_browse_file(fileUrl(previous)));
-        QSignalSpy refused(&cam, &updateCamera::sig_binaryFw_fileError);
+        QSignalSpy refused(&cam, &ModuleFirmwareUpdater::sig_binaryFw_fileError);
 
         QCOMPARE(cam.check_browse_file(asUrl ? fileUrl(path) : path), accepted);
         QCOMPARE(refused.count(), reported ? 1 : 0);
@@ -355,8 +356,8 @@ private slots:
             path = writeFile(m_dir, QStringLiteral("locked.bin"), randomBytes(300, 3));
             QVERIFY(QFile::setPermissions(path, QFileDevice::WriteOwner));
         }
-        updateCamera cam;
-        QSignalSpy refused(&cam, &updateCamera::sig_binaryFw_fileError);
+        ModuleFirmwareUpdater cam;
+        QSignalSpy refused(&cam, &ModuleFirmwareUpdater::sig_binaryFw_fileError);
         QVERIFY(!cam.check_browse_file(fileUrl(path)));
         QCOMPARE(refused.count(), 1);
         QVERIFY(!refused.first().first().toString().isEmpty());
@@ -381,8 +382,8 @@ private slots:
             QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
             QVERIFY(f.resize(size));
         }
-        updateCamera cam;
-        QSignalSpy refused(&cam, &updateCamera::sig_binaryFw_fileError);
+        ModuleFirmwareUpdater cam;
+        QSignalSpy refused(&cam, &ModuleFirmwareUpdater::sig_binaryFw_fileError);
         QCOMPARE(cam.check_browse_file(fileUrl(path)), accepted);
         QCOMPARE(refused.count(), accepted ? 0 : 1);
         if (accepted) {
@@ -396,7 +397,7 @@ private slots:
     {
         Rig rig;
         QVERIFY(rig.start(false));
-        QSignalSpy presence(&rig.cam, &updateCamera::sig_binaryFw_CamState);
+        QSignalSpy presence(&rig.cam, &ModuleFirmwareUpdater::sig_binaryFw_CamState);
         // The screen's query answers true whatever has been seen.
         rig.cam.getState_heartbeat();
         QCOMPARE(presence.count(), 1);
@@ -419,7 +420,7 @@ private slots:
     {
         Rig rig;
         QVERIFY(rig.start(false));
-        QSignalSpy errors(&rig.cam, &updateCamera::sig_binaryFw_error);
+        QSignalSpy errors(&rig.cam, &ModuleFirmwareUpdater::sig_binaryFw_error);
         const QString path = writeFile(m_dir, QStringLiteral("start.bin"), randomBytes(441, 9));
         QVERIFY(rig.cam.check_browse_file(fileUrl(path)));
 
@@ -436,7 +437,7 @@ private slots:
         rig.cam.binary_upgrade_start();
         QVERIFY(!rig.cam.isTransferRunning());
         QCOMPARE(errors.count(), 1);
-        QCOMPARE(errors.first().first().toInt(), int(updateCamera::ErrorNoFile));
+        QCOMPARE(errors.first().first().toInt(), int(ModuleFirmwareUpdater::ErrorNoFile));
         QVERIFY(rig.settle());
         QVERIFY(rig.sentOf(mavlink::CommandLong::kId).isEmpty());
         QVERIFY(rig.sentOf(mavlink::FileTransferProtocol::kId).isEmpty());
@@ -473,7 +474,7 @@ private slots:
         QVERIFY(rig.sentOf(mavlink::Heartbeat::kId).isEmpty());
         QVERIFY(!rig.cam.isHeartbeatRunning());
 
-        QSignalSpy success(&rig.cam, &updateCamera::sig_binaryFw_Success);
+        QSignalSpy success(&rig.cam, &ModuleFirmwareUpdater::sig_binaryFw_Success);
         QSignalSpy received(rig.sim.camera(), &CameraModule::fileReceived);
         const QByteArray image = randomBytes(1500, 31);
         QVERIFY(rig.cam.check_browse_file(fileUrl(writeFile(m_dir, QStringLiteral("beat.bin"), image))));
@@ -484,7 +485,7 @@ private slots:
         QVERIFY(!beats.isEmpty());
         for (const Sent &beat : beats) {
             QCOMPARE(beat.msg.isVersion1(), version1);
-            QCOMPARE(int(beat.msg.sysid), int(updateCamera::kOwnSystemId));
+            QCOMPARE(int(beat.msg.sysid), int(ModuleFirmwareUpdater::kOwnSystemId));
         }
         // The transfer frames themselves stay in version 2.
         for (const Sent &f : rig.sentOf(mavlink::FileTransferProtocol::kId))
@@ -501,9 +502,9 @@ private slots:
         Rig rig;
         QVERIFY(rig.start(true));
         QTRY_VERIFY_WITH_TIMEOUT(rig.cam.isHeartbeatSeen(), kWait);
-        QSignalSpy success(&rig.cam, &updateCamera::sig_binaryFw_Success);
-        QSignalSpy errors(&rig.cam, &updateCamera::sig_binaryFw_error);
-        QSignalSpy percent(&rig.cam, &updateCamera::sig_binaryFw_percent);
+        QSignalSpy success(&rig.cam, &ModuleFirmwareUpdater::sig_binaryFw_Success);
+        QSignalSpy errors(&rig.cam, &ModuleFirmwareUpdater::sig_binaryFw_error);
+        QSignalSpy percent(&rig.cam, &ModuleFirmwareUpdater::sig_binaryFw_percent);
         QSignalSpy received(rig.sim.camera(), &CameraModule::fileReceived);
         // The session's own traffic shares the queue and takes its own sequence numbers.
         QTimer sessionTraffic;
@@ -530,7 +531,7 @@ private slots:
             QVERIFY(received.last().at(1).toBool());
             QCOMPARE(rig.sim.camera()->announcedSize(), quint32(size));
             QVERIFY(!rig.cam.isTransferRunning());
-            QCOMPARE(rig.cam.state(), quint8(updateCamera::StateIdle));
+            QCOMPARE(rig.cam.state(), quint8(ModuleFirmwareUpdater::StateIdle));
 
             // Reboot request, then the bootloader check, then the file transfer.
             const int reboot = rig.findSent(from, [](const mavlink_message_t &m) { return isId(m, 76); });
@@ -615,8 +616,8 @@ private slots:
         Rig rig;
         QVERIFY(rig.start(true));
         QTRY_VERIFY_WITH_TIMEOUT(rig.cam.isHeartbeatSeen(), kWait);
-        QSignalSpy success(&rig.cam, &updateCamera::sig_binaryFw_Success);
-        QSignalSpy errors(&rig.cam, &updateCamera::sig_binaryFw_error);
+        QSignalSpy success(&rig.cam, &ModuleFirmwareUpdater::sig_binaryFw_Success);
+        QSignalSpy errors(&rig.cam, &ModuleFirmwareUpdater::sig_binaryFw_error);
         QSignalSpy received(rig.sim.camera(), &CameraModule::fileReceived);
         const QByteArray image = randomBytes(700, 77);
         QVERIFY(rig.cam.check_browse_file(fileUrl(writeFile(m_dir, QStringLiteral("refused.bin"), image))));
@@ -626,9 +627,9 @@ private slots:
         rig.sim.setFaultPlan(refuse);
         rig.cam.binary_upgrade_start();
         QTRY_COMPARE_WITH_TIMEOUT(errors.count(), 1, 4 * kWait);
-        QCOMPARE(errors.first().first().toInt(), int(updateCamera::ErrorNegativeAnswer));
+        QCOMPARE(errors.first().first().toInt(), int(ModuleFirmwareUpdater::ErrorNegativeAnswer));
         QVERIFY(!rig.cam.isTransferRunning());
-        QCOMPARE(rig.cam.state(), quint8(updateCamera::StateIdle));
+        QCOMPARE(rig.cam.state(), quint8(ModuleFirmwareUpdater::StateIdle));
         const int afterAbort = rig.sent.size();
         QVERIFY(rig.settle());
         QVERIFY(rig.fileRequests(afterAbort).isEmpty());
@@ -656,13 +657,13 @@ private slots:
         // A refused reboot is ignored; the request keeps going out.
         rig.injectAck(4);
         QVERIFY(rig.sync());
-        QCOMPARE(rig.cam.state(), quint8(updateCamera::StateRebootRequest));
+        QCOMPARE(rig.cam.state(), quint8(ModuleFirmwareUpdater::StateRebootRequest));
         const int mark = rig.sent.size();
         QVERIFY(rig.waitSent(mark, [](const mavlink_message_t &m) { return isId(m, 76); }) >= 0);
 
         // The accepted reboot waits for the module's next heartbeat.
         rig.injectAck(0);
-        QTRY_COMPARE_WITH_TIMEOUT(rig.cam.state(), quint8(updateCamera::StateBootloaderCheck), kWait);
+        QTRY_COMPARE_WITH_TIMEOUT(rig.cam.state(), quint8(ModuleFirmwareUpdater::StateBootloaderCheck), kWait);
         QVERIFY(!rig.cam.isHeartbeatSeen());
         const int acked = rig.sent.size();
         QVERIFY(rig.settle());
@@ -674,14 +675,14 @@ private slots:
         // Another baud rate keeps the check going.
         rig.injectSerialReply(57600);
         QVERIFY(rig.sync());
-        QCOMPARE(rig.cam.state(), quint8(updateCamera::StateBootloaderCheck));
+        QCOMPARE(rig.cam.state(), quint8(ModuleFirmwareUpdater::StateBootloaderCheck));
         const int wrongBaud = rig.sent.size();
         QVERIFY(rig.waitSent(wrongBaud, [](const mavlink_message_t &m) { return isId(m, 126); }) >= 0);
         QVERIFY(rig.fileRequests().isEmpty());
 
         rig.injectSerialReply(115200);
         QVERIFY(rig.waitSent(0, fileRequest(FileTransferHeader::CreateFile, 0)) >= 0);
-        QCOMPARE(rig.cam.state(), quint8(updateCamera::StateFileTransfer));
+        QCOMPARE(rig.cam.state(), quint8(ModuleFirmwareUpdater::StateFileTransfer));
     }
 
     void lateAndStrayAnswersIgnored()
@@ -690,7 +691,7 @@ private slots:
         QVERIFY(rig.start(false));
         QVERIFY(
             rig.cam.check_browse_file(fileUrl(writeFile(m_dir, QStringLiteral("stray.bin"), randomBytes(441, 31)))));
-        QSignalSpy errors(&rig.cam, &updateCamera::sig_binaryFw_error);
+        QSignalSpy errors(&rig.cam, &ModuleFirmwareUpdater::sig_binaryFw_error);
         rig.injectHeartbeat();
         QTRY_VERIFY_WITH_TIMEOUT(rig.cam.isHeartbeatSeen(), kWait);
 
@@ -699,7 +700,7 @@ private slots:
         rig.injectSerialReply(115200);
         rig.injectFileAnswer(0, FileTransferHeader::Nak, FileTransferHeader::CreateFile);
         QVERIFY(rig.sync());
-        QCOMPARE(rig.cam.state(), quint8(updateCamera::StateIdle));
+        QCOMPARE(rig.cam.state(), quint8(ModuleFirmwareUpdater::StateIdle));
         QCOMPARE(errors.count(), 0);
         QVERIFY(rig.cam.isHeartbeatSeen());
 
@@ -708,26 +709,26 @@ private slots:
         rig.injectSerialReply(115200);
         rig.injectFileAnswer(0, 128, FileTransferHeader::CreateFile);
         QVERIFY(rig.sync());
-        QCOMPARE(rig.cam.state(), quint8(updateCamera::StateRebootRequest));
-        QCOMPARE(rig.cam.step(), quint8(updateCamera::StepCreate));
+        QCOMPARE(rig.cam.state(), quint8(ModuleFirmwareUpdater::StateRebootRequest));
+        QCOMPARE(rig.cam.step(), quint8(ModuleFirmwareUpdater::StepCreate));
         rig.injectAck(0);
-        QTRY_COMPARE_WITH_TIMEOUT(rig.cam.state(), quint8(updateCamera::StateBootloaderCheck), kWait);
+        QTRY_COMPARE_WITH_TIMEOUT(rig.cam.state(), quint8(ModuleFirmwareUpdater::StateBootloaderCheck), kWait);
         // The bootloader confirms before its heartbeat, so nothing has been
         // requested yet: an answer with the pending number does not count.
         rig.injectSerialReply(115200);
         rig.injectFileAnswer(0, 128, FileTransferHeader::CreateFile);
         QVERIFY(rig.sync());
-        QCOMPARE(rig.cam.state(), quint8(updateCamera::StateFileTransfer));
-        QCOMPARE(rig.cam.step(), quint8(updateCamera::StepCreate));
+        QCOMPARE(rig.cam.state(), quint8(ModuleFirmwareUpdater::StateFileTransfer));
+        QCOMPARE(rig.cam.step(), quint8(ModuleFirmwareUpdater::StepCreate));
         QVERIFY(rig.fileRequests().isEmpty());
         rig.injectHeartbeat();
         QVERIFY(rig.waitSent(0, fileRequest(FileTransferHeader::CreateFile, 0)) >= 0);
-        QCOMPARE(rig.cam.step(), quint8(updateCamera::StepCreate));
+        QCOMPARE(rig.cam.step(), quint8(ModuleFirmwareUpdater::StepCreate));
 
         // A repeated reboot acknowledgement arriving late does not send the transfer back.
         rig.injectAck(0);
         QVERIFY(rig.sync());
-        QCOMPARE(rig.cam.state(), quint8(updateCamera::StateFileTransfer));
+        QCOMPARE(rig.cam.state(), quint8(ModuleFirmwareUpdater::StateFileTransfer));
         QVERIFY(rig.cam.isHeartbeatSeen());
         const int mark = rig.sent.size();
         QVERIFY(rig.waitSent(mark, fileRequest(FileTransferHeader::CreateFile, 0)) >= 0);
@@ -740,17 +741,17 @@ private slots:
         QVERIFY(rig.start(false));
         const QByteArray image = randomBytes(441, 11);
         QVERIFY(rig.cam.check_browse_file(fileUrl(writeFile(m_dir, QStringLiteral("late.bin"), image))));
-        QSignalSpy percent(&rig.cam, &updateCamera::sig_binaryFw_percent);
+        QSignalSpy percent(&rig.cam, &ModuleFirmwareUpdater::sig_binaryFw_percent);
         const int firstWrite = driveToFirstWrite(rig);
         QVERIFY(firstWrite >= 0);
 
         // The create answer arrives again, one behind the pending write.
         rig.injectFileAnswer(0, 128, FileTransferHeader::CreateFile);
         QVERIFY(rig.sync());
-        QCOMPARE(rig.cam.step(), quint8(updateCamera::StepWrite));
+        QCOMPARE(rig.cam.step(), quint8(ModuleFirmwareUpdater::StepWrite));
         QCOMPARE(int(rig.cam.currentRequest().seq_number), 1);
         QTRY_VERIFY_WITH_TIMEOUT(rig.sentOf(mavlink::FileTransferProtocol::kId, firstWrite).size() >= 4, kWait);
-        QCOMPARE(rig.cam.step(), quint8(updateCamera::StepWrite));
+        QCOMPARE(rig.cam.step(), quint8(ModuleFirmwareUpdater::StepWrite));
         const QList<Sent> writes = rig.sentOf(mavlink::FileTransferProtocol::kId, firstWrite);
         const auto payloadOf = [](const Sent &s) {
             return QByteArray(reinterpret_cast<const char *>(s.msg.payload), s.msg.len);
@@ -781,9 +782,9 @@ private slots:
         QVERIFY(rig.start(false));
         const QString path = writeFile(m_dir, QStringLiteral("mid.bin"), randomBytes(441, 13));
         QVERIFY(rig.cam.check_browse_file(fileUrl(path)));
-        QSignalSpy errors(&rig.cam, &updateCamera::sig_binaryFw_error);
-        QSignalSpy success(&rig.cam, &updateCamera::sig_binaryFw_Success);
-        QSignalSpy refused(&rig.cam, &updateCamera::sig_binaryFw_fileError);
+        QSignalSpy errors(&rig.cam, &ModuleFirmwareUpdater::sig_binaryFw_error);
+        QSignalSpy success(&rig.cam, &ModuleFirmwareUpdater::sig_binaryFw_Success);
+        QSignalSpy refused(&rig.cam, &ModuleFirmwareUpdater::sig_binaryFw_fileError);
         QVERIFY(driveToFirstWrite(rig) >= 0);
 
         // The running transfer keeps its file.
@@ -795,9 +796,9 @@ private slots:
 
         rig.injectFileAnswer(1, FileTransferHeader::Nak, FileTransferHeader::WriteFile);
         QTRY_COMPARE_WITH_TIMEOUT(errors.count(), 1, kWait);
-        QCOMPARE(errors.first().first().toInt(), int(updateCamera::ErrorNegativeAnswer));
+        QCOMPARE(errors.first().first().toInt(), int(ModuleFirmwareUpdater::ErrorNegativeAnswer));
         QVERIFY(!rig.cam.isTransferRunning());
-        QCOMPARE(rig.cam.state(), quint8(updateCamera::StateIdle));
+        QCOMPARE(rig.cam.state(), quint8(ModuleFirmwareUpdater::StateIdle));
         const int mark = rig.sent.size();
         QVERIFY(rig.settle());
         QVERIFY(rig.fileRequests(mark).isEmpty());
@@ -822,16 +823,16 @@ private slots:
         rig.cam.setNoProgressTimeout(1500);
         const QByteArray image = randomBytes(200, 21); // one chunk
         QVERIFY(rig.cam.check_browse_file(fileUrl(writeFile(m_dir, QStringLiteral("end.bin"), image))));
-        QSignalSpy errors(&rig.cam, &updateCamera::sig_binaryFw_error);
-        QSignalSpy success(&rig.cam, &updateCamera::sig_binaryFw_Success);
+        QSignalSpy errors(&rig.cam, &ModuleFirmwareUpdater::sig_binaryFw_error);
+        QSignalSpy success(&rig.cam, &ModuleFirmwareUpdater::sig_binaryFw_Success);
         const int firstWrite = driveToFirstWrite(rig);
         QVERIFY(firstWrite >= 0);
         if (silentFrom == QLatin1String("write")) {
             QTRY_COMPARE_WITH_TIMEOUT(errors.count(), 1, kWait);
-            QCOMPARE(errors.first().first().toInt(), int(updateCamera::ErrorNoProgress));
+            QCOMPARE(errors.first().first().toInt(), int(ModuleFirmwareUpdater::ErrorNoProgress));
             QCOMPARE(success.count(), 0);
             QVERIFY(!rig.cam.isTransferRunning());
-            QCOMPARE(rig.cam.state(), quint8(updateCamera::StateIdle));
+            QCOMPARE(rig.cam.state(), quint8(ModuleFirmwareUpdater::StateIdle));
             return;
         }
         rig.injectFileAnswer(1, 128, FileTransferHeader::WriteFile);
@@ -844,7 +845,7 @@ private slots:
         QVERIFY(rig.cam.isTransferRunning());
         if (silentFrom == QLatin1String("terminate")) {
             QTRY_COMPARE_WITH_TIMEOUT(errors.count(), 1, kWait);
-            QCOMPARE(errors.first().first().toInt(), int(updateCamera::ErrorNoProgress));
+            QCOMPARE(errors.first().first().toInt(), int(ModuleFirmwareUpdater::ErrorNoProgress));
             QCOMPARE(success.count(), 0);
             QVERIFY(!rig.cam.isTransferRunning());
             return;
@@ -853,7 +854,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(success.count(), 1, kWait);
         QCOMPARE(errors.count(), 0);
         QVERIFY(!rig.cam.isTransferRunning());
-        QCOMPARE(rig.cam.state(), quint8(updateCamera::StateIdle));
+        QCOMPARE(rig.cam.state(), quint8(ModuleFirmwareUpdater::StateIdle));
     }
 
     void otherComponentsChangeNothing_data()
@@ -874,8 +875,8 @@ private slots:
         QVERIFY(rig.start(false));
         QVERIFY(
             rig.cam.check_browse_file(fileUrl(writeFile(m_dir, QStringLiteral("others.bin"), randomBytes(441, 21)))));
-        QSignalSpy presence(&rig.cam, &updateCamera::sig_binaryFw_CamState);
-        QSignalSpy errors(&rig.cam, &updateCamera::sig_binaryFw_error);
+        QSignalSpy presence(&rig.cam, &ModuleFirmwareUpdater::sig_binaryFw_CamState);
+        QSignalSpy errors(&rig.cam, &ModuleFirmwareUpdater::sig_binaryFw_error);
 
         mavlink::Heartbeat hb;
         hb.type = 30;
@@ -892,9 +893,9 @@ private slots:
         QVERIFY(startAndReachReboot(rig));
         rig.injectAck(0, other);
         QVERIFY(rig.sync());
-        QCOMPARE(rig.cam.state(), quint8(updateCamera::StateRebootRequest));
+        QCOMPARE(rig.cam.state(), quint8(ModuleFirmwareUpdater::StateRebootRequest));
         rig.injectAck(0);
-        QTRY_COMPARE_WITH_TIMEOUT(rig.cam.state(), quint8(updateCamera::StateBootloaderCheck), kWait);
+        QTRY_COMPARE_WITH_TIMEOUT(rig.cam.state(), quint8(ModuleFirmwareUpdater::StateBootloaderCheck), kWait);
 
         const int acked = rig.sent.size();
         rig.inject(hb.packed(), other, quint8(sysid));
@@ -905,14 +906,14 @@ private slots:
         QVERIFY(rig.waitSent(acked, [](const mavlink_message_t &m) { return isId(m, 126); }) >= 0);
         rig.injectSerialReply(115200, other);
         QVERIFY(rig.sync());
-        QCOMPARE(rig.cam.state(), quint8(updateCamera::StateBootloaderCheck));
+        QCOMPARE(rig.cam.state(), quint8(ModuleFirmwareUpdater::StateBootloaderCheck));
         rig.injectSerialReply(115200);
         QVERIFY(rig.waitSent(0, fileRequest(FileTransferHeader::CreateFile, 0)) >= 0);
 
         rig.injectFileAnswer(0, 128, FileTransferHeader::CreateFile, other);
         rig.injectFileAnswer(0, FileTransferHeader::Nak, FileTransferHeader::CreateFile, other);
         QVERIFY(rig.sync());
-        QCOMPARE(rig.cam.step(), quint8(updateCamera::StepCreate));
+        QCOMPARE(rig.cam.step(), quint8(ModuleFirmwareUpdater::StepCreate));
         QVERIFY(rig.cam.isTransferRunning());
         QCOMPARE(errors.count(), 0);
         rig.injectFileAnswer(0, 128, FileTransferHeader::CreateFile);
@@ -923,4 +924,4 @@ private slots:
 };
 
 QTEST_MAIN(UpdateCameraTest)
-#include "tst_updatecamera.moc"
+#include "tst_modulefirmwareupdater.moc"

@@ -1,4 +1,4 @@
-#include "firmware/updateCamera.h"
+#include "firmware/ModuleFirmwareUpdater.h"
 
 #include "core/FileUrl.h"
 
@@ -21,73 +21,73 @@ QString extensionOf(const QString &path)
 }
 } // namespace
 
-updateCamera::updateCamera(QObject *parent)
+ModuleFirmwareUpdater::ModuleFirmwareUpdater(QObject *parent)
     : QObject(parent)
 {
     qRegisterMetaType<mavlink_message_t>("mavlink_message_t");
-    heartbeatTimer.setInterval(kHeartbeatIntervalMs);
-    connect(&heartbeatTimer, &QTimer::timeout, this, &updateCamera::sendConnectionHeartbeatCamera);
-    connect(&transferTimer, &QTimer::timeout, this, &updateCamera::processSendFileBinary);
-    noProgressTimer.setSingleShot(true);
-    connect(&noProgressTimer, &QTimer::timeout, this, [this] {
-        if (transferTimer.isActive())
+    m_heartbeatTimer.setInterval(kHeartbeatIntervalMs);
+    connect(&m_heartbeatTimer, &QTimer::timeout, this, &ModuleFirmwareUpdater::sendConnectionHeartbeatCamera);
+    connect(&m_transferTimer, &QTimer::timeout, this, &ModuleFirmwareUpdater::processSendFileBinary);
+    m_noProgressTimer.setSingleShot(true);
+    connect(&m_noProgressTimer, &QTimer::timeout, this, [this] {
+        if (m_transferTimer.isActive())
             abortTransfer(ErrorNoProgress);
     });
 }
 
-bool updateCamera::check_browse_file(QString _browseFile)
+bool ModuleFirmwareUpdater::check_browse_file(QString _browseFile)
 {
     const QString path = fileUrlToLocalPath(_browseFile);
     const bool isBinary = extensionOf(path) == QLatin1String("bin");
-    if (transferTimer.isActive()) {
+    if (m_transferTimer.isActive()) {
         // The running transfer reads its chunks until it ends; a new file now
         // would mix two images under one announced size.
         if (isBinary)
             emit sig_binaryFw_fileError(QStringLiteral("A camera upgrade is running; %1 was not selected.").arg(path));
         return false;
     }
-    binaryFile.clear();
+    m_binaryFile.clear();
     if (!isBinary)
         return false;
-    if (!binaryFile.load(path)) {
-        emit sig_binaryFw_fileError(binaryFile.errorString());
+    if (!m_binaryFile.load(path)) {
+        emit sig_binaryFw_fileError(m_binaryFile.errorString());
         return false;
     }
     return true;
 }
 
-void updateCamera::binary_upgrade_start()
+void ModuleFirmwareUpdater::binary_upgrade_start()
 {
-    if (!heartbeatSeen || transferTimer.isActive())
+    if (!m_heartbeatSeen || m_transferTimer.isActive())
         return;
-    if (binaryFile.isEmpty()) {
+    if (m_binaryFile.isEmpty()) {
         emit sig_binaryFw_error(ErrorNoFile);
         return;
     }
-    transferTimer.start(m_transferIntervalMs);
+    m_transferTimer.start(m_transferIntervalMs);
     // The module hears from the updater only while it sends it something.
     sendConnectionHeartbeatCamera();
-    heartbeatTimer.start();
+    m_heartbeatTimer.start();
     advanced();
 }
 
-void updateCamera::advanced()
+void ModuleFirmwareUpdater::advanced()
 {
-    noProgressTimer.start(m_noProgressMs);
+    m_noProgressTimer.start(m_noProgressMs);
 }
 
-void updateCamera::getState_heartbeat()
+void ModuleFirmwareUpdater::getState_heartbeat()
 {
     emit sig_binaryFw_CamState(true);
 }
 
-void updateCamera::queue(mavlink_message_t msg)
+void ModuleFirmwareUpdater::queue(mavlink_message_t msg)
 {
-    channel.finalize(msg, kOwnSystemId, kOwnComponentId, false);
+    m_channel.finalize(msg, kOwnSystemId, kOwnComponentId, false);
     emit binaryFW_write_to_queue(msg);
 }
 
-void updateCamera::sendConnectionHeartbeatCamera()
+void ModuleFirmwareUpdater::sendConnectionHeartbeatCamera()
 {
     mavlink::Heartbeat hb;
     hb.type = 18;     // onboard controller
@@ -97,11 +97,11 @@ void updateCamera::sendConnectionHeartbeatCamera()
     hb.system_status = 4; // active
     hb.mavlink_version = 3;
     mavlink_message_t msg = hb.packed();
-    channel.finalize(msg, kOwnSystemId, kOwnComponentId, m_heartbeatVersion1);
+    m_channel.finalize(msg, kOwnSystemId, kOwnComponentId, m_heartbeatVersion1);
     emit binaryFW_write_to_queue(msg);
 }
 
-void updateCamera::sendRebootRequest()
+void ModuleFirmwareUpdater::sendRebootRequest()
 {
     mavlink::CommandLong cmd;
     cmd.command = kCommandRebootShutdown;
@@ -113,38 +113,38 @@ void updateCamera::sendRebootRequest()
     queue(cmd.packed());
 }
 
-void updateCamera::sendSerialControl()
+void ModuleFirmwareUpdater::sendSerialControl()
 {
-    serialControlRequest = mavlink::SerialControl();
-    serialControlRequest.baudrate = kRequestedBaudRate;
-    serialControlRequest.timeout = kSerialTimeoutMs;
-    serialControlRequest.device = kSerialDevice;
-    serialControlRequest.flags = kSerialFlagRespond;
-    serialControlRequest.count = 0;
-    serialControlRequest.target_system = targetSystem;
-    serialControlRequest.target_component = targetComponent;
-    queue(serialControlRequest.packed());
+    m_serialControlRequest = mavlink::SerialControl();
+    m_serialControlRequest.baudrate = kRequestedBaudRate;
+    m_serialControlRequest.timeout = kSerialTimeoutMs;
+    m_serialControlRequest.device = kSerialDevice;
+    m_serialControlRequest.flags = kSerialFlagRespond;
+    m_serialControlRequest.count = 0;
+    m_serialControlRequest.target_system = targetSystem;
+    m_serialControlRequest.target_component = targetComponent;
+    queue(m_serialControlRequest.packed());
 }
 
-void updateCamera::sendFileTransferRequest()
+void ModuleFirmwareUpdater::sendFileTransferRequest()
 {
     mavlink::FileTransferProtocol ftp;
     ftp.target_network = 0;
     ftp.target_system = targetSystem;
     ftp.target_component = targetComponent;
-    request.writeTo(ftp);
+    m_request.writeTo(ftp);
     queue(ftp.packed());
-    requestSent = true;
+    m_requestSent = true;
 }
 
-void updateCamera::resetRequest()
+void ModuleFirmwareUpdater::resetRequest()
 {
-    request = mavlink::FileTransferHeader();
-    response = mavlink::FileTransferHeader();
-    requestSent = false;
+    m_request = mavlink::FileTransferHeader();
+    m_response = mavlink::FileTransferHeader();
+    m_requestSent = false;
 }
 
-void updateCamera::processSendFileBinary()
+void ModuleFirmwareUpdater::processSendFileBinary()
 {
     switch (transferState) {
     case StateIdle:
@@ -154,16 +154,16 @@ void updateCamera::processSendFileBinary()
     case StateStart:
         transferState = StateRebootRequest;
         resetRequest();
-        heartbeatSeen = false;
+        m_heartbeatSeen = false;
         fileOffset = 0;
         chunkIndex = 0;
         return;
     case StateRebootRequest:
-        if (heartbeatSeen)
+        if (m_heartbeatSeen)
             sendRebootRequest();
         return;
     case StateBootloaderCheck:
-        if (heartbeatSeen)
+        if (m_heartbeatSeen)
             sendSerialControl();
         return;
     case StateFileTransfer:
@@ -171,23 +171,23 @@ void updateCamera::processSendFileBinary()
     default:
         return;
     }
-    if (!heartbeatSeen)
+    if (!m_heartbeatSeen)
         return;
 
-    const QList<BinaryChunk> &chunks = binaryFile.chunks();
+    const QList<BinaryChunk> &chunks = m_binaryFile.chunks();
     switch (transferStep) {
     case StepCreate: {
-        const quint32 size = binaryFile.fileSize();
-        request.session = 0;
-        request.opcode = mavlink::FileTransferHeader::CreateFile;
-        request.size = kCreateSizeBytes;
-        request.burst_complete = 0;
-        request.offset = 0;
-        std::memset(request.data, 0, sizeof(request.data));
-        request.data[0] = uint8_t(size);
-        request.data[1] = uint8_t(size >> 8);
-        request.data[2] = uint8_t(size >> 16);
-        request.data[3] = uint8_t(size >> 24);
+        const quint32 size = m_binaryFile.fileSize();
+        m_request.session = 0;
+        m_request.opcode = mavlink::FileTransferHeader::CreateFile;
+        m_request.size = kCreateSizeBytes;
+        m_request.burst_complete = 0;
+        m_request.offset = 0;
+        std::memset(m_request.data, 0, sizeof(m_request.data));
+        m_request.data[0] = uint8_t(size);
+        m_request.data[1] = uint8_t(size >> 8);
+        m_request.data[2] = uint8_t(size >> 16);
+        m_request.data[3] = uint8_t(size >> 24);
         sendFileTransferRequest();
         return;
     }
@@ -200,20 +200,20 @@ void updateCamera::processSendFileBinary()
             return;
         }
         const BinaryChunk &chunk = chunks.at(int(chunkIndex));
-        request.opcode = mavlink::FileTransferHeader::WriteFile;
-        request.offset = fileOffset;
-        request.size = chunk.length;
-        std::memset(request.data, 0, sizeof(request.data));
-        std::memcpy(request.data, chunk.bytes.constData(), chunk.length);
+        m_request.opcode = mavlink::FileTransferHeader::WriteFile;
+        m_request.offset = fileOffset;
+        m_request.size = chunk.length;
+        std::memset(m_request.data, 0, sizeof(m_request.data));
+        std::memcpy(m_request.data, chunk.bytes.constData(), chunk.length);
         sendFileTransferRequest();
-        const int percent = int(response.seq_number) * 100 / chunks.size();
+        const int percent = int(m_response.seq_number) * 100 / chunks.size();
         emit sig_binaryFw_percent(qBound(0, percent, 100));
         return;
     }
     case StepTerminate:
         // Repeated like every request until the module answers it.
-        request.opcode = mavlink::FileTransferHeader::TerminateSession;
-        request.size = 0;
+        m_request.opcode = mavlink::FileTransferHeader::TerminateSession;
+        m_request.size = 0;
         sendFileTransferRequest();
         return;
     default:
@@ -221,40 +221,40 @@ void updateCamera::processSendFileBinary()
     }
 }
 
-void updateCamera::receiveBinaryHandle(QByteArray data)
+void ModuleFirmwareUpdater::receiveBinaryHandle(QByteArray data)
 {
-    channel.parse(reinterpret_cast<const uint8_t *>(data.constData()), std::size_t(data.size()),
-                  [this](const mavlink_message_t &msg) {
-                      if (msg.compid == moduleComponentId)
-                          handleModuleMessage(msg);
-                  });
+    m_channel.parse(reinterpret_cast<const uint8_t *>(data.constData()), std::size_t(data.size()),
+                    [this](const mavlink_message_t &msg) {
+                        if (msg.compid == moduleComponentId)
+                            handleModuleMessage(msg);
+                    });
 }
 
-void updateCamera::handleModuleMessage(const mavlink_message_t &msg)
+void ModuleFirmwareUpdater::handleModuleMessage(const mavlink_message_t &msg)
 {
-    emit sig_binaryFw_CamState(heartbeatSeen);
+    emit sig_binaryFw_CamState(m_heartbeatSeen);
     switch (msg.msgid) {
     case mavlink::Heartbeat::kId:
-        lastHeartbeat = mavlink::Heartbeat::unpack(msg);
+        m_lastHeartbeat = mavlink::Heartbeat::unpack(msg);
         targetSystem = msg.sysid;
         targetComponent = msg.compid;
-        if (!heartbeatSeen && transferTimer.isActive())
+        if (!m_heartbeatSeen && m_transferTimer.isActive())
             advanced(); // the module is back, e.g. from its reboot
-        heartbeatSeen = true;
+        m_heartbeatSeen = true;
         return;
     case mavlink::CommandAck::kId:
-        lastCommandAck = mavlink::CommandAck::unpack(msg);
+        m_lastCommandAck = mavlink::CommandAck::unpack(msg);
         // Only the answer to the reboot request moves on; a late or repeated
         // acknowledgement in a later state would restart the bootloader check.
-        if (lastCommandAck.result == 0 && transferState == StateRebootRequest) {
+        if (m_lastCommandAck.result == 0 && transferState == StateRebootRequest) {
             transferState = StateBootloaderCheck;
-            heartbeatSeen = false; // the bootloader announces itself with a new heartbeat
+            m_heartbeatSeen = false; // the bootloader announces itself with a new heartbeat
             advanced();
         }
         return;
     case mavlink::SerialControl::kId:
-        lastSerialControl = mavlink::SerialControl::unpack(msg);
-        if (lastSerialControl.baudrate == kRequestedBaudRate && transferState == StateBootloaderCheck) {
+        m_lastSerialControl = mavlink::SerialControl::unpack(msg);
+        if (m_lastSerialControl.baudrate == kRequestedBaudRate && transferState == StateBootloaderCheck) {
             transferState = StateFileTransfer;
             advanced();
         }
@@ -267,16 +267,16 @@ void updateCamera::handleModuleMessage(const mavlink_message_t &msg)
     }
 }
 
-void updateCamera::handleFileTransferAnswer(const mavlink_message_t &msg)
+void ModuleFirmwareUpdater::handleFileTransferAnswer(const mavlink_message_t &msg)
 {
     // Answers count only while this transfer has file-transfer requests out.
-    if (transferState != StateFileTransfer || !transferTimer.isActive())
+    if (transferState != StateFileTransfer || !m_transferTimer.isActive())
         return;
-    response = mavlink::FileTransferHeader::fromMessage(mavlink::FileTransferProtocol::unpack(msg));
+    m_response = mavlink::FileTransferHeader::fromMessage(mavlink::FileTransferProtocol::unpack(msg));
     // An answer carrying the number of a request not sent yet would skip a chunk.
-    if (requestSent && response.seq_number == request.seq_number
-        && response.opcode != mavlink::FileTransferHeader::Nak) {
-        requestSent = false;
+    if (m_requestSent && m_response.seq_number == m_request.seq_number
+        && m_response.opcode != mavlink::FileTransferHeader::Nak) {
+        m_requestSent = false;
         advanced();
         if (transferStep == StepTerminate) {
             finishTransfer();
@@ -284,26 +284,26 @@ void updateCamera::handleFileTransferAnswer(const mavlink_message_t &msg)
         }
         if (transferStep == StepCreate) {
             transferStep = StepWrite;
-            ++request.seq_number;
+            ++m_request.seq_number;
         } else if (transferStep == StepWrite) {
-            ++request.seq_number;
-            fileOffset += request.size;
+            ++m_request.seq_number;
+            fileOffset += m_request.size;
             ++chunkIndex;
-            if (chunkIndex >= quint32(binaryFile.chunkCount())) {
+            if (chunkIndex >= quint32(m_binaryFile.chunkCount())) {
                 chunkIndex = 0;
                 transferStep = StepTerminate;
             }
         }
     }
-    if (response.opcode == mavlink::FileTransferHeader::Nak)
+    if (m_response.opcode == mavlink::FileTransferHeader::Nak)
         abortTransfer(ErrorNegativeAnswer);
 }
 
-void updateCamera::finishTransfer()
+void ModuleFirmwareUpdater::finishTransfer()
 {
-    transferTimer.stop();
-    heartbeatTimer.stop();
-    noProgressTimer.stop();
+    m_transferTimer.stop();
+    m_heartbeatTimer.stop();
+    m_noProgressTimer.stop();
     chunkIndex = 0;
     fileOffset = 0;
     transferState = StateIdle;
@@ -313,11 +313,11 @@ void updateCamera::finishTransfer()
     emit sig_binaryFw_Success();
 }
 
-void updateCamera::abortTransfer(int error)
+void ModuleFirmwareUpdater::abortTransfer(int error)
 {
-    transferTimer.stop();
-    heartbeatTimer.stop();
-    noProgressTimer.stop();
+    m_transferTimer.stop();
+    m_heartbeatTimer.stop();
+    m_noProgressTimer.stop();
     transferState = StateIdle;
     transferStep = StepCreate;
     chunkIndex = 0;
