@@ -15,7 +15,7 @@
 #include "firmware/IntelHex2ArrayConverter.h"
 #include "firmware/ModuleFirmwareUpdater.h"
 #include "firmware/UpgradeController.h"
-#include "firmware/updatefw.h"
+#include "firmware/BootloaderFlasher.h"
 #include "firmware/ModuleImageFile.h"
 #include "links/ReconnectPolicy.h"
 #include "links/tcpSocketConnection.h"
@@ -69,7 +69,7 @@ struct Backend
     commManager *comm = nullptr;
     ProfileStore *profileManager = nullptr;
     DownloadManager *download = nullptr;
-    updatefw *updateFw = nullptr;
+    BootloaderFlasher *updateFw = nullptr;
     IntelHex2ArrayConverter *intelHex = nullptr;
     v_serialport *serial = nullptr;
     CloudProfileClient *cloudProfile = nullptr;
@@ -116,7 +116,7 @@ void createBackend(Backend &b)
     b.comm = b.create<commManager>("commManager");
     b.profileManager = b.create<ProfileStore>("ProfileStore");
     b.download = b.create<DownloadManager>("DownloadManager");
-    b.updateFw = b.create<updatefw>("updatefw");
+    b.updateFw = b.create<BootloaderFlasher>("BootloaderFlasher");
     b.intelHex = b.create<IntelHex2ArrayConverter>("IntelHex2ArrayConverter");
     b.serial = b.create<v_serialport>("v_serialport");
     b.cloudProfile = b.create<CloudProfileClient>("CloudProfileClient");
@@ -198,17 +198,20 @@ void logSessionEvents(const Backend &b)
                                                          : QStringLiteral("---"))
                                      << "firmware" << g->firmwareText();
     });
-    updatefw *flasher = b.updateFw;
-    QObject::connect(flasher, &updatefw::upgrading, flasher, [] { qCInfo(supportLog) << "flashing: started"; });
-    QObject::connect(flasher, &updatefw::verifying, flasher, [] { qCInfo(supportLog) << "flashing: verifying"; });
-    QObject::connect(flasher, &updatefw::progressBarSuccess, flasher,
+    BootloaderFlasher *flasher = b.updateFw;
+    QObject::connect(flasher, &BootloaderFlasher::upgrading, flasher,
+                     [] { qCInfo(supportLog) << "flashing: started"; });
+    QObject::connect(flasher, &BootloaderFlasher::verifying, flasher,
+                     [] { qCInfo(supportLog) << "flashing: verifying"; });
+    QObject::connect(flasher, &BootloaderFlasher::progressBarSuccess, flasher,
                      [] { qCInfo(supportLog) << "flashing: written"; });
-    QObject::connect(flasher, &updatefw::finishUpgrading, flasher, [] { qCInfo(supportLog) << "flashing: finished"; });
-    QObject::connect(flasher, &updatefw::error_sending_init, flasher,
+    QObject::connect(flasher, &BootloaderFlasher::finishUpgrading, flasher,
+                     [] { qCInfo(supportLog) << "flashing: finished"; });
+    QObject::connect(flasher, &BootloaderFlasher::error_sending_init, flasher,
                      [] { qCWarning(supportLog) << "flashing: the bootloader did not answer"; });
-    QObject::connect(flasher, &updatefw::sig_firmwareRefused, flasher,
+    QObject::connect(flasher, &BootloaderFlasher::sig_firmwareRefused, flasher,
                      [](const QString &why) { qCWarning(supportLog).noquote() << "flashing: refused:" << why; });
-    QObject::connect(flasher, &updatefw::sig_flashFailed, flasher,
+    QObject::connect(flasher, &BootloaderFlasher::sig_flashFailed, flasher,
                      [](const QString &why) { qCWarning(supportLog).noquote() << "flashing: failed:" << why; });
 }
 

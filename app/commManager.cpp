@@ -1,7 +1,7 @@
 #include "app/commManager.h"
 
 #include "firmware/IntelHex2ArrayConverter.h"
-#include "firmware/updatefw.h"
+#include "firmware/BootloaderFlasher.h"
 #include "firmware/ModuleFirmwareUpdater.h"
 #include "links/tcpSocketConnection.h"
 #include "links/v_serialport.h"
@@ -44,12 +44,14 @@ void commManager::link_serial_messageManager(v_serialport *mSerial, messagesMana
     connect(mSerial, &v_serialport::hardwareConnected, mMessageManager, &messagesManager::requestHeartbeatStream);
 }
 
-void commManager::link_serial_update_fw(v_serialport *mSerial, updatefw *mUpdatefw)
+void commManager::link_serial_update_fw(v_serialport *mSerial, BootloaderFlasher *mUpdatefw)
 {
-    connect(mSerial, &v_serialport::mavlink_data_ready, mUpdatefw, &updatefw::DataReady);
-    connect(mUpdatefw, &updatefw::updateFW_write_to_comport_ready, mSerial, &v_serialport::send_message_to_comport);
-    connect(mUpdatefw, &updatefw::updateFW_write_to_comport_ready, mSerial, &v_serialport::send_message_to_comportFW);
-    connect(mUpdatefw, &updatefw::updateFW_ready, mSerial, &v_serialport::send_updateFW_rst_cmd);
+    connect(mSerial, &v_serialport::mavlink_data_ready, mUpdatefw, &BootloaderFlasher::DataReady);
+    connect(mUpdatefw, &BootloaderFlasher::updateFW_write_to_comport_ready, mSerial,
+            &v_serialport::send_message_to_comport);
+    connect(mUpdatefw, &BootloaderFlasher::updateFW_write_to_comport_ready, mSerial,
+            &v_serialport::send_message_to_comportFW);
+    connect(mUpdatefw, &BootloaderFlasher::updateFW_ready, mSerial, &v_serialport::send_updateFW_rst_cmd);
 }
 
 void commManager::link_intel_hex_messageManager(IntelHex2ArrayConverter *mIntelHexConverter,

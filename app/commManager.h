@@ -7,7 +7,7 @@ class IntelHex2ArrayConverter;
 class messagesManager;
 class ProfileStore;
 class tcpSocketConnection;
-class updatefw;
+class BootloaderFlasher;
 class ModuleFirmwareUpdater;
 class v_serialport;
 
@@ -24,7 +24,7 @@ public slots:
     void link_serial_messageManager(v_serialport *mSerial, messagesManager *mMessageManager);
     // The flasher hears every serial chunk and writes through both serial
     // write slots; the link's upgrade mode lets exactly one of them write.
-    void link_serial_update_fw(v_serialport *mSerial, updatefw *mUpdatefw);
+    void link_serial_update_fw(v_serialport *mSerial, BootloaderFlasher *mUpdatefw);
     void link_intel_hex_messageManager(IntelHex2ArrayConverter *mIntelHexConverter, messagesManager *mMessageManager);
     // Serial bytes to the camera module updater.
     void link_binary_update_fw(v_serialport *mSerial, ModuleFirmwareUpdater *mUpdateCamera);

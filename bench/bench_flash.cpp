@@ -7,7 +7,7 @@
 // synchronisation period) and with the fast ones (both shortened), since
 // stm32flash does neither. Prints the times and the ratios ours/theirs.
 #include "app/commManager.h"
-#include "firmware/updatefw.h"
+#include "firmware/BootloaderFlasher.h"
 #include "links/v_serialport.h"
 #include "support/HexFixtures.h"
 
@@ -105,7 +105,7 @@ private:
 double flashOurs(const QString &port, const QString &hex, bool realSettings, QString *why)
 {
     v_serialport serial;
-    updatefw flasher;
+    BootloaderFlasher flasher;
     commManager().link_serial_update_fw(&serial, &flasher);
     if (!realSettings) {
         serial.setLineSequenceStep(1);
@@ -120,15 +120,15 @@ double flashOurs(const QString &port, const QString &hex, bool realSettings, QSt
     }
     QEventLoop loop;
     bool ok = false;
-    QObject::connect(&flasher, &updatefw::finishUpgrading, &loop, [&] {
+    QObject::connect(&flasher, &BootloaderFlasher::finishUpgrading, &loop, [&] {
         ok = true;
         loop.quit();
     });
-    QObject::connect(&flasher, &updatefw::sig_flashFailed, &loop, [&](const QString &r) {
+    QObject::connect(&flasher, &BootloaderFlasher::sig_flashFailed, &loop, [&](const QString &r) {
         *why = r;
         loop.quit();
     });
-    QObject::connect(&flasher, &updatefw::sig_firmwareRefused, &loop, [&](const QString &r) {
+    QObject::connect(&flasher, &BootloaderFlasher::sig_firmwareRefused, &loop, [&](const QString &r) {
         *why = r;
         loop.quit();
     });

@@ -9,7 +9,7 @@
 #include "cli/SessionLog.h"
 #include "session/SessionRecorder.h"
 #include "core/SharedState.h"
-#include "firmware/updatefw.h"
+#include "firmware/BootloaderFlasher.h"
 #include "links/v_serialport.h"
 #include "profiles/ParameterFile.h"
 #include "profiles/ProfileCarryRule.h"
@@ -841,12 +841,12 @@ int CliRunner::flash()
     if (!QFileInfo(path).isFile())
         return fail(QStringLiteral("no such file: %1").arg(path));
 
-    updatefw flasher;
+    BootloaderFlasher flasher;
     QString failure;
     bool finished = false;
-    QObject::connect(&flasher, &updatefw::sig_firmwareRefused, [&](const QString &r) { failure = r; });
-    QObject::connect(&flasher, &updatefw::sig_flashFailed, [&](const QString &r) { failure = r; });
-    QObject::connect(&flasher, &updatefw::finishUpgrading, [&] { finished = true; });
+    QObject::connect(&flasher, &BootloaderFlasher::sig_firmwareRefused, [&](const QString &r) { failure = r; });
+    QObject::connect(&flasher, &BootloaderFlasher::sig_flashFailed, [&](const QString &r) { failure = r; });
+    QObject::connect(&flasher, &BootloaderFlasher::finishUpgrading, [&] { finished = true; });
     if (!flasher.browse_file(QUrl::fromLocalFile(path).toString()))
         return fail(QStringLiteral("%1 is neither a .hex image nor a .zip package").arg(path));
     if (!failure.isEmpty())
@@ -873,22 +873,23 @@ int CliRunner::flash()
 
     v_serialport *serial = m_link->serial();
     // The application's flasher rows.
-    QObject::connect(serial, &v_serialport::mavlink_data_ready, &flasher, &updatefw::DataReady);
-    QObject::connect(&flasher, &updatefw::updateFW_write_to_comport_ready, serial,
+    QObject::connect(serial, &v_serialport::mavlink_data_ready, &flasher, &BootloaderFlasher::DataReady);
+    QObject::connect(&flasher, &BootloaderFlasher::updateFW_write_to_comport_ready, serial,
                      &v_serialport::send_message_to_comport);
-    QObject::connect(&flasher, &updatefw::updateFW_write_to_comport_ready, serial,
+    QObject::connect(&flasher, &BootloaderFlasher::updateFW_write_to_comport_ready, serial,
                      &v_serialport::send_message_to_comportFW);
-    QObject::connect(&flasher, &updatefw::updateFW_ready, serial, &v_serialport::send_updateFW_rst_cmd);
+    QObject::connect(&flasher, &BootloaderFlasher::updateFW_ready, serial, &v_serialport::send_updateFW_rst_cmd);
     flasher.setVerifyAfterWrite(!m_options.noVerify);
-    flasher.setRepeatLinesEachAttempt(updatefw::needsLinesEachAttempt(m_link->session()->gimbal()->lastSystemId()));
+    flasher.setRepeatLinesEachAttempt(
+        BootloaderFlasher::needsLinesEachAttempt(m_link->session()->gimbal()->lastSystemId()));
     const bool terminal = ::isatty(STDERR_FILENO);
     ProgressLine progress(m_err, m_options.verbosity != CliOptions::Verbosity::Quiet, terminal);
-    QObject::connect(&flasher, &updatefw::progressBarChanged,
+    QObject::connect(&flasher, &BootloaderFlasher::progressBarChanged,
                      [&](int p) { progress.update(QStringLiteral("writing"), p); });
-    QObject::connect(&flasher, &updatefw::verifyProgressChanged,
+    QObject::connect(&flasher, &BootloaderFlasher::verifyProgressChanged,
                      [&](int p) { progress.update(QStringLiteral("verifying"), p); });
     QMap<quint32, QByteArray> readBack;
-    QObject::connect(&flasher, &updatefw::blockReadBack,
+    QObject::connect(&flasher, &BootloaderFlasher::blockReadBack,
                      [&](quint32 address, const QByteArray &data) { readBack.insert(address, data); });
 
     auto giveUp = [&](const QString &reason) {
@@ -912,7 +913,7 @@ int CliRunner::flash()
     // synchronisation byte; past it, its own watch bounds every step.
     auto pastSync = [&] {
         const quint8 s = flasher.bootState();
-        return s != updatefw::Idle && s != updatefw::Sync;
+        return s != BootloaderFlasher::Idle && s != BootloaderFlasher::Sync;
     };
     const bool synced = GimbalLink::waitFor(
         [&] { return !failure.isEmpty() || finished || pastSync() || !m_link->serialOpen(); }, m_options.timeoutMs);

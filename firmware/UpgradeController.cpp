@@ -1,7 +1,7 @@
 #include "firmware/UpgradeController.h"
 
 #include "core/FileUrl.h"
-#include "firmware/updatefw.h"
+#include "firmware/BootloaderFlasher.h"
 #include "links/v_serialport.h"
 #include "session/Gimbal.h"
 #include "session/messagesManager.h"
@@ -23,7 +23,8 @@ QString seconds(int ms)
 
 } // namespace
 
-UpgradeController::UpgradeController(updatefw *flasher, v_serialport *serial, messagesManager *session, QObject *parent)
+UpgradeController::UpgradeController(BootloaderFlasher *flasher, v_serialport *serial, messagesManager *session,
+                                     QObject *parent)
     : QObject(parent)
     , m_flasher(flasher)
     , m_serial(serial)
@@ -59,42 +60,43 @@ UpgradeController::UpgradeController(updatefw *flasher, v_serialport *serial, me
             });
     });
 
-    connect(m_flasher, &updatefw::sig_ReleaseNoteZip, this, [this](const QString &text) { m_releaseNote = text; });
-    connect(m_flasher, &updatefw::sig_ProfileXml, this, [this](const QString &name, const QString &path) {
+    connect(m_flasher, &BootloaderFlasher::sig_ReleaseNoteZip, this,
+            [this](const QString &text) { m_releaseNote = text; });
+    connect(m_flasher, &BootloaderFlasher::sig_ProfileXml, this, [this](const QString &name, const QString &path) {
         m_profileName = name;
         m_profilePath = path;
     });
-    connect(m_flasher, &updatefw::error_info_command, this, [this] {
+    connect(m_flasher, &BootloaderFlasher::error_info_command, this, [this] {
         if (m_state != Syncing)
             return;
         m_syncWatch.stop();
         setState(Erasing, QStringLiteral("Erasing memory..."));
     });
-    connect(m_flasher, &updatefw::erase_memory_changed, this, [this] {
+    connect(m_flasher, &BootloaderFlasher::erase_memory_changed, this, [this] {
         if (m_state == Erasing)
             setState(Writing, QStringLiteral("Upgrading firmware..."));
     });
-    connect(m_flasher, &updatefw::progressBarChanged, this, [this](int p) {
+    connect(m_flasher, &BootloaderFlasher::progressBarChanged, this, [this](int p) {
         if (busy())
             setProgress(p, m_verifyProgress);
     });
-    connect(m_flasher, &updatefw::verifying, this, [this] {
+    connect(m_flasher, &BootloaderFlasher::verifying, this, [this] {
         if (busy())
             setState(Verifying, QStringLiteral("Verifying firmware..."));
     });
-    connect(m_flasher, &updatefw::verifyProgressChanged, this, [this](int p) {
+    connect(m_flasher, &BootloaderFlasher::verifyProgressChanged, this, [this](int p) {
         if (busy())
             setProgress(m_progress, p);
     });
-    connect(m_flasher, &updatefw::finishUpgrading, this, [this] {
+    connect(m_flasher, &BootloaderFlasher::finishUpgrading, this, [this] {
         if (busy())
             restart();
     });
-    connect(m_flasher, &updatefw::sig_flashFailed, this, [this](const QString &reason) {
+    connect(m_flasher, &BootloaderFlasher::sig_flashFailed, this, [this](const QString &reason) {
         if (busy())
             fail(QStringLiteral("Upgrade failed: ") + reason);
     });
-    connect(m_flasher, &updatefw::sig_firmwareRefused, this, [this](const QString &reason) {
+    connect(m_flasher, &BootloaderFlasher::sig_firmwareRefused, this, [this](const QString &reason) {
         // Refused before anything was erased (a file changed on disk since it was chosen).
         if (!busy())
             return;
@@ -260,7 +262,7 @@ void UpgradeController::onHeartbeat(bool alive)
 void UpgradeController::enterBootloader()
 {
     m_session->requestSendHeartbeat(false);
-    m_flasher->setRepeatLinesEachAttempt(updatefw::needsLinesEachAttempt(m_modelCode));
+    m_flasher->setRepeatLinesEachAttempt(BootloaderFlasher::needsLinesEachAttempt(m_modelCode));
     m_serial->change_parity_4_upgrade();
     if (!m_serial->get_serial_status() || !m_serial->isUpgradeMode()) {
         const QString why = m_serial->openFailure();

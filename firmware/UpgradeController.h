@@ -5,7 +5,7 @@
 #include <QTimer>
 
 class messagesManager;
-class updatefw;
+class BootloaderFlasher;
 class v_serialport;
 
 // A firmware upgrade through the serial bootloader as one flow the upgrade
@@ -51,7 +51,8 @@ public:
     };
     Q_ENUM(State)
 
-    UpgradeController(updatefw *flasher, v_serialport *serial, messagesManager *session, QObject *parent = nullptr);
+    UpgradeController(BootloaderFlasher *flasher, v_serialport *serial, messagesManager *session,
+                      QObject *parent = nullptr);
 
     State state() const { return m_state; }
     QString stateName() const;
@@ -102,7 +103,7 @@ private:
     void restart();
     void stopWatches();
 
-    updatefw *m_flasher;
+    BootloaderFlasher *m_flasher;
     v_serialport *m_serial;
     messagesManager *m_session;
 

@@ -19,7 +19,7 @@ const QStringList kCreationOrder = {
     QStringLiteral("commManager"),
     QStringLiteral("ProfileStore"),
     QStringLiteral("DownloadManager"),
-    QStringLiteral("updatefw"),
+    QStringLiteral("BootloaderFlasher"),
     QStringLiteral("IntelHex2ArrayConverter"),
     QStringLiteral("v_serialport"),
     QStringLiteral("CloudProfileClient"),

@@ -7,7 +7,7 @@
 #include "app/commManager.h"
 #include "core/SharedState.h"
 #include "firmware/UpgradeController.h"
-#include "firmware/updatefw.h"
+#include "firmware/BootloaderFlasher.h"
 #include "links/v_serialport.h"
 #include "session/Gimbal.h"
 #include "session/messagesManager.h"
@@ -41,7 +41,7 @@ struct Tool
 {
     messagesManager session;
     v_serialport serial;
-    updatefw flasher;
+    BootloaderFlasher flasher;
     commManager comm;
     UpgradeController flow{&flasher, &serial, &session};
     QStringList states;
@@ -175,7 +175,7 @@ private slots:
         Tool tool;
         QVERIFY(tool.connectAndOpenPage());
         const int linesBefore = sim.log().lines().size();
-        QSignalSpy written(&tool.flasher, &updatefw::updateFW_write_to_comport_ready);
+        QSignalSpy written(&tool.flasher, &BootloaderFlasher::updateFW_write_to_comport_ready);
         QSignalSpy lines(&tool.serial, &v_serialport::lineSequenceDone);
 
         const QString path = HexFixtures::writeFile(

@@ -9,7 +9,7 @@
 #include "core/SharedState.h"
 #include "links/tcpSocketConnection.h"
 #include "links/v_serialport.h"
-#include "firmware/updatefw.h"
+#include "firmware/BootloaderFlasher.h"
 #include "session/messagesManager.h"
 #include "sim/ParameterSet.h"
 #include "support/TestEnv.h"
@@ -244,14 +244,16 @@ void TestToolAgainstSim::firmwareUpgradeAndReconnect()
     tcpSocketConnection socket;
     messagesManager session;
     v_serialport serial;
-    updatefw flasher;
+    BootloaderFlasher flasher;
     wireWifi(&socket, &session);
     wireSerial(&serial, &session);
     // The flasher's rows of the start-up wiring.
-    connect(&serial, &v_serialport::mavlink_data_ready, &flasher, &updatefw::DataReady);
-    connect(&flasher, &updatefw::updateFW_write_to_comport_ready, &serial, &v_serialport::send_message_to_comport);
-    connect(&flasher, &updatefw::updateFW_write_to_comport_ready, &serial, &v_serialport::send_message_to_comportFW);
-    connect(&flasher, &updatefw::updateFW_ready, &serial, &v_serialport::send_updateFW_rst_cmd);
+    connect(&serial, &v_serialport::mavlink_data_ready, &flasher, &BootloaderFlasher::DataReady);
+    connect(&flasher, &BootloaderFlasher::updateFW_write_to_comport_ready, &serial,
+            &v_serialport::send_message_to_comport);
+    connect(&flasher, &BootloaderFlasher::updateFW_write_to_comport_ready, &serial,
+            &v_serialport::send_message_to_comportFW);
+    connect(&flasher, &BootloaderFlasher::updateFW_ready, &serial, &v_serialport::send_updateFW_rst_cmd);
     serial.setLineSequenceStep(20);
 
     QSignalSpy connected(&session, &messagesManager::isSystemConnectedChanged);
@@ -268,7 +270,7 @@ void TestToolAgainstSim::firmwareUpgradeAndReconnect()
     hex.close();
 
     // The upgrade page: even parity, the flasher's bytes only, then the flash.
-    QSignalSpy finished(&flasher, &updatefw::finishUpgrading);
+    QSignalSpy finished(&flasher, &BootloaderFlasher::finishUpgrading);
     serial.change_parity_4_upgrade();
     QVERIFY(serial.isUpgradeMode());
     flasher.browse_hex("file:///" + hexPath.mid(1));

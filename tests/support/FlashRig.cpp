@@ -13,30 +13,33 @@ FlashRig::FlashRig(quint16 productId, Transport transport, int syncIntervalMs, b
     : emulator(productId)
 {
     flasher.setSyncInterval(syncIntervalMs);
-    connect(&flasher, &updatefw::updateFW_write_to_comport_ready, this, [this, transport](const char *buf, uint len) {
-        const QByteArray frame(buf, int(len));
-        sent.append(frame);
-        if (transport != Direct || !answer)
-            return;
-        const QByteArray reply = emulator.feed(frame);
-        if (!reply.isEmpty())
-            QMetaObject::invokeMethod(
-                &flasher, [this, reply] { flasher.DataReady(reply); }, Qt::QueuedConnection);
-    });
-    connect(&flasher, &updatefw::progressBarChanged, this, [this](int p) { progress.append(p); });
-    connect(&flasher, &updatefw::progressBarSuccess, this, [this] { events << QStringLiteral("success"); });
-    connect(&flasher, &updatefw::finishUpgrading, this, [this] { events << QStringLiteral("finish"); });
-    connect(&flasher, &updatefw::upgrading, this, [this] { events << QStringLiteral("upgrading"); });
-    connect(&flasher, &updatefw::updateFW_ready, this, [this] { events << QStringLiteral("updateFW_ready"); });
-    connect(&flasher, &updatefw::error_sending_init, this, [this] { events << QStringLiteral("error_sending_init"); });
-    connect(&flasher, &updatefw::error_info_command, this, [this] { events << QStringLiteral("error_info_command"); });
-    connect(&flasher, &updatefw::erase_memory_changed, this, [this] { events << QStringLiteral("erased"); });
-    connect(&flasher, &updatefw::sig_firmwareRefused, this,
+    connect(&flasher, &BootloaderFlasher::updateFW_write_to_comport_ready, this,
+            [this, transport](const char *buf, uint len) {
+                const QByteArray frame(buf, int(len));
+                sent.append(frame);
+                if (transport != Direct || !answer)
+                    return;
+                const QByteArray reply = emulator.feed(frame);
+                if (!reply.isEmpty())
+                    QMetaObject::invokeMethod(
+                        &flasher, [this, reply] { flasher.DataReady(reply); }, Qt::QueuedConnection);
+            });
+    connect(&flasher, &BootloaderFlasher::progressBarChanged, this, [this](int p) { progress.append(p); });
+    connect(&flasher, &BootloaderFlasher::progressBarSuccess, this, [this] { events << QStringLiteral("success"); });
+    connect(&flasher, &BootloaderFlasher::finishUpgrading, this, [this] { events << QStringLiteral("finish"); });
+    connect(&flasher, &BootloaderFlasher::upgrading, this, [this] { events << QStringLiteral("upgrading"); });
+    connect(&flasher, &BootloaderFlasher::updateFW_ready, this, [this] { events << QStringLiteral("updateFW_ready"); });
+    connect(&flasher, &BootloaderFlasher::error_sending_init, this,
+            [this] { events << QStringLiteral("error_sending_init"); });
+    connect(&flasher, &BootloaderFlasher::error_info_command, this,
+            [this] { events << QStringLiteral("error_info_command"); });
+    connect(&flasher, &BootloaderFlasher::erase_memory_changed, this, [this] { events << QStringLiteral("erased"); });
+    connect(&flasher, &BootloaderFlasher::sig_firmwareRefused, this,
             [this](const QString &reason) { events << QStringLiteral("refused:") + reason; });
-    connect(&flasher, &updatefw::sig_flashFailed, this,
+    connect(&flasher, &BootloaderFlasher::sig_flashFailed, this,
             [this](const QString &reason) { events << QStringLiteral("failed:") + reason; });
-    connect(&flasher, &updatefw::verifying, this, [this] { events << QStringLiteral("verifying"); });
-    connect(&flasher, &updatefw::verifyProgressChanged, this, [this](int p) { verifyProgress.append(p); });
+    connect(&flasher, &BootloaderFlasher::verifying, this, [this] { events << QStringLiteral("verifying"); });
+    connect(&flasher, &BootloaderFlasher::verifyProgressChanged, this, [this](int p) { verifyProgress.append(p); });
 
     if (transport == Direct)
         return;
@@ -90,9 +93,12 @@ bool FlashRig::waitForEnd(int timeoutMs)
         QTimer timeout;
         timeout.setSingleShot(true);
         connect(&timeout, &QTimer::timeout, &loop, &QEventLoop::quit);
-        auto c1 = connect(&flasher, &updatefw::finishUpgrading, &loop, &QEventLoop::quit, Qt::QueuedConnection);
-        auto c2 = connect(&flasher, &updatefw::sig_firmwareRefused, &loop, &QEventLoop::quit, Qt::QueuedConnection);
-        auto c3 = connect(&flasher, &updatefw::sig_flashFailed, &loop, &QEventLoop::quit, Qt::QueuedConnection);
+        auto c1 = connect(&flasher, &BootloaderFlasher::finishUpgrading, &loop, &QEventLoop::quit,
+                          Qt::QueuedConnection);
+        auto c2 = connect(&flasher, &BootloaderFlasher::sig_firmwareRefused, &loop, &QEventLoop::quit,
+                          Qt::QueuedConnection);
+        auto c3 = connect(&flasher, &BootloaderFlasher::sig_flashFailed, &loop, &QEventLoop::quit,
+                          Qt::QueuedConnection);
         timeout.start(timeoutMs);
         loop.exec();
         disconnect(c1);

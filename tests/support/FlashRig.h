@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/commManager.h"
-#include "firmware/updatefw.h"
+#include "firmware/BootloaderFlasher.h"
 #include "sim/BootloaderEmulator.h"
 
 #include <QByteArrayList>
@@ -34,7 +34,7 @@ public:
     bool ready() const { return m_setupError.isEmpty(); }
     QString setupError() const { return m_setupError; }
 
-    updatefw flasher;
+    BootloaderFlasher flasher;
     BootloaderEmulator emulator;
     // Direct transport: whether frames reach the emulator at all.
     bool answer = true;

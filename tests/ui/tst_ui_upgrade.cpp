@@ -9,7 +9,7 @@
 // module image.
 #include "firmware/UpgradeController.h"
 #include "firmware/ModuleFirmwareUpdater.h"
-#include "firmware/updatefw.h"
+#include "firmware/BootloaderFlasher.h"
 #include "links/v_serialport.h"
 #include "session/messagesManager.h"
 #include "settings/ServiceConfig.h"
@@ -61,7 +61,7 @@ struct Run
     QQmlApplicationEngine *engine = nullptr;
     messagesManager *session = nullptr;
     v_serialport *serial = nullptr;
-    updatefw *flasher = nullptr;
+    BootloaderFlasher *flasher = nullptr;
     ModuleFirmwareUpdater *camera = nullptr;
     GimbalSimulator *sim = nullptr;
     LocalHttpServer *http = nullptr;
@@ -306,9 +306,9 @@ private slots:
 
         QList<int> progress;
         bool verifySeen = false;
-        QMetaObject::Connection c1 = connect(run.flasher, &updatefw::progressBarChanged, this,
+        QMetaObject::Connection c1 = connect(run.flasher, &BootloaderFlasher::progressBarChanged, this,
                                              [&](int p) { progress << p; });
-        QMetaObject::Connection c2 = connect(run.flasher, &updatefw::finishUpgrading, this, [&] {
+        QMetaObject::Connection c2 = connect(run.flasher, &BootloaderFlasher::finishUpgrading, this, [&] {
             verifySeen = manual() && manual()->property("_verify_progress").toInt() > 0;
         });
         QVERIFY(press("manualUpgrade"));
@@ -431,7 +431,7 @@ private slots:
         STEP(openManual());
         choose(hex);
         STEP(dismissUnplug());
-        QMetaObject::Connection c = connect(run.flasher, &updatefw::finishUpgrading, this,
+        QMetaObject::Connection c = connect(run.flasher, &BootloaderFlasher::finishUpgrading, this,
                                             [] { run.sim->setSilent(true); });
         QVERIFY(press("manualUpgrade"));
         QVERIFY2(UiDriver::waitFor([&] { return manual()->property("_state").toString() == "failed"; }, 60000),
@@ -663,7 +663,7 @@ int main(int argc, char *argv[])
     app.prepare = [&] {
         // The bootloader-entry line sequence blocks; a pty has no lines to drive anyway.
         app.serial()->setLineSequenceStep(1);
-        if (auto *flasher = app.find<updatefw>())
+        if (auto *flasher = app.find<BootloaderFlasher>())
             flasher->setSyncInterval(150);
         if (auto *flow = qobject_cast<UpgradeController *>(
                 app.engine()->rootContext()->contextProperty(QStringLiteral("upgradeFlow")).value<QObject *>())) {
@@ -686,7 +686,7 @@ int main(int argc, char *argv[])
         run.engine = app.engine();
         run.session = app.session();
         run.serial = app.serial();
-        run.flasher = app.find<updatefw>();
+        run.flasher = app.find<BootloaderFlasher>();
         run.camera = app.find<ModuleFirmwareUpdater>();
         run.sim = app.sim();
         run.http = http.get();

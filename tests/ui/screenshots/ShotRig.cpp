@@ -43,7 +43,7 @@ QString unsettled(QQuickItem *item)
 
 } // namespace
 
-ShotRig::ShotRig(QQmlApplicationEngine &engine, GimbalSimulator &sim, updatefw *flasher, const QString &out,
+ShotRig::ShotRig(QQmlApplicationEngine &engine, GimbalSimulator &sim, BootloaderFlasher *flasher, const QString &out,
                  const QList<QSize> &sizes)
     : m_engine(engine)
     , m_ui(engine)

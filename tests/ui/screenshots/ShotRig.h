@@ -12,7 +12,7 @@ class GimbalSimulator;
 class QQmlApplicationEngine;
 class QQuickItem;
 class QQuickWindow;
-class updatefw;
+class BootloaderFlasher;
 
 // What every area of the pictures program shares: the running application
 // and its virtual gimbal, the window sizes, and a picture taken only once the
@@ -21,13 +21,13 @@ class updatefw;
 class ShotRig
 {
 public:
-    ShotRig(QQmlApplicationEngine &engine, GimbalSimulator &sim, updatefw *flasher, const QString &out,
+    ShotRig(QQmlApplicationEngine &engine, GimbalSimulator &sim, BootloaderFlasher *flasher, const QString &out,
             const QList<QSize> &sizes);
 
     UiDriver &ui() { return m_ui; }
     QQmlApplicationEngine &engine() { return m_engine; }
     GimbalSimulator &sim() { return m_sim; }
-    updatefw *flasher() const { return m_flasher; }
+    BootloaderFlasher *flasher() const { return m_flasher; }
     const QString &folder() const { return m_out; }
     // The sizes every screen is pictured at, the default size first.
     const QList<QSize> &sizes() const { return m_sizes; }
@@ -76,7 +76,7 @@ private:
     QQmlApplicationEngine &m_engine;
     UiDriver m_ui;
     GimbalSimulator &m_sim;
-    updatefw *m_flasher;
+    BootloaderFlasher *m_flasher;
     QString m_out;
     QList<QSize> m_sizes;
     int m_saved = 0;

@@ -4,7 +4,7 @@
 #include "ShotAreas.h"
 #include "ShotRig.h"
 
-#include "firmware/updatefw.h"
+#include "firmware/BootloaderFlasher.h"
 #include "settings/ServiceConfig.h"
 #include "sim/GimbalSimulator.h"
 #include "support/HexFixtures.h"
@@ -23,7 +23,7 @@ void upgradeShots(ShotRig &rig)
 {
     UiDriver &ui = rig.ui();
     GimbalSimulator &sim = rig.sim();
-    updatefw *flasher = rig.flasher();
+    BootloaderFlasher *flasher = rig.flasher();
     if (!rig.expect(flasher != nullptr, "the flasher"))
         return;
     // No stand-in for the reset lines: the gimbal enters its bootloader on the

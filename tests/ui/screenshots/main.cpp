@@ -7,7 +7,7 @@
 #include "ShotRig.h"
 
 #include "app/Startup.h"
-#include "firmware/updatefw.h"
+#include "firmware/BootloaderFlasher.h"
 #include "links/v_serialport.h"
 #include "settings/ServiceConfig.h"
 #include "sim/GimbalSimulator.h"
@@ -82,7 +82,7 @@ int main(int argc, char *argv[])
 
     std::unique_ptr<GimbalSimulator> sim;
     std::unique_ptr<ShotRig> rig;
-    updatefw *flasher = nullptr;
+    BootloaderFlasher *flasher = nullptr;
     StartupHooks hooks;
     hooks.beforeExec = [&](QQmlApplicationEngine &engine, const QList<QObject *> &backend) {
         for (QObject *o : backend) {
@@ -90,7 +90,7 @@ int main(int argc, char *argv[])
                 p->setAutoConnectInterval(2500);
                 p->setLineSequenceStep(1);
             }
-            if (auto *f = qobject_cast<updatefw *>(o)) {
+            if (auto *f = qobject_cast<BootloaderFlasher *>(o)) {
                 flasher = f;
                 f->setSyncInterval(150);
             }

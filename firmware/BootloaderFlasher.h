@@ -18,7 +18,7 @@ class FirmwarePackage;
 // compare it with the image. A NACK is answered by sending the step again, a
 // bounded number of times; a stall is caught by a no-progress watch. Either
 // ends the flash with sig_flashFailed, leaving the flasher idle.
-class updatefw : public QObject
+class BootloaderFlasher : public QObject
 {
     Q_OBJECT
     Q_PROPERTY(int progressBar READ progressBar WRITE setProgressBar NOTIFY progressBarChanged)
@@ -43,8 +43,8 @@ public:
     static constexpr int kMaxRetries = 3;
     static constexpr int kDefaultNoProgressMs = 10000;
 
-    explicit updatefw(QObject *parent = nullptr);
-    ~updatefw() override;
+    explicit BootloaderFlasher(QObject *parent = nullptr);
+    ~BootloaderFlasher() override;
 
     int progressBar() const { return m_progressBar; }
     void setProgressBar(int value);

@@ -2,7 +2,7 @@
 // through a real v_serialport in upgrade mode on a pseudo-terminal (joined
 // directly where a test must hold replies back): frames, erase lists, block
 // plan, progress, refusals, stalls, synchronisation and file selection.
-#include "firmware/updatefw.h"
+#include "firmware/BootloaderFlasher.h"
 #include "firmware/BootloaderSyncAnswer.h"
 #include "mavlink/MavlinkFrame.h"
 #include "mavlink/Messages.h"
@@ -283,7 +283,7 @@ private slots:
         QCOMPARE(countOf(rig.events, "success"), 1);
         QCOMPARE(countOf(rig.events, "finish"), 1);
         QVERIFY(rig.events.indexOf("success") < rig.events.indexOf("finish"));
-        QCOMPARE(rig.flasher.bootState(), quint8(updatefw::Done));
+        QCOMPARE(rig.flasher.bootState(), quint8(BootloaderFlasher::Done));
         // The read-back, on by default, comes after the last write and before success.
         QCOMPARE(countOf(rig.events, "verifying"), 1);
         QVERIFY(rig.events.indexOf("verifying") < rig.events.indexOf("success"));
@@ -381,7 +381,7 @@ private slots:
         QVERIFY2(refusals.first().contains(reason), qPrintable(refusals.first()));
         QCOMPARE(rig.flasher.lastRefusal(), refusals.first().mid(8));
         QCOMPARE(countOf(rig.events, "success"), 0);
-        QCOMPARE(rig.flasher.bootState(), quint8(updatefw::Idle));
+        QCOMPARE(rig.flasher.bootState(), quint8(BootloaderFlasher::Idle));
         QCOMPARE(rig.emulator.commandsSeen(0x43) + rig.emulator.commandsSeen(0x44), 0);
         QVERIFY(rig.emulator.writes().isEmpty());
         QVERIFY(rig.emulator.flash() == old);
@@ -455,10 +455,10 @@ private slots:
         const QStringList failures = rig.events.filter(QStringLiteral("failed:"));
         QCOMPARE(failures.size(), 1);
         QVERIFY2(rig.failure().contains(failure), qPrintable(rig.failure()));
-        QVERIFY2(rig.failure().contains(QStringLiteral("after %1 tries").arg(updatefw::kMaxRetries + 1)),
+        QVERIFY2(rig.failure().contains(QStringLiteral("after %1 tries").arg(BootloaderFlasher::kMaxRetries + 1)),
                  qPrintable(rig.failure()));
         QCOMPARE(rig.flasher.lastFailure(), rig.failure());
-        QCOMPARE(rig.flasher.bootState(), quint8(updatefw::Idle));
+        QCOMPARE(rig.flasher.bootState(), quint8(BootloaderFlasher::Idle));
         QCOMPARE(rig.emulator.writes().size(), writes);
         QCOMPARE(countOf(rig.events, "finish"), 0);
         QCOMPARE(countOf(rig.events, "success"), 0);
@@ -503,7 +503,8 @@ private slots:
         rig.emulator.setFlipAfterWrite(flip);
         // "Before the erase" means as soon as the synchronisation is answered.
         if (silentAfter == 0)
-            connect(&rig.flasher, &updatefw::error_info_command, &rig, [&] { rig.emulator.setSilentAfterWrites(0); });
+            connect(&rig.flasher, &BootloaderFlasher::error_info_command, &rig,
+                    [&] { rig.emulator.setSilentAfterWrites(0); });
         else
             rig.emulator.setSilentAfterWrites(silentAfter);
         const QByteArray image = HexFixtures::pattern(1000, 16);
@@ -518,7 +519,7 @@ private slots:
         QVERIFY(!finished);
         QVERIFY2(rig.failure().contains(failure), qPrintable(rig.events.join(' ')));
         QCOMPARE(countOf(rig.events, "success"), 0);
-        QCOMPARE(rig.flasher.bootState(), quint8(updatefw::Idle));
+        QCOMPARE(rig.flasher.bootState(), quint8(BootloaderFlasher::Idle));
         if (flip >= 0) {
             QCOMPARE(countOf(rig.events, "verifying"), 1);
             QVERIFY(rig.verifyProgress.last() < 100);
@@ -545,7 +546,7 @@ private slots:
         QFETCH(QByteArray, late);
         FlashRig rig(0x413, FlashRig::SerialLink);
         QVERIFY2(rig.ready(), qPrintable(rig.setupError()));
-        connect(&rig.flasher, &updatefw::error_info_command, &rig, [&] { rig.flasher.DataReady(late); });
+        connect(&rig.flasher, &BootloaderFlasher::error_info_command, &rig, [&] { rig.flasher.DataReady(late); });
         QVERIFY2(
             rig.flash(writeImage(QStringLiteral("late.hex"), HexFixtures::hexText({{0x08000000, hex("01020304")}})),
                       5000),
@@ -620,7 +621,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(rig.sent.contains(hex("7f")), 10000);
         rig.flasher.DataReady(heartbeatEndingIn(0x79));
         rig.flasher.DataReady(heartbeatEndingIn(0x1F));
-        QCOMPARE(rig.flasher.bootState(), quint8(updatefw::Sync));
+        QCOMPARE(rig.flasher.bootState(), quint8(BootloaderFlasher::Sync));
         QVERIFY(!rig.sent.contains(hex("00")));
         QCOMPARE(countOf(rig.events, "error_info_command"), 0);
 
@@ -641,7 +642,7 @@ private slots:
         FlashRig::spin(50);
         QVERIFY(rig.sent.isEmpty());
         QVERIFY(rig.events.isEmpty());
-        QCOMPARE(rig.flasher.bootState(), quint8(updatefw::Idle));
+        QCOMPARE(rig.flasher.bootState(), quint8(BootloaderFlasher::Idle));
 
         QVERIFY(
             rig.flash(writeImage(QStringLiteral("done.hex"), HexFixtures::hexText({{0x08000000, hex("01020304")}}))));
@@ -652,7 +653,7 @@ private slots:
         FlashRig::spin(50);
         QCOMPARE(rig.sent.size(), sent);
         QCOMPARE(rig.events, events);
-        QCOMPARE(rig.flasher.bootState(), quint8(updatefw::Done));
+        QCOMPARE(rig.flasher.bootState(), quint8(BootloaderFlasher::Done));
     }
 
     // The one test at the real one-second period: attempts repeat until an
@@ -661,8 +662,8 @@ private slots:
     {
         FlashRig rig(0x410, FlashRig::Direct, 1000);
         rig.answer = false;
-        QVERIFY(updatefw::needsLinesEachAttempt(12) && updatefw::needsLinesEachAttempt(108));
-        QVERIFY(!updatefw::needsLinesEachAttempt(58));
+        QVERIFY(BootloaderFlasher::needsLinesEachAttempt(12) && BootloaderFlasher::needsLinesEachAttempt(108));
+        QVERIFY(!BootloaderFlasher::needsLinesEachAttempt(58));
         rig.flasher.setRepeatLinesEachAttempt(true); // this model needs the line sequence every attempt
         QVERIFY(rig.flasher.browse_file(
             fileUrl(writeImage(QStringLiteral("sync.hex"), HexFixtures::hexText({{0x08000000, hex("01020304")}})))));
@@ -677,7 +678,7 @@ private slots:
         // Telemetry still in flight is no answer: attempts go on.
         rig.flasher.DataReady(heartbeatEndingIn(0x12));
         QCOMPARE(countOf(rig.events, "error_sending_init"), 1);
-        QCOMPARE(rig.flasher.bootState(), quint8(updatefw::Sync));
+        QCOMPARE(rig.flasher.bootState(), quint8(BootloaderFlasher::Sync));
 
         rig.flasher.request_stop_flash(true); // does nothing
         rig.flasher.request_stop_flash(false);
@@ -689,7 +690,7 @@ private slots:
         rig.flasher.DataReady(hex("79"));
         QCOMPARE(countOf(rig.events, "error_info_command"), 1);
         QCOMPARE(rig.sent.mid(stoppedAt), (QByteArrayList{hex("00"), hex("ff")}));
-        QCOMPARE(rig.flasher.bootState(), quint8(updatefw::Get));
+        QCOMPARE(rig.flasher.bootState(), quint8(BootloaderFlasher::Get));
     }
 
     // The manual path: bootenable reads the file once, write_data_flash syncs
@@ -735,8 +736,8 @@ private slots:
         QFETCH(QString, name);
         QFETCH(bool, accepted);
         QFETCH(QString, kind);
-        updatefw flasher;
-        QSignalSpy selected(&flasher, &updatefw::selectFirmware);
+        BootloaderFlasher flasher;
+        QSignalSpy selected(&flasher, &BootloaderFlasher::selectFirmware);
         QCOMPARE(flasher.browse_file(fileUrl(TestEnv::tempRoot() + QLatin1Char('/') + name)), accepted);
         QCOMPARE(selected.count(), accepted ? 1 : 0);
         if (accepted)
@@ -757,9 +758,9 @@ private slots:
 
         FlashRig rig(0x410, FlashRig::SerialLink);
         QVERIFY2(rig.ready(), qPrintable(rig.setupError()));
-        QSignalSpy selected(&rig.flasher, &updatefw::selectFirmware);
-        QSignalSpy profile(&rig.flasher, &updatefw::sig_ProfileXml);
-        QSignalSpy note(&rig.flasher, &updatefw::sig_ReleaseNoteZip);
+        QSignalSpy selected(&rig.flasher, &BootloaderFlasher::selectFirmware);
+        QSignalSpy profile(&rig.flasher, &BootloaderFlasher::sig_ProfileXml);
+        QSignalSpy note(&rig.flasher, &BootloaderFlasher::sig_ReleaseNoteZip);
         QVERIFY(rig.flash(zip));
         QCOMPARE(selected.first().first().toString(), QStringLiteral("browse_zip"));
         QCOMPARE(profile.count(), 1);
@@ -789,10 +790,10 @@ private slots:
                                       {{"other/firmware.hex", HexFixtures::hexText({{0x08000000, hex("01020304")}})},
                                        {"other/p.xml", "<profile/>"},
                                        {"other/n.txt", "n"}}));
-        updatefw flasher;
-        QSignalSpy profile(&flasher, &updatefw::sig_ProfileXml);
-        QSignalSpy note(&flasher, &updatefw::sig_ReleaseNoteZip);
-        QSignalSpy refused(&flasher, &updatefw::sig_firmwareRefused);
+        BootloaderFlasher flasher;
+        QSignalSpy profile(&flasher, &BootloaderFlasher::sig_ProfileXml);
+        QSignalSpy note(&flasher, &BootloaderFlasher::sig_ReleaseNoteZip);
+        QSignalSpy refused(&flasher, &BootloaderFlasher::sig_firmwareRefused);
         QVERIFY(flasher.browse_file(fileUrl(zip)));
         QCOMPARE(profile.first().at(0).toString(), QString());
         QCOMPARE(profile.first().at(1).toString(), QString());
@@ -956,8 +957,8 @@ private slots:
         QDir().mkpath(inbox);
         const QString zip = inbox + QStringLiteral("/evil.zip");
         QVERIFY(ZipFixtures::writeZip(zip, entries));
-        updatefw flasher;
-        QSignalSpy refused(&flasher, &updatefw::sig_firmwareRefused);
+        BootloaderFlasher flasher;
+        QSignalSpy refused(&flasher, &BootloaderFlasher::sig_firmwareRefused);
         QVERIFY(flasher.browse_file(fileUrl(zip)));
         QCOMPARE(refused.count(), 1);
         QVERIFY2(refused.first().first().toString().contains(symlink ? "symbolic link" : "outside its folder"),
@@ -972,4 +973,4 @@ private slots:
 };
 
 QTEST_GUILESS_MAIN(UpdateFwTest)
-#include "tst_updatefw.moc"
+#include "tst_bootloaderflasher.moc"

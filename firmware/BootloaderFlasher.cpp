@@ -1,4 +1,4 @@
-#include "firmware/updatefw.h"
+#include "firmware/BootloaderFlasher.h"
 
 #include "firmware/BootloaderErasePlan.h"
 #include "firmware/BootloaderSyncAnswer.h"
@@ -31,28 +31,28 @@ constexpr int kMaxSyncBacklog = 600;
 
 } // namespace
 
-updatefw::updatefw(QObject *parent)
+BootloaderFlasher::BootloaderFlasher(QObject *parent)
     : QObject(parent)
 {
     m_syncTimer.setParent(this);
     m_syncTimer.setSingleShot(false);
-    connect(&m_syncTimer, &QTimer::timeout, this, &updatefw::write_data);
-    connect(this, &updatefw::dataReceived, this, &updatefw::ReceiveDataHandle);
-    connect(this, &updatefw::writeDataRequest, this, &updatefw::writeHexData);
-    connect(this, &updatefw::erase_memory_changed, this, &updatefw::writebutton);
+    connect(&m_syncTimer, &QTimer::timeout, this, &BootloaderFlasher::write_data);
+    connect(this, &BootloaderFlasher::dataReceived, this, &BootloaderFlasher::ReceiveDataHandle);
+    connect(this, &BootloaderFlasher::writeDataRequest, this, &BootloaderFlasher::writeHexData);
+    connect(this, &BootloaderFlasher::erase_memory_changed, this, &BootloaderFlasher::writebutton);
     m_watch.setParent(this);
     m_watch.setSingleShot(true);
-    connect(&m_watch, &QTimer::timeout, this, &updatefw::onWatchExpired);
+    connect(&m_watch, &QTimer::timeout, this, &BootloaderFlasher::onWatchExpired);
 }
 
-updatefw::~updatefw() = default;
+BootloaderFlasher::~BootloaderFlasher() = default;
 
-QString updatefw::packageFolder() const
+QString BootloaderFlasher::packageFolder() const
 {
     return m_package ? m_package->folder() : QString();
 }
 
-void updatefw::setProgressBar(int value)
+void BootloaderFlasher::setProgressBar(int value)
 {
     if (m_progressBar == value)
         return;
@@ -62,7 +62,7 @@ void updatefw::setProgressBar(int value)
 
 // ---- file selection ----
 
-bool updatefw::browse_file(QString _browseFile)
+bool BootloaderFlasher::browse_file(QString _browseFile)
 {
     const QString path = fileUrlToLocalPath(_browseFile);
     m_fileType = extensionOf(path);
@@ -97,7 +97,7 @@ bool updatefw::browse_file(QString _browseFile)
     return false;
 }
 
-void updatefw::checkSelection()
+void BootloaderFlasher::checkSelection()
 {
     // The image is read and bounded now, before the gimbal is touched; the
     // flash reads it again, so a file replaced meanwhile is still checked.
@@ -111,7 +111,7 @@ void updatefw::checkSelection()
     emit sig_firmwareRefused(reason);
 }
 
-bool updatefw::fitsFlash(QString &reason) const
+bool BootloaderFlasher::fitsFlash(QString &reason) const
 {
     // The part is known only once its bootloader answers Get ID (and may be
     // another gimbal than last time); before that, nothing larger than the
@@ -125,13 +125,13 @@ bool updatefw::fitsFlash(QString &reason) const
     return false;
 }
 
-void updatefw::browse_hex(QString _browse_hexfile)
+void BootloaderFlasher::browse_hex(QString _browse_hexfile)
 {
     m_hexPath = fileUrlToLocalPath(_browse_hexfile);
     m_fileType = QStringLiteral("hex");
 }
 
-void updatefw::browse_zip(QString _browse_zipfile)
+void BootloaderFlasher::browse_zip(QString _browse_zipfile)
 {
     const QString zipPath = fileUrlToLocalPath(_browse_zipfile);
     m_zipHexPath.clear();
@@ -162,7 +162,7 @@ void updatefw::browse_zip(QString _browse_zipfile)
 
 // ---- image checks ----
 
-qint32 updatefw::writeStart(const HexSegment &s)
+qint32 BootloaderFlasher::writeStart(const HexSegment &s)
 {
     // The leading fill of a window is not the image's: writing it would touch
     // flash (a resident loader, say) the image does not cover. Write Memory
@@ -170,7 +170,7 @@ qint32 updatefw::writeStart(const HexSegment &s)
     return qMin(s.firstByte, s.size) & ~qint32(3);
 }
 
-bool updatefw::checkImage(QString &reason)
+bool BootloaderFlasher::checkImage(QString &reason)
 {
     const QVector<HexSegment> &segments = m_hexReader.segments;
     if (segments.size() > 255) {
@@ -204,7 +204,7 @@ bool updatefw::checkImage(QString &reason)
     return true;
 }
 
-bool updatefw::loadImage(QString &reason)
+bool BootloaderFlasher::loadImage(QString &reason)
 {
     const bool package = m_fileType == QLatin1String("zip");
     const QString path = package ? m_zipHexPath : m_hexPath;
@@ -221,7 +221,7 @@ bool updatefw::loadImage(QString &reason)
     return checkImage(reason);
 }
 
-void updatefw::stopFlash()
+void BootloaderFlasher::stopFlash()
 {
     m_syncTimer.stop();
     m_watch.stop();
@@ -231,21 +231,21 @@ void updatefw::stopFlash()
     m_rxBuffer.clear();
 }
 
-void updatefw::refuse(const QString &reason)
+void BootloaderFlasher::refuse(const QString &reason)
 {
     stopFlash();
     m_lastRefusal = reason;
     emit sig_firmwareRefused(reason);
 }
 
-void updatefw::fail(const QString &reason)
+void BootloaderFlasher::fail(const QString &reason)
 {
     stopFlash();
     m_lastFailure = reason;
     emit sig_flashFailed(reason);
 }
 
-void updatefw::setVerifyAfterWrite(bool on)
+void BootloaderFlasher::setVerifyAfterWrite(bool on)
 {
     if (m_verifyAfterWrite == on)
         return;
@@ -253,7 +253,7 @@ void updatefw::setVerifyAfterWrite(bool on)
     emit verifyAfterWriteChanged(on);
 }
 
-void updatefw::setVerifyProgress(int value)
+void BootloaderFlasher::setVerifyProgress(int value)
 {
     if (m_verifyProgress == value)
         return;
@@ -263,7 +263,7 @@ void updatefw::setVerifyProgress(int value)
 
 // ---- flash sequence ----
 
-bool updatefw::prepareFlash()
+bool BootloaderFlasher::prepareFlash()
 {
     QString reason;
     if (!loadImage(reason) || !fitsFlash(reason)) {
@@ -279,7 +279,7 @@ bool updatefw::prepareFlash()
     return true;
 }
 
-void updatefw::nextbutton()
+void BootloaderFlasher::nextbutton()
 {
     if (!prepareFlash())
         return;
@@ -287,7 +287,7 @@ void updatefw::nextbutton()
     m_syncTimer.start(m_syncInterval);
 }
 
-void updatefw::beginSync()
+void BootloaderFlasher::beginSync()
 {
     if (!prepareFlash())
         return;
@@ -295,12 +295,12 @@ void updatefw::beginSync()
     write_data();
 }
 
-void updatefw::nextZipButton()
+void BootloaderFlasher::nextZipButton()
 {
     nextbutton();
 }
 
-void updatefw::request_stop_flash(bool _flash)
+void BootloaderFlasher::request_stop_flash(bool _flash)
 {
     if (_flash)
         return;
@@ -311,19 +311,19 @@ void updatefw::request_stop_flash(bool _flash)
         stopFlash();
 }
 
-void updatefw::write_flag_erease(bool _flag)
+void BootloaderFlasher::write_flag_erease(bool _flag)
 {
     m_eraseAll = _flag;
 }
 
-void updatefw::bootenable()
+void BootloaderFlasher::bootenable()
 {
     emit updateFW_ready();
     m_hexReader.fileName = m_hexPath;
     m_hexReader.parseFile();
 }
 
-void updatefw::startSyncAttempt()
+void BootloaderFlasher::startSyncAttempt()
 {
     m_bytesSent = 0;
     m_bytesVerified = 0;
@@ -333,7 +333,7 @@ void updatefw::startSyncAttempt()
     sendByte(0x7F);
 }
 
-void updatefw::write_data()
+void BootloaderFlasher::write_data()
 {
     QString reason;
     if (!loadImage(reason)) {
@@ -345,7 +345,7 @@ void updatefw::write_data()
     startSyncAttempt();
 }
 
-void updatefw::write_data_flash()
+void BootloaderFlasher::write_data_flash()
 {
     // The image read by bootenable; checkImage counts the bytes to write.
     QString reason;
@@ -356,17 +356,17 @@ void updatefw::write_data_flash()
     startSyncAttempt();
 }
 
-void updatefw::DataReady(QByteArray data)
+void BootloaderFlasher::DataReady(QByteArray data)
 {
     emit dataReceived(data);
 }
 
-void updatefw::writebutton()
+void BootloaderFlasher::writebutton()
 {
     emit writeDataRequest();
 }
 
-void updatefw::armWatch()
+void BootloaderFlasher::armWatch()
 {
     int ms = m_noProgressMs;
     // Erasing takes time in proportion to the flash erased (about 40 ms per
@@ -376,7 +376,7 @@ void updatefw::armWatch()
     m_watch.start(ms);
 }
 
-void updatefw::onWatchExpired()
+void BootloaderFlasher::onWatchExpired()
 {
     QString where;
     switch (m_bootState) {
@@ -404,7 +404,7 @@ void updatefw::onWatchExpired()
              .arg(m_watch.interval() / 1000.0, 0, 'f', 1));
 }
 
-void updatefw::retryOrFail(const QString &what)
+void BootloaderFlasher::retryOrFail(const QString &what)
 {
     if (m_retries >= kMaxRetries) {
         fail(QStringLiteral("the bootloader refused %1 after %2 tries").arg(what).arg(kMaxRetries + 1));
@@ -436,7 +436,7 @@ void updatefw::retryOrFail(const QString &what)
     }
 }
 
-void updatefw::dropLateSyncAnswers()
+void BootloaderFlasher::dropLateSyncAnswers()
 {
     // A synchronisation byte sent while the first acknowledge was on its way
     // may be answered late, in front of the reply: an ACK (a bootloader reset
@@ -448,12 +448,12 @@ void updatefw::dropLateSyncAnswers()
         m_rxBuffer.remove(0, 1);
 }
 
-void updatefw::sendErase()
+void BootloaderFlasher::sendErase()
 {
     sendCommand(m_bootState == Erase ? 0x43 : 0x44);
 }
 
-void updatefw::ReceiveDataHandle(QByteArray data)
+void BootloaderFlasher::ReceiveDataHandle(QByteArray data)
 {
     switch (m_bootState) {
     case Sync: {
@@ -614,7 +614,7 @@ void updatefw::ReceiveDataHandle(QByteArray data)
     }
 }
 
-void updatefw::checkReadBlock()
+void BootloaderFlasher::checkReadBlock()
 {
     if (m_rxBuffer.isEmpty())
         return;
@@ -646,7 +646,7 @@ void updatefw::checkReadBlock()
     sendNextReadBlock();
 }
 
-void updatefw::sendNextReadBlock()
+void BootloaderFlasher::sendNextReadBlock()
 {
     const QVector<HexSegment> &segments = m_hexReader.segments;
     while (m_verifySegment < segments.size() && m_verifyOffset >= segments.at(m_verifySegment).size) {
@@ -666,7 +666,7 @@ void updatefw::sendNextReadBlock()
     sendCommand(0x11);
 }
 
-void updatefw::finishFlash()
+void BootloaderFlasher::finishFlash()
 {
     m_watch.stop();
     m_bootState = Done;
@@ -674,7 +674,7 @@ void updatefw::finishFlash()
     emit finishUpgrading();
 }
 
-bool updatefw::takeAck(const QByteArray &data)
+bool BootloaderFlasher::takeAck(const QByteArray &data)
 {
     m_rxBuffer.append(data);
     const bool ack = acknowledged(m_rxBuffer);
@@ -684,7 +684,7 @@ bool updatefw::takeAck(const QByteArray &data)
     return ack;
 }
 
-void updatefw::writeHexData()
+void BootloaderFlasher::writeHexData()
 {
     QVector<HexSegment> &segments = m_hexReader.segments;
     // A segment without bytes to write has no valid block length.
@@ -731,26 +731,26 @@ void updatefw::writeHexData()
 
 // ---- frames ----
 
-void updatefw::send(const char *bytes, int len)
+void BootloaderFlasher::send(const char *bytes, int len)
 {
     // The frame stays valid for the whole emission; the link writes it there.
     m_tx = QByteArray(bytes, len);
     emit updateFW_write_to_comport_ready(m_tx.constData(), uint(len));
 }
 
-void updatefw::sendByte(quint8 b)
+void BootloaderFlasher::sendByte(quint8 b)
 {
     const char c = char(b);
     send(&c, 1);
 }
 
-void updatefw::sendCommand(quint8 code)
+void BootloaderFlasher::sendCommand(quint8 code)
 {
     sendByte(code);
     sendByte(code ^ 0xFF);
 }
 
-void updatefw::sendAddress(quint32 address)
+void BootloaderFlasher::sendAddress(quint32 address)
 {
     char frame[5];
     frame[0] = char(address >> 24);
@@ -761,7 +761,7 @@ void updatefw::sendAddress(quint32 address)
     send(frame, 5);
 }
 
-void updatefw::sendPageList(const QVector<quint16> &units)
+void BootloaderFlasher::sendPageList(const QVector<quint16> &units)
 {
     if (m_globalErase) {
         const char frame[2] = {char(0xFF), 0x00};
@@ -779,7 +779,7 @@ void updatefw::sendPageList(const QVector<quint16> &units)
     send(frame.constData(), frame.size());
 }
 
-void updatefw::sendExtendedList(const QVector<quint16> &units)
+void BootloaderFlasher::sendExtendedList(const QVector<quint16> &units)
 {
     QByteArray frame;
     frame.append(char((units.size() - 1) >> 8)).append(char(units.size() - 1));
@@ -792,7 +792,7 @@ void updatefw::sendExtendedList(const QVector<quint16> &units)
     send(frame.constData(), frame.size());
 }
 
-void updatefw::sendDataFrame()
+void BootloaderFlasher::sendDataFrame()
 {
     const int length = m_blockData.size();
     const int padded = (length + 3) / 4 * 4;
