@@ -18,7 +18,7 @@
 #include "firmware/BootloaderFlasher.h"
 #include "firmware/ModuleImageFile.h"
 #include "links/ReconnectPolicy.h"
-#include "links/tcpSocketConnection.h"
+#include "links/WifiLink.h"
 #include "links/v_serialport.h"
 #include "playback/MotionRecordStore.h"
 #include "profiles/DefaultProfileDownloader.h"
@@ -64,7 +64,7 @@ QVariant obj(QObject *o)
 // create() calls below; destruction runs in reverse.
 struct Backend
 {
-    tcpSocketConnection *socket = nullptr;
+    WifiLink *socket = nullptr;
     messagesManager *session = nullptr;
     commManager *comm = nullptr;
     ProfileStore *profileManager = nullptr;
@@ -111,7 +111,7 @@ struct Backend
 
 void createBackend(Backend &b)
 {
-    b.socket = b.create<tcpSocketConnection>("tcpSocketConnection");
+    b.socket = b.create<WifiLink>("WifiLink");
     b.session = b.create<messagesManager>("messagesManager");
     b.comm = b.create<commManager>("commManager");
     b.profileManager = b.create<ProfileStore>("ProfileStore");
@@ -277,7 +277,7 @@ int runOstraDesktop(int argc, char *argv[], const StartupHooks &hooks)
     // The close sequence's quit, as soon as its frames are on the wire.
     messagesManager *session = backend.session;
     v_serialport *serial = backend.serial;
-    tcpSocketConnection *socket = backend.socket;
+    WifiLink *socket = backend.socket;
     ctx->setContextProperty(QStringLiteral("deferredQuit"),
                             new DeferredQuit(
                                 [session, serial, socket] {
@@ -321,7 +321,7 @@ int runOstraDesktop(int argc, char *argv[], const StartupHooks &hooks)
     // A link the user opens during a replay ends it: live bytes and the
     // recording's never mix. Connected before the session's own slots.
     QObject::connect(serial, &v_serialport::hardwareConnected, replay.get(), &SessionReplay::close);
-    QObject::connect(socket, &tcpSocketConnection::isSocketConnectedChanged, replay.get(), [&replay](bool up) {
+    QObject::connect(socket, &WifiLink::isSocketConnectedChanged, replay.get(), [&replay](bool up) {
         if (up)
             replay->close();
     });
@@ -347,8 +347,7 @@ int runOstraDesktop(int argc, char *argv[], const StartupHooks &hooks)
     wireBackend(backend);
     QObject::connect(backend.session, &messagesManager::isSystemConnectedChanged, policy.get(),
                      &ReconnectPolicy::systemConnectedChanged);
-    QObject::connect(app.get(), &QGuiApplication::applicationStateChanged, backend.socket,
-                     &tcpSocketConnection::wakeupApp);
+    QObject::connect(app.get(), &QGuiApplication::applicationStateChanged, backend.socket, &WifiLink::wakeupApp);
 
     if (!options.port.isEmpty())
         backend.serial->setPreferredPort(options.port);

@@ -3,7 +3,7 @@
 #include "firmware/IntelHex2ArrayConverter.h"
 #include "firmware/BootloaderFlasher.h"
 #include "firmware/ModuleFirmwareUpdater.h"
-#include "links/tcpSocketConnection.h"
+#include "links/WifiLink.h"
 #include "links/v_serialport.h"
 #include "profiles/DownloadManager.h"
 #include "profiles/ProfileStore.h"
@@ -14,19 +14,18 @@ commManager::commManager(QObject *parent)
 {
 }
 
-void commManager::link_wifi_messageManager(tcpSocketConnection *mSocket, messagesManager *mMessageManager,
-                                           ProfileStore *mXML, DownloadManager *mDownload)
+void commManager::link_wifi_messageManager(WifiLink *mSocket, messagesManager *mMessageManager, ProfileStore *mXML,
+                                           DownloadManager *mDownload)
 {
-    connect(mSocket, &tcpSocketConnection::protocolMessageReadyToProcess, mMessageManager,
+    connect(mSocket, &WifiLink::protocolMessageReadyToProcess, mMessageManager,
             &messagesManager::processProtocolMessageReceived);
     connect(mMessageManager, &messagesManager::messageReadyToSendToLink, mSocket,
-            &tcpSocketConnection::protocolMessageReadyToSend);
-    connect(mSocket, &tcpSocketConnection::isSocketConnectedChanged, mMessageManager,
+            &WifiLink::protocolMessageReadyToSend);
+    connect(mSocket, &WifiLink::isSocketConnectedChanged, mMessageManager,
             &messagesManager::updateSocketConnectionStatus);
-    connect(mSocket, &tcpSocketConnection::checkUDPNetwork, mMessageManager, &messagesManager::requestUDPNetwork);
+    connect(mSocket, &WifiLink::checkUDPNetwork, mMessageManager, &messagesManager::requestUDPNetwork);
     connect(mXML, &ProfileStore::dataToWriteToBoard, mMessageManager, &messagesManager::processLoadDataToBoard);
-    connect(mMessageManager, &messagesManager::connection_broken, mSocket,
-            &tcpSocketConnection::connectionBroken_tryFixed);
+    connect(mMessageManager, &messagesManager::connection_broken, mSocket, &WifiLink::connectionBroken_tryFixed);
     connect(mDownload, &DownloadManager::profile_list_changed, mXML, &ProfileStore::add_profileName_toList);
 }
 

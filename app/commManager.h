@@ -6,7 +6,7 @@ class DownloadManager;
 class IntelHex2ArrayConverter;
 class messagesManager;
 class ProfileStore;
-class tcpSocketConnection;
+class WifiLink;
 class BootloaderFlasher;
 class ModuleFirmwareUpdater;
 class v_serialport;
@@ -19,7 +19,7 @@ public:
     explicit commManager(QObject *parent = nullptr);
 
 public slots:
-    void link_wifi_messageManager(tcpSocketConnection *mSocket, messagesManager *mMessageManager, ProfileStore *mXML,
+    void link_wifi_messageManager(WifiLink *mSocket, messagesManager *mMessageManager, ProfileStore *mXML,
                                   DownloadManager *mDownload);
     void link_serial_messageManager(v_serialport *mSerial, messagesManager *mMessageManager);
     // The flasher hears every serial chunk and writes through both serial

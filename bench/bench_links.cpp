@@ -1,7 +1,7 @@
 // Throughput of the two links on this machine: bytes from a pseudo-terminal
 // through v_serialport, and MAVLink-sized datagrams from a loopback peer
-// through tcpSocketConnection (with the sender check). Prints its figures.
-#include "links/tcpSocketConnection.h"
+// through WifiLink (with the sender check). Prints its figures.
+#include "links/WifiLink.h"
 #include "links/v_serialport.h"
 #include "sim/PseudoTerminal.h"
 #include "support/TestEnv.h"
@@ -50,10 +50,10 @@ void datagramRate()
 {
     QUdpSocket peer;
     peer.bind(QHostAddress(QStringLiteral("127.0.0.2")), 0, QUdpSocket::ShareAddress | QUdpSocket::ReuseAddressHint);
-    tcpSocketConnection link;
+    WifiLink link;
     link.tryUDP_Connect(QStringLiteral("127.0.0.2"), QString::number(peer.localPort()));
     int got = 0;
-    QObject::connect(&link, &tcpSocketConnection::protocolMessageReadyToProcess, [&](const QByteArray &) { ++got; });
+    QObject::connect(&link, &WifiLink::protocolMessageReadyToProcess, [&](const QByteArray &) { ++got; });
     const QByteArray frame(280, '\xfd'); // the longest MAVLink 2 frame
     const int total = 100000;
     const int window = 32; // in flight at once, well inside the 131072-byte receive buffer

@@ -6,7 +6,7 @@
 //   name by name:  from requestAllParams_mav2 to paramsReadyToSet
 // Usage: bench_lossy_param_load [runs] (default 3; the 50 % rows run once).
 #include "core/SharedState.h"
-#include "links/tcpSocketConnection.h"
+#include "links/WifiLink.h"
 #include "links/v_serialport.h"
 #include "session/messagesManager.h"
 
@@ -94,17 +94,17 @@ Result runOnce(bool serialCase, double drop, int seed)
     SharedState::resetValueBuffer();
     SharedState::systemConnectedFlag() = false;
     {
-        tcpSocketConnection socket;
+        WifiLink socket;
         messagesManager session;
         v_serialport serial;
         QObject::connect(&serial, &v_serialport::mavlink_data_ready, &session,
                          &messagesManager::processProtocolMessageReceived);
-        QObject::connect(&socket, &tcpSocketConnection::protocolMessageReadyToProcess, &session,
+        QObject::connect(&socket, &WifiLink::protocolMessageReadyToProcess, &session,
                          &messagesManager::processProtocolMessageReceived);
         QObject::connect(&session, &messagesManager::messageReadyToSendToLink, &serial,
                          &v_serialport::send_message_to_comport);
         QObject::connect(&session, &messagesManager::messageReadyToSendToLink, &socket,
-                         &tcpSocketConnection::protocolMessageReadyToSend);
+                         &WifiLink::protocolMessageReadyToSend);
         QObject::connect(&serial, &v_serialport::hardwareConnected, &session, &messagesManager::requestHeartbeatStream);
         QObject::connect(&session, &messagesManager::isMavlinkV1ProtocolChanged, &serial,
                          &v_serialport::changeBaudrateForMavlinkV1);

@@ -2,7 +2,7 @@
 
 #include "cli/Interruption.h"
 
-#include "links/tcpSocketConnection.h"
+#include "links/WifiLink.h"
 #include "links/v_serialport.h"
 #include "session/messagesManager.h"
 
@@ -108,23 +108,21 @@ bool GimbalLink::serialOpen() const
 
 bool GimbalLink::openUdp(const QString &host, quint16 port, int localPort)
 {
-    m_socket = std::make_unique<tcpSocketConnection>();
-    tcpSocketConnection *socket = m_socket.get();
+    m_socket = std::make_unique<WifiLink>();
+    WifiLink *socket = m_socket.get();
     // A one-off command keeps the window's saved Wi-Fi address, and a port of
     // its own, so it can run beside the window or another command.
     socket->setRemembersAddress(false);
     socket->setLocalPort(localPort);
     messagesManager *session = m_session.get();
     // The application's Wi-Fi rows.
-    connect(socket, &tcpSocketConnection::protocolMessageReadyToProcess, session,
+    connect(socket, &WifiLink::protocolMessageReadyToProcess, session,
             &messagesManager::processProtocolMessageReceived);
-    connect(socket, &tcpSocketConnection::protocolMessageReadyToProcess, this, &GimbalLink::watch);
-    connect(session, &messagesManager::messageReadyToSendToLink, socket,
-            &tcpSocketConnection::protocolMessageReadyToSend);
-    connect(socket, &tcpSocketConnection::isSocketConnectedChanged, session,
-            &messagesManager::updateSocketConnectionStatus);
-    connect(socket, &tcpSocketConnection::checkUDPNetwork, session, &messagesManager::requestUDPNetwork);
-    connect(session, &messagesManager::connection_broken, socket, &tcpSocketConnection::connectionBroken_tryFixed);
+    connect(socket, &WifiLink::protocolMessageReadyToProcess, this, &GimbalLink::watch);
+    connect(session, &messagesManager::messageReadyToSendToLink, socket, &WifiLink::protocolMessageReadyToSend);
+    connect(socket, &WifiLink::isSocketConnectedChanged, session, &messagesManager::updateSocketConnectionStatus);
+    connect(socket, &WifiLink::checkUDPNetwork, session, &messagesManager::requestUDPNetwork);
+    connect(session, &messagesManager::connection_broken, socket, &WifiLink::connectionBroken_tryFixed);
     socket->tryUDP_Connect(host, QString::number(port));
     m_where = QStringLiteral("%1:%2").arg(host).arg(port);
     if (!socket->lastBindOk()) {

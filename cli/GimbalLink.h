@@ -9,7 +9,7 @@
 #include <memory>
 
 class messagesManager;
-class tcpSocketConnection;
+class WifiLink;
 class v_serialport;
 
 // One gimbal for the console program: the session and the serial or Wi-Fi
@@ -56,7 +56,7 @@ public:
 private:
     std::unique_ptr<messagesManager> m_session;
     std::unique_ptr<v_serialport> m_serial;
-    std::unique_ptr<tcpSocketConnection> m_socket;
+    std::unique_ptr<WifiLink> m_socket;
     QString m_where;
     QString m_openFailure;
     void watch(const QByteArray &bytes);

@@ -1,9 +1,9 @@
 #include "links/ReconnectPolicy.h"
 
-#include "links/tcpSocketConnection.h"
+#include "links/WifiLink.h"
 #include "links/v_serialport.h"
 
-ReconnectPolicy::ReconnectPolicy(v_serialport *serial, tcpSocketConnection *socket, QObject *parent)
+ReconnectPolicy::ReconnectPolicy(v_serialport *serial, WifiLink *socket, QObject *parent)
     : QObject(parent)
     , m_serial(serial)
     , m_socket(socket)
@@ -17,7 +17,7 @@ ReconnectPolicy::ReconnectPolicy(v_serialport *serial, tcpSocketConnection *sock
             m_lastSerialData = m_clock.elapsed();
     });
     if (m_socket) {
-        connect(m_socket, &tcpSocketConnection::protocolMessageReadyToProcess, this,
+        connect(m_socket, &WifiLink::protocolMessageReadyToProcess, this,
                 [this] { m_lastWifiData = m_clock.elapsed(); });
     }
     connect(m_serial, &v_serialport::auto_connect_failed, this, &ReconnectPolicy::scanFailed);

@@ -5,7 +5,7 @@
 #include <QString>
 #include <QTimer>
 
-class tcpSocketConnection;
+class WifiLink;
 class v_serialport;
 
 // How a lost gimbal is found again.
@@ -32,7 +32,7 @@ class ReconnectPolicy : public QObject
     Q_PROPERTY(bool searching READ isSearching NOTIFY searchingChanged)
     Q_PROPERTY(QString lostPort READ lostPort NOTIFY searchingChanged)
 public:
-    ReconnectPolicy(v_serialport *serial, tcpSocketConnection *socket, QObject *parent = nullptr);
+    ReconnectPolicy(v_serialport *serial, WifiLink *socket, QObject *parent = nullptr);
 
     // Time between two attempts (2000 ms); tests shorten it.
     void setRetryInterval(int ms);
@@ -66,7 +66,7 @@ private:
     void scanFailed();
 
     v_serialport *m_serial;
-    tcpSocketConnection *m_socket;
+    WifiLink *m_socket;
     QTimer m_retry;
     QElapsedTimer m_clock;
     qint64 m_lastSerialData = -1;

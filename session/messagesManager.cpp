@@ -116,7 +116,7 @@ void messagesManager::processProtocolMessageReceived(QByteArray msgData)
 {
     // Both links feed this slot; the gimbal is named after the one that carries it.
     if (const QObject *from = sender())
-        m_receivingLink = from->inherits("tcpSocketConnection") ? QStringLiteral("wifi") : QStringLiteral("serial");
+        m_receivingLink = from->inherits("WifiLink") ? QStringLiteral("wifi") : QStringLiteral("serial");
     m_codec->processBytes(msgData);
 }
 

@@ -14,7 +14,7 @@ namespace {
 
 // Creation order of the backend; context names in the order they are set.
 const QStringList kCreationOrder = {
-    QStringLiteral("tcpSocketConnection"),
+    QStringLiteral("WifiLink"),
     QStringLiteral("messagesManager"),
     QStringLiteral("commManager"),
     QStringLiteral("ProfileStore"),

@@ -3,7 +3,7 @@
 // loopback datagrams.
 #include "app/commManager.h"
 #include "core/SharedState.h"
-#include "links/tcpSocketConnection.h"
+#include "links/WifiLink.h"
 #include "links/v_serialport.h"
 #include "profiles/DownloadManager.h"
 #include "profiles/ProfileStore.h"
@@ -41,7 +41,7 @@ class WiringTest : public QObject
 
     struct Rig
     {
-        tcpSocketConnection socket;
+        WifiLink socket;
         messagesManager session;
         commManager comm;
         ProfileStore xml;

@@ -3,7 +3,7 @@
 // this test creates (root only), where the test binary runs again as a helper
 // so that QNetworkInterface sees the namespace's interfaces.
 #include "links/NetworkDetection.h"
-#include "links/tcpSocketConnection.h"
+#include "links/WifiLink.h"
 
 #include <QCoreApplication>
 #include <QProcess>
@@ -39,8 +39,8 @@ QList<NetworkDetection::InterfaceEntry> parseInterfaces(const QString &spec)
 int runHelper(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
-    tcpSocketConnection link;
-    QSignalSpy asked(&link, &tcpSocketConnection::checkUDPNetwork);
+    WifiLink link;
+    QSignalSpy asked(&link, &WifiLink::checkUDPNetwork);
     link.tryConnect(true);
     const char *transport = link.isStreamTransport() ? "stream" : (asked.count() > 0 ? "datagram" : "none");
     std::printf("transport=%s\n", transport);

@@ -5,7 +5,7 @@
 // mode; a gimbal carried over Wi-Fi is left to the Wi-Fi link.
 #include "core/SharedState.h"
 #include "links/ReconnectPolicy.h"
-#include "links/tcpSocketConnection.h"
+#include "links/WifiLink.h"
 #include "links/v_serialport.h"
 #include "sim/PseudoTerminal.h"
 #include "support/TestEnv.h"
@@ -159,7 +159,7 @@ private slots:
         // A serial port is open (a silent one), but the gimbal's bytes came over Wi-Fi.
         FarSide far;
         v_serialport link;
-        tcpSocketConnection socket;
+        WifiLink socket;
         ReconnectPolicy policy(&link, &socket);
         policy.setRetryInterval(30);
         link.set_portname(far.pty.slavePath());

@@ -6,7 +6,7 @@
 #include "SimFixture.h"
 
 #include "core/SharedState.h"
-#include "links/tcpSocketConnection.h"
+#include "links/WifiLink.h"
 #include "session/Gimbal.h"
 #include "session/messagesManager.h"
 #include "sim/ParameterSet.h"
@@ -53,18 +53,18 @@ int linesWith(GimbalSimulator &sim, const QString &text)
 // virtual gimbal on a loopback UDP port.
 struct ToolOverUdp
 {
-    tcpSocketConnection socket;
+    WifiLink socket;
     messagesManager session;
     QHostAddress address{QStringLiteral("127.0.0.2")};
     quint16 port = 0;
 
     ToolOverUdp()
     {
-        QObject::connect(&socket, &tcpSocketConnection::protocolMessageReadyToProcess, &session,
+        QObject::connect(&socket, &WifiLink::protocolMessageReadyToProcess, &session,
                          &messagesManager::processProtocolMessageReceived);
         QObject::connect(&session, &messagesManager::messageReadyToSendToLink, &socket,
-                         &tcpSocketConnection::protocolMessageReadyToSend);
-        QObject::connect(&socket, &tcpSocketConnection::isSocketConnectedChanged, &session,
+                         &WifiLink::protocolMessageReadyToSend);
+        QObject::connect(&socket, &WifiLink::isSocketConnectedChanged, &session,
                          &messagesManager::updateSocketConnectionStatus);
         messagesManager::Timings t;
         t.connectionTimeoutMs = 1500;

@@ -8,7 +8,7 @@
 #include "SimFixture.h"
 
 #include "core/SharedState.h"
-#include "links/tcpSocketConnection.h"
+#include "links/WifiLink.h"
 #include "links/v_serialport.h"
 #include "session/messagesManager.h"
 #include "sim/ParameterSet.h"
@@ -35,15 +35,15 @@ void wireSerial(v_serialport *serial, messagesManager *session)
     QObject::connect(serial, &v_serialport::hardwareConnected, session, &messagesManager::requestHeartbeatStream);
 }
 
-void wireWifi(tcpSocketConnection *socket, messagesManager *session)
+void wireWifi(WifiLink *socket, messagesManager *session)
 {
-    QObject::connect(socket, &tcpSocketConnection::protocolMessageReadyToProcess, session,
+    QObject::connect(socket, &WifiLink::protocolMessageReadyToProcess, session,
                      &messagesManager::processProtocolMessageReceived);
     QObject::connect(session, &messagesManager::messageReadyToSendToLink, socket,
-                     &tcpSocketConnection::protocolMessageReadyToSend);
-    QObject::connect(socket, &tcpSocketConnection::isSocketConnectedChanged, session,
+                     &WifiLink::protocolMessageReadyToSend);
+    QObject::connect(socket, &WifiLink::isSocketConnectedChanged, session,
                      &messagesManager::updateSocketConnectionStatus);
-    QObject::connect(socket, &tcpSocketConnection::checkUDPNetwork, session, &messagesManager::requestUDPNetwork);
+    QObject::connect(socket, &WifiLink::checkUDPNetwork, session, &messagesManager::requestUDPNetwork);
 }
 
 quint16 freeUdpPort(const QHostAddress &address)
@@ -115,7 +115,7 @@ void TestLossyParamLoad::everyLoadEndsComplete()
     QString error;
     QVERIFY2(sim.start(c, &error), qPrintable(error));
 
-    tcpSocketConnection socket;
+    WifiLink socket;
     messagesManager session;
     v_serialport serial;
     wireWifi(&socket, &session);

@@ -7,7 +7,7 @@
 #include "SimFixture.h"
 
 #include "core/SharedState.h"
-#include "links/tcpSocketConnection.h"
+#include "links/WifiLink.h"
 #include "links/v_serialport.h"
 #include "firmware/BootloaderFlasher.h"
 #include "session/messagesManager.h"
@@ -36,17 +36,16 @@ void wireSerial(v_serialport *serial, messagesManager *session)
     QObject::connect(serial, &v_serialport::hardwareConnected, session, &messagesManager::requestHeartbeatStream);
 }
 
-void wireWifi(tcpSocketConnection *socket, messagesManager *session)
+void wireWifi(WifiLink *socket, messagesManager *session)
 {
-    QObject::connect(socket, &tcpSocketConnection::protocolMessageReadyToProcess, session,
+    QObject::connect(socket, &WifiLink::protocolMessageReadyToProcess, session,
                      &messagesManager::processProtocolMessageReceived);
     QObject::connect(session, &messagesManager::messageReadyToSendToLink, socket,
-                     &tcpSocketConnection::protocolMessageReadyToSend);
-    QObject::connect(socket, &tcpSocketConnection::isSocketConnectedChanged, session,
+                     &WifiLink::protocolMessageReadyToSend);
+    QObject::connect(socket, &WifiLink::isSocketConnectedChanged, session,
                      &messagesManager::updateSocketConnectionStatus);
-    QObject::connect(socket, &tcpSocketConnection::checkUDPNetwork, session, &messagesManager::requestUDPNetwork);
-    QObject::connect(session, &messagesManager::connection_broken, socket,
-                     &tcpSocketConnection::connectionBroken_tryFixed);
+    QObject::connect(socket, &WifiLink::checkUDPNetwork, session, &messagesManager::requestUDPNetwork);
+    QObject::connect(session, &messagesManager::connection_broken, socket, &WifiLink::connectionBroken_tryFixed);
 }
 
 quint16 freeUdpPort(const QHostAddress &address)
@@ -141,7 +140,7 @@ void TestToolAgainstSim::session()
     }
 
     // Created in the start-up's order: the Wi-Fi link makes the value buffer.
-    tcpSocketConnection socket;
+    WifiLink socket;
     messagesManager session;
     v_serialport serial;
     wireWifi(&socket, &session);
@@ -241,7 +240,7 @@ void TestToolAgainstSim::firmwareUpgradeAndReconnect()
                         v_serialport::settingsApplication());
         store.setValue(QStringLiteral("SerialPort/Portname"), TestEnv::portNameOf(sim.serialPath()));
     }
-    tcpSocketConnection socket;
+    WifiLink socket;
     messagesManager session;
     v_serialport serial;
     BootloaderFlasher flasher;

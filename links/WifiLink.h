@@ -14,19 +14,19 @@ class QUdpSocket;
 // the computer's own addresses, talks to it over datagrams or a stream, checks
 // every few seconds whether the session found the gimbal and retries or
 // rebuilds its sockets. It never looks at the bytes it carries.
-class tcpSocketConnection : public QObject
+class WifiLink : public QObject
 {
     Q_OBJECT
     Q_PROPERTY(
-        bool isSocketConnected READ getIsSocketConnected WRITE setIsSocketConnected NOTIFY isSocketConnectedChanged)
-    Q_PROPERTY(QString message READ getMessage WRITE setMessage NOTIFY messageChanged)
+        bool m_isSocketConnected READ getIsSocketConnected WRITE setIsSocketConnected NOTIFY isSocketConnectedChanged)
+    Q_PROPERTY(QString m_message READ getMessage WRITE setMessage NOTIFY messageChanged)
 public:
-    explicit tcpSocketConnection(QObject *parent = nullptr);
-    ~tcpSocketConnection() override;
+    explicit WifiLink(QObject *parent = nullptr);
+    ~WifiLink() override;
 
-    bool getIsSocketConnected() const { return isSocketConnected; }
+    bool getIsSocketConnected() const { return m_isSocketConnected; }
     void setIsSocketConnected(bool value);
-    QString getMessage() const { return message; }
+    QString getMessage() const { return m_message; }
     void setMessage(const QString &value);
 
     // Interval of the connection check (3000 ms).
@@ -34,9 +34,9 @@ public:
     // Decide the network from these entries instead of the system's interfaces.
     void setInterfaceEntries(const QList<NetworkDetection::InterfaceEntry> &entries);
     int currentLinkMode() const { return linkMode; }
-    bool isStreamTransport() const { return useStream; }
+    bool isStreamTransport() const { return m_useStream; }
     bool isCheckRunning() const;
-    bool lastBindOk() const { return bindOk; }
+    bool lastBindOk() const { return m_bindOk; }
     // Bytes written to the stream but not yet handed to the system (datagrams leave at once).
     qint64 pendingBytes() const;
     // Local address of the datagram socket (any IPv4 address); takes effect at the next bind.
@@ -85,25 +85,25 @@ private:
     bool acceptDatagram(const QByteArray &data, const QHostAddress &from, quint16 fromPort);
     static bool parsePort(const QString &text, quint16 *port);
 
-    bool wasInactive = false;
+    bool m_wasInactive = false;
     qint32 connectRetryLimit = 3;
     qint32 connectRetryCount = 0;
-    QTcpSocket *streamSocket = nullptr;
-    QTimer *checkTimer = nullptr;
-    bool wasConnected = false;
+    QTcpSocket *m_streamSocket = nullptr;
+    QTimer *m_checkTimer = nullptr;
+    bool m_wasConnected = false;
     qint32 linkMode = 0;
-    QUdpSocket *datagramSocket = nullptr;
+    QUdpSocket *m_datagramSocket = nullptr;
     QHostAddress bindAddress = QHostAddress(QHostAddress::AnyIPv4);
-    QHostAddress senderAddress;
+    QHostAddress m_senderAddress;
     quint16 senderPort = 0;
-    bool isSocketConnected = false;
+    bool m_isSocketConnected = false;
     QString peerAddress = QStringLiteral("192.168.15.240");
     QString peerPortText = QStringLiteral("14564");
     quint16 peerPort = 14564;
-    QString message;
-    bool networkFound = false;
-    bool useStream = false;
-    bool bindOk = false;
+    QString m_message;
+    bool m_networkFound = false;
+    bool m_useStream = false;
+    bool m_bindOk = false;
 
     // Datagrams read in one turn of the event loop.
     static constexpr int kDatagramsPerTurn = 32;

@@ -3,7 +3,7 @@
 // 127.0.0.2 (the link binds the peer's port on every local address) and a
 // stranger on 127.0.0.3.
 #include "core/SharedState.h"
-#include "links/tcpSocketConnection.h"
+#include "links/WifiLink.h"
 #include "support/TestEnv.h"
 
 #include <QElapsedTimer>
@@ -31,8 +31,7 @@ const QString kPeer = QStringLiteral("127.0.0.2");
 
 std::unique_ptr<QSettings> store()
 {
-    return std::make_unique<QSettings>(tcpSocketConnection::settingsOrganisation(),
-                                       tcpSocketConnection::settingsApplication());
+    return std::make_unique<QSettings>(WifiLink::settingsOrganisation(), WifiLink::settingsApplication());
 }
 
 QList<NetworkDetection::InterfaceEntry> network(const QString &address)
@@ -90,7 +89,7 @@ bool pendingWithoutLoop(QUdpSocket &socket, int timeoutMs = 5000)
     return true;
 }
 
-void send(tcpSocketConnection &link, const QByteArray &data)
+void send(WifiLink &link, const QByteArray &data)
 {
     link.protocolMessageReadyToSend(data.constData(), uint(data.size()));
 }
@@ -134,7 +133,7 @@ private slots:
         SharedState::valueBuffer()[5] = 42;
         SharedState::valueBuffer()[SharedState::kWifiConnectedSlot] = true;
 
-        tcpSocketConnection link;
+        WifiLink link;
         const QVariantList &buffer = SharedState::valueBuffer();
         QCOMPARE(buffer.size(), 255);
         for (int i = 0; i < buffer.size(); ++i) {
@@ -144,7 +143,7 @@ private slots:
                 QCOMPARE(buffer.at(i), QVariant(-256));
         }
         QCOMPARE(link.getIP(), address);
-        QSignalSpy loaded(&link, &tcpSocketConnection::sigGetIpAddress);
+        QSignalSpy loaded(&link, &WifiLink::sigGetIpAddress);
         QCOMPARE(link.getIpAddress(), address);
         QCOMPARE(loaded.count(), 1);
         QCOMPARE(loaded.at(0).at(0).toString(), address);
@@ -156,12 +155,11 @@ private slots:
     {
         DatagramEndpoint peer(kPeer), stranger(QStringLiteral("127.0.0.3"));
         QVERIFY(peer.ok && stranger.ok);
-        tcpSocketConnection link;
+        WifiLink link;
         link.setInterfaceEntries(network("192.168.1.7"));
         QList<QByteArray> handedOn;
-        connect(&link, &tcpSocketConnection::protocolMessageReadyToProcess,
-                [&](const QByteArray &d) { handedOn << d; });
-        QSignalSpy asked(&link, &tcpSocketConnection::checkUDPNetwork);
+        connect(&link, &WifiLink::protocolMessageReadyToProcess, [&](const QByteArray &d) { handedOn << d; });
+        QSignalSpy asked(&link, &WifiLink::checkUDPNetwork);
 
         link.tryUDP_Connect(kPeer, QString::number(peer.port()));
         QVERIFY(link.lastBindOk());
@@ -199,14 +197,13 @@ private slots:
     {
         DatagramEndpoint peer(kPeer);
         QVERIFY(peer.ok);
-        tcpSocketConnection link;
+        WifiLink link;
         link.setInterfaceEntries(network("192.168.1.7"));
         link.tryUDP_Connect(kPeer, QString::number(peer.port()));
         QVERIFY(link.lastBindOk());
         link.tryConnect(true);
         QList<QByteArray> handedOn;
-        connect(&link, &tcpSocketConnection::protocolMessageReadyToProcess,
-                [&](const QByteArray &d) { handedOn << d; });
+        connect(&link, &WifiLink::protocolMessageReadyToProcess, [&](const QByteArray &d) { handedOn << d; });
 
         constexpr int kFlood = 100;
         for (int i = 0; i < kFlood; ++i)
@@ -235,11 +232,10 @@ private slots:
     {
         DatagramEndpoint peer(kPeer), stranger(QStringLiteral("127.0.0.3"));
         QVERIFY(peer.ok && stranger.ok);
-        tcpSocketConnection link;
+        WifiLink link;
         link.setBindAddress(QHostAddress(QHostAddress::Any));
         QList<QByteArray> handedOn;
-        connect(&link, &tcpSocketConnection::protocolMessageReadyToProcess,
-                [&](const QByteArray &d) { handedOn << d; });
+        connect(&link, &WifiLink::protocolMessageReadyToProcess, [&](const QByteArray &d) { handedOn << d; });
         link.tryUDP_Connect(kPeer, QString::number(peer.port()));
         QVERIFY(link.lastBindOk());
 
@@ -258,9 +254,9 @@ private slots:
     void directReadAlsoChecksSender()
     {
         DatagramEndpoint peer(kPeer), stranger(QStringLiteral("127.0.0.3"));
-        tcpSocketConnection link;
+        WifiLink link;
         link.tryUDP_Connect(kPeer, QString::number(peer.port()));
-        QSignalSpy handedOn(&link, &tcpSocketConnection::protocolMessageReadyToProcess);
+        QSignalSpy handedOn(&link, &WifiLink::protocolMessageReadyToProcess);
         // Without the event loop the datagrams stay pending for the direct read.
         QUdpSocket *socket = link.findChild<QUdpSocket *>();
         QVERIFY(socket);
@@ -278,9 +274,9 @@ private slots:
     void disconnectStopsReceiving()
     {
         DatagramEndpoint peer(kPeer);
-        tcpSocketConnection link;
+        WifiLink link;
         link.tryUDP_Connect(kPeer, QString::number(peer.port()));
-        QSignalSpy handedOn(&link, &tcpSocketConnection::protocolMessageReadyToProcess);
+        QSignalSpy handedOn(&link, &WifiLink::protocolMessageReadyToProcess);
         peer.sendTo(peer.port(), "before");
         QTRY_COMPARE(handedOn.count(), 1);
         link.disconnect();
@@ -296,7 +292,7 @@ private slots:
     void setIpKeepsStoredPortText()
     {
         DatagramEndpoint first(kPeer), second(kPeer);
-        tcpSocketConnection link;
+        WifiLink link;
         link.tryUDP_Connect(kPeer, QString::number(first.port()));
         link.setIP(kPeer, QString::number(second.port()));
         send(link, "hello");
@@ -310,14 +306,13 @@ private slots:
     {
         QTcpServer server;
         QVERIFY(server.listen(QHostAddress(QStringLiteral("127.0.0.1"))));
-        tcpSocketConnection link;
+        WifiLink link;
         link.setInterfaceEntries(network("10.10.10.5"));
         link.setIP(QStringLiteral("127.0.0.1"), QString::number(server.serverPort()));
-        QSignalSpy state(&link, &tcpSocketConnection::isSocketConnectedChanged);
-        QSignalSpy asked(&link, &tcpSocketConnection::checkUDPNetwork);
+        QSignalSpy state(&link, &WifiLink::isSocketConnectedChanged);
+        QSignalSpy asked(&link, &WifiLink::checkUDPNetwork);
         QByteArray handedOn;
-        connect(&link, &tcpSocketConnection::protocolMessageReadyToProcess,
-                [&](const QByteArray &d) { handedOn += d; });
+        connect(&link, &WifiLink::protocolMessageReadyToProcess, [&](const QByteArray &d) { handedOn += d; });
 
         link.tryConnect(true);
         QVERIFY(link.isStreamTransport());
@@ -362,10 +357,10 @@ private slots:
             QVERIFY(probe.listen(QHostAddress(QStringLiteral("127.0.0.1"))));
             closedPort = probe.serverPort();
         }
-        tcpSocketConnection link;
+        WifiLink link;
         link.setInterfaceEntries(network("10.10.10.5"));
         link.setIP(address, QString::number(closedPort));
-        QSignalSpy state(&link, &tcpSocketConnection::isSocketConnectedChanged);
+        QSignalSpy state(&link, &WifiLink::isSocketConnectedChanged);
         QElapsedTimer clock;
         clock.start();
         link.tryConnect(true);
@@ -378,10 +373,10 @@ private slots:
 
     void noNetworkFailsAtOnce()
     {
-        tcpSocketConnection link;
+        WifiLink link;
         link.setInterfaceEntries(network("192.168.2.7"));
-        QSignalSpy state(&link, &tcpSocketConnection::isSocketConnectedChanged);
-        QSignalSpy asked(&link, &tcpSocketConnection::checkUDPNetwork);
+        QSignalSpy state(&link, &WifiLink::isSocketConnectedChanged);
+        QSignalSpy asked(&link, &WifiLink::checkUDPNetwork);
         link.tryConnect(true);
         QCOMPARE(state.count(), 1);
         QCOMPARE(state.at(0).at(0).toBool(), false);
@@ -412,11 +407,11 @@ private slots:
             store()->sync();
         }
         const QStringList keysBefore = store()->allKeys();
-        tcpSocketConnection link;
+        WifiLink link;
         link.setCheckInterval(30);
         link.setInterfaceEntries(network("192.168.1.7"));
-        QSignalSpy state(&link, &tcpSocketConnection::isSocketConnectedChanged);
-        QSignalSpy asked(&link, &tcpSocketConnection::checkUDPNetwork);
+        QSignalSpy state(&link, &WifiLink::isSocketConnectedChanged);
+        QSignalSpy asked(&link, &WifiLink::checkUDPNetwork);
         link.tryConnect(true);
         QVERIFY(!link.lastBindOk());
         send(link, "nowhere"); // dropped quietly
@@ -433,14 +428,14 @@ private slots:
     void silentGimbalRetryTableAtRealTime()
     {
         DatagramEndpoint peer(kPeer);
-        tcpSocketConnection link;
+        WifiLink link;
         link.setInterfaceEntries(network("192.168.15.7"));
         link.tryUDP_Connect(kPeer, QString::number(peer.port()));
         QElapsedTimer clock;
         QList<qint64> attempts;
         qint64 down = -1;
-        connect(&link, &tcpSocketConnection::checkUDPNetwork, [&] { attempts << clock.elapsed(); });
-        connect(&link, &tcpSocketConnection::isSocketConnectedChanged, [&](bool up) {
+        connect(&link, &WifiLink::checkUDPNetwork, [&] { attempts << clock.elapsed(); });
+        connect(&link, &WifiLink::isSocketConnectedChanged, [&](bool up) {
             if (!up)
                 down = clock.elapsed();
         });
@@ -461,12 +456,12 @@ private slots:
     void answeringGimbalEndsChecks()
     {
         DatagramEndpoint peer(kPeer);
-        tcpSocketConnection link;
+        WifiLink link;
         link.setCheckInterval(30);
         link.setInterfaceEntries(network("192.168.1.7"));
         link.tryUDP_Connect(kPeer, QString::number(peer.port()));
-        QSignalSpy asked(&link, &tcpSocketConnection::checkUDPNetwork);
-        QSignalSpy state(&link, &tcpSocketConnection::isSocketConnectedChanged);
+        QSignalSpy asked(&link, &WifiLink::checkUDPNetwork);
+        QSignalSpy state(&link, &WifiLink::isSocketConnectedChanged);
         link.tryConnect(true);
         SharedState::systemConnectedFlag() = true; // the session decoded a heartbeat
         QTRY_VERIFY(!link.isCheckRunning());
@@ -479,7 +474,7 @@ private slots:
     void brokenConnectionRebuildsUntilHeartbeat()
     {
         DatagramEndpoint peer(kPeer);
-        tcpSocketConnection link;
+        WifiLink link;
         link.setCheckInterval(30);
         link.setInterfaceEntries(network("192.168.1.7"));
         link.tryUDP_Connect(kPeer, QString::number(peer.port()));
@@ -489,7 +484,7 @@ private slots:
         SharedState::valueBuffer()[SharedState::kWifiConnectedSlot] = true; // the screens mark Wi-Fi
 
         QPointer<QUdpSocket> oldSocket = link.findChild<QUdpSocket *>();
-        QSignalSpy asked(&link, &tcpSocketConnection::checkUDPNetwork);
+        QSignalSpy asked(&link, &WifiLink::checkUDPNetwork);
         link.connectionBroken_tryFixed();
         QCOMPARE(link.currentLinkMode(), 3);
         QVERIFY(!SharedState::systemConnectedFlag());
@@ -505,7 +500,7 @@ private slots:
         QCOMPARE(asked.count(), settled);
         QCOMPARE(link.currentLinkMode(), 3);
         // The rebuilt socket carries the peer's datagrams.
-        QSignalSpy handedOn(&link, &tcpSocketConnection::protocolMessageReadyToProcess);
+        QSignalSpy handedOn(&link, &WifiLink::protocolMessageReadyToProcess);
         peer.sendTo(peer.port(), "again");
         QTRY_COMPARE(handedOn.count(), 1);
         QCOMPARE(handedOn.at(0).at(0).toByteArray(), QByteArray("again"));
@@ -526,7 +521,7 @@ private slots:
         QFETCH(bool, wasDeactivated);
         QFETCH(bool, overWifi);
         DatagramEndpoint peer(kPeer);
-        tcpSocketConnection link;
+        WifiLink link;
         link.setCheckInterval(30);
         link.setInterfaceEntries(network("192.168.1.7"));
         link.tryUDP_Connect(kPeer, QString::number(peer.port()));
@@ -536,8 +531,8 @@ private slots:
         SharedState::valueBuffer()[SharedState::kWifiConnectedSlot] = overWifi;
 
         QPointer<QUdpSocket> oldSocket = link.findChild<QUdpSocket *>();
-        QSignalSpy asked(&link, &tcpSocketConnection::checkUDPNetwork);
-        QSignalSpy state(&link, &tcpSocketConnection::isSocketConnectedChanged);
+        QSignalSpy asked(&link, &WifiLink::checkUDPNetwork);
+        QSignalSpy state(&link, &WifiLink::isSocketConnectedChanged);
         for (int i = 0; i < 3; ++i) {
             if (wasDeactivated)
                 link.wakeupApp(Qt::ApplicationInactive);
@@ -550,16 +545,16 @@ private slots:
         QCOMPARE(state.count(), 0);
         QCOMPARE(link.currentLinkMode(), 0);
         // Still carrying the gimbal's datagrams.
-        QSignalSpy handedOn(&link, &tcpSocketConnection::protocolMessageReadyToProcess);
+        QSignalSpy handedOn(&link, &WifiLink::protocolMessageReadyToProcess);
         peer.sendTo(peer.port(), "still here");
         QTRY_COMPARE(handedOn.count(), 1);
     }
 
     void brokenReportWithoutWifiOrHistory()
     {
-        tcpSocketConnection link;
+        WifiLink link;
         link.setCheckInterval(30);
-        QSignalSpy state(&link, &tcpSocketConnection::isSocketConnectedChanged);
+        QSignalSpy state(&link, &WifiLink::isSocketConnectedChanged);
         // Not on Wi-Fi: ignored.
         link.connectionBroken_tryFixed();
         QCOMPARE(link.currentLinkMode(), 0);
@@ -575,8 +570,8 @@ private slots:
 
     void destructionReportsDown()
     {
-        auto link = std::make_unique<tcpSocketConnection>();
-        QSignalSpy state(link.get(), &tcpSocketConnection::isSocketConnectedChanged);
+        auto link = std::make_unique<WifiLink>();
+        QSignalSpy state(link.get(), &WifiLink::isSocketConnectedChanged);
         link.reset();
         QCOMPARE(state.count(), 1);
         QCOMPARE(state.at(0).at(0).toBool(), false);
@@ -584,7 +579,7 @@ private slots:
 
     void wifiNameWithoutWirelessNetwork()
     {
-        tcpSocketConnection link;
+        WifiLink link;
         QT_WARNING_PUSH
         QT_WARNING_DISABLE_DEPRECATED
         QNetworkConfigurationManager manager;
@@ -599,4 +594,4 @@ private slots:
 };
 
 QTEST_GUILESS_MAIN(SocketConnectionTest)
-#include "tst_socketconnection.moc"
+#include "tst_wifilink.moc"

@@ -1,4 +1,4 @@
-#include "links/tcpSocketConnection.h"
+#include "links/WifiLink.h"
 
 #include "core/SharedState.h"
 #include "core/SupportLog.h"
@@ -34,52 +34,52 @@ bool wifiSlotSet()
 
 } // namespace
 
-tcpSocketConnection::tcpSocketConnection(QObject *parent)
+WifiLink::WifiLink(QObject *parent)
     : QObject(parent)
 {
-    streamSocket = new QTcpSocket(this);
-    connect(streamSocket, &QTcpSocket::readyRead, this, &tcpSocketConnection::getProtocolMessage);
-    checkTimer = new QTimer(this);
-    checkTimer->setSingleShot(true);
-    connect(checkTimer, &QTimer::timeout, this, &tcpSocketConnection::checkConnection);
+    m_streamSocket = new QTcpSocket(this);
+    connect(m_streamSocket, &QTcpSocket::readyRead, this, &WifiLink::getProtocolMessage);
+    m_checkTimer = new QTimer(this);
+    m_checkTimer->setSingleShot(true);
+    connect(m_checkTimer, &QTimer::timeout, this, &WifiLink::checkConnection);
     SharedState::resetValueBuffer();
     getIpAddress();
-    datagramSocket = new QUdpSocket(this);
-    connect(datagramSocket, &QUdpSocket::readyRead, this, &tcpSocketConnection::getProtocolMessage);
+    m_datagramSocket = new QUdpSocket(this);
+    connect(m_datagramSocket, &QUdpSocket::readyRead, this, &WifiLink::getProtocolMessage);
 }
 
-tcpSocketConnection::~tcpSocketConnection()
+WifiLink::~WifiLink()
 {
-    checkTimer->stop();
-    streamSocket->disconnectFromHost();
-    datagramSocket->disconnectFromHost();
+    m_checkTimer->stop();
+    m_streamSocket->disconnectFromHost();
+    m_datagramSocket->disconnectFromHost();
     setIsSocketConnected(false);
 }
 
-void tcpSocketConnection::setIsSocketConnected(bool value)
+void WifiLink::setIsSocketConnected(bool value)
 {
-    isSocketConnected = value;
+    m_isSocketConnected = value;
     emit isSocketConnectedChanged(value);
 }
 
-void tcpSocketConnection::setMessage(const QString &value)
+void WifiLink::setMessage(const QString &value)
 {
-    message = value;
+    m_message = value;
     emit messageChanged(value);
 }
 
-void tcpSocketConnection::setInterfaceEntries(const QList<NetworkDetection::InterfaceEntry> &entries)
+void WifiLink::setInterfaceEntries(const QList<NetworkDetection::InterfaceEntry> &entries)
 {
     m_fixedInterfaces = true;
     m_interfaces = entries;
 }
 
-bool tcpSocketConnection::isCheckRunning() const
+bool WifiLink::isCheckRunning() const
 {
-    return checkTimer->isActive();
+    return m_checkTimer->isActive();
 }
 
-bool tcpSocketConnection::parsePort(const QString &text, quint16 *port)
+bool WifiLink::parsePort(const QString &text, quint16 *port)
 {
     bool ok = false;
     const uint value = text.toUInt(&ok, 10);
@@ -91,35 +91,35 @@ bool tcpSocketConnection::parsePort(const QString &text, quint16 *port)
     return true;
 }
 
-bool tcpSocketConnection::detectNetwork()
+bool WifiLink::detectNetwork()
 {
     const NetworkDetection::Result r = NetworkDetection::detect(
         m_fixedInterfaces ? m_interfaces : NetworkDetection::systemInterfaces());
     // Once seen, a network stays known for the run.
-    networkFound = networkFound || r.networkFound;
-    useStream = useStream || r.useStream;
-    return networkFound;
+    m_networkFound = m_networkFound || r.networkFound;
+    m_useStream = m_useStream || r.useStream;
+    return m_networkFound;
 }
 
-void tcpSocketConnection::startCheck()
+void WifiLink::startCheck()
 {
-    checkTimer->start(m_checkIntervalMs);
+    m_checkTimer->start(m_checkIntervalMs);
 }
 
-void tcpSocketConnection::tryConnect(bool cmd)
+void WifiLink::tryConnect(bool cmd)
 {
     linkMode = 0;
     connectRetryCount = 0;
     connectionAttempt(cmd);
 }
 
-void tcpSocketConnection::connectionAttempt(bool cmd)
+void WifiLink::connectionAttempt(bool cmd)
 {
     SharedState::systemConnectedFlag() = false;
     if (!cmd) {
-        checkTimer->stop();
-        streamSocket->disconnectFromHost();
-        datagramSocket->disconnectFromHost();
+        m_checkTimer->stop();
+        m_streamSocket->disconnectFromHost();
+        m_datagramSocket->disconnectFromHost();
         setIsSocketConnected(false);
         SharedState::valueBuffer()[SharedState::kWifiConnectedSlot] = false;
         return;
@@ -128,7 +128,7 @@ void tcpSocketConnection::connectionAttempt(bool cmd)
         setIsSocketConnected(false);
         return;
     }
-    if (!useStream) {
+    if (!m_useStream) {
         tryUDP_Connect(peerAddress, peerPortText);
         startCheck();
         emit checkUDPNetwork();
@@ -141,70 +141,69 @@ void tcpSocketConnection::connectionAttempt(bool cmd)
         setIsSocketConnected(false);
         return;
     }
-    if (streamSocket->state() != QAbstractSocket::ConnectedState) {
-        streamSocket->abort();
-        streamSocket->connectToHost(host, peerPort, QIODevice::ReadWrite);
+    if (m_streamSocket->state() != QAbstractSocket::ConnectedState) {
+        m_streamSocket->abort();
+        m_streamSocket->connectToHost(host, peerPort, QIODevice::ReadWrite);
     }
-    if (streamSocket->waitForConnected(m_streamWaitMs)) {
+    if (m_streamSocket->waitForConnected(m_streamWaitMs)) {
         startCheck();
         setIsSocketConnected(true);
     } else {
-        streamSocket->abort();
+        m_streamSocket->abort();
         setIsSocketConnected(false);
     }
 }
 
-void tcpSocketConnection::tryUDP_Connect(QString _ip_connect, QString _port_connect)
+void WifiLink::tryUDP_Connect(QString _ip_connect, QString _port_connect)
 {
     peerAddress = _ip_connect;
     peerPortText = _port_connect;
     const bool portOk = parsePort(_port_connect, &peerPort);
     const bool addressOk = !QHostAddress(_ip_connect).isNull();
-    datagramSocket->close();
+    m_datagramSocket->close();
     if (!portOk || !addressOk) {
         // Nothing to bind to and nothing worth keeping: treat it as a failed bind.
-        bindOk = false;
+        m_bindOk = false;
         return;
     }
     if (m_remembersAddress)
         udp_save_ipAddress(peerAddress, peerPortText);
     const quint16 local = m_localPort < 0 ? peerPort : quint16(m_localPort);
-    bindOk = datagramSocket->bind(bindAddress, local, QUdpSocket::ShareAddress | QUdpSocket::ReuseAddressHint);
-    if (!bindOk) {
+    m_bindOk = m_datagramSocket->bind(bindAddress, local, QUdpSocket::ShareAddress | QUdpSocket::ReuseAddressHint);
+    if (!m_bindOk) {
         qCWarning(supportLog).noquote() << "wifi: cannot listen on port" << local << "-"
-                                        << datagramSocket->errorString();
+                                        << m_datagramSocket->errorString();
         return;
     }
     qCInfo(supportLog).noquote() << "wifi: datagrams to" << peerAddress << "port" << peerPort;
     const QHostAddress group(peerAddress);
     if (group.isMulticast())
-        datagramSocket->joinMulticastGroup(group);
-    datagramSocket->setSocketOption(QAbstractSocket::SendBufferSizeSocketOption, kSocketBufferSize);
-    datagramSocket->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, kSocketBufferSize);
-    connect(datagramSocket, &QUdpSocket::readyRead, this, &tcpSocketConnection::getProtocolMessage,
-            Qt::UniqueConnection);
+        m_datagramSocket->joinMulticastGroup(group);
+    m_datagramSocket->setSocketOption(QAbstractSocket::SendBufferSizeSocketOption, kSocketBufferSize);
+    m_datagramSocket->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, kSocketBufferSize);
+    connect(m_datagramSocket, &QUdpSocket::readyRead, this, &WifiLink::getProtocolMessage, Qt::UniqueConnection);
 }
 
-quint16 tcpSocketConnection::localPort() const
+quint16 WifiLink::localPort() const
 {
-    return datagramSocket->localPort();
+    return m_datagramSocket->localPort();
 }
 
-void tcpSocketConnection::protocolMessageReadyToSend(const char *_buf, uint _len)
+void WifiLink::protocolMessageReadyToSend(const char *_buf, uint _len)
 {
     if (!_buf)
         return;
-    if (useStream) {
-        if (streamSocket->state() == QAbstractSocket::ConnectedState)
-            streamSocket->write(_buf, qint64(_len));
+    if (m_useStream) {
+        if (m_streamSocket->state() == QAbstractSocket::ConnectedState)
+            m_streamSocket->write(_buf, qint64(_len));
         return;
     }
-    datagramSocket->writeDatagram(_buf, qint64(_len), QHostAddress(peerAddress), peerPort);
+    m_datagramSocket->writeDatagram(_buf, qint64(_len), QHostAddress(peerAddress), peerPort);
 }
 
-bool tcpSocketConnection::acceptDatagram(const QByteArray &data, const QHostAddress &from, quint16 fromPort)
+bool WifiLink::acceptDatagram(const QByteArray &data, const QHostAddress &from, quint16 fromPort)
 {
-    senderAddress = from;
+    m_senderAddress = from;
     senderPort = fromPort;
     // A socket bound to any address reports IPv4 senders as IPv4-mapped IPv6
     // addresses, so compare the addresses themselves, not their text.
@@ -215,22 +214,22 @@ bool tcpSocketConnection::acceptDatagram(const QByteArray &data, const QHostAddr
     return true;
 }
 
-void tcpSocketConnection::getProtocolMessage()
+void WifiLink::getProtocolMessage()
 {
     // Pending datagrams in arrival order, each one going on by itself, but
     // only a batch per turn of the event loop: a flood must not keep the
     // window (and a quit) waiting. The rest is read on the next turn.
     m_drainQueued = false;
     int taken = 0;
-    while (datagramSocket->hasPendingDatagrams()) {
+    while (m_datagramSocket->hasPendingDatagrams()) {
         if (taken == kDatagramsPerTurn) {
             if (!m_drainQueued) {
                 m_drainQueued = true;
-                QMetaObject::invokeMethod(this, &tcpSocketConnection::getProtocolMessage, Qt::QueuedConnection);
+                QMetaObject::invokeMethod(this, &WifiLink::getProtocolMessage, Qt::QueuedConnection);
             }
             break;
         }
-        const QNetworkDatagram d = datagramSocket->receiveDatagram();
+        const QNetworkDatagram d = m_datagramSocket->receiveDatagram();
         if (!d.isValid())
             break;
         ++taken;
@@ -238,32 +237,32 @@ void tcpSocketConnection::getProtocolMessage()
     }
     // The stream's peer is fixed by the connect itself, so its bytes need no
     // sender check.
-    if (streamSocket->bytesAvailable() > 0) {
-        const QByteArray data = streamSocket->readAll();
-        streamSocket->flush();
+    if (m_streamSocket->bytesAvailable() > 0) {
+        const QByteArray data = m_streamSocket->readAll();
+        m_streamSocket->flush();
         emit protocolMessageReadyToProcess(data);
     }
 }
 
-void tcpSocketConnection::readyRead()
+void WifiLink::readyRead()
 {
-    if (!datagramSocket->hasPendingDatagrams())
+    if (!m_datagramSocket->hasPendingDatagrams())
         return;
-    const QNetworkDatagram d = datagramSocket->receiveDatagram();
+    const QNetworkDatagram d = m_datagramSocket->receiveDatagram();
     if (d.isValid())
         acceptDatagram(d.data(), d.senderAddress(), quint16(d.senderPort()));
 }
 
-void tcpSocketConnection::checkConnection()
+void WifiLink::checkConnection()
 {
-    checkTimer->stop();
+    m_checkTimer->stop();
     const bool connected = SharedState::systemConnectedFlag();
     switch (linkMode) {
     case 0:
     case 2:
         if (connected) {
             connectRetryCount = 0;
-            wasConnected = true;
+            m_wasConnected = true;
         } else if (connectRetryCount < connectRetryLimit) {
             const qint32 retries = connectRetryCount + 1;
             if (linkMode == 0) {
@@ -283,7 +282,7 @@ void tcpSocketConnection::checkConnection()
     case 3:
         if (connected) {
             connectRetryCount = 0;
-            wasConnected = true;
+            m_wasConnected = true;
         } else {
             rebuildSockets();
         }
@@ -293,27 +292,27 @@ void tcpSocketConnection::checkConnection()
     }
 }
 
-void tcpSocketConnection::makeSockets()
+void WifiLink::makeSockets()
 {
-    streamSocket = new QTcpSocket(this);
-    connect(streamSocket, &QTcpSocket::readyRead, this, &tcpSocketConnection::getProtocolMessage);
-    datagramSocket = new QUdpSocket(this);
-    connect(datagramSocket, &QUdpSocket::readyRead, this, &tcpSocketConnection::getProtocolMessage);
+    m_streamSocket = new QTcpSocket(this);
+    connect(m_streamSocket, &QTcpSocket::readyRead, this, &WifiLink::getProtocolMessage);
+    m_datagramSocket = new QUdpSocket(this);
+    connect(m_datagramSocket, &QUdpSocket::readyRead, this, &WifiLink::getProtocolMessage);
 }
 
-void tcpSocketConnection::rebuildSockets()
+void WifiLink::rebuildSockets()
 {
     // The old sockets may be the ones whose signal brought us here: cut them
     // off and let the event loop delete them.
     for (QAbstractSocket *old :
-         {static_cast<QAbstractSocket *>(streamSocket), static_cast<QAbstractSocket *>(datagramSocket)}) {
+         {static_cast<QAbstractSocket *>(m_streamSocket), static_cast<QAbstractSocket *>(m_datagramSocket)}) {
         QObject::disconnect(old, nullptr, this, nullptr);
         old->abort();
         old->deleteLater();
     }
     makeSockets();
     connectRetryCount = 0;
-    if (wasConnected) {
+    if (m_wasConnected) {
         if (linkMode != 3)
             linkMode = 2;
         connectionAttempt(true);
@@ -323,7 +322,7 @@ void tcpSocketConnection::rebuildSockets()
     }
 }
 
-void tcpSocketConnection::connectionBroken_tryFixed()
+void WifiLink::connectionBroken_tryFixed()
 {
     if (!wifiSlotSet())
         return;
@@ -332,16 +331,16 @@ void tcpSocketConnection::connectionBroken_tryFixed()
     SharedState::systemConnectedFlag() = false;
 }
 
-void tcpSocketConnection::wakeupApp(Qt::ApplicationState state)
+void WifiLink::wakeupApp(Qt::ApplicationState state)
 {
     // Only noted. On a desktop the state follows the window's focus, and
     // rebuilding the sockets on every return dropped a working stream link;
     // a link that really broke is repaired by the connection checks.
     if (state == Qt::ApplicationSuspended || state == Qt::ApplicationInactive)
-        wasInactive = true;
+        m_wasInactive = true;
 }
 
-void tcpSocketConnection::setIP(QString _IP, QString _PORT)
+void WifiLink::setIP(QString _IP, QString _PORT)
 {
     peerAddress = _IP;
     parsePort(_PORT, &peerPort);
@@ -350,14 +349,14 @@ void tcpSocketConnection::setIP(QString _IP, QString _PORT)
         udp_save_ipAddress(peerAddress, peerPortText);
 }
 
-void tcpSocketConnection::udp_save_ipAddress(QString _ipAddress, QString _port)
+void WifiLink::udp_save_ipAddress(QString _ipAddress, QString _port)
 {
     QSettings store(settingsOrganisation(), settingsApplication());
     store.setValue(storeKey(kAddressKey), _ipAddress);
     store.setValue(storeKey(kPortKey), _port);
 }
 
-QString tcpSocketConnection::getIpAddress()
+QString WifiLink::getIpAddress()
 {
     QSettings store(settingsOrganisation(), settingsApplication());
     peerAddress = store.value(storeKey(kAddressKey)).toString();
@@ -366,20 +365,20 @@ QString tcpSocketConnection::getIpAddress()
     return peerAddress;
 }
 
-QString tcpSocketConnection::getIP()
+QString WifiLink::getIP()
 {
     return peerAddress;
 }
 
-void tcpSocketConnection::disconnect()
+void WifiLink::disconnect()
 {
-    datagramSocket->close();
+    m_datagramSocket->close();
 }
 
-void tcpSocketConnection::socketSetting(QString ipAddress, int portNumber)
+void WifiLink::socketSetting(QString ipAddress, int portNumber)
 {
-    if (streamSocket->isOpen()) {
-        streamSocket->close();
+    if (m_streamSocket->isOpen()) {
+        m_streamSocket->close();
         setIsSocketConnected(false);
         return;
     }
@@ -388,7 +387,7 @@ void tcpSocketConnection::socketSetting(QString ipAddress, int portNumber)
         peerPort = quint16(portNumber);
 }
 
-QString tcpSocketConnection::getWifiName()
+QString WifiLink::getWifiName()
 {
     QT_WARNING_PUSH
     QT_WARNING_DISABLE_DEPRECATED
@@ -402,7 +401,7 @@ QString tcpSocketConnection::getWifiName()
     return QStringLiteral("_ _ _ _");
 }
 
-qint64 tcpSocketConnection::pendingBytes() const
+qint64 WifiLink::pendingBytes() const
 {
-    return streamSocket && streamSocket->isOpen() ? streamSocket->bytesToWrite() : 0;
+    return m_streamSocket && m_streamSocket->isOpen() ? m_streamSocket->bytesToWrite() : 0;
 }
