@@ -19,7 +19,7 @@
 #include "firmware/ModuleImageFile.h"
 #include "links/ReconnectPolicy.h"
 #include "links/WifiLink.h"
-#include "links/v_serialport.h"
+#include "links/SerialLink.h"
 #include "playback/MotionRecordStore.h"
 #include "profiles/DefaultProfileDownloader.h"
 #include "profiles/DownloadManager.h"
@@ -71,7 +71,7 @@ struct Backend
     DownloadManager *download = nullptr;
     BootloaderFlasher *updateFw = nullptr;
     IntelHex2ArrayConverter *intelHex = nullptr;
-    v_serialport *serial = nullptr;
+    SerialLink *serial = nullptr;
     CloudProfileClient *cloudProfile = nullptr;
     MotionRecordStore *playback = nullptr;
     ExportSettings *exportSetting = nullptr;
@@ -118,7 +118,7 @@ void createBackend(Backend &b)
     b.download = b.create<DownloadManager>("DownloadManager");
     b.updateFw = b.create<BootloaderFlasher>("BootloaderFlasher");
     b.intelHex = b.create<IntelHex2ArrayConverter>("IntelHex2ArrayConverter");
-    b.serial = b.create<v_serialport>("v_serialport");
+    b.serial = b.create<SerialLink>("SerialLink");
     b.cloudProfile = b.create<CloudProfileClient>("CloudProfileClient");
     b.playback = b.create<MotionRecordStore>("MotionRecordStore");
     b.exportSetting = b.create<ExportSettings>("ExportSettings");
@@ -276,7 +276,7 @@ int runOstraDesktop(int argc, char *argv[], const StartupHooks &hooks)
     ctx->setContextProperty(QStringLiteral("parameterCatalogue"), new ParameterCatalogue(engine.get()));
     // The close sequence's quit, as soon as its frames are on the wire.
     messagesManager *session = backend.session;
-    v_serialport *serial = backend.serial;
+    SerialLink *serial = backend.serial;
     WifiLink *socket = backend.socket;
     ctx->setContextProperty(QStringLiteral("deferredQuit"),
                             new DeferredQuit(
@@ -320,7 +320,7 @@ int runOstraDesktop(int argc, char *argv[], const StartupHooks &hooks)
     });
     // A link the user opens during a replay ends it: live bytes and the
     // recording's never mix. Connected before the session's own slots.
-    QObject::connect(serial, &v_serialport::hardwareConnected, replay.get(), &SessionReplay::close);
+    QObject::connect(serial, &SerialLink::hardwareConnected, replay.get(), &SessionReplay::close);
     QObject::connect(socket, &WifiLink::isSocketConnectedChanged, replay.get(), [&replay](bool up) {
         if (up)
             replay->close();

@@ -4,7 +4,7 @@
 #include "firmware/BootloaderFlasher.h"
 #include "firmware/ModuleFirmwareUpdater.h"
 #include "links/WifiLink.h"
-#include "links/v_serialport.h"
+#include "links/SerialLink.h"
 #include "profiles/DownloadManager.h"
 #include "profiles/ProfileStore.h"
 #include "session/messagesManager.h"
@@ -29,28 +29,27 @@ void commManager::link_wifi_messageManager(WifiLink *mSocket, messagesManager *m
     connect(mDownload, &DownloadManager::profile_list_changed, mXML, &ProfileStore::add_profileName_toList);
 }
 
-void commManager::link_serial_messageManager(v_serialport *mSerial, messagesManager *mMessageManager)
+void commManager::link_serial_messageManager(SerialLink *mSerial, messagesManager *mMessageManager)
 {
-    connect(mSerial, &v_serialport::mavlink_data_ready, mMessageManager,
+    connect(mSerial, &SerialLink::mavlink_data_ready, mMessageManager,
             &messagesManager::processProtocolMessageReceived);
-    connect(mMessageManager, &messagesManager::messageReadyToSendToLink, mSerial,
-            &v_serialport::send_message_to_comport);
-    connect(mSerial, &v_serialport::isSocketConnectedChanged, mMessageManager,
+    connect(mMessageManager, &messagesManager::messageReadyToSendToLink, mSerial, &SerialLink::send_message_to_comport);
+    connect(mSerial, &SerialLink::isSocketConnectedChanged, mMessageManager,
             &messagesManager::updateSocketConnectionStatus);
     connect(mMessageManager, &messagesManager::isMavlinkV1ProtocolChanged, mSerial,
-            &v_serialport::changeBaudrateForMavlinkV1);
-    connect(mMessageManager, &messagesManager::isSystemConnectedChanged, mSerial, &v_serialport::sys_connected);
-    connect(mSerial, &v_serialport::hardwareConnected, mMessageManager, &messagesManager::requestHeartbeatStream);
+            &SerialLink::changeBaudrateForMavlinkV1);
+    connect(mMessageManager, &messagesManager::isSystemConnectedChanged, mSerial, &SerialLink::sys_connected);
+    connect(mSerial, &SerialLink::hardwareConnected, mMessageManager, &messagesManager::requestHeartbeatStream);
 }
 
-void commManager::link_serial_update_fw(v_serialport *mSerial, BootloaderFlasher *mUpdatefw)
+void commManager::link_serial_update_fw(SerialLink *mSerial, BootloaderFlasher *mUpdatefw)
 {
-    connect(mSerial, &v_serialport::mavlink_data_ready, mUpdatefw, &BootloaderFlasher::DataReady);
+    connect(mSerial, &SerialLink::mavlink_data_ready, mUpdatefw, &BootloaderFlasher::DataReady);
     connect(mUpdatefw, &BootloaderFlasher::updateFW_write_to_comport_ready, mSerial,
-            &v_serialport::send_message_to_comport);
+            &SerialLink::send_message_to_comport);
     connect(mUpdatefw, &BootloaderFlasher::updateFW_write_to_comport_ready, mSerial,
-            &v_serialport::send_message_to_comportFW);
-    connect(mUpdatefw, &BootloaderFlasher::updateFW_ready, mSerial, &v_serialport::send_updateFW_rst_cmd);
+            &SerialLink::send_message_to_comportFW);
+    connect(mUpdatefw, &BootloaderFlasher::updateFW_ready, mSerial, &SerialLink::send_updateFW_rst_cmd);
 }
 
 void commManager::link_intel_hex_messageManager(IntelHex2ArrayConverter *mIntelHexConverter,
@@ -60,9 +59,9 @@ void commManager::link_intel_hex_messageManager(IntelHex2ArrayConverter *mIntelH
             &messagesManager::SlotHandleIntelHexData);
 }
 
-void commManager::link_binary_update_fw(v_serialport *mSerial, ModuleFirmwareUpdater *mUpdateCamera)
+void commManager::link_binary_update_fw(SerialLink *mSerial, ModuleFirmwareUpdater *mUpdateCamera)
 {
-    connect(mSerial, &v_serialport::mavlink_data_ready, mUpdateCamera, &ModuleFirmwareUpdater::receiveBinaryHandle);
+    connect(mSerial, &SerialLink::mavlink_data_ready, mUpdateCamera, &ModuleFirmwareUpdater::receiveBinaryHandle);
 }
 
 void commManager::link_binary_messageManager(messagesManager *mMessageManager, ModuleFirmwareUpdater *mUpdateCamera)

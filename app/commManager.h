@@ -9,7 +9,7 @@ class ProfileStore;
 class WifiLink;
 class BootloaderFlasher;
 class ModuleFirmwareUpdater;
-class v_serialport;
+class SerialLink;
 
 // Owns the wiring between backend objects; keeps no reference to what it connects.
 class commManager : public QObject
@@ -21,13 +21,13 @@ public:
 public slots:
     void link_wifi_messageManager(WifiLink *mSocket, messagesManager *mMessageManager, ProfileStore *mXML,
                                   DownloadManager *mDownload);
-    void link_serial_messageManager(v_serialport *mSerial, messagesManager *mMessageManager);
+    void link_serial_messageManager(SerialLink *mSerial, messagesManager *mMessageManager);
     // The flasher hears every serial chunk and writes through both serial
     // write slots; the link's upgrade mode lets exactly one of them write.
-    void link_serial_update_fw(v_serialport *mSerial, BootloaderFlasher *mUpdatefw);
+    void link_serial_update_fw(SerialLink *mSerial, BootloaderFlasher *mUpdatefw);
     void link_intel_hex_messageManager(IntelHex2ArrayConverter *mIntelHexConverter, messagesManager *mMessageManager);
     // Serial bytes to the camera module updater.
-    void link_binary_update_fw(v_serialport *mSerial, ModuleFirmwareUpdater *mUpdateCamera);
+    void link_binary_update_fw(SerialLink *mSerial, ModuleFirmwareUpdater *mUpdateCamera);
     // The camera module updater's messages into the session's paced send queue.
     void link_binary_messageManager(messagesManager *mMessageManager, ModuleFirmwareUpdater *mUpdateCamera);
 };

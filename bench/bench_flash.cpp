@@ -1,14 +1,14 @@
 // Flashing speed with the read-back: the same 256 KiB image into the same
 // bootloader emulator, running in a process of its own (ostra-gimbal-sim
 // --bootloader) behind its pseudo-terminal, once with our flasher through
-// v_serialport in upgrade mode (verify on) and once with Debian's
+// SerialLink in upgrade mode (verify on) and once with Debian's
 // `stm32flash -w -v -m 8n1`. Ours runs twice: with the tool's real settings
 // (the 2.5 s bootloader-entry line sequence and the one-second
 // synchronisation period) and with the fast ones (both shortened), since
 // stm32flash does neither. Prints the times and the ratios ours/theirs.
 #include "app/commManager.h"
 #include "firmware/BootloaderFlasher.h"
-#include "links/v_serialport.h"
+#include "links/SerialLink.h"
 #include "support/HexFixtures.h"
 
 #include <QCoreApplication>
@@ -101,10 +101,10 @@ private:
     QByteArray m_out;
 };
 
-// One flash with our flasher through a fresh v_serialport; ms, or -1.
+// One flash with our flasher through a fresh SerialLink; ms, or -1.
 double flashOurs(const QString &port, const QString &hex, bool realSettings, QString *why)
 {
-    v_serialport serial;
+    SerialLink serial;
     BootloaderFlasher flasher;
     commManager().link_serial_update_fw(&serial, &flasher);
     if (!realSettings) {

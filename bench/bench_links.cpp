@@ -1,8 +1,8 @@
 // Throughput of the two links on this machine: bytes from a pseudo-terminal
-// through v_serialport, and MAVLink-sized datagrams from a loopback peer
+// through SerialLink, and MAVLink-sized datagrams from a loopback peer
 // through WifiLink (with the sender check). Prints its figures.
 #include "links/WifiLink.h"
-#include "links/v_serialport.h"
+#include "links/SerialLink.h"
 #include "sim/PseudoTerminal.h"
 #include "support/TestEnv.h"
 
@@ -20,12 +20,12 @@ namespace {
 void serialThroughput()
 {
     PseudoTerminal pty;
-    v_serialport link;
+    SerialLink link;
     link.set_portname(pty.slavePath());
     link.openSerialPort(false);
     qint64 got = 0;
     int chunks = 0;
-    QObject::connect(&link, &v_serialport::mavlink_data_ready, [&](const QByteArray &d) {
+    QObject::connect(&link, &SerialLink::mavlink_data_ready, [&](const QByteArray &d) {
         got += d.size();
         ++chunks;
     });

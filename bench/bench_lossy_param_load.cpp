@@ -7,7 +7,7 @@
 // Usage: bench_lossy_param_load [runs] (default 3; the 50 % rows run once).
 #include "core/SharedState.h"
 #include "links/WifiLink.h"
-#include "links/v_serialport.h"
+#include "links/SerialLink.h"
 #include "session/messagesManager.h"
 
 #include <QCoreApplication>
@@ -96,18 +96,18 @@ Result runOnce(bool serialCase, double drop, int seed)
     {
         WifiLink socket;
         messagesManager session;
-        v_serialport serial;
-        QObject::connect(&serial, &v_serialport::mavlink_data_ready, &session,
+        SerialLink serial;
+        QObject::connect(&serial, &SerialLink::mavlink_data_ready, &session,
                          &messagesManager::processProtocolMessageReceived);
         QObject::connect(&socket, &WifiLink::protocolMessageReadyToProcess, &session,
                          &messagesManager::processProtocolMessageReceived);
         QObject::connect(&session, &messagesManager::messageReadyToSendToLink, &serial,
-                         &v_serialport::send_message_to_comport);
+                         &SerialLink::send_message_to_comport);
         QObject::connect(&session, &messagesManager::messageReadyToSendToLink, &socket,
                          &WifiLink::protocolMessageReadyToSend);
-        QObject::connect(&serial, &v_serialport::hardwareConnected, &session, &messagesManager::requestHeartbeatStream);
+        QObject::connect(&serial, &SerialLink::hardwareConnected, &session, &messagesManager::requestHeartbeatStream);
         QObject::connect(&session, &messagesManager::isMavlinkV1ProtocolChanged, &serial,
-                         &v_serialport::changeBaudrateForMavlinkV1);
+                         &SerialLink::changeBaudrateForMavlinkV1);
 
         QElapsedTimer clock;
         clock.start();

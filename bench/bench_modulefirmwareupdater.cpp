@@ -5,7 +5,7 @@
 #include "app/commManager.h"
 #include "firmware/ModuleFirmwareUpdater.h"
 #include "firmware/ModuleImageFile.h"
-#include "links/v_serialport.h"
+#include "links/SerialLink.h"
 #include "session/messagesManager.h"
 #include "sim/GimbalSimulator.h"
 #include "support/TestEnv.h"
@@ -52,12 +52,12 @@ void transfer(const QTemporaryDir &dir, int bytes, int tickMs)
         std::printf("simulator: %s\n", qPrintable(error));
         return;
     }
-    v_serialport serial;
+    SerialLink serial;
     messagesManager session;
     ModuleFirmwareUpdater cam;
     cam.setTransferInterval(tickMs);
     QObject::connect(&session, &messagesManager::messageReadyToSendToLink, &serial,
-                     &v_serialport::send_message_to_comport);
+                     &SerialLink::send_message_to_comport);
     commManager().link_binary_update_fw(&serial, &cam);
     commManager().link_binary_messageManager(&session, &cam);
     serial.set_portname(sim.serialPath());

@@ -11,7 +11,7 @@
 //
 // Run under Xvfb: DISPLAY=:N bench_monitor [seconds] [opengl|default|software]
 // (30 s and all three renderers when not given).
-#include "links/v_serialport.h"
+#include "links/SerialLink.h"
 #include "support/DesktopRun.h"
 #include "support/UiDriver.h"
 

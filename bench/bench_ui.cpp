@@ -2,7 +2,7 @@
 // (a separate ostra-gimbal-sim process on a pseudo-terminal) streams at the
 // rates the session asks for: CPU use over 30 s, peak memory, and the time of
 // one 50 ms buffer refresh with the bindings it wakes.
-#include "links/v_serialport.h"
+#include "links/SerialLink.h"
 #include "support/DesktopRun.h"
 #include "support/UiDriver.h"
 

@@ -10,7 +10,7 @@
 #include "session/SessionRecorder.h"
 #include "core/SharedState.h"
 #include "firmware/BootloaderFlasher.h"
-#include "links/v_serialport.h"
+#include "links/SerialLink.h"
 #include "profiles/ParameterFile.h"
 #include "profiles/ProfileCarryRule.h"
 #include "profiles/ProfileStore.h"
@@ -871,14 +871,14 @@ int CliRunner::flash()
     if (!confirm(QStringLiteral("Flash %1 into the gimbal at %2?").arg(path, m_link->where())))
         return fail(QStringLiteral("not flashed: not confirmed"));
 
-    v_serialport *serial = m_link->serial();
+    SerialLink *serial = m_link->serial();
     // The application's flasher rows.
-    QObject::connect(serial, &v_serialport::mavlink_data_ready, &flasher, &BootloaderFlasher::DataReady);
+    QObject::connect(serial, &SerialLink::mavlink_data_ready, &flasher, &BootloaderFlasher::DataReady);
     QObject::connect(&flasher, &BootloaderFlasher::updateFW_write_to_comport_ready, serial,
-                     &v_serialport::send_message_to_comport);
+                     &SerialLink::send_message_to_comport);
     QObject::connect(&flasher, &BootloaderFlasher::updateFW_write_to_comport_ready, serial,
-                     &v_serialport::send_message_to_comportFW);
-    QObject::connect(&flasher, &BootloaderFlasher::updateFW_ready, serial, &v_serialport::send_updateFW_rst_cmd);
+                     &SerialLink::send_message_to_comportFW);
+    QObject::connect(&flasher, &BootloaderFlasher::updateFW_ready, serial, &SerialLink::send_updateFW_rst_cmd);
     flasher.setVerifyAfterWrite(!m_options.noVerify);
     flasher.setRepeatLinesEachAttempt(
         BootloaderFlasher::needsLinesEachAttempt(m_link->session()->gimbal()->lastSystemId()));

@@ -3,7 +3,7 @@
 #include "cli/Interruption.h"
 
 #include "links/WifiLink.h"
-#include "links/v_serialport.h"
+#include "links/SerialLink.h"
 #include "session/messagesManager.h"
 
 #include <QCoreApplication>
@@ -31,9 +31,9 @@ QStringList GimbalLink::candidatePorts()
     QStringList ports;
     for (const QSerialPortInfo &info : QSerialPortInfo::availablePorts())
         ports << info.systemLocation();
-    QSettings store(QSettings::NativeFormat, QSettings::UserScope, v_serialport::settingsOrganisation(),
-                    v_serialport::settingsApplication());
-    for (const QString &extra : store.value(v_serialport::extraPortsSettingsKey()).toStringList())
+    QSettings store(QSettings::NativeFormat, QSettings::UserScope, SerialLink::settingsOrganisation(),
+                    SerialLink::settingsApplication());
+    for (const QString &extra : store.value(SerialLink::extraPortsSettingsKey()).toStringList())
         if (!extra.isEmpty() && !ports.contains(extra))
             ports << extra;
     return ports;
@@ -41,17 +41,17 @@ QStringList GimbalLink::candidatePorts()
 
 bool GimbalLink::openSerial(const QString &path)
 {
-    m_serial = std::make_unique<v_serialport>();
-    v_serialport *serial = m_serial.get();
+    m_serial = std::make_unique<SerialLink>();
+    SerialLink *serial = m_serial.get();
     messagesManager *session = m_session.get();
     // The application's serial rows.
-    connect(serial, &v_serialport::mavlink_data_ready, session, &messagesManager::processProtocolMessageReceived);
-    connect(serial, &v_serialport::mavlink_data_ready, this, &GimbalLink::watch);
+    connect(serial, &SerialLink::mavlink_data_ready, session, &messagesManager::processProtocolMessageReceived);
+    connect(serial, &SerialLink::mavlink_data_ready, this, &GimbalLink::watch);
     setSessionMuted(m_muted);
-    connect(serial, &v_serialport::isSocketConnectedChanged, session, &messagesManager::updateSocketConnectionStatus);
-    connect(session, &messagesManager::isMavlinkV1ProtocolChanged, serial, &v_serialport::changeBaudrateForMavlinkV1);
-    connect(session, &messagesManager::isSystemConnectedChanged, serial, &v_serialport::sys_connected);
-    connect(serial, &v_serialport::hardwareConnected, session, &messagesManager::requestHeartbeatStream);
+    connect(serial, &SerialLink::isSocketConnectedChanged, session, &messagesManager::updateSocketConnectionStatus);
+    connect(session, &messagesManager::isMavlinkV1ProtocolChanged, serial, &SerialLink::changeBaudrateForMavlinkV1);
+    connect(session, &messagesManager::isSystemConnectedChanged, serial, &SerialLink::sys_connected);
+    connect(serial, &SerialLink::hardwareConnected, session, &messagesManager::requestHeartbeatStream);
     serial->set_portname(path);
     serial->openSerialPort(false);
     m_where = path;
@@ -98,7 +98,7 @@ void GimbalLink::setSessionMuted(bool muted)
     disconnect(m_sessionToSerial);
     if (!muted)
         m_sessionToSerial = connect(m_session.get(), &messagesManager::messageReadyToSendToLink, m_serial.get(),
-                                    &v_serialport::send_message_to_comport);
+                                    &SerialLink::send_message_to_comport);
 }
 
 bool GimbalLink::serialOpen() const

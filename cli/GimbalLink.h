@@ -10,7 +10,7 @@
 
 class messagesManager;
 class WifiLink;
-class v_serialport;
+class SerialLink;
 
 // One gimbal for the console program: the session and the serial or Wi-Fi
 // link wired as the application wires them, and bounded waits on the
@@ -47,7 +47,7 @@ public:
     bool waitParameters(int ms);
 
     messagesManager *session() const { return m_session.get(); }
-    v_serialport *serial() const { return m_serial.get(); }
+    SerialLink *serial() const { return m_serial.get(); }
     QString where() const { return m_where; }
 
     // Runs the event loop until `done` holds or `ms` pass.
@@ -55,7 +55,7 @@ public:
 
 private:
     std::unique_ptr<messagesManager> m_session;
-    std::unique_ptr<v_serialport> m_serial;
+    std::unique_ptr<SerialLink> m_serial;
     std::unique_ptr<WifiLink> m_socket;
     QString m_where;
     QString m_openFailure;

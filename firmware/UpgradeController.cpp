@@ -2,7 +2,7 @@
 
 #include "core/FileUrl.h"
 #include "firmware/BootloaderFlasher.h"
-#include "links/v_serialport.h"
+#include "links/SerialLink.h"
 #include "session/Gimbal.h"
 #include "session/messagesManager.h"
 
@@ -23,7 +23,7 @@ QString seconds(int ms)
 
 } // namespace
 
-UpgradeController::UpgradeController(BootloaderFlasher *flasher, v_serialport *serial, messagesManager *session,
+UpgradeController::UpgradeController(BootloaderFlasher *flasher, SerialLink *serial, messagesManager *session,
                                      QObject *parent)
     : QObject(parent)
     , m_flasher(flasher)
@@ -49,8 +49,8 @@ UpgradeController::UpgradeController(BootloaderFlasher *flasher, v_serialport *s
     });
 
     connect(m_session, &messagesManager::heartbeatChanged, this, &UpgradeController::onHeartbeat);
-    connect(m_serial, &v_serialport::lineSequenceDone, this, &UpgradeController::onLinesDone);
-    connect(m_serial, &v_serialport::auto_connect_failed, this, [this] {
+    connect(m_serial, &SerialLink::lineSequenceDone, this, &UpgradeController::onLinesDone);
+    connect(m_serial, &SerialLink::auto_connect_failed, this, [this] {
         // Nothing answered yet (the gimbal is still being plugged in): look again
         // until the search's own bound.
         if (m_state == Searching && !m_serial->get_serial_status())

@@ -6,7 +6,7 @@
 
 class messagesManager;
 class BootloaderFlasher;
-class v_serialport;
+class SerialLink;
 
 // A firmware upgrade through the serial bootloader as one flow the upgrade
 // pages bind to and a test drives: the image is checked when chosen, then
@@ -51,7 +51,7 @@ public:
     };
     Q_ENUM(State)
 
-    UpgradeController(BootloaderFlasher *flasher, v_serialport *serial, messagesManager *session,
+    UpgradeController(BootloaderFlasher *flasher, SerialLink *serial, messagesManager *session,
                       QObject *parent = nullptr);
 
     State state() const { return m_state; }
@@ -104,7 +104,7 @@ private:
     void stopWatches();
 
     BootloaderFlasher *m_flasher;
-    v_serialport *m_serial;
+    SerialLink *m_serial;
     messagesManager *m_session;
 
     State m_state = Idle;

@@ -1,9 +1,9 @@
 #include "links/ReconnectPolicy.h"
 
 #include "links/WifiLink.h"
-#include "links/v_serialport.h"
+#include "links/SerialLink.h"
 
-ReconnectPolicy::ReconnectPolicy(v_serialport *serial, WifiLink *socket, QObject *parent)
+ReconnectPolicy::ReconnectPolicy(SerialLink *serial, WifiLink *socket, QObject *parent)
     : QObject(parent)
     , m_serial(serial)
     , m_socket(socket)
@@ -12,7 +12,7 @@ ReconnectPolicy::ReconnectPolicy(v_serialport *serial, WifiLink *socket, QObject
     m_retry.setInterval(2000);
     connect(&m_retry, &QTimer::timeout, this, &ReconnectPolicy::attempt);
     // Which link carried the gimbal: the one its bytes came in on last.
-    connect(m_serial, &v_serialport::mavlink_data_ready, this, [this](const QByteArray &data) {
+    connect(m_serial, &SerialLink::mavlink_data_ready, this, [this](const QByteArray &data) {
         if (!data.isEmpty())
             m_lastSerialData = m_clock.elapsed();
     });
@@ -20,7 +20,7 @@ ReconnectPolicy::ReconnectPolicy(v_serialport *serial, WifiLink *socket, QObject
         connect(m_socket, &WifiLink::protocolMessageReadyToProcess, this,
                 [this] { m_lastWifiData = m_clock.elapsed(); });
     }
-    connect(m_serial, &v_serialport::auto_connect_failed, this, &ReconnectPolicy::scanFailed);
+    connect(m_serial, &SerialLink::auto_connect_failed, this, &ReconnectPolicy::scanFailed);
 }
 
 void ReconnectPolicy::setRetryInterval(int ms)

@@ -6,7 +6,7 @@
 #include <QTimer>
 
 class WifiLink;
-class v_serialport;
+class SerialLink;
 
 // How a lost gimbal is found again.
 //
@@ -32,7 +32,7 @@ class ReconnectPolicy : public QObject
     Q_PROPERTY(bool searching READ isSearching NOTIFY searchingChanged)
     Q_PROPERTY(QString lostPort READ lostPort NOTIFY searchingChanged)
 public:
-    ReconnectPolicy(v_serialport *serial, WifiLink *socket, QObject *parent = nullptr);
+    ReconnectPolicy(SerialLink *serial, WifiLink *socket, QObject *parent = nullptr);
 
     // Time between two attempts (2000 ms); tests shorten it.
     void setRetryInterval(int ms);
@@ -65,7 +65,7 @@ private:
     void attempt();
     void scanFailed();
 
-    v_serialport *m_serial;
+    SerialLink *m_serial;
     WifiLink *m_socket;
     QTimer m_retry;
     QElapsedTimer m_clock;

@@ -21,7 +21,7 @@ const QStringList kCreationOrder = {
     QStringLiteral("DownloadManager"),
     QStringLiteral("BootloaderFlasher"),
     QStringLiteral("IntelHex2ArrayConverter"),
-    QStringLiteral("v_serialport"),
+    QStringLiteral("SerialLink"),
     QStringLiteral("CloudProfileClient"),
     QStringLiteral("MotionRecordStore"),
     QStringLiteral("ExportSettings"),

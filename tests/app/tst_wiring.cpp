@@ -4,7 +4,7 @@
 #include "app/commManager.h"
 #include "core/SharedState.h"
 #include "links/WifiLink.h"
-#include "links/v_serialport.h"
+#include "links/SerialLink.h"
 #include "profiles/DownloadManager.h"
 #include "profiles/ProfileStore.h"
 #include "session/messagesManager.h"
@@ -46,7 +46,7 @@ class WiringTest : public QObject
         commManager comm;
         ProfileStore xml;
         DownloadManager download;
-        v_serialport serial;
+        SerialLink serial;
         PseudoTerminal pty;
         QUdpSocket peer;
 

@@ -1,5 +1,5 @@
 // The bootloader flasher against the virtual gimbal's bootloader, mostly
-// through a real v_serialport in upgrade mode on a pseudo-terminal (joined
+// through a real SerialLink in upgrade mode on a pseudo-terminal (joined
 // directly where a test must hold replies back): frames, erase lists, block
 // plan, progress, refusals, stalls, synchronisation and file selection.
 #include "firmware/BootloaderFlasher.h"
@@ -199,7 +199,7 @@ private slots:
         QFETCH(QByteArrayList, frames);
         QFETCH(quint32, keptBelow);
 
-        FlashRig rig(quint16(product), FlashRig::SerialLink);
+        FlashRig rig(quint16(product), FlashRig::OverSerialLink);
         QVERIFY2(rig.ready(), qPrintable(rig.setupError()));
         rig.emulator.fillFlash(char(0x5A));
         rig.flasher.write_flag_erease(eraseAll);
@@ -265,7 +265,7 @@ private slots:
         QFETCH(QStringList, plan);
         QFETCH(QList<int>, progress);
 
-        FlashRig rig(0x413, FlashRig::SerialLink);
+        FlashRig rig(0x413, FlashRig::OverSerialLink);
         QVERIFY2(rig.ready(), qPrintable(rig.setupError()));
         rig.emulator.setMoreCommands(moreCommands);
         rig.emulator.fillFlash(char(0x5A));
@@ -350,7 +350,7 @@ private slots:
         QFETCH(QString, reason);
         QFETCH(bool, atStart);
 
-        FlashRig rig(quint16(product), FlashRig::SerialLink);
+        FlashRig rig(quint16(product), FlashRig::OverSerialLink);
         QVERIFY2(rig.ready(), qPrintable(rig.setupError()));
         rig.emulator.fillFlash(char(0x5A));
         const QByteArray old = rig.emulator.flash();
@@ -438,7 +438,7 @@ private slots:
         QFETCH(QString, failure);
         QFETCH(int, writes);
 
-        FlashRig rig(quint16(product), FlashRig::SerialLink);
+        FlashRig rig(quint16(product), FlashRig::OverSerialLink);
         QVERIFY2(rig.ready(), qPrintable(rig.setupError()));
         rig.emulator.setNack(BootloaderEmulator::Stage(stage), skip, times);
         const QByteArray image = HexFixtures::pattern(1000, 12);
@@ -496,7 +496,7 @@ private slots:
         QFETCH(bool, verify);
         QFETCH(QString, failure);
 
-        FlashRig rig(0x413, FlashRig::SerialLink);
+        FlashRig rig(0x413, FlashRig::OverSerialLink);
         QVERIFY2(rig.ready(), qPrintable(rig.setupError()));
         rig.flasher.setNoProgressTimeout(1500);
         rig.flasher.setVerifyAfterWrite(verify);
@@ -544,7 +544,7 @@ private slots:
     void lateAnswerToASyncByteDoesNotStallGet()
     {
         QFETCH(QByteArray, late);
-        FlashRig rig(0x413, FlashRig::SerialLink);
+        FlashRig rig(0x413, FlashRig::OverSerialLink);
         QVERIFY2(rig.ready(), qPrintable(rig.setupError()));
         connect(&rig.flasher, &BootloaderFlasher::error_info_command, &rig, [&] { rig.flasher.DataReady(late); });
         QVERIFY2(
@@ -571,7 +571,7 @@ private slots:
     {
         QFETCH(QByteArray, leadIn);
         QFETCH(bool, alreadySynchronised);
-        FlashRig rig(0x413, FlashRig::SerialLink, 300);
+        FlashRig rig(0x413, FlashRig::OverSerialLink, 300);
         QVERIFY2(rig.ready(), qPrintable(rig.setupError()));
         rig.server()->setLeadIn(leadIn);
         if (alreadySynchronised)
@@ -635,7 +635,7 @@ private slots:
     void trafficWhileIdleOrDoneIsIgnored()
     {
         const QByteArray getReply = hex("790b22000102112131436373829279");
-        FlashRig rig(0x410, FlashRig::SerialLink);
+        FlashRig rig(0x410, FlashRig::OverSerialLink);
         QVERIFY2(rig.ready(), qPrintable(rig.setupError()));
         for (const QByteArray &chunk : {hex("79"), getReply, hex("7901041079")})
             rig.flasher.DataReady(chunk);
@@ -699,7 +699,7 @@ private slots:
     {
         const QByteArray image = HexFixtures::pattern(1000, 40);
         const QString path = writeImage(QStringLiteral("manual.hex"), HexFixtures::hexText({{0x08000000, image}}));
-        FlashRig rig(0x410, FlashRig::SerialLink);
+        FlashRig rig(0x410, FlashRig::OverSerialLink);
         QVERIFY2(rig.ready(), qPrintable(rig.setupError()));
         rig.flasher.write_data_flash();
         QCOMPARE(rig.events.filter("refused:").size(), 1); // nothing read yet: refused, nothing sent
@@ -756,7 +756,7 @@ private slots:
                                        {"gimbal_fw_2.1/release.txt", "Smoother pan.\n"},
                                        {"gimbal_fw_2.1/readme.md", "ignored"}}));
 
-        FlashRig rig(0x410, FlashRig::SerialLink);
+        FlashRig rig(0x410, FlashRig::OverSerialLink);
         QVERIFY2(rig.ready(), qPrintable(rig.setupError()));
         QSignalSpy selected(&rig.flasher, &BootloaderFlasher::selectFirmware);
         QSignalSpy profile(&rig.flasher, &BootloaderFlasher::sig_ProfileXml);
@@ -874,7 +874,7 @@ private slots:
         }
         const QMap<QString, QByteArray> before = snapshot(dir);
 
-        FlashRig rig(0x410, FlashRig::SerialLink);
+        FlashRig rig(0x410, FlashRig::OverSerialLink);
         QVERIFY2(rig.ready(), qPrintable(rig.setupError()));
         rig.emulator.fillFlash(char(0x5A));
         const QByteArray old = rig.emulator.flash();

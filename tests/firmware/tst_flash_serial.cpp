@@ -1,7 +1,7 @@
-// Whole flashes through a real v_serialport in upgrade mode on a
+// Whole flashes through a real SerialLink in upgrade mode on a
 // pseudo-terminal, into the virtual gimbal's bootloader, with HEX files made
 // by srec_cat; the flash must hold the image byte for byte.
-#include "links/v_serialport.h"
+#include "links/SerialLink.h"
 #include "sim/BootloaderPtyServer.h"
 #include "support/FlashRig.h"
 #include "support/HexFixtures.h"
@@ -69,7 +69,7 @@ private slots:
         QString error;
         QVERIFY2(HexFixtures::srecCatHex(parts, hex, &error), qPrintable(error));
 
-        FlashRig rig(quint16(product), FlashRig::SerialLink, 20, upgradeMode);
+        FlashRig rig(quint16(product), FlashRig::OverSerialLink, 20, upgradeMode);
         QVERIFY2(rig.ready(), qPrintable(rig.setupError()));
         QCOMPARE(rig.serial()->isUpgradeMode(), upgradeMode);
         rig.emulator.fillFlash(char(0x5A)); // old firmware

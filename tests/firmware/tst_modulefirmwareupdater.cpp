@@ -6,7 +6,7 @@
 
 #include "app/commManager.h"
 #include "firmware/ModuleFirmwareUpdater.h"
-#include "links/v_serialport.h"
+#include "links/SerialLink.h"
 #include "mavlink/MavlinkFrame.h"
 #include "mavlink/Messages.h"
 #include "session/messagesManager.h"
@@ -68,7 +68,7 @@ struct Sent
 struct Rig
 {
     GimbalSimulator sim;
-    v_serialport serial;
+    SerialLink serial;
     messagesManager session; // its paced send queue carries the updater's frames
     ModuleFirmwareUpdater cam;
     MavlinkChannel injector; // frames written into the line as if from the bus
@@ -94,7 +94,7 @@ struct Rig
         if (!cameraRunning)
             sim.camera()->stop();
         QObject::connect(&session, &messagesManager::messageReadyToSendToLink, &serial,
-                         &v_serialport::send_message_to_comport);
+                         &SerialLink::send_message_to_comport);
         serial.set_portname(sim.serialPath());
         serial.openSerialPort(false);
         if (!serial.get_serial_status())
@@ -102,7 +102,7 @@ struct Rig
         // Whatever the module said before the test listens is not part of the
         // test: a marker written now reaches the link after all of it.
         QByteArray heard;
-        const auto listening = QObject::connect(&serial, &v_serialport::mavlink_data_ready,
+        const auto listening = QObject::connect(&serial, &SerialLink::mavlink_data_ready,
                                                 [&heard](const QByteArray &data) { heard += data; });
         mavlink::CommandAck marker;
         marker.command = 246;

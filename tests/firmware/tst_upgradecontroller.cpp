@@ -8,7 +8,7 @@
 #include "core/SharedState.h"
 #include "firmware/UpgradeController.h"
 #include "firmware/BootloaderFlasher.h"
-#include "links/v_serialport.h"
+#include "links/SerialLink.h"
 #include "session/Gimbal.h"
 #include "session/messagesManager.h"
 #include "sim/GimbalSimulator.h"
@@ -40,7 +40,7 @@ SimConfig simConfig(const QString &link)
 struct Tool
 {
     messagesManager session;
-    v_serialport serial;
+    SerialLink serial;
     BootloaderFlasher flasher;
     commManager comm;
     UpgradeController flow{&flasher, &serial, &session};
@@ -176,7 +176,7 @@ private slots:
         QVERIFY(tool.connectAndOpenPage());
         const int linesBefore = sim.log().lines().size();
         QSignalSpy written(&tool.flasher, &BootloaderFlasher::updateFW_write_to_comport_ready);
-        QSignalSpy lines(&tool.serial, &v_serialport::lineSequenceDone);
+        QSignalSpy lines(&tool.serial, &SerialLink::lineSequenceDone);
 
         const QString path = HexFixtures::writeFile(
             QString("refused-%1.hex").arg(QTest::currentDataTag()).replace(' ', '_'), text);
@@ -255,7 +255,7 @@ private slots:
         tool.flow.setSyncTimeoutMs(600);
         tool.flow.setSyncAttempts(2);
         sim.serial()->bootloader().setSilentAfterWrites(0);
-        QSignalSpy lines(&tool.serial, &v_serialport::lineSequenceDone);
+        QSignalSpy lines(&tool.serial, &SerialLink::lineSequenceDone);
         tool.states.clear();
         tool.flow.start();
         QVERIFY2(tool.waitForEnd(20000), qPrintable(tool.states.join(' ')));

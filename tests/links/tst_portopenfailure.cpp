@@ -5,7 +5,7 @@
 // opens.
 
 #include "links/PortOpenFailure.h"
-#include "links/v_serialport.h"
+#include "links/SerialLink.h"
 #include "sim/PseudoTerminal.h"
 #include "support/TestEnv.h"
 
@@ -41,7 +41,7 @@ QString openFailureAsNobody(const QString &path)
         if (::setgroups(0, nullptr) != 0 || ::setgid(nobody->pw_gid) != 0 || ::setuid(nobody->pw_uid) != 0) {
             text = "could not drop to nobody";
         } else {
-            v_serialport link;
+            SerialLink link;
             link.set_portname(path);
             link.openSerialPort(false);
             text = link.openFailure().toUtf8();
@@ -61,7 +61,7 @@ QString openFailureAsNobody(const QString &path)
     return QString::fromUtf8(got);
 }
 
-QString openFailureHere(v_serialport &link, const QString &path)
+QString openFailureHere(SerialLink &link, const QString &path)
 {
     link.set_portname(path);
     link.openSerialPort(false);
@@ -101,7 +101,7 @@ private slots:
         } else {
             // Without root: a device this user may not read or write at all.
             QVERIFY(::chmod(path.constData(), 0000) == 0);
-            v_serialport link;
+            SerialLink link;
             text = openFailureHere(link, pty.slavePath());
             QVERIFY2(text.startsWith(QStringLiteral("Permission denied: %1").arg(pty.slavePath())), qPrintable(text));
         }
@@ -146,7 +146,7 @@ private slots:
         if (viaQSerialPort) {
             holder.setPortName(pty.slavePath());
             QVERIFY(holder.open(QIODevice::ReadWrite));
-            v_serialport link;
+            SerialLink link;
             text = openFailureHere(link, pty.slavePath());
         } else {
             fd = ::open(QFile::encodeName(pty.slavePath()).constData(), O_RDWR | O_NOCTTY);
@@ -157,7 +157,7 @@ private slots:
                 named = pty.devicePath();
                 text = openFailureAsNobody(named);
             } else {
-                v_serialport link;
+                SerialLink link;
                 text = openFailureHere(link, pty.slavePath());
             }
             ::close(fd);
@@ -175,7 +175,7 @@ private slots:
             path = pty.slavePath();
         }
         QVERIFY(!QFile::exists(path));
-        v_serialport link;
+        SerialLink link;
         const QString text = openFailureHere(link, path);
         QCOMPARE(
             text,
@@ -194,13 +194,13 @@ private slots:
         holder.setPortName(busy.slavePath());
         QVERIFY(holder.open(QIODevice::ReadWrite));
         {
-            QSettings store(v_serialport::settingsOrganisation(), v_serialport::settingsApplication());
-            store.setValue(v_serialport::extraPortsSettingsKey(), QStringList{busy.slavePath()});
+            QSettings store(SerialLink::settingsOrganisation(), SerialLink::settingsApplication());
+            store.setValue(SerialLink::extraPortsSettingsKey(), QStringList{busy.slavePath()});
         }
 
-        v_serialport link;
+        SerialLink link;
         link.setAutoConnectInterval(60000);
-        QSignalSpy failures(&link, &v_serialport::scanFailuresChanged);
+        QSignalSpy failures(&link, &SerialLink::scanFailuresChanged);
         link.setPreferredPort(busy.slavePath());
         link.start_auto_connect();
         QVERIFY(!link.scanFailures().isEmpty());
@@ -211,7 +211,7 @@ private slots:
         QVERIFY2(link.scanFailures().contains(link.openFailure()), qPrintable(link.openFailure()));
 
         // A device that opens leaves no reason behind.
-        QSignalSpy changed(&link, &v_serialport::openFailureChanged);
+        QSignalSpy changed(&link, &SerialLink::openFailureChanged);
         link.set_portname(good.slavePath());
         link.openSerialPort(false);
         QVERIFY(link.get_serial_status());

@@ -6,7 +6,7 @@
 #include "core/SharedState.h"
 #include "links/ReconnectPolicy.h"
 #include "links/WifiLink.h"
-#include "links/v_serialport.h"
+#include "links/SerialLink.h"
 #include "sim/PseudoTerminal.h"
 #include "support/TestEnv.h"
 
@@ -41,12 +41,12 @@ class ReconnectPolicyTest : public QObject
     Q_OBJECT
 
     // A link on far's device, with a gimbal that has answered once.
-    void connectOnce(v_serialport &link, ReconnectPolicy &policy, FarSide &far)
+    void connectOnce(SerialLink &link, ReconnectPolicy &policy, FarSide &far)
     {
         link.set_portname(far.pty.slavePath());
         link.openSerialPort(false);
         QVERIFY(link.get_serial_status());
-        QSignalSpy data(&link, &v_serialport::mavlink_data_ready);
+        QSignalSpy data(&link, &SerialLink::mavlink_data_ready);
         QVERIFY(far.pty.write(kGimbalHeartbeat));
         QTRY_VERIFY(!data.isEmpty());
         policy.systemConnectedChanged(true);
@@ -57,7 +57,7 @@ private slots:
     void initTestCase() { TestEnv::setApplicationIdentity(); }
     void init()
     {
-        QSettings(v_serialport::settingsOrganisation(), v_serialport::settingsApplication()).clear();
+        QSettings(SerialLink::settingsOrganisation(), SerialLink::settingsApplication()).clear();
         SharedState::systemConnectedFlag() = false;
         SharedState::resetValueBuffer();
     }
@@ -65,7 +65,7 @@ private slots:
     void sameDeviceFirstThenTheScanThenAgain()
     {
         FarSide far;
-        v_serialport link;
+        SerialLink link;
         link.setAutoConnectInterval(100);
         ReconnectPolicy policy(&link, nullptr);
         policy.setRetryInterval(50);
@@ -75,9 +75,9 @@ private slots:
 
         // One ordered record: "open <device>" for each open, "scan" for each scan start.
         QStringList events;
-        connect(&link, &v_serialport::hardwareConnected, this, [&] { events << "open " + link.currentPortName(); });
-        connect(&link, &v_serialport::updatePortname, this, [&] { events << "scan"; });
-        connect(&link, &v_serialport::auto_connect_failed, this, [&] { events << "scan failed"; });
+        connect(&link, &SerialLink::hardwareConnected, this, [&] { events << "open " + link.currentPortName(); });
+        connect(&link, &SerialLink::updatePortname, this, [&] { events << "scan"; });
+        connect(&link, &SerialLink::auto_connect_failed, this, [&] { events << "scan failed"; });
         policy.systemConnectedChanged(false);
         QVERIFY(policy.isSearching());
         QCOMPARE(policy.lostPort(), device);
@@ -96,13 +96,13 @@ private slots:
     void nothingIsOpenedInUpgradeMode()
     {
         FarSide far;
-        v_serialport link;
+        SerialLink link;
         ReconnectPolicy policy(&link, nullptr);
         policy.setRetryInterval(30);
         connectOnce(link, policy, far);
         link.change_parity_4_upgrade(); // the flasher's port from now on
         QVERIFY(link.isUpgradeMode());
-        QSignalSpy opened(&link, &v_serialport::hardwareConnected);
+        QSignalSpy opened(&link, &SerialLink::hardwareConnected);
         policy.systemConnectedChanged(false); // the gimbal went into its bootloader
         QVERIFY(policy.isSearching());
         // Ten retry periods pass without an attempt.
@@ -117,11 +117,11 @@ private slots:
     void userDisconnectEndsTheSearch()
     {
         FarSide far;
-        v_serialport link;
+        SerialLink link;
         ReconnectPolicy policy(&link, nullptr);
         policy.setRetryInterval(30);
         connectOnce(link, policy, far);
-        QSignalSpy down(&link, &v_serialport::isSocketConnectedChanged);
+        QSignalSpy down(&link, &SerialLink::isSocketConnectedChanged);
         policy.disconnectSerial();
         QCOMPARE(down.count(), 1);
         policy.systemConnectedChanged(false); // what the session then reports
@@ -132,14 +132,14 @@ private slots:
     void userConnectIsAFreshNormalOpen()
     {
         FarSide far;
-        v_serialport link;
+        SerialLink link;
         ReconnectPolicy policy(&link, nullptr);
         policy.setRetryInterval(30);
         connectOnce(link, policy, far);
         link.change_parity_4_upgrade();
         policy.systemConnectedChanged(false);
         QVERIFY(policy.isSearching());
-        QSignalSpy opened(&link, &v_serialport::hardwareConnected);
+        QSignalSpy opened(&link, &SerialLink::hardwareConnected);
         policy.connectSerial(far.pty.slavePath(), false);
         QVERIFY(!policy.isSearching());
         QVERIFY(link.get_serial_status());
@@ -158,7 +158,7 @@ private slots:
     {
         // A serial port is open (a silent one), but the gimbal's bytes came over Wi-Fi.
         FarSide far;
-        v_serialport link;
+        SerialLink link;
         WifiLink socket;
         ReconnectPolicy policy(&link, &socket);
         policy.setRetryInterval(30);

@@ -5,7 +5,7 @@
 
 #include "sim/SimFixture.h"
 
-#include "links/v_serialport.h"
+#include "links/SerialLink.h"
 #include "profiles/ProfileLoadController.h"
 #include "profiles/ProfileReader.h"
 #include "profiles/ProfileStore.h"
@@ -44,7 +44,7 @@ struct LoadRig
 {
     GimbalSimulator sim;
     messagesManager session;
-    v_serialport serial;
+    SerialLink serial;
     ProfileStore store;
     ProfileLoadController load{&session, &store};
 
@@ -55,16 +55,16 @@ struct LoadRig
             qWarning("simulator: %s", qPrintable(error));
             return false;
         }
-        QObject::connect(&serial, &v_serialport::mavlink_data_ready, &session,
+        QObject::connect(&serial, &SerialLink::mavlink_data_ready, &session,
                          &messagesManager::processProtocolMessageReceived);
         QObject::connect(&session, &messagesManager::messageReadyToSendToLink, &serial,
-                         &v_serialport::send_message_to_comport);
-        QObject::connect(&serial, &v_serialport::isSocketConnectedChanged, &session,
+                         &SerialLink::send_message_to_comport);
+        QObject::connect(&serial, &SerialLink::isSocketConnectedChanged, &session,
                          &messagesManager::updateSocketConnectionStatus);
         QObject::connect(&session, &messagesManager::isMavlinkV1ProtocolChanged, &serial,
-                         &v_serialport::changeBaudrateForMavlinkV1);
-        QObject::connect(&session, &messagesManager::isSystemConnectedChanged, &serial, &v_serialport::sys_connected);
-        QObject::connect(&serial, &v_serialport::hardwareConnected, &session, &messagesManager::requestHeartbeatStream);
+                         &SerialLink::changeBaudrateForMavlinkV1);
+        QObject::connect(&session, &messagesManager::isSystemConnectedChanged, &serial, &SerialLink::sys_connected);
+        QObject::connect(&serial, &SerialLink::hardwareConnected, &session, &messagesManager::requestHeartbeatStream);
         QObject::connect(&store, &ProfileStore::dataToWriteToBoard, &session, &messagesManager::processLoadDataToBoard);
         // Reading only: the window's end-of-load corrections would write on their own.
         session.setEndOfLoadCorrections(false);

@@ -3,7 +3,7 @@
 // The session on the serial link to the virtual gimbal on a pseudo-terminal,
 // wired the way the start-up wires them (header only, for the session tests).
 
-#include "links/v_serialport.h"
+#include "links/SerialLink.h"
 #include "session/ParameterTable.h"
 #include "session/messagesManager.h"
 #include "sim/GimbalSimulator.h"
@@ -14,7 +14,7 @@ struct SimSession
 {
     GimbalSimulator sim;
     messagesManager session;
-    v_serialport serial;
+    SerialLink serial;
 
     bool start(const QString &model)
     {
@@ -29,13 +29,13 @@ struct SimSession
             qWarning("simulator: %s", qPrintable(error));
             return false;
         }
-        QObject::connect(&serial, &v_serialport::mavlink_data_ready, &session,
+        QObject::connect(&serial, &SerialLink::mavlink_data_ready, &session,
                          &messagesManager::processProtocolMessageReceived);
         QObject::connect(&session, &messagesManager::messageReadyToSendToLink, &serial,
-                         &v_serialport::send_message_to_comport);
+                         &SerialLink::send_message_to_comport);
         QObject::connect(&session, &messagesManager::isMavlinkV1ProtocolChanged, &serial,
-                         &v_serialport::changeBaudrateForMavlinkV1);
-        QObject::connect(&serial, &v_serialport::hardwareConnected, &session, &messagesManager::requestHeartbeatStream);
+                         &SerialLink::changeBaudrateForMavlinkV1);
+        QObject::connect(&serial, &SerialLink::hardwareConnected, &session, &messagesManager::requestHeartbeatStream);
         return true;
     }
 

@@ -4,7 +4,7 @@
 #include "GimbalPeer.h"
 
 #include "core/CappedFolder.h"
-#include "links/v_serialport.h"
+#include "links/SerialLink.h"
 #include "mavlink/TlogReader.h"
 #include "session/SessionRecorder.h"
 #include "sim/GimbalSimulator.h"
@@ -85,7 +85,7 @@ private slots:
         QVERIFY2(sim.start(c, &error), qPrintable(error));
 
         messagesManager session;
-        v_serialport serial;
+        SerialLink serial;
         SessionRecorder recorder(&session);
         recorder.setFolder(dir.path());
 
@@ -94,17 +94,17 @@ private slots:
         MavlinkChannel independent;
         QObject::connect(&session, &messagesManager::messageReadyToSendToLink,
                          [&sent](const char *buf, uint len) { sent.append(QByteArray(buf, int(len))); });
-        QObject::connect(&serial, &v_serialport::mavlink_data_ready, [&](const QByteArray &bytes) {
+        QObject::connect(&serial, &SerialLink::mavlink_data_ready, [&](const QByteArray &bytes) {
             independent.parse(reinterpret_cast<const uint8_t *>(bytes.constData()), std::size_t(bytes.size()),
                               [&received](const mavlink_message_t &m) { received.append(MavlinkFrame::toBytes(m)); });
         });
-        QObject::connect(&serial, &v_serialport::mavlink_data_ready, &session,
+        QObject::connect(&serial, &SerialLink::mavlink_data_ready, &session,
                          &messagesManager::processProtocolMessageReceived);
         QObject::connect(&session, &messagesManager::messageReadyToSendToLink, &serial,
-                         &v_serialport::send_message_to_comport);
+                         &SerialLink::send_message_to_comport);
         QObject::connect(&session, &messagesManager::isMavlinkV1ProtocolChanged, &serial,
-                         &v_serialport::changeBaudrateForMavlinkV1);
-        QObject::connect(&serial, &v_serialport::hardwareConnected, &session, &messagesManager::requestHeartbeatStream);
+                         &SerialLink::changeBaudrateForMavlinkV1);
+        QObject::connect(&serial, &SerialLink::hardwareConnected, &session, &messagesManager::requestHeartbeatStream);
         int sentAtLoss = -1, receivedAtLoss = -1;
         QObject::connect(&session, &messagesManager::isSystemConnectedChanged, [&](bool up) {
             if (!up) {

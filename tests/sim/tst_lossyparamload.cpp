@@ -9,7 +9,7 @@
 
 #include "core/SharedState.h"
 #include "links/WifiLink.h"
-#include "links/v_serialport.h"
+#include "links/SerialLink.h"
 #include "session/messagesManager.h"
 #include "sim/ParameterSet.h"
 
@@ -21,18 +21,17 @@ using namespace simtest;
 
 namespace {
 
-void wireSerial(v_serialport *serial, messagesManager *session)
+void wireSerial(SerialLink *serial, messagesManager *session)
 {
-    QObject::connect(serial, &v_serialport::mavlink_data_ready, session,
+    QObject::connect(serial, &SerialLink::mavlink_data_ready, session,
                      &messagesManager::processProtocolMessageReceived);
-    QObject::connect(session, &messagesManager::messageReadyToSendToLink, serial,
-                     &v_serialport::send_message_to_comport);
-    QObject::connect(serial, &v_serialport::isSocketConnectedChanged, session,
+    QObject::connect(session, &messagesManager::messageReadyToSendToLink, serial, &SerialLink::send_message_to_comport);
+    QObject::connect(serial, &SerialLink::isSocketConnectedChanged, session,
                      &messagesManager::updateSocketConnectionStatus);
     QObject::connect(session, &messagesManager::isMavlinkV1ProtocolChanged, serial,
-                     &v_serialport::changeBaudrateForMavlinkV1);
-    QObject::connect(session, &messagesManager::isSystemConnectedChanged, serial, &v_serialport::sys_connected);
-    QObject::connect(serial, &v_serialport::hardwareConnected, session, &messagesManager::requestHeartbeatStream);
+                     &SerialLink::changeBaudrateForMavlinkV1);
+    QObject::connect(session, &messagesManager::isSystemConnectedChanged, serial, &SerialLink::sys_connected);
+    QObject::connect(serial, &SerialLink::hardwareConnected, session, &messagesManager::requestHeartbeatStream);
 }
 
 void wireWifi(WifiLink *socket, messagesManager *session)
@@ -117,7 +116,7 @@ void TestLossyParamLoad::everyLoadEndsComplete()
 
     WifiLink socket;
     messagesManager session;
-    v_serialport serial;
+    SerialLink serial;
     wireWifi(&socket, &session);
     wireSerial(&serial, &session);
     // Short request interval to keep the run short; the real 3 s connection

@@ -7,7 +7,7 @@
 
 #include "app/Startup.h"
 #include "core/SharedState.h"
-#include "links/v_serialport.h"
+#include "links/SerialLink.h"
 #include "session/messagesManager.h"
 #include "support/TestEnv.h"
 
@@ -92,7 +92,7 @@ struct SimProcess
 
 SimProcess g_sim;
 messagesManager *g_session = nullptr;
-v_serialport *g_serial = nullptr;
+SerialLink *g_serial = nullptr;
 
 bool hasValue(int slot)
 {
@@ -156,10 +156,10 @@ int main(int argc, char *argv[])
     {
         // The port that carried the gimbal last time is tried first (the scan
         // would otherwise spend a step on each of the machine's own ports).
-        QSettings store(QSettings::NativeFormat, QSettings::UserScope, v_serialport::settingsOrganisation(),
-                        v_serialport::settingsApplication());
+        QSettings store(QSettings::NativeFormat, QSettings::UserScope, SerialLink::settingsOrganisation(),
+                        SerialLink::settingsApplication());
         store.setValue(QStringLiteral("SerialPort/Portname"), TestEnv::portNameOf(g_sim.device));
-        const QStringList extra = store.value(v_serialport::extraPortsSettingsKey()).toStringList();
+        const QStringList extra = store.value(SerialLink::extraPortsSettingsKey()).toStringList();
         if (!extra.contains(g_sim.device)) {
             std::fprintf(stderr, "FAIL: %s is not in the extra ports (%s)\n", qPrintable(g_sim.device),
                          qPrintable(extra.join(' ')));
@@ -174,7 +174,7 @@ int main(int argc, char *argv[])
         for (QObject *o : backend) {
             if (auto *s = qobject_cast<messagesManager *>(o))
                 g_session = s;
-            if (auto *p = qobject_cast<v_serialport *>(o))
+            if (auto *p = qobject_cast<SerialLink *>(o))
                 g_serial = p;
         }
         if (g_serial)
@@ -192,9 +192,9 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "FAIL: the simulator ended with %d\n", simCode);
         ++failures;
     }
-    QSettings store(QSettings::NativeFormat, QSettings::UserScope, v_serialport::settingsOrganisation(),
-                    v_serialport::settingsApplication());
-    if (store.value(v_serialport::extraPortsSettingsKey()).toStringList().contains(g_sim.device)) {
+    QSettings store(QSettings::NativeFormat, QSettings::UserScope, SerialLink::settingsOrganisation(),
+                    SerialLink::settingsApplication());
+    if (store.value(SerialLink::extraPortsSettingsKey()).toStringList().contains(g_sim.device)) {
         std::fprintf(stderr, "FAIL: the simulator left its device in the extra ports\n");
         ++failures;
     }

@@ -8,7 +8,7 @@
 
 #include "core/SharedState.h"
 #include "links/WifiLink.h"
-#include "links/v_serialport.h"
+#include "links/SerialLink.h"
 #include "firmware/BootloaderFlasher.h"
 #include "session/messagesManager.h"
 #include "sim/ParameterSet.h"
@@ -22,18 +22,17 @@ using namespace simtest;
 namespace {
 
 // The connections the start-up wiring makes between the links and the session.
-void wireSerial(v_serialport *serial, messagesManager *session)
+void wireSerial(SerialLink *serial, messagesManager *session)
 {
-    QObject::connect(serial, &v_serialport::mavlink_data_ready, session,
+    QObject::connect(serial, &SerialLink::mavlink_data_ready, session,
                      &messagesManager::processProtocolMessageReceived);
-    QObject::connect(session, &messagesManager::messageReadyToSendToLink, serial,
-                     &v_serialport::send_message_to_comport);
-    QObject::connect(serial, &v_serialport::isSocketConnectedChanged, session,
+    QObject::connect(session, &messagesManager::messageReadyToSendToLink, serial, &SerialLink::send_message_to_comport);
+    QObject::connect(serial, &SerialLink::isSocketConnectedChanged, session,
                      &messagesManager::updateSocketConnectionStatus);
     QObject::connect(session, &messagesManager::isMavlinkV1ProtocolChanged, serial,
-                     &v_serialport::changeBaudrateForMavlinkV1);
-    QObject::connect(session, &messagesManager::isSystemConnectedChanged, serial, &v_serialport::sys_connected);
-    QObject::connect(serial, &v_serialport::hardwareConnected, session, &messagesManager::requestHeartbeatStream);
+                     &SerialLink::changeBaudrateForMavlinkV1);
+    QObject::connect(session, &messagesManager::isSystemConnectedChanged, serial, &SerialLink::sys_connected);
+    QObject::connect(serial, &SerialLink::hardwareConnected, session, &messagesManager::requestHeartbeatStream);
 }
 
 void wireWifi(WifiLink *socket, messagesManager *session)
@@ -134,15 +133,15 @@ void TestToolAgainstSim::session()
         // The gimbal was here before: its port is the saved one, which the scan
         // tries first. (Without it the scan opens the machine's own serial
         // ports first, which other tests may hold at the same moment.)
-        QSettings store(QSettings::NativeFormat, QSettings::UserScope, v_serialport::settingsOrganisation(),
-                        v_serialport::settingsApplication());
+        QSettings store(QSettings::NativeFormat, QSettings::UserScope, SerialLink::settingsOrganisation(),
+                        SerialLink::settingsApplication());
         store.setValue(QStringLiteral("SerialPort/Portname"), TestEnv::portNameOf(sim.serialPath()));
     }
 
     // Created in the start-up's order: the Wi-Fi link makes the value buffer.
     WifiLink socket;
     messagesManager session;
-    v_serialport serial;
+    SerialLink serial;
     wireWifi(&socket, &session);
     wireSerial(&serial, &session);
     messagesManager::Timings t;
@@ -213,7 +212,7 @@ void TestToolAgainstSim::session()
 
     // Silence: declared lost by the connection checker; a vanished device by the link.
     connected.clear();
-    QSignalSpy linkDown(&serial, &v_serialport::isSocketConnectedChanged);
+    QSignalSpy linkDown(&serial, &SerialLink::isSocketConnectedChanged);
     if (unplug)
         sim.closeTransports();
     else
@@ -236,23 +235,23 @@ void TestToolAgainstSim::firmwareUpgradeAndReconnect()
     QString error;
     QVERIFY2(sim.start(c, &error), qPrintable(error));
     {
-        QSettings store(QSettings::NativeFormat, QSettings::UserScope, v_serialport::settingsOrganisation(),
-                        v_serialport::settingsApplication());
+        QSettings store(QSettings::NativeFormat, QSettings::UserScope, SerialLink::settingsOrganisation(),
+                        SerialLink::settingsApplication());
         store.setValue(QStringLiteral("SerialPort/Portname"), TestEnv::portNameOf(sim.serialPath()));
     }
     WifiLink socket;
     messagesManager session;
-    v_serialport serial;
+    SerialLink serial;
     BootloaderFlasher flasher;
     wireWifi(&socket, &session);
     wireSerial(&serial, &session);
     // The flasher's rows of the start-up wiring.
-    connect(&serial, &v_serialport::mavlink_data_ready, &flasher, &BootloaderFlasher::DataReady);
+    connect(&serial, &SerialLink::mavlink_data_ready, &flasher, &BootloaderFlasher::DataReady);
     connect(&flasher, &BootloaderFlasher::updateFW_write_to_comport_ready, &serial,
-            &v_serialport::send_message_to_comport);
+            &SerialLink::send_message_to_comport);
     connect(&flasher, &BootloaderFlasher::updateFW_write_to_comport_ready, &serial,
-            &v_serialport::send_message_to_comportFW);
-    connect(&flasher, &BootloaderFlasher::updateFW_ready, &serial, &v_serialport::send_updateFW_rst_cmd);
+            &SerialLink::send_message_to_comportFW);
+    connect(&flasher, &BootloaderFlasher::updateFW_ready, &serial, &SerialLink::send_updateFW_rst_cmd);
     serial.setLineSequenceStep(20);
 
     QSignalSpy connected(&session, &messagesManager::isSystemConnectedChanged);

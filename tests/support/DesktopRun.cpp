@@ -1,6 +1,6 @@
 #include "support/DesktopRun.h"
 
-#include "links/v_serialport.h"
+#include "links/SerialLink.h"
 #include "session/messagesManager.h"
 #include "sim/GimbalSimulator.h"
 #include "support/UiDriver.h"
@@ -54,9 +54,9 @@ messagesManager *DesktopRun::session() const
     return find<messagesManager>();
 }
 
-v_serialport *DesktopRun::serial() const
+SerialLink *DesktopRun::serial() const
 {
-    return find<v_serialport>();
+    return find<SerialLink>();
 }
 
 bool DesktopRun::startGimbal()
@@ -91,7 +91,7 @@ int DesktopRun::exec(int argc, char *argv[], Point point, const std::function<in
     startup.beforeExec = [&](QQmlApplicationEngine &engine, const QList<QObject *> &backend) {
         m_engine = &engine;
         m_backend = backend;
-        if (v_serialport *port = serial())
+        if (SerialLink *port = serial())
             port->setAutoConnectInterval(autoConnectIntervalMs);
         else
             ++failures;

@@ -13,7 +13,7 @@
 class QQmlApplicationEngine;
 class UiDriver;
 class messagesManager;
-class v_serialport;
+class SerialLink;
 
 // The real application, in-process and offscreen, with the virtual gimbal on
 // a pseudo-terminal that the serial scan finds: the start every end-to-end
@@ -73,7 +73,7 @@ public:
         return nullptr;
     }
     messagesManager *session() const;
-    v_serialport *serial() const;
+    SerialLink *serial() const;
     GimbalSimulator *sim() const { return m_sim.get(); }
     // Hands the in-process gimbal to tests that stop and replace it themselves.
     std::unique_ptr<GimbalSimulator> takeSim() { return std::move(m_sim); }

@@ -1,6 +1,6 @@
 #include "support/FlashRig.h"
 
-#include "links/v_serialport.h"
+#include "links/SerialLink.h"
 #include "sim/BootloaderPtyServer.h"
 #include "sim/PseudoTerminal.h"
 
@@ -49,7 +49,7 @@ FlashRig::FlashRig(quint16 productId, Transport transport, int syncIntervalMs, b
         return;
     }
     m_server = std::make_unique<BootloaderPtyServer>(*m_pty, emulator);
-    m_serial = std::make_unique<v_serialport>();
+    m_serial = std::make_unique<SerialLink>();
     m_serial->setLineSequenceStep(1); // the line sequence runs, without its 2.5 s
     m_serial->set_portname(m_pty->slavePath());
     m_comm.link_serial_update_fw(m_serial.get(), &flasher);

@@ -13,21 +13,21 @@
 
 class BootloaderPtyServer;
 class PseudoTerminal;
-class v_serialport;
+class SerialLink;
 
 // A flasher and the virtual gimbal's bootloader, joined either directly (each
 // frame fed to the emulator, its answer delivered from the event loop) or
-// through a real v_serialport in upgrade mode on a pseudo-terminal.
+// through a real SerialLink in upgrade mode on a pseudo-terminal.
 class FlashRig : public QObject
 {
     Q_OBJECT
 public:
     enum Transport {
         Direct,
-        SerialLink
+        OverSerialLink
     };
 
-    // SerialLink: the link is switched to upgrade mode unless `upgradeMode` is false.
+    // OverSerialLink: the link is switched to upgrade mode unless `upgradeMode` is false.
     FlashRig(quint16 productId, Transport transport, int syncIntervalMs = 20, bool upgradeMode = true);
     ~FlashRig() override;
 
@@ -57,7 +57,7 @@ public:
     // Runs the event loop for ms.
     static void spin(int ms);
 
-    v_serialport *serial() const { return m_serial.get(); }
+    SerialLink *serial() const { return m_serial.get(); }
     BootloaderPtyServer *server() const { return m_server.get(); }
     QString slavePath() const;
     // Where a block plan is visible: the emulator's write log as "address+length".
@@ -66,7 +66,7 @@ public:
 private:
     std::unique_ptr<PseudoTerminal> m_pty;
     std::unique_ptr<BootloaderPtyServer> m_server;
-    std::unique_ptr<v_serialport> m_serial;
+    std::unique_ptr<SerialLink> m_serial;
     commManager m_comm;
     QString m_setupError;
 };

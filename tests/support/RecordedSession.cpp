@@ -1,7 +1,7 @@
 #include "support/RecordedSession.h"
 
 #include "core/SharedState.h"
-#include "links/v_serialport.h"
+#include "links/SerialLink.h"
 #include "mavlink/MavlinkChannel.h"
 #include "mavlink/Messages.h"
 #include "mavlink/TlogReader.h"
@@ -39,16 +39,16 @@ Result make(const QString &folder, int firstTilt, int secondTilt)
         return r;
     {
         messagesManager session;
-        v_serialport serial;
+        SerialLink serial;
         SessionRecorder recorder(&session);
         recorder.setFolder(folder);
-        QObject::connect(&serial, &v_serialport::mavlink_data_ready, &session,
+        QObject::connect(&serial, &SerialLink::mavlink_data_ready, &session,
                          &messagesManager::processProtocolMessageReceived);
         QObject::connect(&session, &messagesManager::messageReadyToSendToLink, &serial,
-                         &v_serialport::send_message_to_comport);
+                         &SerialLink::send_message_to_comport);
         QObject::connect(&session, &messagesManager::isMavlinkV1ProtocolChanged, &serial,
-                         &v_serialport::changeBaudrateForMavlinkV1);
-        QObject::connect(&serial, &v_serialport::hardwareConnected, &session, &messagesManager::requestHeartbeatStream);
+                         &SerialLink::changeBaudrateForMavlinkV1);
+        QObject::connect(&serial, &SerialLink::hardwareConnected, &session, &messagesManager::requestHeartbeatStream);
         QSignalSpy finished(&recorder, &SessionRecorder::recordingFinished);
 
         serial.set_portname(sim.serialPath());

@@ -4,7 +4,7 @@
 // their values at connection and now; the list exported as text; one change
 // reverted by its own button, the rest with REVERT ALL: the gimbal holds
 // what it held at connection and the list is empty.
-#include "links/v_serialport.h"
+#include "links/SerialLink.h"
 #include "session/messagesManager.h"
 #include "sim/GimbalSimulator.h"
 #include "support/DesktopRun.h"

@@ -2,7 +2,7 @@
 // against the virtual gimbal on a pseudo-terminal: input types, channels,
 // reverse switches, baud rate and mounting driven by mouse and keys, their
 // effect read from the virtual gimbal and from what the screens show.
-#include "links/v_serialport.h"
+#include "links/SerialLink.h"
 #include "session/messagesManager.h"
 #include "sim/GimbalSimulator.h"
 #include "support/DesktopRun.h"
@@ -25,7 +25,7 @@ struct Run
 {
     QQmlApplicationEngine *engine = nullptr;
     messagesManager *session = nullptr;
-    v_serialport *serial = nullptr;
+    SerialLink *serial = nullptr;
     GimbalSimulator *sim = nullptr;
 };
 

@@ -3,7 +3,7 @@
 // software renderer, and a device that is there but held by another program
 // is reported with its reason in the search, on the device screen and on the
 // connection page, until the device is free and opens.
-#include "links/v_serialport.h"
+#include "links/SerialLink.h"
 #include "session/messagesManager.h"
 #include "sim/GimbalSimulator.h"
 #include "sim/PseudoTerminal.h"
@@ -30,7 +30,7 @@ struct Run
 {
     QQmlApplicationEngine *engine = nullptr;
     messagesManager *session = nullptr;
-    v_serialport *serial = nullptr;
+    SerialLink *serial = nullptr;
     std::unique_ptr<PseudoTerminal> held;
     std::unique_ptr<QSerialPort> holder;
     std::unique_ptr<GimbalSimulator> sim;
@@ -179,8 +179,8 @@ int main(int argc, char *argv[])
             std::fprintf(stderr, "FAIL: could not hold the device\n");
             return false;
         }
-        QSettings store(v_serialport::settingsOrganisation(), v_serialport::settingsApplication());
-        store.setValue(v_serialport::extraPortsSettingsKey(), QStringList{run.held->slavePath()});
+        QSettings store(SerialLink::settingsOrganisation(), SerialLink::settingsApplication());
+        store.setValue(SerialLink::extraPortsSettingsKey(), QStringList{run.held->slavePath()});
         if (QObject *startup = app.engine()->rootObjects().value(0)->findChild<QObject *>(
                 QStringLiteral("screenStartup")))
             startup->setProperty("_search_timeout", 6000);

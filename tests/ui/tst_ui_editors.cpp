@@ -4,7 +4,7 @@
 // elsewhere, another settings tab, another main screen), Escape writes
 // nothing, signs survive, and the accelerometer tuning never leaves the
 // gimbal in tuning.
-#include "links/v_serialport.h"
+#include "links/SerialLink.h"
 #include "session/messagesManager.h"
 #include "sim/GimbalSimulator.h"
 #include "support/DesktopRun.h"
@@ -26,7 +26,7 @@ struct Run
 {
     QQmlApplicationEngine *engine = nullptr;
     messagesManager *session = nullptr;
-    v_serialport *serial = nullptr;
+    SerialLink *serial = nullptr;
     GimbalSimulator *sim = nullptr;
 };
 

@@ -3,7 +3,7 @@
 // splash finds the gimbal, the device screen offers it, CONNECT opens the
 // dashboard, parameters load, the status bar shows the gimbal's state, a
 // silent gimbal is reported, and closing quits shortly after.
-#include "links/v_serialport.h"
+#include "links/SerialLink.h"
 #include "session/messagesManager.h"
 #include "sim/GimbalSimulator.h"
 #include "support/DesktopRun.h"
@@ -27,7 +27,7 @@ struct Run
 {
     QQmlApplicationEngine *engine = nullptr;
     messagesManager *session = nullptr;
-    v_serialport *serial = nullptr;
+    SerialLink *serial = nullptr;
     GimbalSimulator *sim = nullptr;
     QElapsedTimer sinceClose;
     bool closeRequested = false;

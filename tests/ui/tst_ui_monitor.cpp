@@ -3,7 +3,7 @@
 // (in-process, offscreen) against the virtual gimbal on a pseudo-terminal and
 // a local release server. The stored "[Auto check]" preference is checked on a
 // second start: this program runs itself again with the same home folder.
-#include "links/v_serialport.h"
+#include "links/SerialLink.h"
 #include "session/Gimbal.h"
 #include "session/messagesManager.h"
 #include "settings/ServiceConfig.h"
@@ -40,7 +40,7 @@ struct Run
 {
     QQmlApplicationEngine *engine = nullptr;
     messagesManager *session = nullptr;
-    v_serialport *serial = nullptr;
+    SerialLink *serial = nullptr;
     GimbalSimulator *sim = nullptr;
     LocalHttpServer *server = nullptr;
     bool closeRequested = false;

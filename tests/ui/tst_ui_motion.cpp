@@ -5,7 +5,7 @@
 // a fresh store; playback drives the gimbal's attitude (10° of tilt
 // included, sent in degrees); leaving the page gives the gimbal its input
 // back; a short time-lapse runs its steps and ends in "Timelapse done !!!".
-#include "links/v_serialport.h"
+#include "links/SerialLink.h"
 #include "playback/MotionRecordStore.h"
 #include "session/messagesManager.h"
 #include "sim/GimbalSimulator.h"
@@ -51,7 +51,7 @@ int radioType()
 // The RC-mode restore record as the serial link keeps it.
 QString rcRecord(const char *key)
 {
-    QSettings store(v_serialport::settingsOrganisation(), v_serialport::settingsApplication());
+    QSettings store(SerialLink::settingsOrganisation(), SerialLink::settingsApplication());
     return store.value(QStringLiteral("RC_Params/") + QLatin1String(key)).toString();
 }
 
@@ -423,7 +423,7 @@ int main(int argc, char *argv[])
     app.gimbal.timing.heartbeatMs = 250;
     app.prepare = [&] {
         // A run killed in time-lapse input: the record says to restore the joystick input.
-        QSettings store(v_serialport::settingsOrganisation(), v_serialport::settingsApplication());
+        QSettings store(SerialLink::settingsOrganisation(), SerialLink::settingsApplication());
         store.setValue("RC_Params/changed", "true");
         store.setValue("RC_Params/motor_mode", "1");
         store.setValue("RC_Params/rc_mode", "2");

@@ -2,7 +2,7 @@
 // parameters: the progress bar stops short of full, the status area names
 // the two in words, and RETRY, once the gimbal answers again, reads every
 // value and puts the notice away.
-#include "links/v_serialport.h"
+#include "links/SerialLink.h"
 #include "session/messagesManager.h"
 #include "sim/GimbalSimulator.h"
 #include "sim/ParameterSet.h"
@@ -24,7 +24,7 @@ struct Run
 {
     QQmlApplicationEngine *engine = nullptr;
     messagesManager *session = nullptr;
-    v_serialport *serial = nullptr;
+    SerialLink *serial = nullptr;
     GimbalSimulator *sim = nullptr;
 };
 

@@ -4,7 +4,7 @@
 // profile, import, delete, export, the cloud view and the predefined
 // profiles of the Wren U, driven by mouse and keys.
 #include "firmware/FirmwareList.h"
-#include "links/v_serialport.h"
+#include "links/SerialLink.h"
 #include "session/messagesManager.h"
 #include "session/ParameterTable.h"
 #include "sim/GimbalSimulator.h"

@@ -6,7 +6,7 @@
 // bar and the gauges show no values; after the upgrade page's reopen failed,
 // CONNECT opens the port again.
 #include "links/ReconnectPolicy.h"
-#include "links/v_serialport.h"
+#include "links/SerialLink.h"
 #include "mavlink/MavlinkFrame.h"
 #include "mavlink/Messages.h"
 #include "session/messagesManager.h"
@@ -39,7 +39,7 @@ struct Run
 {
     QQmlApplicationEngine *engine = nullptr;
     messagesManager *session = nullptr;
-    v_serialport *serial = nullptr;
+    SerialLink *serial = nullptr;
     ReconnectPolicy *policy = nullptr;
     std::unique_ptr<GimbalSimulator> sim;
     SimConfig config;

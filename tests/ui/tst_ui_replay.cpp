@@ -10,7 +10,7 @@
 #include "SettingsPageDriver.h"
 
 #include "app/Startup.h"
-#include "links/v_serialport.h"
+#include "links/SerialLink.h"
 #include "session/messagesManager.h"
 #include "sim/GimbalSimulator.h"
 #include "support/RecordedSession.h"
@@ -36,7 +36,7 @@ struct Run
 {
     QQmlApplicationEngine *engine = nullptr;
     messagesManager *session = nullptr;
-    v_serialport *serial = nullptr;
+    SerialLink *serial = nullptr;
     GimbalSimulator *sim = nullptr;
     QString recording;
     QVector<RecordedSession::Attitude> attitudes;
@@ -249,7 +249,7 @@ int main(int argc, char *argv[])
         for (QObject *o : backend) {
             if (auto *s = qobject_cast<messagesManager *>(o))
                 run.session = s;
-            if (auto *p = qobject_cast<v_serialport *>(o))
+            if (auto *p = qobject_cast<SerialLink *>(o))
                 run.serial = p;
         }
         // A gimbal the serial search would find: a replay must not look for it.

@@ -3,7 +3,7 @@
 // by mouse and keys, their effect read back from the virtual gimbal (its
 // parameters, motors, reboots and receive log) and from what the screens show.
 // Run with --mavlink1 it connects a version-1 gimbal and checks its menu.
-#include "links/v_serialport.h"
+#include "links/SerialLink.h"
 #include "session/messagesManager.h"
 #include "settings/ServiceConfig.h"
 #include "sim/GimbalSimulator.h"
@@ -29,7 +29,7 @@ struct Run
 {
     QQmlApplicationEngine *engine = nullptr;
     messagesManager *session = nullptr;
-    v_serialport *serial = nullptr;
+    SerialLink *serial = nullptr;
     GimbalSimulator *sim = nullptr;
     bool mavlink1 = false;
 };

@@ -10,7 +10,7 @@
 #include "firmware/UpgradeController.h"
 #include "firmware/ModuleFirmwareUpdater.h"
 #include "firmware/BootloaderFlasher.h"
-#include "links/v_serialport.h"
+#include "links/SerialLink.h"
 #include "session/messagesManager.h"
 #include "settings/ServiceConfig.h"
 #include "sim/GimbalSimulator.h"
@@ -60,7 +60,7 @@ struct Run
 {
     QQmlApplicationEngine *engine = nullptr;
     messagesManager *session = nullptr;
-    v_serialport *serial = nullptr;
+    SerialLink *serial = nullptr;
     BootloaderFlasher *flasher = nullptr;
     ModuleFirmwareUpdater *camera = nullptr;
     GimbalSimulator *sim = nullptr;

@@ -8,7 +8,7 @@
 
 #include "app/Startup.h"
 #include "firmware/BootloaderFlasher.h"
-#include "links/v_serialport.h"
+#include "links/SerialLink.h"
 #include "settings/ServiceConfig.h"
 #include "sim/GimbalSimulator.h"
 
@@ -86,7 +86,7 @@ int main(int argc, char *argv[])
     StartupHooks hooks;
     hooks.beforeExec = [&](QQmlApplicationEngine &engine, const QList<QObject *> &backend) {
         for (QObject *o : backend) {
-            if (auto *p = qobject_cast<v_serialport *>(o)) {
+            if (auto *p = qobject_cast<SerialLink *>(o)) {
                 p->setAutoConnectInterval(2500);
                 p->setLineSequenceStep(1);
             }

@@ -1,4 +1,4 @@
-#include "links/v_serialport.h"
+#include "links/SerialLink.h"
 
 #include "core/SharedState.h"
 #include "links/PortOpenFailure.h"
@@ -23,7 +23,7 @@ const char *const kRcKeys[5] = {"changed", "motor_mode", "rc_mode", "rc_pan_mode
 
 QSettings *openStore()
 {
-    return new QSettings(v_serialport::settingsOrganisation(), v_serialport::settingsApplication());
+    return new QSettings(SerialLink::settingsOrganisation(), SerialLink::settingsApplication());
 }
 
 // QSerialPort reports "/dev/ttyX" as "ttyX"; keep extra ports in that same form
@@ -43,85 +43,85 @@ QString pathFromPortName(const QString &name)
 
 } // namespace
 
-v_serialport::v_serialport(QObject *parent)
+SerialLink::SerialLink(QObject *parent)
     : QObject(parent)
 {
     {
         QScopedPointer<QSettings> store(openStore());
-        savedPortName = store->value(QStringLiteral("%1/%2").arg(kPortGroup, kPortKey)).toString();
+        m_savedPortName = store->value(QStringLiteral("%1/%2").arg(kPortGroup, kPortKey)).toString();
     }
     setting_serial_port();
-    attachPort(port);
-    autoConnectTimer = new QTimer(this);
-    autoConnectTimer->setSingleShot(false);
-    connect(autoConnectTimer, &QTimer::timeout, this, &v_serialport::auto_connect);
+    attachPort(m_port);
+    m_autoConnectTimer = new QTimer(this);
+    m_autoConnectTimer->setSingleShot(false);
+    connect(m_autoConnectTimer, &QTimer::timeout, this, &SerialLink::auto_connect);
     m_lineTimer = new QTimer(this);
     m_lineTimer->setSingleShot(true);
     m_lineTimer->setTimerType(Qt::PreciseTimer);
-    connect(m_lineTimer, &QTimer::timeout, this, &v_serialport::lineStep);
+    connect(m_lineTimer, &QTimer::timeout, this, &SerialLink::lineStep);
 }
 
-void v_serialport::attachPort(QSerialPort *p)
+void SerialLink::attachPort(QSerialPort *p)
 {
-    connect(p, &QSerialPort::errorOccurred, this, &v_serialport::handleError);
-    connect(p, &QSerialPort::readyRead, this, &v_serialport::readData);
+    connect(p, &QSerialPort::errorOccurred, this, &SerialLink::handleError);
+    connect(p, &QSerialPort::readyRead, this, &SerialLink::readData);
 }
 
-v_serialport::~v_serialport()
+SerialLink::~SerialLink()
 {
     // Remember the port only when it carried the connection: a gimbal found over
     // Wi-Fi also sets the shared flag, and then the serial port proves nothing.
     // A pseudo-terminal (the virtual gimbal's) is gone after its run.
-    const bool connectedHere = SharedState::systemConnectedFlag() && port->isOpen() && !port->portName().isEmpty()
+    const bool connectedHere = SharedState::systemConnectedFlag() && m_port->isOpen() && !m_port->portName().isEmpty()
         && m_bytesSinceOpen > 0 && SharedState::valueBuffer().value(SharedState::kWifiConnectedSlot).toBool() != true
-        && !isPseudoTerminal(port->portName());
+        && !isPseudoTerminal(m_port->portName());
     if (connectedHere) {
-        savedPortName = port->portName();
+        m_savedPortName = m_port->portName();
         QScopedPointer<QSettings> store(openStore());
-        store->setValue(QStringLiteral("%1/%2").arg(kPortGroup, kPortKey), savedPortName);
+        store->setValue(QStringLiteral("%1/%2").arg(kPortGroup, kPortKey), m_savedPortName);
     }
 }
 
-void v_serialport::setAutoConnectInterval(int ms)
+void SerialLink::setAutoConnectInterval(int ms)
 {
     m_autoConnectIntervalMs = ms;
-    if (autoConnectTimer->isActive())
-        autoConnectTimer->setInterval(qBound(10, m_autoConnectIntervalMs / 4, 500));
+    if (m_autoConnectTimer->isActive())
+        m_autoConnectTimer->setInterval(qBound(10, m_autoConnectIntervalMs / 4, 500));
 }
 
-bool v_serialport::isAutoConnectRunning() const
+bool SerialLink::isAutoConnectRunning() const
 {
     return m_scanning;
 }
 
-void v_serialport::setting_serial_port()
+void SerialLink::setting_serial_port()
 {
-    if (!port)
-        port = new QSerialPort(this);
-    port->setBaudRate(QSerialPort::Baud115200, QSerialPort::AllDirections);
-    port->setDataBits(QSerialPort::Data8);
-    port->setParity(QSerialPort::NoParity);
-    port->setStopBits(QSerialPort::OneStop);
-    port->setFlowControl(QSerialPort::NoFlowControl);
+    if (!m_port)
+        m_port = new QSerialPort(this);
+    m_port->setBaudRate(QSerialPort::Baud115200, QSerialPort::AllDirections);
+    m_port->setDataBits(QSerialPort::Data8);
+    m_port->setParity(QSerialPort::NoParity);
+    m_port->setStopBits(QSerialPort::OneStop);
+    m_port->setFlowControl(QSerialPort::NoFlowControl);
 }
 
-void v_serialport::set_portname(QString portname)
+void SerialLink::set_portname(QString portname)
 {
     // A port chosen by name ends a search: its probes would hold the device.
     stopSearch();
-    if (port->isOpen())
-        port->close();
-    port->setPortName(portname);
+    if (m_port->isOpen())
+        m_port->close();
+    m_port->setPortName(portname);
 }
 
-void v_serialport::openSerialPort(bool _force_reset)
+void SerialLink::openSerialPort(bool _force_reset)
 {
     if (openPort()) {
-        m_connectedPort = port->portName();
-        port->setRequestToSend(false);
+        m_connectedPort = m_port->portName();
+        m_port->setRequestToSend(false);
         if (_force_reset) {
-            port->setDataTerminalReady(true);
-            port->setDataTerminalReady(false);
+            m_port->setDataTerminalReady(true);
+            m_port->setDataTerminalReady(false);
         }
         emit hardwareConnected();
     } else {
@@ -130,29 +130,29 @@ void v_serialport::openSerialPort(bool _force_reset)
     }
 }
 
-bool v_serialport::openPort()
+bool SerialLink::openPort()
 {
     m_hangUpPending = false;
-    if (!port->open(QIODevice::ReadWrite)) {
-        if (port->portName().isEmpty())
+    if (!m_port->open(QIODevice::ReadWrite)) {
+        if (m_port->portName().isEmpty())
             return false;
-        noteOpenFailure(port->portName(), port->error(), port->errorString());
+        noteOpenFailure(m_port->portName(), m_port->error(), m_port->errorString());
         return false;
     }
     m_bytesSinceOpen = 0;
-    qCInfo(supportLog).noquote() << "serial: opened" << port->portName() << "at" << port->baudRate() << "baud"
-                                 << (upgradeMode ? "(bootloader, even parity)" : "");
+    qCInfo(supportLog).noquote() << "serial: opened" << m_port->portName() << "at" << m_port->baudRate() << "baud"
+                                 << (m_upgradeMode ? "(bootloader, even parity)" : "");
     if (!m_openFailure.isEmpty()) {
         m_openFailure.clear();
         emit openFailureChanged();
     }
     // Whatever the device buffered while nobody had it open is old: frames from
     // a gimbal that may have gone silent since would pass for a live one.
-    port->clear(QSerialPort::AllDirections);
+    m_port->clear(QSerialPort::AllDirections);
     return true;
 }
 
-void v_serialport::noteOpenFailure(const QString &name, QSerialPort::SerialPortError error, const QString &errorString)
+void SerialLink::noteOpenFailure(const QString &name, QSerialPort::SerialPortError error, const QString &errorString)
 {
     const QString text = PortOpenFailure::explain(pathFromPortName(name), error, errorString).text;
     qCWarning(supportLog).noquote() << "serial: could not open" << name << "-" << text;
@@ -164,7 +164,7 @@ void v_serialport::noteOpenFailure(const QString &name, QSerialPort::SerialPortE
     }
 }
 
-void v_serialport::reopenForMode()
+void SerialLink::reopenForMode()
 {
     if (openPort())
         return;
@@ -172,88 +172,88 @@ void v_serialport::reopenForMode()
     emit isSocketConnectedChanged(false);
 }
 
-void v_serialport::openSerialPort_autoconnect()
+void SerialLink::openSerialPort_autoconnect()
 {
     if (openPort()) {
-        m_connectedPort = port->portName();
+        m_connectedPort = m_port->portName();
         emit hardwareConnected();
     }
 }
 
-void v_serialport::closeSerialPort()
+void SerialLink::closeSerialPort()
 {
     stopSearch();
-    if (port->isOpen())
-        port->close();
+    if (m_port->isOpen())
+        m_port->close();
     SharedState::systemConnectedFlag() = false;
     emit isSocketConnectedChanged(false);
 }
 
-void v_serialport::change_parity_4_upgrade()
+void SerialLink::change_parity_4_upgrade()
 {
-    if (!port->isOpen())
+    if (!m_port->isOpen())
         return;
-    port->close();
+    m_port->close();
     // A pseudo-terminal refuses parity on an open port, so set it while closed.
-    port->setBaudRate(QSerialPort::Baud115200, QSerialPort::AllDirections);
-    port->setParity(QSerialPort::EvenParity);
-    upgradeMode = true;
+    m_port->setBaudRate(QSerialPort::Baud115200, QSerialPort::AllDirections);
+    m_port->setParity(QSerialPort::EvenParity);
+    m_upgradeMode = true;
     reopenForMode();
 }
 
-void v_serialport::change_parity_4_normal()
+void SerialLink::change_parity_4_normal()
 {
     // Also on a closed port: after a failed upgrade-mode reopen, the next open
     // must be a normal one again, and the session's bytes must go out.
-    const bool wasOpen = port->isOpen();
+    const bool wasOpen = m_port->isOpen();
     if (wasOpen)
-        port->close();
+        m_port->close();
     if (normalBaudRate != 0)
-        port->setBaudRate(normalBaudRate, QSerialPort::AllDirections);
-    port->setParity(QSerialPort::NoParity);
-    upgradeMode = false;
+        m_port->setBaudRate(normalBaudRate, QSerialPort::AllDirections);
+    m_port->setParity(QSerialPort::NoParity);
+    m_upgradeMode = false;
     if (wasOpen)
         reopenForMode();
 }
 
-void v_serialport::changeBaudrateForMavlinkV1(bool value)
+void SerialLink::changeBaudrateForMavlinkV1(bool value)
 {
     const qint32 rate = value ? QSerialPort::Baud57600 : QSerialPort::Baud115200;
-    port->setBaudRate(rate, QSerialPort::AllDirections);
+    m_port->setBaudRate(rate, QSerialPort::AllDirections);
     normalBaudRate = rate;
 }
 
-void v_serialport::writeData(QByteArray data)
+void SerialLink::writeData(QByteArray data)
 {
-    port->write(data);
+    m_port->write(data);
 }
 
-void v_serialport::send_message_to_comport(const char *_buf, uint _len)
+void SerialLink::send_message_to_comport(const char *_buf, uint _len)
 {
-    if (upgradeMode || !_buf)
+    if (m_upgradeMode || !_buf)
         return;
     // While searching, every candidate hears the session: a gimbal may wait
     // for the tool's requests before it says anything.
     for (PortProbe *probe : qAsConst(m_probes))
         probe->write(_buf, qint64(_len));
-    if (!port->isOpen())
+    if (!m_port->isOpen())
         return;
-    port->write(_buf, qint64(_len));
+    m_port->write(_buf, qint64(_len));
 }
 
-void v_serialport::send_message_to_comportFW(const char *_buf, uint _len)
+void SerialLink::send_message_to_comportFW(const char *_buf, uint _len)
 {
-    if (!port->isOpen() || !upgradeMode || !_buf)
+    if (!m_port->isOpen() || !m_upgradeMode || !_buf)
         return;
-    port->write(_buf, qint64(_len));
+    m_port->write(_buf, qint64(_len));
     // The bootloader waits for every frame: hand it over now rather than on
     // the next pass of the event loop.
-    port->flush();
+    m_port->flush();
 }
 
-void v_serialport::send_updateFW_rst_cmd()
+void SerialLink::send_updateFW_rst_cmd()
 {
-    if (!resetGimbalOnUpgrade || !port->isOpen())
+    if (!m_resetGimbalOnUpgrade || !m_port->isOpen())
         return;
     // A request while one runs (the flasher retrying its sync) waits for it
     // rather than starting the lines over.
@@ -263,42 +263,42 @@ void v_serialport::send_updateFW_rst_cmd()
     lineStep();
 }
 
-bool v_serialport::isLineSequenceRunning() const
+bool SerialLink::isLineSequenceRunning() const
 {
     return m_lineStep >= 0;
 }
 
 // The bootloader-entry sequence, one step per wait: the controller needs each
 // line state held for a while, and the event loop keeps running meanwhile.
-void v_serialport::lineStep()
+void SerialLink::lineStep()
 {
     if (m_lineStep < 0)
         return;
-    if (!port->isOpen()) {
+    if (!m_port->isOpen()) {
         m_lineStep = -1;
         emit lineSequenceDone();
         return;
     }
     switch (m_lineStep++) {
     case 0:
-        port->setRequestToSend(false);
+        m_port->setRequestToSend(false);
         break;
     case 1:
-        port->setDataTerminalReady(true);
+        m_port->setDataTerminalReady(true);
         break;
     case 2:
-        port->setDataTerminalReady(false);
+        m_port->setDataTerminalReady(false);
         break;
     case 3:
-        port->setDataTerminalReady(true);
+        m_port->setDataTerminalReady(true);
         break;
     case 4:
-        port->setDataTerminalReady(false);
-        port->setRequestToSend(true);
-        port->setDataTerminalReady(true);
+        m_port->setDataTerminalReady(false);
+        m_port->setRequestToSend(true);
+        m_port->setDataTerminalReady(true);
         break;
     default:
-        port->setDataTerminalReady(false);
+        m_port->setDataTerminalReady(false);
         m_lineStep = -1;
         emit lineSequenceDone();
         return;
@@ -306,29 +306,29 @@ void v_serialport::lineStep()
     m_lineTimer->start(qMax(0, m_lineStepMs));
 }
 
-void v_serialport::readData()
+void SerialLink::readData()
 {
-    const QByteArray data = port->readAll();
-    port->flush();
+    const QByteArray data = m_port->readAll();
+    m_port->flush();
     m_bytesSinceOpen += data.size();
     emit mavlink_data_ready(data);
 }
 
-void v_serialport::reportLost()
+void SerialLink::reportLost()
 {
     SharedState::systemConnectedFlag() = false;
     emit isSocketConnectedChanged(false);
 }
 
-void v_serialport::closeHungUpPort()
+void SerialLink::closeHungUpPort()
 {
     // The flag stays set until the next open, so later errors of the dead
     // device are not reported a second time.
-    if (m_hangUpPending && port->isOpen())
-        port->close();
+    if (m_hangUpPending && m_port->isOpen())
+        m_port->close();
 }
 
-void v_serialport::dropVanishedPort()
+void SerialLink::dropVanishedPort()
 {
     if (m_hangUpPending)
         return;
@@ -336,16 +336,16 @@ void v_serialport::dropVanishedPort()
     reportLost();
     // Closing from inside the port's own notification is not safe; close
     // once it has returned.
-    QTimer::singleShot(0, this, &v_serialport::closeHungUpPort);
+    QTimer::singleShot(0, this, &SerialLink::closeHungUpPort);
 }
 
-void v_serialport::handleError(QSerialPort::SerialPortError error)
+void SerialLink::handleError(QSerialPort::SerialPortError error)
 {
     // A vanished device (an unplugged adapter, a closed pseudo-terminal) shows
     // up as a resource error or, on Linux, as a read error on a hung-up
     // descriptor; either way Qt leaves the dead port open.
     if (error == QSerialPort::ResourceError) {
-        if (port->isOpen())
+        if (m_port->isOpen())
             dropVanishedPort();
         else if (!m_hangUpPending)
             reportLost();
@@ -354,20 +354,20 @@ void v_serialport::handleError(QSerialPort::SerialPortError error)
 #ifdef Q_OS_UNIX
     // Qt repeats the read error on every turn of the loop; only a hung-up
     // descriptor means the device is gone.
-    if (error == QSerialPort::ReadError && port->isOpen() && !m_hangUpPending) {
-        pollfd p{int(port->handle()), POLLIN, 0};
+    if (error == QSerialPort::ReadError && m_port->isOpen() && !m_hangUpPending) {
+        pollfd p{int(m_port->handle()), POLLIN, 0};
         if (::poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)))
             dropVanishedPort();
     }
 #endif
 }
 
-void v_serialport::setPreferredPort(const QString &path)
+void SerialLink::setPreferredPort(const QString &path)
 {
     m_preferredPort = portNameFromPath(path);
 }
 
-QStringList v_serialport::extraPortNames(const QStringList &alreadyListed)
+QStringList SerialLink::extraPortNames(const QStringList &alreadyListed)
 {
     QScopedPointer<QSettings> store(openStore());
     const QStringList paths = store->value(extraPortsSettingsKey()).toStringList();
@@ -385,7 +385,7 @@ QStringList v_serialport::extraPortNames(const QStringList &alreadyListed)
     return names;
 }
 
-QStringList v_serialport::currentPortNames() const
+QStringList SerialLink::currentPortNames() const
 {
     QStringList names;
     const auto infos = QSerialPortInfo::availablePorts();
@@ -395,31 +395,31 @@ QStringList v_serialport::currentPortNames() const
     return names;
 }
 
-void v_serialport::update_portname()
+void SerialLink::update_portname()
 {
-    portList = currentPortNames();
-    if (!savedPortName.isEmpty()) {
-        const int at = portList.indexOf(savedPortName);
+    m_portList = currentPortNames();
+    if (!m_savedPortName.isEmpty()) {
+        const int at = m_portList.indexOf(m_savedPortName);
         if (at > 0)
-            portList.move(at, 0);
+            m_portList.move(at, 0);
     }
     if (!m_preferredPort.isEmpty() && QFileInfo::exists(pathFromPortName(m_preferredPort))) {
-        portList.removeAll(m_preferredPort);
-        portList.prepend(m_preferredPort);
+        m_portList.removeAll(m_preferredPort);
+        m_portList.prepend(m_preferredPort);
     }
 
     QVariantList names;
-    for (const QString &name : qAsConst(portList))
+    for (const QString &name : qAsConst(m_portList))
         names.append(name);
     emit updatePortname(names);
 }
 
-void v_serialport::update_portname_timeout()
+void SerialLink::update_portname_timeout()
 {
     update_portname();
 }
 
-QStringList v_serialport::searchedPorts() const
+QStringList SerialLink::searchedPorts() const
 {
     QStringList names;
     for (const PortProbe *probe : m_probes)
@@ -427,7 +427,7 @@ QStringList v_serialport::searchedPorts() const
     return names;
 }
 
-void v_serialport::start_auto_connect()
+void SerialLink::start_auto_connect()
 {
     stopSearch();
     m_scanning = true;
@@ -436,36 +436,36 @@ void v_serialport::start_auto_connect()
         emit scanFailuresChanged();
     }
     m_connectedPort.clear();
-    if (port->isOpen())
-        port->close();
+    if (m_port->isOpen())
+        m_port->close();
     m_announced = false;
     m_tried.clear();
     m_searchClock.start();
     update_portname();
     qCInfo(supportLog).noquote() << "serial: searching"
-                                 << (portList.isEmpty() ? QStringLiteral("(no devices)")
-                                                        : portList.join(QStringLiteral(", ")));
-    for (const QString &name : qAsConst(portList))
+                                 << (m_portList.isEmpty() ? QStringLiteral("(no devices)")
+                                                          : m_portList.join(QStringLiteral(", ")));
+    for (const QString &name : qAsConst(m_portList))
         addProbe(name);
     announceSearch();
     // Often enough to notice a plugged-in device within a second, and to end
     // a short listening time on time.
-    autoConnectTimer->start(qBound(10, m_autoConnectIntervalMs / 4, 500));
+    m_autoConnectTimer->start(qBound(10, m_autoConnectIntervalMs / 4, 500));
 }
 
-void v_serialport::addProbe(const QString &name)
+void SerialLink::addProbe(const QString &name)
 {
     if (m_tried.contains(name))
         return;
     m_tried.append(name);
     auto *probe = new PortProbe(name, this);
-    if (!probe->open(port->baudRate(), port->parity())) {
+    if (!probe->open(m_port->baudRate(), m_port->parity())) {
         noteOpenFailure(name, probe->port()->error(), probe->port()->errorString());
         delete probe;
         return;
     }
-    qCInfo(supportLog).noquote() << "serial: listening on" << name << "at" << port->baudRate() << "baud";
-    connect(probe, &PortProbe::gimbalHeard, this, &v_serialport::probeHeardGimbal);
+    qCInfo(supportLog).noquote() << "serial: listening on" << name << "at" << m_port->baudRate() << "baud";
+    connect(probe, &PortProbe::gimbalHeard, this, &SerialLink::probeHeardGimbal);
     connect(probe, &PortProbe::gone, this, [this](PortProbe *p) {
         // Closed once its own notification has returned.
         QTimer::singleShot(0, this, [this, p] { dropProbe(p); });
@@ -473,7 +473,7 @@ void v_serialport::addProbe(const QString &name)
     m_probes.append(probe);
 }
 
-void v_serialport::announceSearch()
+void SerialLink::announceSearch()
 {
     // Once per search, when the first candidates are open: the session then
     // starts its requests, which every candidate hears.
@@ -483,7 +483,7 @@ void v_serialport::announceSearch()
     emit hardwareConnected();
 }
 
-void v_serialport::dropProbe(PortProbe *probe)
+void SerialLink::dropProbe(PortProbe *probe)
 {
     if (!m_probes.removeOne(probe))
         return;
@@ -494,7 +494,7 @@ void v_serialport::dropProbe(PortProbe *probe)
     delete probe;
 }
 
-void v_serialport::searchTick()
+void SerialLink::searchTick()
 {
     // Hot plug: devices that appeared since the last look are tried at once;
     // ones that went away may be tried again when they return.
@@ -519,24 +519,24 @@ void v_serialport::searchTick()
     }
 }
 
-void v_serialport::auto_connect()
+void SerialLink::auto_connect()
 {
     if (m_scanning)
         searchTick();
     else
-        autoConnectTimer->stop();
+        m_autoConnectTimer->stop();
 }
 
-void v_serialport::probeHeardGimbal()
+void SerialLink::probeHeardGimbal()
 {
     // Ports that answer in the same pass of the event loop count as together.
     if (m_choosing)
         return;
     m_choosing = true;
-    QTimer::singleShot(0, this, &v_serialport::chooseWinner);
+    QTimer::singleShot(0, this, &SerialLink::chooseWinner);
 }
 
-void v_serialport::chooseWinner()
+void SerialLink::chooseWinner()
 {
     m_choosing = false;
     if (!m_scanning)
@@ -546,7 +546,7 @@ void v_serialport::chooseWinner()
         if (!probe->heardGimbal() || probe->isGone())
             continue;
         if (!winner || probe->name() == m_preferredPort
-            || (probe->name() == savedPortName && winner->name() != m_preferredPort))
+            || (probe->name() == m_savedPortName && winner->name() != m_preferredPort))
             winner = probe;
     }
     if (!winner)
@@ -556,30 +556,30 @@ void v_serialport::chooseWinner()
     stopSearch();
 
     // The winning descriptor stays open: no byte between heartbeat and session is lost.
-    QSerialPort *old = port;
+    QSerialPort *old = m_port;
     found->setParent(this);
     found->setDataBits(old->dataBits());
-    port = found;
-    attachPort(port);
+    m_port = found;
+    attachPort(m_port);
     old->disconnect(this);
     old->close();
     delete old;
     m_hangUpPending = false;
-    m_connectedPort = port->portName();
+    m_connectedPort = m_port->portName();
     m_bytesSinceOpen = received.size();
     if (!m_openFailure.isEmpty()) {
         m_openFailure.clear();
         emit openFailureChanged();
     }
-    qCInfo(supportLog).noquote() << "serial: gimbal answered on" << port->portName() << "at" << port->baudRate()
+    qCInfo(supportLog).noquote() << "serial: gimbal answered on" << m_port->portName() << "at" << m_port->baudRate()
                                  << "baud";
     emit mavlink_data_ready(received);
 }
 
-void v_serialport::stopSearch()
+void SerialLink::stopSearch()
 {
     m_scanning = false;
-    autoConnectTimer->stop();
+    m_autoConnectTimer->stop();
     const QList<PortProbe *> probes = m_probes;
     m_probes.clear();
     for (PortProbe *probe : probes) {
@@ -588,7 +588,7 @@ void v_serialport::stopSearch()
     }
 }
 
-void v_serialport::sys_connected(bool status)
+void SerialLink::sys_connected(bool status)
 {
     // Connected over another link (or on the winner): the remaining candidates
     // are released at once.
@@ -596,44 +596,44 @@ void v_serialport::sys_connected(bool status)
         stopSearch();
 }
 
-QString v_serialport::get_connected_portname()
+QString SerialLink::get_connected_portname()
 {
     return m_connectedPort.isEmpty() ? QStringLiteral("NA") : m_connectedPort;
 }
 
-bool v_serialport::isPseudoTerminal(const QString &name)
+bool SerialLink::isPseudoTerminal(const QString &name)
 {
     const QString canonical = QFileInfo(pathFromPortName(name)).canonicalFilePath();
     return canonical.startsWith(QLatin1String("/dev/pts/")) || canonical == QLatin1String("/dev/ptmx");
 }
 
-int v_serialport::get_ports_count()
+int SerialLink::get_ports_count()
 {
-    return portList.size();
+    return m_portList.size();
 }
 
-bool v_serialport::get_serial_status()
+bool SerialLink::get_serial_status()
 {
-    return port->isOpen();
+    return m_port->isOpen();
 }
 
-void v_serialport::reset_after_upgrade()
+void SerialLink::reset_after_upgrade()
 {
-    if (port->isOpen())
-        port->close();
+    if (m_port->isOpen())
+        m_port->close();
     if (!openPort())
         return; // nothing to pulse on a port that did not open
-    port->setRequestToSend(false);
-    port->setDataTerminalReady(true);
-    port->setDataTerminalReady(false);
+    m_port->setRequestToSend(false);
+    m_port->setDataTerminalReady(true);
+    m_port->setDataTerminalReady(false);
 }
 
-void v_serialport::set_is_reset_gimbal_upgrade(bool value)
+void SerialLink::set_is_reset_gimbal_upgrade(bool value)
 {
-    resetGimbalOnUpgrade = value;
+    m_resetGimbalOnUpgrade = value;
 }
 
-void v_serialport::save_rc_params(QVariantList params)
+void SerialLink::save_rc_params(QVariantList params)
 {
     if (params.size() < 5)
         return;
@@ -644,7 +644,7 @@ void v_serialport::save_rc_params(QVariantList params)
     store->endGroup();
 }
 
-void v_serialport::confirm_rc_params(QVariantList params)
+void SerialLink::confirm_rc_params(QVariantList params)
 {
     if (params.size() < 5)
         return;
@@ -656,7 +656,7 @@ void v_serialport::confirm_rc_params(QVariantList params)
     store->endGroup();
 }
 
-QVariantList v_serialport::load_rc_params()
+QVariantList SerialLink::load_rc_params()
 {
     QScopedPointer<QSettings> store(openStore());
     store->beginGroup(QLatin1String(kRcGroup));

@@ -2,7 +2,7 @@
 // auto-connect, the write gate of upgrade mode, port settings, the read path,
 // the reset lines, the stored records and a device that goes away.
 #include "core/SharedState.h"
-#include "links/v_serialport.h"
+#include "links/SerialLink.h"
 #include "mavlink/MavlinkFrame.h"
 #include "mavlink/Messages.h"
 #include "sim/PseudoTerminal.h"
@@ -52,7 +52,7 @@ QByteArray gimbalHeartbeat(uint8_t seq)
 
 std::unique_ptr<QSettings> store()
 {
-    return std::make_unique<QSettings>(v_serialport::settingsOrganisation(), v_serialport::settingsApplication());
+    return std::make_unique<QSettings>(SerialLink::settingsOrganisation(), SerialLink::settingsApplication());
 }
 
 // The name QSerialPort itself gives a device path ("/dev/pts/3" -> "pts/3").
@@ -144,7 +144,7 @@ int queuedInDevice(const QString &path)
     return n;
 }
 
-QSerialPort *portOf(v_serialport &link)
+QSerialPort *portOf(SerialLink &link)
 {
     return link.findChild<QSerialPort *>();
 }
@@ -204,7 +204,7 @@ private slots:
             QStringList paths;
             for (const QString &k : extra.split(','))
                 paths << path.value(k);
-            store()->setValue(v_serialport::extraPortsSettingsKey(), paths);
+            store()->setValue(SerialLink::extraPortsSettingsKey(), paths);
         }
         if (!saved.isEmpty())
             store()->setValue("SerialPort/Portname", path.contains(saved) ? portNameOf(path.value(saved)) : saved);
@@ -214,8 +214,8 @@ private slots:
         for (const QString &k : expected.split(','))
             want << (k == "SYS" ? systemPortNames() : QStringList{portNameOf(path.value(k))});
 
-        v_serialport link;
-        QSignalSpy names(&link, &v_serialport::updatePortname);
+        SerialLink link;
+        QSignalSpy names(&link, &SerialLink::updatePortname);
         link.update_portname();
         QCOMPARE(names.count(), 1);
         QCOMPARE(asStrings(names.at(0).at(0).toList()), want);
@@ -236,21 +236,21 @@ private slots:
         holder.setPortName(busy.slavePath());
         QVERIFY(holder.open(QIODevice::ReadWrite));
         store()->setValue(
-            v_serialport::extraPortsSettingsKey(),
+            SerialLink::extraPortsSettingsKey(),
             QStringList{silentA.pty.slavePath(), busy.slavePath(), silentB.pty.slavePath(), answering.pty.slavePath()});
         store()->sync();
 
-        v_serialport link; // the real 8 s listening time
+        SerialLink link; // the real 8 s listening time
         QCOMPARE(link.autoConnectInterval(), 8000);
         QByteArray fromGimbal;
         int announced = 0;
         // What the session does: on hardwareConnected it starts sending its heartbeat.
-        connect(&link, &v_serialport::hardwareConnected, [&] {
+        connect(&link, &SerialLink::hardwareConnected, [&] {
             ++announced;
             link.send_message_to_comport(kToolHeartbeat.constData(), uint(kToolHeartbeat.size()));
         });
-        connect(&link, &v_serialport::mavlink_data_ready, [&](const QByteArray &d) { fromGimbal += d; });
-        QSignalSpy failed(&link, &v_serialport::auto_connect_failed);
+        connect(&link, &SerialLink::mavlink_data_ready, [&](const QByteArray &d) { fromGimbal += d; });
+        QSignalSpy failed(&link, &SerialLink::auto_connect_failed);
 
         QElapsedTimer clock;
         clock.start();
@@ -298,11 +298,11 @@ private slots:
         QFETCH(int, saved);
         PseudoTerminal first, second;
         const QList<PseudoTerminal *> ptys{&first, &second};
-        store()->setValue(v_serialport::extraPortsSettingsKey(), QStringList{first.slavePath(), second.slavePath()});
+        store()->setValue(SerialLink::extraPortsSettingsKey(), QStringList{first.slavePath(), second.slavePath()});
         store()->setValue("SerialPort/Portname", portNameOf(ptys.at(saved)->slavePath()));
         store()->sync();
         // Both say it before the search starts listening; the first pass of the loop hears both.
-        v_serialport link;
+        SerialLink link;
         link.start_auto_connect();
         QCOMPARE(link.searchedPorts().size() >= 2, true);
         first.write(gimbalHeartbeat(1));
@@ -315,20 +315,20 @@ private slots:
     void devicePluggedInDuringTheSearchIsFound()
     {
         FarSide silent;
-        store()->setValue(v_serialport::extraPortsSettingsKey(), QStringList{silent.pty.slavePath()});
+        store()->setValue(SerialLink::extraPortsSettingsKey(), QStringList{silent.pty.slavePath()});
         store()->sync();
-        v_serialport link;
-        connect(&link, &v_serialport::hardwareConnected,
+        SerialLink link;
+        connect(&link, &SerialLink::hardwareConnected,
                 [&] { link.send_message_to_comport(kToolHeartbeat.constData(), uint(kToolHeartbeat.size())); });
         QByteArray fromGimbal;
-        connect(&link, &v_serialport::mavlink_data_ready, [&](const QByteArray &d) { fromGimbal += d; });
+        connect(&link, &SerialLink::mavlink_data_ready, [&](const QByteArray &d) { fromGimbal += d; });
         link.start_auto_connect();
 
         std::unique_ptr<FarSide> late;
         QElapsedTimer sincePlugged;
         QTimer::singleShot(3000, [&] {
             late = std::make_unique<FarSide>(gimbalHeartbeat(1));
-            store()->setValue(v_serialport::extraPortsSettingsKey(),
+            store()->setValue(SerialLink::extraPortsSettingsKey(),
                               QStringList{silent.pty.slavePath(), late->pty.slavePath()});
             store()->sync();
             sincePlugged.start();
@@ -343,12 +343,12 @@ private slots:
     void searchGivesUpAfterTheListeningTime()
     {
         FarSide silent;
-        store()->setValue(v_serialport::extraPortsSettingsKey(), QStringList{silent.pty.slavePath()});
+        store()->setValue(SerialLink::extraPortsSettingsKey(), QStringList{silent.pty.slavePath()});
         store()->sync();
-        v_serialport link;
+        SerialLink link;
         QCOMPARE(link.get_connected_portname(), QStringLiteral("NA"));
         link.setAutoConnectInterval(300);
-        QSignalSpy failed(&link, &v_serialport::auto_connect_failed);
+        QSignalSpy failed(&link, &SerialLink::auto_connect_failed);
         link.start_auto_connect();
         QVERIFY(link.get_ports_count() >= 1);
         QTRY_COMPARE_WITH_TIMEOUT(failed.count(), 1, 5000);
@@ -364,9 +364,9 @@ private slots:
     void connectionElsewhereEndsTheSearch()
     {
         FarSide silent;
-        store()->setValue(v_serialport::extraPortsSettingsKey(), QStringList{silent.pty.slavePath()});
+        store()->setValue(SerialLink::extraPortsSettingsKey(), QStringList{silent.pty.slavePath()});
         store()->sync();
-        v_serialport link;
+        SerialLink link;
         link.start_auto_connect();
         QVERIFY(link.searchedPorts().contains(silent.name()));
         link.sys_connected(true);
@@ -406,9 +406,9 @@ private slots:
             QVERIFY(f.open(QIODevice::WriteOnly));
         }
         SharedState::systemConnectedFlag() = true;
-        v_serialport link;
-        QSignalSpy up(&link, &v_serialport::hardwareConnected);
-        QSignalSpy down(&link, &v_serialport::isSocketConnectedChanged);
+        SerialLink link;
+        QSignalSpy up(&link, &SerialLink::hardwareConnected);
+        QSignalSpy down(&link, &SerialLink::isSocketConnectedChanged);
         link.set_portname(name);
         link.openSerialPort(reset);
         QCOMPARE(link.get_serial_status(), opens);
@@ -426,7 +426,7 @@ private slots:
     void closeReportsDownEvenWhenClosed()
     {
         FarSide far;
-        v_serialport link;
+        SerialLink link;
         for (bool openFirst : {true, false}) {
             SharedState::systemConnectedFlag() = true;
             if (openFirst) {
@@ -434,7 +434,7 @@ private slots:
                 link.openSerialPort(false);
                 QVERIFY(link.get_serial_status());
             }
-            QSignalSpy down(&link, &v_serialport::isSocketConnectedChanged);
+            QSignalSpy down(&link, &SerialLink::isSocketConnectedChanged);
             link.closeSerialPort();
             QCOMPARE(down.count(), 1);
             QCOMPARE(down.at(0).at(0).toBool(), false);
@@ -446,11 +446,11 @@ private slots:
     void upgradeModeChoosesWhoWrites()
     {
         FarSide far;
-        v_serialport link;
+        SerialLink link;
         Emitter session, flasher;
-        connect(&session, &Emitter::messageReadyToSendToLink, &link, &v_serialport::send_message_to_comport);
-        connect(&flasher, &Emitter::updateFW_write_to_comport_ready, &link, &v_serialport::send_message_to_comport);
-        connect(&flasher, &Emitter::updateFW_write_to_comport_ready, &link, &v_serialport::send_message_to_comportFW);
+        connect(&session, &Emitter::messageReadyToSendToLink, &link, &SerialLink::send_message_to_comport);
+        connect(&flasher, &Emitter::updateFW_write_to_comport_ready, &link, &SerialLink::send_message_to_comport);
+        connect(&flasher, &Emitter::updateFW_write_to_comport_ready, &link, &SerialLink::send_message_to_comportFW);
         const auto mavlink = &Emitter::messageReadyToSendToLink;
         const auto flash = &Emitter::updateFW_write_to_comport_ready;
 
@@ -501,9 +501,9 @@ private slots:
         QVERIFY(far.pty.write(old));
         // The kernel hands master writes to the device a moment later: wait until they are queued there.
         QTRY_VERIFY(queuedInDevice(far.pty.slavePath()) >= old.size());
-        v_serialport link;
+        SerialLink link;
         QByteArray got;
-        connect(&link, &v_serialport::mavlink_data_ready, [&](const QByteArray &d) { got += d; });
+        connect(&link, &SerialLink::mavlink_data_ready, [&](const QByteArray &d) { got += d; });
         link.set_portname(far.pty.slavePath());
         if (manual)
             link.openSerialPort(false);
@@ -522,10 +522,10 @@ private slots:
         const QString path = dir.filePath("ttyGIMBAL");
         FarSide far;
         QVERIFY(QFile::link(far.pty.slavePath(), path));
-        v_serialport link;
+        SerialLink link;
         Emitter session;
-        connect(&session, &Emitter::messageReadyToSendToLink, &link, &v_serialport::send_message_to_comport);
-        QSignalSpy down(&link, &v_serialport::isSocketConnectedChanged);
+        connect(&session, &Emitter::messageReadyToSendToLink, &link, &SerialLink::send_message_to_comport);
+        QSignalSpy down(&link, &SerialLink::isSocketConnectedChanged);
         link.set_portname(path);
         link.openSerialPort(false);
         QVERIFY(link.get_serial_status());
@@ -565,7 +565,7 @@ private slots:
         QFETCH(int, version);
         QFETCH(int, rateAfter);
         FarSide far;
-        v_serialport link;
+        SerialLink link;
         link.set_portname(far.pty.slavePath());
         link.openSerialPort(false);
         QCOMPARE(outputSpeed(far.pty), speed_t(B115200));
@@ -588,9 +588,9 @@ private slots:
     void readPathHandsOnEveryByte()
     {
         FarSide far;
-        v_serialport link;
+        SerialLink link;
         QByteArray got;
-        connect(&link, &v_serialport::mavlink_data_ready, [&](const QByteArray &d) { got += d; });
+        connect(&link, &SerialLink::mavlink_data_ready, [&](const QByteArray &d) { got += d; });
         link.set_portname(far.pty.slavePath());
         link.openSerialPort(false);
         QByteArray sent;
@@ -620,7 +620,7 @@ private slots:
         QFETCH(bool, portOpen);
         QFETCH(bool, linesTouched);
         FarSide far;
-        v_serialport link;
+        SerialLink link;
         link.setLineSequenceStep(200);
         link.set_is_reset_gimbal_upgrade(resetEnabled);
         link.set_portname(far.pty.slavePath());
@@ -634,10 +634,10 @@ private slots:
                 ++lineAttempts;
         });
         QByteArray got;
-        connect(&link, &v_serialport::mavlink_data_ready, [&](const QByteArray &d) { got += d; });
-        QSignalSpy down(&link, &v_serialport::isSocketConnectedChanged);
+        connect(&link, &SerialLink::mavlink_data_ready, [&](const QByteArray &d) { got += d; });
+        QSignalSpy down(&link, &SerialLink::isSocketConnectedChanged);
 
-        QSignalSpy done(&link, &v_serialport::lineSequenceDone);
+        QSignalSpy done(&link, &SerialLink::lineSequenceDone);
 
         QElapsedTimer clock;
         clock.start();
@@ -673,10 +673,10 @@ private slots:
     void resetAfterUpgradeReopens()
     {
         FarSide far;
-        v_serialport link;
+        SerialLink link;
         link.set_portname(far.pty.slavePath());
-        QSignalSpy up(&link, &v_serialport::hardwareConnected);
-        QSignalSpy down(&link, &v_serialport::isSocketConnectedChanged);
+        QSignalSpy up(&link, &SerialLink::hardwareConnected);
+        QSignalSpy down(&link, &SerialLink::isSocketConnectedChanged);
         link.reset_after_upgrade(); // from closed
         QVERIFY(link.get_serial_status());
         link.reset_after_upgrade(); // from open
@@ -684,7 +684,7 @@ private slots:
         QCOMPARE(up.count(), 0);
         QCOMPARE(down.count(), 0);
         QByteArray got;
-        connect(&link, &v_serialport::mavlink_data_ready, [&](const QByteArray &d) { got += d; });
+        connect(&link, &SerialLink::mavlink_data_ready, [&](const QByteArray &d) { got += d; });
         far.pty.write("ok");
         QTRY_COMPARE(got, QByteArray("ok"));
     }
@@ -716,12 +716,12 @@ private slots:
         store()->sync();
         FarSide far;
         {
-            v_serialport link;
+            SerialLink link;
             link.set_portname(far.pty.slavePath());
             if (portOpen) {
                 link.openSerialPort(false);
                 // The gimbal's bytes arrived on it: only the kind of device can rule it out.
-                QSignalSpy read(&link, &v_serialport::mavlink_data_ready);
+                QSignalSpy read(&link, &SerialLink::mavlink_data_ready);
                 far.pty.write(gimbalHeartbeat(1));
                 QTRY_VERIFY(!read.isEmpty());
             }
@@ -740,7 +740,7 @@ private slots:
 
     void rcRestoreRecord()
     {
-        v_serialport link;
+        SerialLink link;
         const QVariantList fresh = link.load_rc_params();
         QCOMPARE(fresh.size(), 5);
         for (const QVariant &v : fresh)
@@ -770,14 +770,14 @@ private slots:
     {
         QFETCH(bool, whileReading);
         auto far = std::make_unique<FarSide>();
-        v_serialport link;
+        SerialLink link;
         link.set_portname(far->pty.slavePath());
         link.openSerialPort(false);
         QVERIFY(link.get_serial_status());
         SharedState::systemConnectedFlag() = true;
         QByteArray got;
-        connect(&link, &v_serialport::mavlink_data_ready, [&](const QByteArray &d) { got += d; });
-        QSignalSpy down(&link, &v_serialport::isSocketConnectedChanged);
+        connect(&link, &SerialLink::mavlink_data_ready, [&](const QByteArray &d) { got += d; });
+        QSignalSpy down(&link, &SerialLink::isSocketConnectedChanged);
         if (whileReading) {
             QVERIFY(far->pty.write(QByteArray(3000, 'a')));
             QTRY_COMPARE(got.size(), 3000);
@@ -803,4 +803,4 @@ private slots:
 };
 
 QTEST_MAIN(SerialPortTest)
-#include "tst_serialport.moc"
+#include "tst_seriallink.moc"

@@ -21,7 +21,7 @@ class QTimer;
 // listened to for the auto-connect interval; the port list is watched while
 // the search runs, so a device plugged in meanwhile is tried at once. Apart
 // from that heartbeat the link never looks at the bytes it carries.
-class v_serialport : public QObject
+class SerialLink : public QObject
 {
     Q_OBJECT
     // Why the latest open failed, in words for the user ("" after a good open).
@@ -29,8 +29,8 @@ class v_serialport : public QObject
     // One such text per device that failed to open during the current scan.
     Q_PROPERTY(QStringList scanFailures READ scanFailures NOTIFY scanFailuresChanged)
 public:
-    explicit v_serialport(QObject *parent = nullptr);
-    ~v_serialport() override;
+    explicit SerialLink(QObject *parent = nullptr);
+    ~SerialLink() override;
 
     // How long a silent port is listened to during a search (8000 ms).
     void setAutoConnectInterval(int ms);
@@ -44,13 +44,13 @@ public:
     void setLineSequenceStep(int ms) { m_lineStepMs = ms; }
     bool isAutoConnectRunning() const;
     bool isLineSequenceRunning() const;
-    bool isUpgradeMode() const { return upgradeMode; }
+    bool isUpgradeMode() const { return m_upgradeMode; }
     // Whether an upgrade restarts the gimbal through the reset lines.
-    bool resetsGimbalOnUpgrade() const { return resetGimbalOnUpgrade; }
+    bool resetsGimbalOnUpgrade() const { return m_resetGimbalOnUpgrade; }
     // Name of the device the port object holds (open or not).
-    QString currentPortName() const { return port->portName(); }
+    QString currentPortName() const { return m_port->portName(); }
     // Bytes written but not yet handed to the device.
-    qint64 pendingBytes() const { return port->bytesToWrite(); }
+    qint64 pendingBytes() const { return m_port->bytesToWrite(); }
 
     // The native store the link keeps its records in ("Korvel"/"Ostra").
     static QString settingsOrganisation() { return LinkStore::organisation(); }
@@ -123,16 +123,16 @@ private:
     void lineStep();
     static QStringList extraPortNames(const QStringList &alreadyListed);
 
-    QSerialPort *port = nullptr;
-    QTimer *autoConnectTimer = nullptr;
+    QSerialPort *m_port = nullptr;
+    QTimer *m_autoConnectTimer = nullptr;
     // Port names in scan order. Names, not QSerialPortInfo records: the extra
     // ports from the settings (pseudo-terminals and the like) have no record.
-    QStringList portList;
-    QString savedPortName;
+    QStringList m_portList;
+    QString m_savedPortName;
     QString m_preferredPort; // from the command line: scanned first, listed or not
-    bool resetGimbalOnUpgrade = true;
+    bool m_resetGimbalOnUpgrade = true;
     qint32 normalBaudRate = 0;
-    bool upgradeMode = false;
+    bool m_upgradeMode = false;
 
     int m_autoConnectIntervalMs = 8000;
     int m_lineStepMs = 500;
