@@ -29,7 +29,7 @@
 #include "session/ParameterCatalogue.h"
 #include "session/SessionRecorder.h"
 #include "session/SessionReplay.h"
-#include "session/messagesManager.h"
+#include "session/GimbalSession.h"
 #include "settings/RecordingSettings.h"
 #include "settings/ServiceAddresses.h"
 #include "settings/UserSettings.h"
@@ -65,7 +65,7 @@ QVariant obj(QObject *o)
 struct Backend
 {
     WifiLink *socket = nullptr;
-    messagesManager *session = nullptr;
+    GimbalSession *session = nullptr;
     commManager *comm = nullptr;
     ProfileStore *profileManager = nullptr;
     DownloadManager *download = nullptr;
@@ -112,7 +112,7 @@ struct Backend
 void createBackend(Backend &b)
 {
     b.socket = b.create<WifiLink>("WifiLink");
-    b.session = b.create<messagesManager>("messagesManager");
+    b.session = b.create<GimbalSession>("GimbalSession");
     b.comm = b.create<commManager>("commManager");
     b.profileManager = b.create<ProfileStore>("ProfileStore");
     b.download = b.create<DownloadManager>("DownloadManager");
@@ -132,7 +132,7 @@ void createBackend(Backend &b)
 }
 
 // Context names, in the order they are set:
-// app_version, socketConnection, messagesManager, profileManager, profileRef,
+// app_version, socketConnection, gimbalSession, profileManager, profileRef,
 // serialConnection, updateFirmware, exportSetting, intelhexConverter, autoUpdate,
 // cloud_profile, motionRecords, userSettings, defaultProfiles, appUpdate,
 // firmwareList, moduleUpdater, qt_debug.
@@ -141,7 +141,7 @@ void publishBackend(const Backend &b, QQmlContext *ctx)
     const QList<QPair<const char *, QVariant>> table = {
         {"app_version", QVariant(QCoreApplication::applicationVersion())},
         {"socketConnection", obj(b.socket)},
-        {"messagesManager", obj(b.session)},
+        {"gimbalSession", obj(b.session)},
         {"profileManager", obj(b.profileManager)},
         {"profileRef", obj(b.download)},
         {"serialConnection", obj(b.serial)},
@@ -180,15 +180,15 @@ void wireBackend(const Backend &b)
 // The gimbal's side of the support log: connections, model and firmware, flashing.
 void logSessionEvents(const Backend &b)
 {
-    messagesManager *session = b.session;
-    QObject::connect(session, &messagesManager::isSystemConnectedChanged, session, [session](bool up) {
+    GimbalSession *session = b.session;
+    QObject::connect(session, &GimbalSession::isSystemConnectedChanged, session, [session](bool up) {
         if (up)
             qCInfo(supportLog).noquote() << "gimbal connected, MAVLink" << (session->isMavlinkV1Protocol() ? "1" : "2");
         else
             qCInfo(supportLog) << "gimbal connection lost";
     });
     // Once the whole parameter set is read, the version parameters are in.
-    QObject::connect(session, &messagesManager::paramsReadyToSetChanged, session, [session](bool ready) {
+    QObject::connect(session, &GimbalSession::paramsReadyToSetChanged, session, [session](bool ready) {
         if (!ready)
             return;
         const Gimbal *g = session->gimbal();
@@ -275,7 +275,7 @@ int runOstraDesktop(int argc, char *argv[], const StartupHooks &hooks)
     // The parameter names and editor limits the screens bind to, from the one catalogue.
     ctx->setContextProperty(QStringLiteral("parameterCatalogue"), new ParameterCatalogue(engine.get()));
     // The close sequence's quit, as soon as its frames are on the wire.
-    messagesManager *session = backend.session;
+    GimbalSession *session = backend.session;
     SerialLink *serial = backend.serial;
     WifiLink *socket = backend.socket;
     ctx->setContextProperty(QStringLiteral("deferredQuit"),
@@ -345,7 +345,7 @@ int runOstraDesktop(int argc, char *argv[], const StartupHooks &hooks)
     }
 
     wireBackend(backend);
-    QObject::connect(backend.session, &messagesManager::isSystemConnectedChanged, policy.get(),
+    QObject::connect(backend.session, &GimbalSession::isSystemConnectedChanged, policy.get(),
                      &ReconnectPolicy::systemConnectedChanged);
     QObject::connect(app.get(), &QGuiApplication::applicationStateChanged, backend.socket, &WifiLink::wakeupApp);
 

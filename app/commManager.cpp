@@ -7,39 +7,37 @@
 #include "links/SerialLink.h"
 #include "profiles/DownloadManager.h"
 #include "profiles/ProfileStore.h"
-#include "session/messagesManager.h"
+#include "session/GimbalSession.h"
 
 commManager::commManager(QObject *parent)
     : QObject(parent)
 {
 }
 
-void commManager::link_wifi_messageManager(WifiLink *mSocket, messagesManager *mMessageManager, ProfileStore *mXML,
+void commManager::link_wifi_messageManager(WifiLink *mSocket, GimbalSession *mMessageManager, ProfileStore *mXML,
                                            DownloadManager *mDownload)
 {
     connect(mSocket, &WifiLink::protocolMessageReadyToProcess, mMessageManager,
-            &messagesManager::processProtocolMessageReceived);
-    connect(mMessageManager, &messagesManager::messageReadyToSendToLink, mSocket,
-            &WifiLink::protocolMessageReadyToSend);
+            &GimbalSession::processProtocolMessageReceived);
+    connect(mMessageManager, &GimbalSession::messageReadyToSendToLink, mSocket, &WifiLink::protocolMessageReadyToSend);
     connect(mSocket, &WifiLink::isSocketConnectedChanged, mMessageManager,
-            &messagesManager::updateSocketConnectionStatus);
-    connect(mSocket, &WifiLink::checkUDPNetwork, mMessageManager, &messagesManager::requestUDPNetwork);
-    connect(mXML, &ProfileStore::dataToWriteToBoard, mMessageManager, &messagesManager::processLoadDataToBoard);
-    connect(mMessageManager, &messagesManager::connection_broken, mSocket, &WifiLink::connectionBroken_tryFixed);
+            &GimbalSession::updateSocketConnectionStatus);
+    connect(mSocket, &WifiLink::checkUDPNetwork, mMessageManager, &GimbalSession::requestUDPNetwork);
+    connect(mXML, &ProfileStore::dataToWriteToBoard, mMessageManager, &GimbalSession::processLoadDataToBoard);
+    connect(mMessageManager, &GimbalSession::connection_broken, mSocket, &WifiLink::connectionBroken_tryFixed);
     connect(mDownload, &DownloadManager::profile_list_changed, mXML, &ProfileStore::add_profileName_toList);
 }
 
-void commManager::link_serial_messageManager(SerialLink *mSerial, messagesManager *mMessageManager)
+void commManager::link_serial_messageManager(SerialLink *mSerial, GimbalSession *mMessageManager)
 {
-    connect(mSerial, &SerialLink::mavlink_data_ready, mMessageManager,
-            &messagesManager::processProtocolMessageReceived);
-    connect(mMessageManager, &messagesManager::messageReadyToSendToLink, mSerial, &SerialLink::send_message_to_comport);
+    connect(mSerial, &SerialLink::mavlink_data_ready, mMessageManager, &GimbalSession::processProtocolMessageReceived);
+    connect(mMessageManager, &GimbalSession::messageReadyToSendToLink, mSerial, &SerialLink::send_message_to_comport);
     connect(mSerial, &SerialLink::isSocketConnectedChanged, mMessageManager,
-            &messagesManager::updateSocketConnectionStatus);
-    connect(mMessageManager, &messagesManager::isMavlinkV1ProtocolChanged, mSerial,
+            &GimbalSession::updateSocketConnectionStatus);
+    connect(mMessageManager, &GimbalSession::isMavlinkV1ProtocolChanged, mSerial,
             &SerialLink::changeBaudrateForMavlinkV1);
-    connect(mMessageManager, &messagesManager::isSystemConnectedChanged, mSerial, &SerialLink::sys_connected);
-    connect(mSerial, &SerialLink::hardwareConnected, mMessageManager, &messagesManager::requestHeartbeatStream);
+    connect(mMessageManager, &GimbalSession::isSystemConnectedChanged, mSerial, &SerialLink::sys_connected);
+    connect(mSerial, &SerialLink::hardwareConnected, mMessageManager, &GimbalSession::requestHeartbeatStream);
 }
 
 void commManager::link_serial_update_fw(SerialLink *mSerial, BootloaderFlasher *mUpdatefw)
@@ -53,10 +51,10 @@ void commManager::link_serial_update_fw(SerialLink *mSerial, BootloaderFlasher *
 }
 
 void commManager::link_intel_hex_messageManager(IntelHex2ArrayConverter *mIntelHexConverter,
-                                                messagesManager *mMessageManager)
+                                                GimbalSession *mMessageManager)
 {
     connect(mIntelHexConverter, &IntelHex2ArrayConverter::signalDataReady, mMessageManager,
-            &messagesManager::SlotHandleIntelHexData);
+            &GimbalSession::SlotHandleIntelHexData);
 }
 
 void commManager::link_binary_update_fw(SerialLink *mSerial, ModuleFirmwareUpdater *mUpdateCamera)
@@ -64,10 +62,10 @@ void commManager::link_binary_update_fw(SerialLink *mSerial, ModuleFirmwareUpdat
     connect(mSerial, &SerialLink::mavlink_data_ready, mUpdateCamera, &ModuleFirmwareUpdater::receiveBinaryHandle);
 }
 
-void commManager::link_binary_messageManager(messagesManager *mMessageManager, ModuleFirmwareUpdater *mUpdateCamera)
+void commManager::link_binary_messageManager(GimbalSession *mMessageManager, ModuleFirmwareUpdater *mUpdateCamera)
 {
     connect(mUpdateCamera, &ModuleFirmwareUpdater::binaryFW_write_to_queue, mMessageManager,
-            &messagesManager::pushMessageToQueue);
-    connect(mMessageManager, &messagesManager::isMavlinkV1ProtocolChanged, mUpdateCamera,
+            &GimbalSession::pushMessageToQueue);
+    connect(mMessageManager, &GimbalSession::isMavlinkV1ProtocolChanged, mUpdateCamera,
             &ModuleFirmwareUpdater::setMavlinkV1);
 }

@@ -3,7 +3,7 @@
 // process opening the port and reading the 90 parameters. Prints both and
 // the ratio (goal: within 1.2 of the floor plus the connection).
 #include "cli/GimbalLink.h"
-#include "session/messagesManager.h"
+#include "session/GimbalSession.h"
 #include "support/SimProcess.h"
 
 #include <QCoreApplication>

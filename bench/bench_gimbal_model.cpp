@@ -11,7 +11,7 @@
 #include "mavlink/MavlinkChannel.h"
 #include "mavlink/MavlinkFrame.h"
 #include "mavlink/Messages.h"
-#include "session/messagesManager.h"
+#include "session/GimbalSession.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -38,7 +38,7 @@ QByteArray attitude(MavlinkChannel &gimbal, float pitch)
 }
 
 // Mean microseconds per frame over `n` frames, alternating between `a` and `b`.
-double perFrame(messagesManager &session, const QByteArray &a, const QByteArray &b, int n)
+double perFrame(GimbalSession &session, const QByteArray &a, const QByteArray &b, int n)
 {
     QElapsedTimer t;
     t.start();
@@ -55,7 +55,7 @@ int main(int argc, char *argv[])
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     SharedState::resetValueBuffer();
-    messagesManager session;
+    GimbalSession session;
     GimbalQml::registerTypes(session.gimbal());
 
     // The bindings the dashboard and the status bar hold on the model.

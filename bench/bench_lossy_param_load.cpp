@@ -8,7 +8,7 @@
 #include "core/SharedState.h"
 #include "links/WifiLink.h"
 #include "links/SerialLink.h"
-#include "session/messagesManager.h"
+#include "session/GimbalSession.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -95,18 +95,18 @@ Result runOnce(bool serialCase, double drop, int seed)
     SharedState::systemConnectedFlag() = false;
     {
         WifiLink socket;
-        messagesManager session;
+        GimbalSession session;
         SerialLink serial;
         QObject::connect(&serial, &SerialLink::mavlink_data_ready, &session,
-                         &messagesManager::processProtocolMessageReceived);
+                         &GimbalSession::processProtocolMessageReceived);
         QObject::connect(&socket, &WifiLink::protocolMessageReadyToProcess, &session,
-                         &messagesManager::processProtocolMessageReceived);
-        QObject::connect(&session, &messagesManager::messageReadyToSendToLink, &serial,
+                         &GimbalSession::processProtocolMessageReceived);
+        QObject::connect(&session, &GimbalSession::messageReadyToSendToLink, &serial,
                          &SerialLink::send_message_to_comport);
-        QObject::connect(&session, &messagesManager::messageReadyToSendToLink, &socket,
+        QObject::connect(&session, &GimbalSession::messageReadyToSendToLink, &socket,
                          &WifiLink::protocolMessageReadyToSend);
-        QObject::connect(&serial, &SerialLink::hardwareConnected, &session, &messagesManager::requestHeartbeatStream);
-        QObject::connect(&session, &messagesManager::isMavlinkV1ProtocolChanged, &serial,
+        QObject::connect(&serial, &SerialLink::hardwareConnected, &session, &GimbalSession::requestHeartbeatStream);
+        QObject::connect(&session, &GimbalSession::isMavlinkV1ProtocolChanged, &serial,
                          &SerialLink::changeBaudrateForMavlinkV1);
 
         QElapsedTimer clock;

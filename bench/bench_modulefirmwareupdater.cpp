@@ -6,7 +6,7 @@
 #include "firmware/ModuleFirmwareUpdater.h"
 #include "firmware/ModuleImageFile.h"
 #include "links/SerialLink.h"
-#include "session/messagesManager.h"
+#include "session/GimbalSession.h"
 #include "sim/GimbalSimulator.h"
 #include "support/TestEnv.h"
 
@@ -53,11 +53,10 @@ void transfer(const QTemporaryDir &dir, int bytes, int tickMs)
         return;
     }
     SerialLink serial;
-    messagesManager session;
+    GimbalSession session;
     ModuleFirmwareUpdater cam;
     cam.setTransferInterval(tickMs);
-    QObject::connect(&session, &messagesManager::messageReadyToSendToLink, &serial,
-                     &SerialLink::send_message_to_comport);
+    QObject::connect(&session, &GimbalSession::messageReadyToSendToLink, &serial, &SerialLink::send_message_to_comport);
     commManager().link_binary_update_fw(&serial, &cam);
     commManager().link_binary_messageManager(&session, &cam);
     serial.set_portname(sim.serialPath());

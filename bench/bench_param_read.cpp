@@ -5,7 +5,7 @@
 #include "mavlink/MavlinkChannel.h"
 #include "mavlink/MavlinkFrame.h"
 #include "mavlink/Messages.h"
-#include "session/messagesManager.h"
+#include "session/GimbalSession.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -30,7 +30,7 @@ Run readOnce()
     SharedState::resetValueBuffer();
     SharedState::systemConnectedFlag() = false;
 
-    messagesManager session;
+    GimbalSession session;
     MavlinkChannel rx, tx;
     Run run;
     bool counting = false;
@@ -48,7 +48,7 @@ Run readOnce()
         send(pv.packed());
     };
 
-    QObject::connect(&session, &messagesManager::messageReadyToSendToLink, [&](const char *buf, uint len) {
+    QObject::connect(&session, &GimbalSession::messageReadyToSendToLink, [&](const char *buf, uint len) {
         rx.parse(reinterpret_cast<const uint8_t *>(buf), len, [&](const mavlink_message_t &m) {
             if (counting)
                 ++run.framesQueued;
@@ -63,7 +63,7 @@ Run readOnce()
     paramValue(5);
 
     QEventLoop loop;
-    QObject::connect(&session, &messagesManager::paramsReadyToSetChanged, [&](bool ready) {
+    QObject::connect(&session, &GimbalSession::paramsReadyToSetChanged, [&](bool ready) {
         if (ready)
             loop.quit();
     });

@@ -7,7 +7,7 @@
 #include "mavlink/MavlinkChannel.h"
 #include "mavlink/MavlinkFrame.h"
 #include "mavlink/Messages.h"
-#include "session/messagesManager.h"
+#include "session/GimbalSession.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -69,7 +69,7 @@ QByteArray oneSecond(MavlinkChannel &gimbal, int tick)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    messagesManager session;
+    GimbalSession session;
     MavlinkChannel gimbal;
     QVariantList &buffer = SharedState::valueBuffer();
     buffer[65] = 3;

@@ -15,7 +15,7 @@
 #include "profiles/ProfileCarryRule.h"
 #include "profiles/ProfileStore.h"
 #include "session/ParameterTable.h"
-#include "session/messagesManager.h"
+#include "session/GimbalSession.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -193,7 +193,7 @@ bool CliRunner::confirm(const QString &question)
 
 bool CliRunner::waitIdentity(bool full, int ms)
 {
-    messagesManager *session = m_link->session();
+    GimbalSession *session = m_link->session();
     const GimbalReport report(*session);
     auto complete = [&] { return full ? report.infoComplete() : report.identityComplete(); };
     // The information page asks when it opens; ask again each second while
@@ -274,10 +274,10 @@ int CliRunner::connect(bool needParameters)
 
 int CliRunner::readParameters()
 {
-    messagesManager *session = m_link->session();
+    GimbalSession *session = m_link->session();
     const bool terminal = ::isatty(STDERR_FILENO);
     ProgressLine progress(m_err, m_options.verbosity != CliOptions::Verbosity::Quiet && terminal, terminal);
-    auto c = QObject::connect(session, &messagesManager::paramsReceivedChanged, [&](int received) {
+    auto c = QObject::connect(session, &GimbalSession::paramsReceivedChanged, [&](int received) {
         const int expected = session->paramsExpected();
         if (expected > 0)
             progress.update(QStringLiteral("reading parameters"), qMin(100, received * 100 / expected));
@@ -456,7 +456,7 @@ int CliRunner::paramsGet()
 
 int CliRunner::writeChecked(const QVector<Write> &writes, QJsonObject *written, QString *text)
 {
-    messagesManager *session = m_link->session();
+    GimbalSession *session = m_link->session();
     for (const Write &w : writes) {
         const int index = ParameterTable::indexOf(w.name);
         bool ended = false;
@@ -464,7 +464,7 @@ int CliRunner::writeChecked(const QVector<Write> &writes, QJsonObject *written, 
         bool refused = false;
         // Each write ends on its own echo: confirmed, refused (the gimbal
         // answered with what it keeps) or failed (no answer to any resend).
-        auto c1 = QObject::connect(session, &messagesManager::writeParamEnded, [&](const QString &name, bool ok) {
+        auto c1 = QObject::connect(session, &GimbalSession::writeParamEnded, [&](const QString &name, bool ok) {
             if (name != w.name)
                 return;
             ended = true;
@@ -722,14 +722,14 @@ int CliRunner::paramsLoad()
     if (!confirm(QStringLiteral("Load %1 change(s) into the gimbal at %2?").arg(changes.size()).arg(m_link->where())))
         return fail(QStringLiteral("not loaded: not confirmed"));
 
-    messagesManager *session = m_link->session();
+    GimbalSession *session = m_link->session();
     if (source.kind() == ParameterSource::Kind::Profile) {
         // The window's profile load: pair by pair, each confirmed by read-back.
         QVariantList handOver;
         for (const Write &w : changes)
             handOver << w.name << ParameterFile::valueText(w.value);
         bool complete = false;
-        auto c = QObject::connect(session, &messagesManager::loadProfileComplete, [&] { complete = true; });
+        auto c = QObject::connect(session, &GimbalSession::loadProfileComplete, [&] { complete = true; });
         session->processLoadDataToBoard(handOver);
         const int bound = m_options.timeoutMs + int(changes.size()) * 4 * session->timings().profilePairMs;
         const bool done = GimbalLink::waitFor([&] { return complete; }, bound);
@@ -954,8 +954,7 @@ int CliRunner::flash()
     serial->change_parity_4_normal();
     m_link->setSessionMuted(false);
     bool beat = false;
-    auto c = QObject::connect(m_link->session(), &messagesManager::heartbeatChanged,
-                              [&](bool on) { beat = beat || on; });
+    auto c = QObject::connect(m_link->session(), &GimbalSession::heartbeatChanged, [&](bool on) { beat = beat || on; });
     m_link->session()->requestHeartbeatStream();
     const bool back = GimbalLink::waitFor([&] { return beat; }, m_options.timeoutMs);
     QObject::disconnect(c);
@@ -965,7 +964,7 @@ int CliRunner::flash()
                 .arg(m_options.noVerify ? QString() : QStringLiteral(" and verified"), seconds(m_options.timeoutMs)));
     // The version is a parameter: the one reported after the restart is the flashed one.
     QSet<int> fresh;
-    auto arrived = QObject::connect(m_link->session(), &messagesManager::paramReceive,
+    auto arrived = QObject::connect(m_link->session(), &GimbalSession::paramReceive,
                                     [&fresh](int index, int) { fresh.insert(index); });
     const auto versionRead = [&fresh] {
         return fresh.contains(ParameterTable::kVersionX) && fresh.contains(ParameterTable::kVersionY)

@@ -4,7 +4,7 @@
 
 #include "links/WifiLink.h"
 #include "links/SerialLink.h"
-#include "session/messagesManager.h"
+#include "session/GimbalSession.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -15,7 +15,7 @@
 
 GimbalLink::GimbalLink(QObject *parent)
     : QObject(parent)
-    , m_session(std::make_unique<messagesManager>())
+    , m_session(std::make_unique<GimbalSession>())
 {
     // The console program writes only what its command names.
     m_session->setEndOfLoadCorrections(false);
@@ -43,15 +43,15 @@ bool GimbalLink::openSerial(const QString &path)
 {
     m_serial = std::make_unique<SerialLink>();
     SerialLink *serial = m_serial.get();
-    messagesManager *session = m_session.get();
+    GimbalSession *session = m_session.get();
     // The application's serial rows.
-    connect(serial, &SerialLink::mavlink_data_ready, session, &messagesManager::processProtocolMessageReceived);
+    connect(serial, &SerialLink::mavlink_data_ready, session, &GimbalSession::processProtocolMessageReceived);
     connect(serial, &SerialLink::mavlink_data_ready, this, &GimbalLink::watch);
     setSessionMuted(m_muted);
-    connect(serial, &SerialLink::isSocketConnectedChanged, session, &messagesManager::updateSocketConnectionStatus);
-    connect(session, &messagesManager::isMavlinkV1ProtocolChanged, serial, &SerialLink::changeBaudrateForMavlinkV1);
-    connect(session, &messagesManager::isSystemConnectedChanged, serial, &SerialLink::sys_connected);
-    connect(serial, &SerialLink::hardwareConnected, session, &messagesManager::requestHeartbeatStream);
+    connect(serial, &SerialLink::isSocketConnectedChanged, session, &GimbalSession::updateSocketConnectionStatus);
+    connect(session, &GimbalSession::isMavlinkV1ProtocolChanged, serial, &SerialLink::changeBaudrateForMavlinkV1);
+    connect(session, &GimbalSession::isSystemConnectedChanged, serial, &SerialLink::sys_connected);
+    connect(serial, &SerialLink::hardwareConnected, session, &GimbalSession::requestHeartbeatStream);
     serial->set_portname(path);
     serial->openSerialPort(false);
     m_where = path;
@@ -97,7 +97,7 @@ void GimbalLink::setSessionMuted(bool muted)
         return;
     disconnect(m_sessionToSerial);
     if (!muted)
-        m_sessionToSerial = connect(m_session.get(), &messagesManager::messageReadyToSendToLink, m_serial.get(),
+        m_sessionToSerial = connect(m_session.get(), &GimbalSession::messageReadyToSendToLink, m_serial.get(),
                                     &SerialLink::send_message_to_comport);
 }
 
@@ -114,15 +114,14 @@ bool GimbalLink::openUdp(const QString &host, quint16 port, int localPort)
     // its own, so it can run beside the window or another command.
     socket->setRemembersAddress(false);
     socket->setLocalPort(localPort);
-    messagesManager *session = m_session.get();
+    GimbalSession *session = m_session.get();
     // The application's Wi-Fi rows.
-    connect(socket, &WifiLink::protocolMessageReadyToProcess, session,
-            &messagesManager::processProtocolMessageReceived);
+    connect(socket, &WifiLink::protocolMessageReadyToProcess, session, &GimbalSession::processProtocolMessageReceived);
     connect(socket, &WifiLink::protocolMessageReadyToProcess, this, &GimbalLink::watch);
-    connect(session, &messagesManager::messageReadyToSendToLink, socket, &WifiLink::protocolMessageReadyToSend);
-    connect(socket, &WifiLink::isSocketConnectedChanged, session, &messagesManager::updateSocketConnectionStatus);
-    connect(socket, &WifiLink::checkUDPNetwork, session, &messagesManager::requestUDPNetwork);
-    connect(session, &messagesManager::connection_broken, socket, &WifiLink::connectionBroken_tryFixed);
+    connect(session, &GimbalSession::messageReadyToSendToLink, socket, &WifiLink::protocolMessageReadyToSend);
+    connect(socket, &WifiLink::isSocketConnectedChanged, session, &GimbalSession::updateSocketConnectionStatus);
+    connect(socket, &WifiLink::checkUDPNetwork, session, &GimbalSession::requestUDPNetwork);
+    connect(session, &GimbalSession::connection_broken, socket, &WifiLink::connectionBroken_tryFixed);
     socket->tryUDP_Connect(host, QString::number(port));
     m_where = QStringLiteral("%1:%2").arg(host).arg(port);
     if (!socket->lastBindOk()) {

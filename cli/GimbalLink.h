@@ -8,7 +8,7 @@
 
 #include <memory>
 
-class messagesManager;
+class GimbalSession;
 class WifiLink;
 class SerialLink;
 
@@ -46,7 +46,7 @@ public:
     // when the read gave up.
     bool waitParameters(int ms);
 
-    messagesManager *session() const { return m_session.get(); }
+    GimbalSession *session() const { return m_session.get(); }
     SerialLink *serial() const { return m_serial.get(); }
     QString where() const { return m_where; }
 
@@ -54,7 +54,7 @@ public:
     static bool waitFor(const std::function<bool()> &done, int ms);
 
 private:
-    std::unique_ptr<messagesManager> m_session;
+    std::unique_ptr<GimbalSession> m_session;
     std::unique_ptr<SerialLink> m_serial;
     std::unique_ptr<WifiLink> m_socket;
     QString m_where;

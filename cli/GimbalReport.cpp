@@ -4,7 +4,7 @@
 #include "session/Gimbal.h"
 #include "session/ModeTelemetry.h"
 #include "session/ParameterTable.h"
-#include "session/messagesManager.h"
+#include "session/GimbalSession.h"
 
 #include <QJsonArray>
 
@@ -32,7 +32,7 @@ QString moduleText(const Gimbal &gimbal, int i)
 
 } // namespace
 
-GimbalReport::GimbalReport(const messagesManager &session)
+GimbalReport::GimbalReport(const GimbalSession &session)
     : m_session(session)
 {
 }

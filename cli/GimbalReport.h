@@ -3,7 +3,7 @@
 #include <QJsonObject>
 #include <QString>
 
-class messagesManager;
+class GimbalSession;
 
 // What ostra-cli tells about a gimbal, in the words of the information page
 // and the status bar: identity (model, firmware, unique id) and, for info,
@@ -12,7 +12,7 @@ class messagesManager;
 class GimbalReport
 {
 public:
-    explicit GimbalReport(const messagesManager &session);
+    explicit GimbalReport(const GimbalSession &session);
 
     QJsonObject identity() const;
     QJsonObject info() const;
@@ -28,5 +28,5 @@ public:
     bool infoComplete() const;
 
 private:
-    const messagesManager &m_session;
+    const GimbalSession &m_session;
 };

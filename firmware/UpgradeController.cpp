@@ -4,7 +4,7 @@
 #include "firmware/BootloaderFlasher.h"
 #include "links/SerialLink.h"
 #include "session/Gimbal.h"
-#include "session/messagesManager.h"
+#include "session/GimbalSession.h"
 
 #include <QFileInfo>
 
@@ -23,7 +23,7 @@ QString seconds(int ms)
 
 } // namespace
 
-UpgradeController::UpgradeController(BootloaderFlasher *flasher, SerialLink *serial, messagesManager *session,
+UpgradeController::UpgradeController(BootloaderFlasher *flasher, SerialLink *serial, GimbalSession *session,
                                      QObject *parent)
     : QObject(parent)
     , m_flasher(flasher)
@@ -48,7 +48,7 @@ UpgradeController::UpgradeController(BootloaderFlasher *flasher, SerialLink *ser
                                 "and cable, then reconnect."));
     });
 
-    connect(m_session, &messagesManager::heartbeatChanged, this, &UpgradeController::onHeartbeat);
+    connect(m_session, &GimbalSession::heartbeatChanged, this, &UpgradeController::onHeartbeat);
     connect(m_serial, &SerialLink::lineSequenceDone, this, &UpgradeController::onLinesDone);
     connect(m_serial, &SerialLink::auto_connect_failed, this, [this] {
         // Nothing answered yet (the gimbal is still being plugged in): look again

@@ -4,7 +4,7 @@
 #include <QString>
 #include <QTimer>
 
-class messagesManager;
+class GimbalSession;
 class BootloaderFlasher;
 class SerialLink;
 
@@ -51,7 +51,7 @@ public:
     };
     Q_ENUM(State)
 
-    UpgradeController(BootloaderFlasher *flasher, SerialLink *serial, messagesManager *session,
+    UpgradeController(BootloaderFlasher *flasher, SerialLink *serial, GimbalSession *session,
                       QObject *parent = nullptr);
 
     State state() const { return m_state; }
@@ -105,7 +105,7 @@ private:
 
     BootloaderFlasher *m_flasher;
     SerialLink *m_serial;
-    messagesManager *m_session;
+    GimbalSession *m_session;
 
     State m_state = Idle;
     QString m_message;

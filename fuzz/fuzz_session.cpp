@@ -6,7 +6,7 @@
 #include "mavlink/MavlinkChannel.h"
 #include "mavlink/MavlinkFrame.h"
 #include "session/ParameterTable.h"
-#include "session/messagesManager.h"
+#include "session/GimbalSession.h"
 
 #include <QCoreApplication>
 
@@ -15,7 +15,7 @@
 #include <cstring>
 
 namespace {
-messagesManager *g_session = nullptr;
+GimbalSession *g_session = nullptr;
 MavlinkChannel *g_gimbal = nullptr;
 
 const uint32_t kIds[] = {0, 7, 22, 158};
@@ -24,7 +24,7 @@ const uint32_t kIds[] = {0, 7, 22, 158};
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 {
     static QCoreApplication app(*argc, *argv);
-    g_session = new messagesManager;
+    g_session = new GimbalSession;
     g_gimbal = new MavlinkChannel;
     return 0;
 }

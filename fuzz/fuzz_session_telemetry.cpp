@@ -6,7 +6,7 @@
 #include "core/SharedState.h"
 #include "mavlink/MavlinkChannel.h"
 #include "mavlink/MavlinkFrame.h"
-#include "session/messagesManager.h"
+#include "session/GimbalSession.h"
 
 #include <QCoreApplication>
 #include <cstdio>
@@ -17,9 +17,9 @@ namespace {
 
 const uint32_t kIds[] = {1, 24, 27, 30, 65, 77, 119, 152, 155, 156, 158, 254};
 
-messagesManager &session()
+GimbalSession &session()
 {
-    static messagesManager s;
+    static GimbalSession s;
     return s;
 }
 
@@ -39,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (size < 6)
         return 0;
     static MavlinkChannel gimbal;
-    messagesManager &s = session();
+    GimbalSession &s = session();
 
     const uint8_t flags = data[1];
     uint32_t offset = 0;

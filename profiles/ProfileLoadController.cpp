@@ -5,7 +5,7 @@
 #include "profiles/ProfileStore.h"
 #include "session/Gimbal.h"
 #include "session/ParameterTable.h"
-#include "session/messagesManager.h"
+#include "session/GimbalSession.h"
 
 #include <QFileInfo>
 
@@ -16,7 +16,7 @@ constexpr int kReadPasses = 3;
 
 } // namespace
 
-ProfileLoadController::ProfileLoadController(messagesManager *session, ProfileStore *store, QObject *parent)
+ProfileLoadController::ProfileLoadController(GimbalSession *session, ProfileStore *store, QObject *parent)
     : QObject(parent)
     , m_session(session)
     , m_store(store)
@@ -31,12 +31,12 @@ ProfileLoadController::ProfileLoadController(messagesManager *session, ProfileSt
                      .arg(m_confirmed.size())
                      .arg(m_writing.size()));
     });
-    connect(session, &messagesManager::paramReceive, this, [this](int index, int) { valueArrived(index); });
-    connect(session, &messagesManager::loadProfileUnconfirmed, this, [this](const QStringList &names) {
+    connect(session, &GimbalSession::paramReceive, this, [this](int index, int) { valueArrived(index); });
+    connect(session, &GimbalSession::loadProfileUnconfirmed, this, [this](const QStringList &names) {
         if (m_state == Writing)
             m_unconfirmed = names;
     });
-    connect(session, &messagesManager::loadProfileComplete, this, &ProfileLoadController::writeCompleted);
+    connect(session, &GimbalSession::loadProfileComplete, this, &ProfileLoadController::writeCompleted);
     connect(session->gimbal(), &Gimbal::connectedChanged, this, &ProfileLoadController::connectionChanged);
 }
 

@@ -8,7 +8,7 @@
 #include <QTimer>
 #include <QVariantMap>
 
-class messagesManager;
+class GimbalSession;
 class ProfileStore;
 
 // Loading a profile into the connected gimbal, one flow a screen or a test
@@ -41,7 +41,7 @@ public:
     };
     Q_ENUM(State)
 
-    ProfileLoadController(messagesManager *session, ProfileStore *store, QObject *parent = nullptr);
+    ProfileLoadController(GimbalSession *session, ProfileStore *store, QObject *parent = nullptr);
 
     State state() const { return m_state; }
     QString stateName() const;
@@ -88,7 +88,7 @@ private:
     void setState(State state, const QString &message);
     void setProgress(int done, int total);
 
-    messagesManager *m_session;
+    GimbalSession *m_session;
     ProfileStore *m_store;
     State m_state = Idle;
     int m_progress = 0;

@@ -35,7 +35,7 @@
 //   Telemetry: `Gimbal.attitude.tilt`, `Gimbal.status.motorsOn`,
 //   `Gimbal.battery.text`, `Gimbal.mode.modeName`, `Gimbal.rc.channel(3)`;
 //   each group has `known` and notifies once per frame that changed it.
-//   Commands (motors, mode, calibrations) stay with `messagesManager`.
+//   Commands (motors, mode, calibrations) stay with `GimbalSession`.
 class Gimbal : public QObject
 {
     Q_OBJECT

@@ -3,7 +3,7 @@
 #include "core/CappedFolder.h"
 #include "core/StorePath.h"
 #include "core/SupportLog.h"
-#include "session/messagesManager.h"
+#include "session/GimbalSession.h"
 
 #include <QDesktopServices>
 #include <QDir>
@@ -20,7 +20,7 @@ constexpr quint64 kPreRollMaxAgeUs = 5'000'000;
 
 } // namespace
 
-SessionRecorder::SessionRecorder(messagesManager *session, QObject *parent)
+SessionRecorder::SessionRecorder(GimbalSession *session, QObject *parent)
     : QObject(parent)
     , m_session(session)
 {
@@ -31,7 +31,7 @@ SessionRecorder::SessionRecorder(messagesManager *session, QObject *parent)
     m_flushTimer.setInterval(kFlushMs);
     connect(&m_flushTimer, &QTimer::timeout, this, &SessionRecorder::flush);
     session->setFrameObserver([this](const char *data, uint length, bool) { frame(data, length); });
-    connect(session, &messagesManager::isSystemConnectedChanged, this, &SessionRecorder::connectionChanged);
+    connect(session, &GimbalSession::isSystemConnectedChanged, this, &SessionRecorder::connectionChanged);
     connect(session->gimbal(), &Gimbal::identityChanged, this, &SessionRecorder::nameFromUniqueId);
 }
 

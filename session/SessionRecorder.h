@@ -10,7 +10,7 @@
 #include <QTimer>
 #include <QVector>
 
-class messagesManager;
+class GimbalSession;
 
 // Records every session to a MAVLink telemetry log: one file per connection,
 // every frame in both directions, named by the date and time the connection
@@ -32,7 +32,7 @@ public:
     static constexpr int kPreRollFrames = 256;
     static constexpr int kFlushMs = 1000;
 
-    explicit SessionRecorder(messagesManager *session, QObject *parent = nullptr);
+    explicit SessionRecorder(GimbalSession *session, QObject *parent = nullptr);
     ~SessionRecorder() override;
 
     bool enabled() const { return m_enabled; }
@@ -81,7 +81,7 @@ private:
     void setProblem(const QString &problem);
     QString freePath(const QString &name) const;
 
-    messagesManager *m_session;
+    GimbalSession *m_session;
     bool m_enabled = true;
     QString m_folder;
     qint64 m_capBytes = 200LL * 1024 * 1024;

@@ -3,7 +3,7 @@
 #include "core/FileUrl.h"
 #include "mavlink/MavlinkCodec.h"
 #include "mavlink/Messages.h"
-#include "session/messagesManager.h"
+#include "session/GimbalSession.h"
 
 #include <QDateTime>
 #include <QFileInfo>
@@ -70,7 +70,7 @@ uint16_t subKind(const Header &h)
 
 } // namespace
 
-SessionReplay::SessionReplay(messagesManager *session, QObject *parent)
+SessionReplay::SessionReplay(GimbalSession *session, QObject *parent)
     : QObject(parent)
     , m_session(session)
     , m_reader(std::make_unique<TlogReader>())

@@ -12,7 +12,7 @@
 
 #include <memory>
 
-class messagesManager;
+class GimbalSession;
 
 // Plays a session recording (.tlog) into the session, as if a link brought
 // its frames at the times they were recorded: the dashboard, monitor, charts
@@ -48,7 +48,7 @@ public:
     // The position is announced at most this often while playing.
     static constexpr int kAnnounceMs = 100;
 
-    explicit SessionReplay(messagesManager *session, QObject *parent = nullptr);
+    explicit SessionReplay(GimbalSession *session, QObject *parent = nullptr);
     ~SessionReplay() override;
 
     bool active() const { return m_active; }
@@ -106,7 +106,7 @@ private:
     void setError(const QString &error);
     void announce();
 
-    messagesManager *m_session;
+    GimbalSession *m_session;
     std::unique_ptr<TlogReader> m_reader;
     bool m_active = false;
     QString m_file;

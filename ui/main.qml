@@ -40,7 +40,7 @@ Window {
     }
     V_DataBuffer {
         id: _data
-        _live: !!messagesManager && messagesManager.isSystemConnected === true
+        _live: !!gimbalSession && gimbalSession.isSystemConnected === true
     }
     V_DataBuffer_Index { id: _data_index }
     V_Input_Helper { id: inputHelper }
@@ -66,7 +66,7 @@ Window {
         objectName: "bufferRefreshTimer"
         interval: 50
         repeat: true
-        onTriggered: _data.refresh(messagesManager.getBuffer())
+        onTriggered: _data.refresh(gimbalSession.getBuffer())
     }
 
     onIs_flashingChanged: {
@@ -91,7 +91,7 @@ Window {
             startUpdateTimer()
             return
         }
-        messagesManager.requestHeartbeatStream()
+        gimbalSession.requestHeartbeatStream()
     }
     on_ReplayingChanged: if (_replaying) startUpdateTimer()
 
@@ -103,7 +103,7 @@ Window {
         close.accepted = false
         _closing = true
         layoutInfor.commitEdit()
-        messagesManager.stopStatusStreamRequest()
+        gimbalSession.stopStatusStreamRequest()
         if (typeof deferredQuit !== "undefined")
             deferredQuit.quitWhenSent()
         else
@@ -234,9 +234,9 @@ Window {
     V_Profile_Email_Remind_Dialog { id: profileRemindDialog }
 
     Connections {
-        target: messagesManager
+        target: gimbalSession
         function onIsMotorHasErrorChanged() {
-            if (messagesManager.isMotorHasError) {
+            if (gimbalSession.isMotorHasError) {
                 if (mainWindow.is_show_main)
                     systemStatusDialog.open()
             } else {

@@ -10,7 +10,7 @@
 #include "session/Gimbal.h"
 #include "session/ParameterCatalogue.h"
 #include "session/ParameterTable.h"
-#include "session/messagesManager.h"
+#include "session/GimbalSession.h"
 #include "sim/ParameterSet.h"
 #include "support/StoreTestEnv.h"
 #include "support/TestEnv.h"
@@ -265,7 +265,7 @@ private slots:
     // parameter once.
     void tuningSaveReadsRealProperties()
     {
-        messagesManager session;
+        GimbalSession session;
         const QVector<int> order = ParameterTable::tuningSaveOrder();
         QCOMPARE(order.size(), 47);
         QSet<int> seen;

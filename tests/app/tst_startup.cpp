@@ -15,7 +15,7 @@ namespace {
 // Creation order of the backend; context names in the order they are set.
 const QStringList kCreationOrder = {
     QStringLiteral("WifiLink"),
-    QStringLiteral("messagesManager"),
+    QStringLiteral("GimbalSession"),
     QStringLiteral("commManager"),
     QStringLiteral("ProfileStore"),
     QStringLiteral("DownloadManager"),
@@ -34,7 +34,7 @@ const QStringList kCreationOrder = {
     QStringLiteral("ModuleFirmwareUpdater"),
 };
 const QStringList kContextNames = {
-    QStringLiteral("app_version"),    QStringLiteral("socketConnection"),   QStringLiteral("messagesManager"),
+    QStringLiteral("app_version"),    QStringLiteral("socketConnection"),   QStringLiteral("gimbalSession"),
     QStringLiteral("profileManager"), QStringLiteral("profileRef"),         QStringLiteral("serialConnection"),
     QStringLiteral("updateFirmware"), QStringLiteral("exportSetting"),      QStringLiteral("intelhexConverter"),
     QStringLiteral("autoUpdate"),     QStringLiteral("cloud_profile"),      QStringLiteral("motionRecords"),

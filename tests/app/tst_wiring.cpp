@@ -7,7 +7,7 @@
 #include "links/SerialLink.h"
 #include "profiles/DownloadManager.h"
 #include "profiles/ProfileStore.h"
-#include "session/messagesManager.h"
+#include "session/GimbalSession.h"
 #include "sim/PseudoTerminal.h"
 #include "support/TestEnv.h"
 
@@ -42,7 +42,7 @@ class WiringTest : public QObject
     struct Rig
     {
         WifiLink socket;
-        messagesManager session;
+        GimbalSession session;
         commManager comm;
         ProfileStore xml;
         DownloadManager download;
@@ -87,7 +87,7 @@ private slots:
         rig.socket.tryUDP_Connect("127.0.0.2", QString::number(rig.peer.localPort()));
         rig.serial.set_portname(rig.pty.slavePath());
         rig.serial.openSerialPort(false);
-        QSignalSpy sysId(&rig.session, &messagesManager::onBoardSysIdChanged);
+        QSignalSpy sysId(&rig.session, &GimbalSession::onBoardSysIdChanged);
 
         const QByteArray heartbeat = vectorFrame("gimbal heartbeat v2");
         QVERIFY(!heartbeat.isEmpty());
@@ -104,7 +104,7 @@ private slots:
         rig.serial.set_portname(rig.pty.slavePath());
         rig.serial.openSerialPort(false);
         rig.session.setMavInit(true);
-        QSignalSpy v1(&rig.session, &messagesManager::isMavlinkV1ProtocolChanged);
+        QSignalSpy v1(&rig.session, &GimbalSession::isMavlinkV1ProtocolChanged);
         QVERIFY(rig.pty.write(vectorFrame("gimbal heartbeat v1 framing")));
         // Once from the framing switch, once more when the first heartbeat settles it.
         QTRY_COMPARE(v1.count(), 2);
@@ -118,7 +118,7 @@ private slots:
     {
         Rig rig;
         // A profile hand-over reaches the session; an empty one completes at once.
-        QSignalSpy complete(&rig.session, &messagesManager::loadProfileComplete);
+        QSignalSpy complete(&rig.session, &GimbalSession::loadProfileComplete);
         emit rig.xml.dataToWriteToBoard(QVariantList());
         QTRY_COMPARE(complete.count(), 1);
 

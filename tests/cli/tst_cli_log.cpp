@@ -8,7 +8,7 @@
 #include "mavlink/TlogReader.h"
 #include "session/ParameterTable.h"
 #include "session/SessionReplay.h"
-#include "session/messagesManager.h"
+#include "session/GimbalSession.h"
 #include "sim/GimbalSimulator.h"
 #include "support/CliRun.h"
 #include "support/UiDriver.h"
@@ -89,9 +89,9 @@ private slots:
         QVERIFY2(c.paramValues >= ParameterTable::kCount, qPrintable(QString::number(c.paramValues)));
 
         // The window's replay plays it: the gimbal as it was, nothing sent.
-        messagesManager session;
+        GimbalSession session;
         int sent = 0;
-        QObject::connect(&session, &messagesManager::messageReadyToSendToLink, [&sent] { ++sent; });
+        QObject::connect(&session, &GimbalSession::messageReadyToSendToLink, [&sent] { ++sent; });
         SessionReplay replay(&session);
         QVERIFY2(replay.open(path), qPrintable(replay.error()));
         replay.seek(replay.duration());

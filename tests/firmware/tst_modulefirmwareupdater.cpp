@@ -9,7 +9,7 @@
 #include "links/SerialLink.h"
 #include "mavlink/MavlinkFrame.h"
 #include "mavlink/Messages.h"
-#include "session/messagesManager.h"
+#include "session/GimbalSession.h"
 #include "sim/GimbalSimulator.h"
 #include "support/TestEnv.h"
 
@@ -69,7 +69,7 @@ struct Rig
 {
     GimbalSimulator sim;
     SerialLink serial;
-    messagesManager session; // its paced send queue carries the updater's frames
+    GimbalSession session; // its paced send queue carries the updater's frames
     ModuleFirmwareUpdater cam;
     MavlinkChannel injector; // frames written into the line as if from the bus
     QElapsedTimer clock;
@@ -93,7 +93,7 @@ struct Rig
         }
         if (!cameraRunning)
             sim.camera()->stop();
-        QObject::connect(&session, &messagesManager::messageReadyToSendToLink, &serial,
+        QObject::connect(&session, &GimbalSession::messageReadyToSendToLink, &serial,
                          &SerialLink::send_message_to_comport);
         serial.set_portname(sim.serialPath());
         serial.openSerialPort(false);
@@ -508,7 +508,7 @@ private slots:
         QSignalSpy received(rig.sim.camera(), &CameraModule::fileReceived);
         // The session's own traffic shares the queue and takes its own sequence numbers.
         QTimer sessionTraffic;
-        QObject::connect(&sessionTraffic, &QTimer::timeout, &rig.session, &messagesManager::sendHeartBeat);
+        QObject::connect(&sessionTraffic, &QTimer::timeout, &rig.session, &GimbalSession::sendHeartBeat);
         sessionTraffic.start(30);
 
         // Two files in a row: the second run starts again from the finished state.

@@ -10,7 +10,7 @@
 #include "firmware/BootloaderFlasher.h"
 #include "links/SerialLink.h"
 #include "session/Gimbal.h"
-#include "session/messagesManager.h"
+#include "session/GimbalSession.h"
 #include "sim/GimbalSimulator.h"
 #include "support/HexFixtures.h"
 #include "support/TestEnv.h"
@@ -39,7 +39,7 @@ SimConfig simConfig(const QString &link)
 // The application's backend rows that an upgrade uses.
 struct Tool
 {
-    messagesManager session;
+    GimbalSession session;
     SerialLink serial;
     BootloaderFlasher flasher;
     commManager comm;

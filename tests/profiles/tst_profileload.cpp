@@ -11,7 +11,7 @@
 #include "profiles/ProfileStore.h"
 #include "session/Gimbal.h"
 #include "session/ParameterTable.h"
-#include "session/messagesManager.h"
+#include "session/GimbalSession.h"
 #include "sim/ParameterSet.h"
 #include "support/StoreTestEnv.h"
 
@@ -43,7 +43,7 @@ QString userFolder()
 struct LoadRig
 {
     GimbalSimulator sim;
-    messagesManager session;
+    GimbalSession session;
     SerialLink serial;
     ProfileStore store;
     ProfileLoadController load{&session, &store};
@@ -56,19 +56,19 @@ struct LoadRig
             return false;
         }
         QObject::connect(&serial, &SerialLink::mavlink_data_ready, &session,
-                         &messagesManager::processProtocolMessageReceived);
-        QObject::connect(&session, &messagesManager::messageReadyToSendToLink, &serial,
+                         &GimbalSession::processProtocolMessageReceived);
+        QObject::connect(&session, &GimbalSession::messageReadyToSendToLink, &serial,
                          &SerialLink::send_message_to_comport);
         QObject::connect(&serial, &SerialLink::isSocketConnectedChanged, &session,
-                         &messagesManager::updateSocketConnectionStatus);
-        QObject::connect(&session, &messagesManager::isMavlinkV1ProtocolChanged, &serial,
+                         &GimbalSession::updateSocketConnectionStatus);
+        QObject::connect(&session, &GimbalSession::isMavlinkV1ProtocolChanged, &serial,
                          &SerialLink::changeBaudrateForMavlinkV1);
-        QObject::connect(&session, &messagesManager::isSystemConnectedChanged, &serial, &SerialLink::sys_connected);
-        QObject::connect(&serial, &SerialLink::hardwareConnected, &session, &messagesManager::requestHeartbeatStream);
-        QObject::connect(&store, &ProfileStore::dataToWriteToBoard, &session, &messagesManager::processLoadDataToBoard);
+        QObject::connect(&session, &GimbalSession::isSystemConnectedChanged, &serial, &SerialLink::sys_connected);
+        QObject::connect(&serial, &SerialLink::hardwareConnected, &session, &GimbalSession::requestHeartbeatStream);
+        QObject::connect(&store, &ProfileStore::dataToWriteToBoard, &session, &GimbalSession::processLoadDataToBoard);
         // Reading only: the window's end-of-load corrections would write on their own.
         session.setEndOfLoadCorrections(false);
-        messagesManager::Timings t;
+        GimbalSession::Timings t;
         t.paramRequestMs = 200;
         t.writeCheckMs = 300;
         t.profilePairMs = 20;

@@ -1,7 +1,7 @@
 #pragma once
 
 // The far end of a session under test: builds gimbal frames with the codec,
-// feeds them to a real messagesManager and decodes every frame it emits.
+// feeds them to a real GimbalSession and decodes every frame it emits.
 // Header-only, shared by the session tests.
 
 #include "core/SharedState.h"
@@ -9,7 +9,7 @@
 #include "mavlink/MavlinkFrame.h"
 #include "mavlink/Messages.h"
 #include "session/ParameterTable.h"
-#include "session/messagesManager.h"
+#include "session/GimbalSession.h"
 #include "support/TestEnv.h"
 
 #include <QElapsedTimer>
@@ -32,13 +32,13 @@ struct SentFrame
 class GimbalPeer
 {
 public:
-    explicit GimbalPeer(messagesManager &session, uint8_t sysid = 10, uint8_t compid = 154)
+    explicit GimbalPeer(GimbalSession &session, uint8_t sysid = 10, uint8_t compid = 154)
         : m_session(session)
         , m_sysid(sysid)
         , m_compid(compid)
     {
         m_clock.start();
-        m_connection = QObject::connect(&session, &messagesManager::messageReadyToSendToLink,
+        m_connection = QObject::connect(&session, &GimbalSession::messageReadyToSendToLink,
                                         [this](const char *buf, uint len) {
                                             m_raw.append(QByteArray(buf, int(len)));
                                             m_rx.parse(reinterpret_cast<const uint8_t *>(buf), len,
@@ -141,7 +141,7 @@ private:
             onFrame(m);
     }
 
-    messagesManager &m_session;
+    GimbalSession &m_session;
     uint8_t m_sysid, m_compid;
     MavlinkChannel m_rx, m_tx;
     QVector<SentFrame> m_sent;
@@ -220,7 +220,7 @@ inline float paramSetValue(const SentFrame &f)
 
 // Connects the session to the peer and completes a (list) read, so writes are
 // allowed; then waits for the queue to drain and forgets what was sent.
-inline bool connectAndLoad(messagesManager &session, GimbalPeer &peer)
+inline bool connectAndLoad(GimbalSession &session, GimbalPeer &peer)
 {
     peer.heartbeat();
     peer.listRest();

@@ -5,7 +5,7 @@
 
 #include "links/SerialLink.h"
 #include "session/ParameterTable.h"
-#include "session/messagesManager.h"
+#include "session/GimbalSession.h"
 #include "sim/GimbalSimulator.h"
 
 #include <QtTest>
@@ -13,7 +13,7 @@
 struct SimSession
 {
     GimbalSimulator sim;
-    messagesManager session;
+    GimbalSession session;
     SerialLink serial;
 
     bool start(const QString &model)
@@ -30,12 +30,12 @@ struct SimSession
             return false;
         }
         QObject::connect(&serial, &SerialLink::mavlink_data_ready, &session,
-                         &messagesManager::processProtocolMessageReceived);
-        QObject::connect(&session, &messagesManager::messageReadyToSendToLink, &serial,
+                         &GimbalSession::processProtocolMessageReceived);
+        QObject::connect(&session, &GimbalSession::messageReadyToSendToLink, &serial,
                          &SerialLink::send_message_to_comport);
-        QObject::connect(&session, &messagesManager::isMavlinkV1ProtocolChanged, &serial,
+        QObject::connect(&session, &GimbalSession::isMavlinkV1ProtocolChanged, &serial,
                          &SerialLink::changeBaudrateForMavlinkV1);
-        QObject::connect(&serial, &SerialLink::hardwareConnected, &session, &messagesManager::requestHeartbeatStream);
+        QObject::connect(&serial, &SerialLink::hardwareConnected, &session, &GimbalSession::requestHeartbeatStream);
         return true;
     }
 

@@ -8,7 +8,7 @@
 #include "mavlink/MavlinkChannel.h"
 #include "mavlink/MavlinkFrame.h"
 #include "mavlink/Messages.h"
-#include "session/messagesManager.h"
+#include "session/GimbalSession.h"
 #include "support/TestEnv.h"
 
 #include <QElapsedTimer>
@@ -36,8 +36,8 @@ public:
     {
         SharedState::resetValueBuffer();
         SharedState::systemConnectedFlag() = false;
-        session = std::make_unique<messagesManager>();
-        QObject::connect(session.get(), &messagesManager::messageReadyToSendToLink,
+        session = std::make_unique<GimbalSession>();
+        QObject::connect(session.get(), &GimbalSession::messageReadyToSendToLink,
                          [this](const char *buffer, uint length) { record(QByteArray(buffer, int(length))); });
     }
 
@@ -142,7 +142,7 @@ public:
         return {};
     }
 
-    std::unique_ptr<messagesManager> session;
+    std::unique_ptr<GimbalSession> session;
     MavlinkChannel gimbal;
     QList<EmittedFrame> sent;
 

@@ -56,7 +56,7 @@ QVector<uint8_t> patternImage(int size)
     return image;
 }
 
-void perform(messagesManager &m, Operation op)
+void perform(GimbalSession &m, Operation op)
 {
     switch (op) {
     case MotorOn:
@@ -429,9 +429,9 @@ void tst_commands::autoTuneAcknowledgement()
 
     TelemetryHarness h;
     QStringList seen;
-    QObject::connect(h.session.get(), &messagesManager::sig_debugACKAutoTune,
+    QObject::connect(h.session.get(), &GimbalSession::sig_debugACKAutoTune,
                      [&](int r, int p) { seen << QStringLiteral("debug %1 %2").arg(r).arg(p); });
-    QObject::connect(h.session.get(), &messagesManager::sig_autoTuneStatus, [&](QString s) { seen << s; });
+    QObject::connect(h.session.get(), &GimbalSession::sig_autoTuneStatus, [&](QString s) { seen << s; });
 
     mavlink::CommandAck ack;
     ack.command = uint16_t(command);
@@ -445,9 +445,9 @@ void tst_commands::autoTuneReferenceAck()
 {
     TelemetryHarness h;
     QStringList seen;
-    QObject::connect(h.session.get(), &messagesManager::sig_debugACKAutoTune,
+    QObject::connect(h.session.get(), &GimbalSession::sig_debugACKAutoTune,
                      [&](int r, int p) { seen << QStringLiteral("debug %1 %2").arg(r).arg(p); });
-    QObject::connect(h.session.get(), &messagesManager::sig_autoTuneStatus, [&](QString s) { seen << s; });
+    QObject::connect(h.session.get(), &GimbalSession::sig_autoTuneStatus, [&](QString s) { seen << s; });
     h.feedBytes(TelemetryHarness::vector(QStringLiteral("command ack auto-tune ok")));
     QCOMPARE(seen, (QStringList{"debug 0 0", "tunning_ok"}));
 }
@@ -457,7 +457,7 @@ void tst_commands::autoTuneReferenceAck()
 void tst_commands::autoTunePausesIdentityPolling()
 {
     TelemetryHarness h;
-    messagesManager::Timings t = h.session->timings();
+    GimbalSession::Timings t = h.session->timings();
     t.identityPollMs = 40;
     h.session->setTimings(t);
     h.learnTarget();
@@ -493,7 +493,7 @@ void tst_commands::moduleTransferOf200Bytes()
     h.learnTarget();
     const QVector<uint8_t> image = referenceImage();
     h.session->SlotHandleIntelHexData(image);
-    QSignalSpy progress(h.session.get(), &messagesManager::moduleUpdateProgressChanged);
+    QSignalSpy progress(h.session.get(), &GimbalSession::moduleUpdateProgressChanged);
 
     h.mark();
     h.session->sendModuleUpdateRequest();
@@ -594,7 +594,7 @@ void tst_commands::moduleDrivesWholeImage()
     TelemetryHarness h;
     const QVector<uint8_t> image = patternImage(size);
     h.session->SlotHandleIntelHexData(image);
-    QSignalSpy progress(h.session.get(), &messagesManager::moduleUpdateProgressChanged);
+    QSignalSpy progress(h.session.get(), &GimbalSession::moduleUpdateProgressChanged);
 
     QVector<uint8_t> received;
     uint32_t offset = 0;

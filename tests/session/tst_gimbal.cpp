@@ -17,9 +17,9 @@
 
 namespace {
 
-messagesManager::Timings steady()
+GimbalSession::Timings steady()
 {
-    messagesManager::Timings t;
+    GimbalSession::Timings t;
     t.heartbeatMs = 60000;
     t.connectionTimeoutMs = 60000;
     t.heartbeatStreamMs = 60000;
@@ -50,7 +50,7 @@ private slots:
 
     void valuesBelongToTheConnection()
     {
-        messagesManager session;
+        GimbalSession session;
         session.setTimings(steady());
         GimbalPeer peer(session, 58);
         Gimbal &g = *session.gimbal();
@@ -126,7 +126,7 @@ private slots:
         QFETCH(double, shown);
         QFETCH(bool, sent);
         QFETCH(float, onWire);
-        messagesManager session;
+        GimbalSession session;
         session.setTimings(steady());
         GimbalPeer peer(session);
         QVERIFY(connectAndLoad(session, peer));
@@ -176,7 +176,7 @@ private slots:
         QFETCH(QString, part);
         QFETCH(QVariant, value);
         QFETCH(float, written);
-        messagesManager session;
+        GimbalSession session;
         session.setTimings(steady());
         GimbalPeer peer(session);
         peer.heartbeat();
@@ -198,7 +198,7 @@ private slots:
     // second write carries both, and the drift bit the user did not touch.
     void partsWrittenBeforeTheEchoAddUp()
     {
-        messagesManager session;
+        GimbalSession session;
         session.setTimings(steady());
         GimbalPeer peer(session);
         peer.heartbeat();
@@ -276,7 +276,7 @@ private slots:
 
     void telemetryAnnouncedOncePerChangedFrame()
     {
-        messagesManager session;
+        GimbalSession session;
         session.setTimings(steady());
         GimbalPeer peer(session);
         QVERIFY(connectAndLoad(session, peer));
@@ -371,7 +371,7 @@ private slots:
     {
         QFETCH(int, raw);
         QFETCH(QString, text);
-        messagesManager session;
+        GimbalSession session;
         GimbalPeer peer(session);
         mavlink::SysStatus status;
         status.voltage_battery = uint16_t(raw);

@@ -9,9 +9,9 @@
 
 namespace {
 
-messagesManager::Timings fast()
+GimbalSession::Timings fast()
 {
-    messagesManager::Timings t;
+    GimbalSession::Timings t;
     t.heartbeatMs = 60000;
     t.connectionTimeoutMs = 60000;
     t.heartbeatStreamMs = 60000;
@@ -44,7 +44,7 @@ int targetOf(const mavlink_message_t &m)
     }
 }
 
-bool holdsPeerValues(const messagesManager &session, int count = 90)
+bool holdsPeerValues(const GimbalSession &session, int count = 90)
 {
     for (int i = 0; i < count; ++i)
         if (session.paramValue(i) != int(valueOf(i)))
@@ -67,8 +67,8 @@ private slots:
     // stray values must not count as answers to the requests.
     void lostAnswersAreAskedAgainOnLaterAnswers()
     {
-        messagesManager session;
-        messagesManager::Timings timings = fast();
+        GimbalSession session;
+        GimbalSession::Timings timings = fast();
         timings.paramRequestMs = 600000;
         session.setTimings(timings);
         GimbalPeer peer(session);
@@ -121,7 +121,7 @@ private slots:
     void listThatLostValuesAsksForThemByName()
     {
         QFETCH(QList<int>, lost);
-        messagesManager session;
+        GimbalSession session;
         session.setTimings(fast());
         GimbalPeer peer(session);
         QVector<int> asked;
@@ -138,7 +138,7 @@ private slots:
                 peer.later([&peer, index] { peer.paramValue(index, valueOf(index)); });
             }
         };
-        QSignalSpy progress(&session, &messagesManager::paramsReceivedChanged);
+        QSignalSpy progress(&session, &GimbalSession::paramsReceivedChanged);
         peer.heartbeat(); // first connection: the list
         QVERIFY(QTest::qWaitFor([&] { return session.paramsReadyToSet(); }, 10000));
         QVERIFY(holdsPeerValues(session));
@@ -152,7 +152,7 @@ private slots:
     // name as soon as a later one shows the gap, while the list goes on.
     void listGapIsAskedWhileTheListGoesOn()
     {
-        messagesManager session;
+        GimbalSession session;
         session.setTimings(fast());
         GimbalPeer peer(session);
         int listedWhenAsked = -1;
@@ -187,8 +187,8 @@ private slots:
     // carries on where it stood instead of starting over or running on blind.
     void readCutByALostConnectionCarriesOn()
     {
-        messagesManager session;
-        messagesManager::Timings timings = fast();
+        GimbalSession session;
+        GimbalSession::Timings timings = fast();
         // Each index below must be asked once: room for an answer that a busy
         // machine delivers late, so no request times out and goes out again.
         timings.paramRequestMs = 1000;
@@ -217,7 +217,7 @@ private slots:
         QVERIFY(peer.drain());
         const int askedWhileAway = asked.size();
         // Well past several request intervals nothing more is asked.
-        QSignalSpy sent(&session, &messagesManager::messageReadyToSendToLink);
+        QSignalSpy sent(&session, &GimbalSession::messageReadyToSendToLink);
         QVERIFY(TestEnv::waitTicks(timings.paramRequestMs, 3));
         QCOMPARE(sent.count(), 0);
         QCOMPARE(asked.size(), askedWhileAway);
@@ -237,7 +237,7 @@ private slots:
     // its heartbeat and then go to it, never to system 0.
     void loadBeforeAnyHeartbeatWritesNothingToSystemZero()
     {
-        messagesManager session;
+        GimbalSession session;
         session.setTimings(fast());
         GimbalPeer peer(session, 10, 154);
         QHash<int, float> held; // what the gimbal holds after the writes
@@ -269,7 +269,7 @@ private slots:
         QVERIFY(session.paramsReadyToSet());
         QVERIFY(peer.drain());
         // A checked write's read-back would follow within its interval.
-        QSignalSpy status(&session, &messagesManager::writeParamStatusChanged);
+        QSignalSpy status(&session, &GimbalSession::writeParamStatusChanged);
         QVERIFY(TestEnv::waitTicks(30, 6)); // six check intervals
         QCOMPARE(status.count(), 0);
         QCOMPARE(peer.countWithId(mavlink::ParamSet::kId), 0);
@@ -309,7 +309,7 @@ private slots:
     void writeDuringReReadGoesOutWhenItEnds()
     {
         QFETCH(bool, check);
-        messagesManager session;
+        GimbalSession session;
         session.setTimings(fast());
         GimbalPeer peer(session);
         QHash<int, float> held; // what the gimbal holds
@@ -347,11 +347,11 @@ private slots:
         peer.clearSent();
         rereading = true;
         int setsWhenReady = -1;
-        connect(&session, &messagesManager::paramsReadyToSetChanged, &session, [&](bool ready) {
+        connect(&session, &GimbalSession::paramsReadyToSetChanged, &session, [&](bool ready) {
             if (ready && setsWhenReady < 0)
                 setsWhenReady = peer.countWithId(mavlink::ParamSet::kId);
         });
-        QSignalSpy status(&session, &messagesManager::writeParamStatusChanged);
+        QSignalSpy status(&session, &GimbalSession::writeParamStatusChanged);
         session.requestAllParams_mav2();
         QVERIFY(!session.paramsReadyToSet());
         QVERIFY(QTest::qWaitFor([&] { return session.paramsReadyToSet(); }, 30000));

@@ -14,18 +14,18 @@
 namespace {
 
 // Nothing in these tests may lose the connection by accident.
-messagesManager::Timings steady()
+GimbalSession::Timings steady()
 {
-    messagesManager::Timings t;
+    GimbalSession::Timings t;
     t.heartbeatMs = 60000;
     t.connectionTimeoutMs = 60000;
     t.heartbeatStreamMs = 60000;
     return t;
 }
 
-messagesManager::Timings fast()
+GimbalSession::Timings fast()
 {
-    messagesManager::Timings t = steady();
+    GimbalSession::Timings t = steady();
     // Above the queue backlog of a connection (seven stream requests ahead of the
     // first read), so no request times out while its answer is on the way.
     t.paramRequestMs = 150;
@@ -101,11 +101,11 @@ private slots:
 
     void referenceParamValuesLand()
     {
-        messagesManager session;
+        GimbalSession session;
         session.setTimings(steady());
         GimbalPeer peer(session);
-        QSignalSpy received(&session, &messagesManager::paramReceive);
-        QSignalSpy ready(&session, &messagesManager::paramsReadyToSetChanged);
+        QSignalSpy received(&session, &GimbalSession::paramReceive);
+        QSignalSpy ready(&session, &GimbalSession::paramsReadyToSetChanged);
         const ReferenceFrames &ref = ReferenceFrames::instance();
 
         session.requestAllParams(); // a list read, answered below
@@ -166,10 +166,10 @@ private slots:
         QFETCH(float, value);
         QFETCH(bool, accepted);
         QFETCH(int, storedCount);
-        messagesManager session;
+        GimbalSession session;
         GimbalPeer peer(session);
-        QSignalSpy done(&session, &messagesManager::updatedAParamDone);
-        QSignalSpy received(&session, &messagesManager::paramReceive);
+        QSignalSpy done(&session, &GimbalSession::updatedAParamDone);
+        QSignalSpy received(&session, &GimbalSession::paramReceive);
         const QVariantList before = session.getBuffer();
 
         peer.paramValue(index, value, count);
@@ -188,9 +188,9 @@ private slots:
 
     void referenceCountOneFrameIsIgnored()
     {
-        messagesManager session;
+        GimbalSession session;
         GimbalPeer peer(session);
-        QSignalSpy done(&session, &messagesManager::updatedAParamDone);
+        QSignalSpy done(&session, &GimbalSession::updatedAParamDone);
         peer.sendBytes(ReferenceFrames::instance().bytes("param value count 1 (ignored)"));
         QCOMPARE(done.count(), 0);
         QCOMPARE(session.getBuffer().at(134), QVariant(SharedState::kNoValue));
@@ -208,14 +208,14 @@ private slots:
     {
         QFETCH(int, count);
         QFETCH(int, asked);
-        messagesManager session;
+        GimbalSession session;
         session.setTimings(steady());
         GimbalPeer peer(session);
         Responder responder(peer);
         responder.count = count;
         responder.install();
-        QSignalSpy ready(&session, &messagesManager::paramsReadyToSetChanged);
-        QSignalSpy loading(&session, &messagesManager::loadingParamsProcessingChanged);
+        QSignalSpy ready(&session, &GimbalSession::paramsReadyToSetChanged);
+        QSignalSpy loading(&session, &GimbalSession::loadingParamsProcessingChanged);
 
         peer.paramValue(5, 1.0f, count); // a count known from before
         peer.heartbeat();
@@ -240,19 +240,19 @@ private slots:
 
     void nameByNameReadNeedsAConnection()
     {
-        messagesManager session;
+        GimbalSession session;
         GimbalPeer peer(session);
         peer.paramValue(5, 1.0f, 90);
         session.requestAllParams_mav2();
         QVERIFY(!session.loadingParamsProcessing());
-        QSignalSpy sent(&session, &messagesManager::messageReadyToSendToLink);
+        QSignalSpy sent(&session, &GimbalSession::messageReadyToSendToLink);
         QVERIFY(!sent.wait(50));
         QVERIFY(peer.sent().isEmpty());
     }
 
     void unknownCountFallsBackToTheList()
     {
-        messagesManager session;
+        GimbalSession session;
         session.setTimings(steady());
         GimbalPeer peer(session);
         peer.heartbeat();
@@ -275,7 +275,7 @@ private slots:
     // given up; the names after it do not wait for it.
     void silentNameIsAskedSixTimesWhileTheOthersGoOn()
     {
-        messagesManager session; // real 500 ms request timeout
+        GimbalSession session; // real 500 ms request timeout
         session.setTimings(steady());
         GimbalPeer peer(session);
         QVERIFY(connectAndLoad(session, peer));
@@ -319,7 +319,7 @@ private slots:
     {
         QFETCH(int, count);
         QFETCH(QList<int>, silent);
-        messagesManager session;
+        GimbalSession session;
         session.setTimings(fast());
         GimbalPeer peer(session);
         Responder responder(peer);
@@ -334,7 +334,7 @@ private slots:
             return float(index);
         };
         responder.install();
-        QSignalSpy failed(&session, &messagesManager::paramLoadFailedChanged);
+        QSignalSpy failed(&session, &GimbalSession::paramLoadFailedChanged);
 
         peer.paramValue(5, 1.0f, count);
         peer.heartbeat();
@@ -367,7 +367,7 @@ private slots:
     // silent name runs its full course.
     void repeatedAnswerDoesNotCutTheLastRequestShort()
     {
-        messagesManager session;
+        GimbalSession session;
         session.setTimings(fast());
         GimbalPeer peer(session);
         QVERIFY(connectAndLoad(session, peer));
@@ -395,7 +395,7 @@ private slots:
     // nothing is read back.
     void checkedWriteConfirmedByItsEcho()
     {
-        messagesManager session;
+        GimbalSession session;
         session.setTimings(steady());
         GimbalPeer peer(session);
         QVERIFY(connectAndLoad(session, peer));
@@ -404,8 +404,8 @@ private slots:
             if (m.msgid == mavlink::ParamSet::kId)
                 peer.later([&] { peer.sendBytes(ref.bytes("param value PITCH_P 40.7 index 2 of 90")); });
         };
-        QSignalSpy status(&session, &messagesManager::writeParamStatusChanged);
-        QSignalSpy ended(&session, &messagesManager::writeParamEnded);
+        QSignalSpy status(&session, &GimbalSession::writeParamStatusChanged);
+        QSignalSpy ended(&session, &GimbalSession::writeParamEnded);
         session.sendDataToBoard("PITCH_P", 40, true);
 
         // The write leaves at once, not through the queue.
@@ -426,14 +426,14 @@ private slots:
     // Two writes close together: each is confirmed by its own echo.
     void eachCheckedWriteIsConfirmedOnItsOwn()
     {
-        messagesManager session;
+        GimbalSession session;
         session.setTimings(fast());
         GimbalPeer peer(session);
         QVERIFY(connectAndLoad(session, peer));
         Responder responder(peer);
         responder.takesWrites = true;
         responder.install();
-        QSignalSpy status(&session, &messagesManager::writeParamStatusChanged);
+        QSignalSpy status(&session, &GimbalSession::writeParamStatusChanged);
         session.sendDataToBoard("PITCH_P", 7, true);
         session.sendDataToBoard("ROLL_P", 8, true);
         QTRY_COMPARE_WITH_TIMEOUT(status.count(), 4, TestEnv::kSettleMs);
@@ -458,7 +458,7 @@ private slots:
     {
         QFETCH(bool, ready);
         QFETCH(float, value);
-        messagesManager session;
+        GimbalSession session;
         session.setTimings(fast());
         GimbalPeer peer(session);
         peer.heartbeat();
@@ -466,7 +466,7 @@ private slots:
             peer.listRest();
         QVERIFY(peer.drain());
         peer.clearSent();
-        QSignalSpy status(&session, &messagesManager::writeParamStatusChanged);
+        QSignalSpy status(&session, &GimbalSession::writeParamStatusChanged);
         session.sendDataToBoard("PITCH_P", value, true);
         // Several confirmation intervals: no status, no write, no read-back.
         QVERIFY(!status.wait(150));
@@ -491,7 +491,7 @@ private slots:
         QFETCH(QString, name);
         QFETCH(QString, onWire);
         QFETCH(bool, confirmed);
-        messagesManager session;
+        GimbalSession session;
         session.setTimings(fast());
         GimbalPeer peer(session);
         QVERIFY(connectAndLoad(session, peer));
@@ -503,7 +503,7 @@ private slots:
             if (index >= 0)
                 peer.later([&peer, index] { peer.paramValue(index, -3.0f); });
         };
-        QSignalSpy status(&session, &messagesManager::writeParamStatusChanged);
+        QSignalSpy status(&session, &GimbalSession::writeParamStatusChanged);
         session.sendDataToBoard(name, -3, true);
         if (confirmed)
             QTRY_COMPARE_WITH_TIMEOUT(status.count(), 2, TestEnv::kSettleMs);
@@ -523,7 +523,7 @@ private slots:
 
     void readRequestByName()
     {
-        messagesManager session;
+        GimbalSession session;
         session.setTimings(steady());
         GimbalPeer peer(session);
         peer.sendBytes(ReferenceFrames::instance().bytes("gimbal heartbeat v2"));
@@ -540,7 +540,7 @@ private slots:
 
     void profileOfTenPairsTakesAboutOneSecond()
     {
-        messagesManager session; // real 100 ms per pair
+        GimbalSession session; // real 100 ms per pair
         session.setTimings(steady());
         GimbalPeer peer(session);
         QVERIFY(connectAndLoad(session, peer));
@@ -554,7 +554,7 @@ private slots:
             expectedNames << name;
             profile << name << QString::number(i * 1.5); // the profile store hands over texts
         }
-        QSignalSpy complete(&session, &messagesManager::loadProfileComplete);
+        QSignalSpy complete(&session, &GimbalSession::loadProfileComplete);
         QElapsedTimer clock;
         clock.start();
         session.processLoadDataToBoard(profile);
@@ -595,8 +595,8 @@ private slots:
         QFETCH(QVariantList, profile);
         QFETCH(bool, connected);
         QFETCH(QStringList, written);
-        messagesManager session;
-        messagesManager::Timings timings = fast();
+        GimbalSession session;
+        GimbalSession::Timings timings = fast();
         timings.writeCheckMs = 60000; // no confirmation rewrites in the count
         session.setTimings(timings);
         GimbalPeer peer(session);
@@ -606,7 +606,7 @@ private slots:
         responder.install();
         if (!connected)
             session.updateSocketConnectionStatus(false);
-        QSignalSpy complete(&session, &messagesManager::loadProfileComplete);
+        QSignalSpy complete(&session, &GimbalSession::loadProfileComplete);
         session.processLoadDataToBoard(profile);
         QVERIFY(complete.wait(TestEnv::kSettleMs));
         QVERIFY(TestEnv::waitTicks(timings.profilePairMs, 20)); // twenty pair periods: no second end
@@ -629,8 +629,8 @@ private slots:
     void profileUnderStalledLoopEndsHeldByTheGimbal()
     {
         QFETCH(QString, lost);
-        messagesManager session;
-        messagesManager::Timings timings = fast();
+        GimbalSession session;
+        GimbalSession::Timings timings = fast();
         timings.profilePairMs = 20;
         session.setTimings(timings);
         GimbalPeer peer(session);
@@ -653,8 +653,8 @@ private slots:
         // What the gimbal holds at the moment the load says it is done.
         QVector<float> atComplete;
         QStringList unconfirmed;
-        connect(&session, &messagesManager::loadProfileUnconfirmed, [&](const QStringList &n) { unconfirmed = n; });
-        connect(&session, &messagesManager::loadProfileComplete, [&] {
+        connect(&session, &GimbalSession::loadProfileUnconfirmed, [&](const QStringList &n) { unconfirmed = n; });
+        connect(&session, &GimbalSession::loadProfileComplete, [&] {
             for (int i = 0; i < 12; ++i)
                 atComplete.append(responder.held.value(2 + i, -1.0f));
         });
@@ -669,7 +669,7 @@ private slots:
     // A name the gimbal never takes is reported, and the load still ends.
     void profileNameNeverTakenIsReported()
     {
-        messagesManager session;
+        GimbalSession session;
         session.setTimings(fast());
         GimbalPeer peer(session);
         QVERIFY(connectAndLoad(session, peer));
@@ -682,8 +682,8 @@ private slots:
                 return;
             forward(m);
         };
-        QSignalSpy unconfirmed(&session, &messagesManager::loadProfileUnconfirmed);
-        QSignalSpy complete(&session, &messagesManager::loadProfileComplete);
+        QSignalSpy unconfirmed(&session, &GimbalSession::loadProfileUnconfirmed);
+        QSignalSpy complete(&session, &GimbalSession::loadProfileComplete);
         session.processLoadDataToBoard({ParameterTable::nameAt(2), "61", refused, "62"});
         QVERIFY(complete.wait(TestEnv::kSettleMs));
         QCOMPARE(unconfirmed.count(), 1);
@@ -695,7 +695,7 @@ private slots:
 
     void saveSendsOnlyChangedValuesInOneBurst()
     {
-        messagesManager session;
+        GimbalSession session;
         session.setTimings(steady());
         GimbalPeer peer(session);
         session.saveParamsToBoard(); // not connected: nothing
@@ -767,7 +767,7 @@ private slots:
         QFETCH(QVariant, value);
         QFETCH(QString, parameter);
         QFETCH(float, sent);
-        messagesManager session;
+        GimbalSession session;
         session.setTimings(steady());
         GimbalPeer peer(session);
         peer.heartbeat();
@@ -800,7 +800,7 @@ private slots:
         QFETCH(int, held);
         QFETCH(bool, flag);
         QFETCH(int, sent);
-        messagesManager session;
+        GimbalSession session;
         session.setTimings(steady());
         GimbalPeer peer(session);
         peer.heartbeat();
@@ -821,7 +821,7 @@ private slots:
 
     void saveKeepsTheOtherJoyAxisSwitches()
     {
-        messagesManager session;
+        GimbalSession session;
         session.setTimings(steady());
         GimbalPeer peer(session);
         peer.heartbeat();

@@ -9,9 +9,9 @@
 
 namespace {
 
-messagesManager::Timings fast()
+GimbalSession::Timings fast()
 {
-    messagesManager::Timings t;
+    GimbalSession::Timings t;
     t.heartbeatMs = 5000; // keeps tool heartbeats out of the way unless a test wants them
     t.heartbeatStreamMs = 50;
     t.connectionTimeoutMs = 200;
@@ -57,12 +57,12 @@ private slots:
 
     void firstHeartbeatQueuesTheSevenStreamRequestsInOrder()
     {
-        messagesManager session;
-        messagesManager::Timings timings = fast();
+        GimbalSession session;
+        GimbalSession::Timings timings = fast();
         timings.connectionTimeoutMs = 5000;
         session.setTimings(timings);
         GimbalPeer peer(session);
-        QSignalSpy versionSpy(&session, &messagesManager::isMavlinkV1ProtocolChanged);
+        QSignalSpy versionSpy(&session, &GimbalSession::isMavlinkV1ProtocolChanged);
 
         // Until a heartbeat arrives the heartbeat stream is asked for again and again.
         session.requestHeartbeatStream();
@@ -121,7 +121,7 @@ private slots:
 
     void toolHeartbeatOncePerSecondHoweverOftenStarted()
     {
-        messagesManager session; // real 1000 ms heartbeat
+        GimbalSession session; // real 1000 ms heartbeat
         GimbalPeer peer(session);
         session.requestHeartbeatStream();
         // Starting again and again must neither add senders nor postpone the beat.
@@ -147,11 +147,11 @@ private slots:
 
     void heartbeatFromSystemOneIsIgnored()
     {
-        messagesManager session;
+        GimbalSession session;
         session.setTimings(fast());
         GimbalPeer autopilot(session, 1, 154);
-        QSignalSpy connected(&session, &messagesManager::isSystemConnectedChanged);
-        QSignalSpy alive(&session, &messagesManager::heartbeatChanged);
+        QSignalSpy connected(&session, &GimbalSession::isSystemConnectedChanged);
+        QSignalSpy alive(&session, &GimbalSession::heartbeatChanged);
         autopilot.heartbeat();
         QVERIFY(TestEnv::waitTicks(50, 2)); // two stream-request periods
         QCOMPARE(connected.count(), 0);
@@ -177,7 +177,7 @@ private slots:
         QFETCH(int, compid);
         QFETCH(int, baseMode);
         QFETCH(int, version);
-        messagesManager session;
+        GimbalSession session;
         session.setTimings(fast());
         GimbalPeer peer(session, uint8_t(sysid), uint8_t(compid));
         peer.heartbeat(uint8_t(version), uint8_t(baseMode));
@@ -199,11 +199,11 @@ private slots:
 
     void versionThreeHeartbeatsDoNotKeepTheLink()
     {
-        messagesManager session;
+        GimbalSession session;
         session.setTimings(fast());
         GimbalPeer peer(session);
-        QSignalSpy broken(&session, &messagesManager::connection_broken);
-        QSignalSpy alive(&session, &messagesManager::heartbeatChanged);
+        QSignalSpy broken(&session, &GimbalSession::connection_broken);
+        QSignalSpy alive(&session, &GimbalSession::heartbeatChanged);
 
         // A version-3 heartbeat alone marks nothing alive.
         peer.heartbeat(3);
@@ -232,12 +232,12 @@ private slots:
 
     void connectionBrokenOnceAfterSilence()
     {
-        messagesManager session;
+        GimbalSession session;
         session.setTimings(fast());
         GimbalPeer peer(session);
-        QSignalSpy broken(&session, &messagesManager::connection_broken);
-        QSignalSpy alive(&session, &messagesManager::heartbeatChanged);
-        QSignalSpy connected(&session, &messagesManager::isSystemConnectedChanged);
+        QSignalSpy broken(&session, &GimbalSession::connection_broken);
+        QSignalSpy alive(&session, &GimbalSession::heartbeatChanged);
+        QSignalSpy connected(&session, &GimbalSession::isSystemConnectedChanged);
 
         // Before any heartbeat there is nothing to lose.
         session.connectionCheckerTimer_Timeout();
@@ -270,9 +270,9 @@ private slots:
 
     void connectionCheckerFiresAtThreeSeconds()
     {
-        messagesManager session; // real 3000 ms checker
+        GimbalSession session; // real 3000 ms checker
         GimbalPeer peer(session);
-        QSignalSpy broken(&session, &messagesManager::connection_broken);
+        QSignalSpy broken(&session, &GimbalSession::connection_broken);
         QElapsedTimer clock;
         peer.heartbeat();
         clock.start();
@@ -285,10 +285,10 @@ private slots:
 
     void connectionDeclaredOnce()
     {
-        messagesManager session;
+        GimbalSession session;
         session.setTimings(fast());
         GimbalPeer peer(session);
-        QSignalSpy connected(&session, &messagesManager::isSystemConnectedChanged);
+        QSignalSpy connected(&session, &GimbalSession::isSystemConnectedChanged);
         for (int i = 0; i < 4; ++i)
             peer.heartbeat();
         QVERIFY(peer.drain());
@@ -321,8 +321,8 @@ private slots:
         QFETCH(bool, version1);
         QFETCH(int, knownCount);
         QFETCH(bool, byName);
-        messagesManager session;
-        messagesManager::Timings timings = fast();
+        GimbalSession session;
+        GimbalSession::Timings timings = fast();
         // Nothing here may time out: the requests counted are the first ones.
         timings.connectionTimeoutMs = 60000;
         timings.paramRequestMs = 60000;
@@ -360,10 +360,10 @@ private slots:
 
     void linkReportsDisconnectedWithoutTouchingTheFlag()
     {
-        messagesManager session;
+        GimbalSession session;
         session.setTimings(fast());
         GimbalPeer peer(session);
-        QSignalSpy connected(&session, &messagesManager::isSystemConnectedChanged);
+        QSignalSpy connected(&session, &GimbalSession::isSystemConnectedChanged);
         peer.heartbeat();
         session.updateSocketConnectionStatus(false);
         QVERIFY(!session.isSystemConnected());
@@ -379,10 +379,10 @@ private slots:
 
     void version1HeartbeatSwitchesFramingOnce()
     {
-        messagesManager session;
+        GimbalSession session;
         session.setTimings(fast());
         GimbalPeer peer(session);
-        QSignalSpy versionSpy(&session, &messagesManager::isMavlinkV1ProtocolChanged);
+        QSignalSpy versionSpy(&session, &GimbalSession::isMavlinkV1ProtocolChanged);
         session.requestHeartbeatStream();
         peer.sendBytes(ReferenceFrames::instance().bytes("gimbal heartbeat v1 framing"));
         QVERIFY(session.isMavlinkV1Protocol());
@@ -396,7 +396,7 @@ private slots:
 
     void identityPollingRepeatsUntilTheUniqueIdArrives()
     {
-        messagesManager session;
+        GimbalSession session;
         session.setTimings(fast());
         GimbalPeer peer(session);
         peer.heartbeat();
@@ -440,7 +440,7 @@ private slots:
 
     void stoppedPollingSendsNoFurtherCycle()
     {
-        messagesManager session;
+        GimbalSession session;
         session.setTimings(fast());
         GimbalPeer peer(session);
         session.send_unique_device_id_request();
@@ -453,7 +453,7 @@ private slots:
 
     void version1IdentityUsesTheLegacyRequest()
     {
-        messagesManager session;
+        GimbalSession session;
         session.setTimings(fast());
         GimbalPeer peer(session);
         peer.sendBytes(ReferenceFrames::instance().bytes("gimbal heartbeat v1 framing"));
@@ -485,7 +485,7 @@ private slots:
 
     void mountStatusUnderVersion2IsNoIdentity()
     {
-        messagesManager session;
+        GimbalSession session;
         session.setTimings(fast());
         GimbalPeer peer(session);
         peer.heartbeat();
@@ -509,7 +509,7 @@ private slots:
         QFETCH(int, selector);
         QFETCH(int, infoSlot);
         QFETCH(QString, info);
-        messagesManager session;
+        GimbalSession session;
         GimbalPeer peer(session);
         mavlink::ModuleInfo module;
         module.module_id = 77;
@@ -532,7 +532,7 @@ private slots:
 
     void referenceModuleFrameDecodes()
     {
-        messagesManager session;
+        GimbalSession session;
         GimbalPeer peer(session);
         peer.sendBytes(ReferenceFrames::instance().bytes("auth key module info roll"));
         QCOMPARE(session.getBuffer().at(181), QVariant(QStringLiteral("ID 77 - Version 513 - Types 3")));
@@ -541,8 +541,8 @@ private slots:
 
     void stopStatusStreamRequestStopsTheRequestedStreams()
     {
-        messagesManager session;
-        messagesManager::Timings timings = fast();
+        GimbalSession session;
+        GimbalSession::Timings timings = fast();
         timings.connectionTimeoutMs = 5000;
         session.setTimings(timings);
         GimbalPeer peer(session);

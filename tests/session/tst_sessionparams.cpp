@@ -9,9 +9,9 @@
 
 namespace {
 
-messagesManager::Timings steady()
+GimbalSession::Timings steady()
 {
-    messagesManager::Timings t;
+    GimbalSession::Timings t;
     t.heartbeatMs = 60000;
     t.connectionTimeoutMs = 60000;
     t.heartbeatStreamMs = 60000;
@@ -54,7 +54,7 @@ private slots:
         QFETCH(int, value);
         QFETCH(bool, ready);
         QFETCH(Writes, expected);
-        messagesManager session;
+        GimbalSession session;
         session.setTimings(steady());
         GimbalPeer peer(session);
         if (ready)
@@ -70,7 +70,7 @@ private slots:
 
     void skipGyroCalibSplitsIntoTwoSlots()
     {
-        messagesManager session;
+        GimbalSession session;
         GimbalPeer peer(session);
         peer.paramValue(ParameterTable::kSkipGyroCalib, float(0x1312));
         QCOMPARE(session.getBuffer().at(172), QVariant(0x1000));
@@ -97,7 +97,7 @@ private slots:
         QFETCH(int, mid);
         QFETCH(int, high);
         QFETCH(int, written);
-        messagesManager session;
+        GimbalSession session;
         session.setTimings(steady());
         GimbalPeer peer(session);
         QVERIFY(connectAndLoad(session, peer));
@@ -110,7 +110,7 @@ private slots:
 
     void remoteModeDecoding()
     {
-        messagesManager session;
+        GimbalSession session;
         QCOMPARE(session.get_remoteMode(0, 0x1321), 1);
         QCOMPARE(session.get_remoteMode(1, 0x1321), 2);
         QCOMPARE(session.get_remoteMode(2, 0x1321), 3);
@@ -132,7 +132,7 @@ private slots:
         QFETCH(int, received);
         QFETCH(bool, status);
         QFETCH(int, written);
-        messagesManager session;
+        GimbalSession session;
         session.setTimings(steady());
         GimbalPeer peer(session);
         QVERIFY(connectAndLoad(session, peer));
@@ -144,7 +144,7 @@ private slots:
 
     void applyControlTypesWritesOnlyChanges()
     {
-        messagesManager session;
+        GimbalSession session;
         session.setTimings(steady());
         GimbalPeer peer(session);
         session.applyControlTypes(); // not connected
@@ -172,11 +172,11 @@ private slots:
 
     void applyInvertedConfig()
     {
-        messagesManager session;
+        GimbalSession session;
         session.setTimings(steady());
         GimbalPeer peer(session);
         QVERIFY(connectAndLoad(session, peer));
-        QSignalSpy config(&session, &messagesManager::invertedConfigChanged);
+        QSignalSpy config(&session, &GimbalSession::invertedConfigChanged);
         QCOMPARE(session.invertedConfig(), 1);
         session.applyInvertedConfig(true);
         session.applyInvertedConfig(true);
@@ -203,7 +203,7 @@ private slots:
         QFETCH(float, autoPower);
         QFETCH(int, joyAxis);
         QFETCH(Writes, expected);
-        messagesManager session;
+        GimbalSession session;
         session.setTimings(steady());
         GimbalPeer peer(session);
         peer.heartbeat(); // first connection: list read
@@ -227,9 +227,9 @@ private slots:
     {
         QFETCH(float, value);
         QFETCH(int, offset);
-        messagesManager session;
+        GimbalSession session;
         GimbalPeer peer(session);
-        QSignalSpy spy(&session, &messagesManager::ovalOffsetChanged);
+        QSignalSpy spy(&session, &GimbalSession::ovalOffsetChanged);
         peer.paramValue(ParameterTable::kOvalOffset, value);
         QCOMPARE(session.ovalOffset(), offset);
         QCOMPARE(spy.count(), 1);
@@ -239,7 +239,7 @@ private slots:
 
     void parametersWithoutSlotsOnlyStoreTheirValue()
     {
-        messagesManager session;
+        GimbalSession session;
         GimbalPeer peer(session);
         const QVariantList before = session.getBuffer();
         for (int index : {26, 53, 65, 66, 84, 85, 86, 87, 88}) {
@@ -252,7 +252,7 @@ private slots:
     // Every property announces itself; only the session's own ones are read-only.
     void propertyModel()
     {
-        messagesManager session;
+        GimbalSession session;
         const QMetaObject *mo = session.metaObject();
         const QSet<QString> readOnly = {
             "isMavlinkV1Protocol", "isSystemConnected", "onBoardSysId",     "ovalOffset",
@@ -300,7 +300,7 @@ private slots:
 
     void initialValues()
     {
-        messagesManager session;
+        GimbalSession session;
         QCOMPARE(session.controlTypeSelected(), 2);
         QCOMPARE(session.invertedConfig(), 1);
         QCOMPARE(session.enableMotorStatus(), true);
@@ -315,7 +315,7 @@ private slots:
 
     void bufferAccess()
     {
-        messagesManager session;
+        GimbalSession session;
         QVariantList copy = session.getBuffer();
         QCOMPARE(copy.size(), SharedState::kBufferSize);
         copy[5] = 99;
@@ -335,7 +335,7 @@ private slots:
 
     void resetDebugValueClearsTheDebugSlots()
     {
-        messagesManager session;
+        GimbalSession session;
         session.resetDebugValue();
         const QVariantList b = session.getBuffer();
         const QSet<int> debug = {11, 12, 13, 14, 15, 16, 17, 18, 190, 191, 192, 193, 194, 195};
@@ -347,10 +347,10 @@ private slots:
 
     void relaysBetweenScreens()
     {
-        messagesManager session;
-        QSignalSpy advance(&session, &messagesManager::imuAdvanceChaned);
-        QSignalSpy password(&session, &messagesManager::motorPassword);
-        QSignalSpy motor(&session, &messagesManager::enableMotorStatusChanged);
+        GimbalSession session;
+        QSignalSpy advance(&session, &GimbalSession::imuAdvanceChaned);
+        QSignalSpy password(&session, &GimbalSession::motorPassword);
+        QSignalSpy motor(&session, &GimbalSession::enableMotorStatusChanged);
         session.imuAccelAdvanceConfirm(2, true);
         session.motorPasswordConfirm(1, false);
         session.triggerMotorStatus(false);

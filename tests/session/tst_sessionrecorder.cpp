@@ -84,7 +84,7 @@ private slots:
         QString error;
         QVERIFY2(sim.start(c, &error), qPrintable(error));
 
-        messagesManager session;
+        GimbalSession session;
         SerialLink serial;
         SessionRecorder recorder(&session);
         recorder.setFolder(dir.path());
@@ -92,21 +92,21 @@ private slots:
         // What went over the link, seen independently of the recorder.
         QList<QByteArray> sent, received;
         MavlinkChannel independent;
-        QObject::connect(&session, &messagesManager::messageReadyToSendToLink,
+        QObject::connect(&session, &GimbalSession::messageReadyToSendToLink,
                          [&sent](const char *buf, uint len) { sent.append(QByteArray(buf, int(len))); });
         QObject::connect(&serial, &SerialLink::mavlink_data_ready, [&](const QByteArray &bytes) {
             independent.parse(reinterpret_cast<const uint8_t *>(bytes.constData()), std::size_t(bytes.size()),
                               [&received](const mavlink_message_t &m) { received.append(MavlinkFrame::toBytes(m)); });
         });
         QObject::connect(&serial, &SerialLink::mavlink_data_ready, &session,
-                         &messagesManager::processProtocolMessageReceived);
-        QObject::connect(&session, &messagesManager::messageReadyToSendToLink, &serial,
+                         &GimbalSession::processProtocolMessageReceived);
+        QObject::connect(&session, &GimbalSession::messageReadyToSendToLink, &serial,
                          &SerialLink::send_message_to_comport);
-        QObject::connect(&session, &messagesManager::isMavlinkV1ProtocolChanged, &serial,
+        QObject::connect(&session, &GimbalSession::isMavlinkV1ProtocolChanged, &serial,
                          &SerialLink::changeBaudrateForMavlinkV1);
-        QObject::connect(&serial, &SerialLink::hardwareConnected, &session, &messagesManager::requestHeartbeatStream);
+        QObject::connect(&serial, &SerialLink::hardwareConnected, &session, &GimbalSession::requestHeartbeatStream);
         int sentAtLoss = -1, receivedAtLoss = -1;
-        QObject::connect(&session, &messagesManager::isSystemConnectedChanged, [&](bool up) {
+        QObject::connect(&session, &GimbalSession::isSystemConnectedChanged, [&](bool up) {
             if (!up) {
                 sentAtLoss = sent.size();
                 receivedAtLoss = received.size();
@@ -189,8 +189,8 @@ private slots:
     void oneFilePerConnectionAndOff()
     {
         QTemporaryDir dir;
-        messagesManager session;
-        messagesManager::Timings t;
+        GimbalSession session;
+        GimbalSession::Timings t;
         t.connectionTimeoutMs = 200;
         t.heartbeatMs = 60000;
         t.heartbeatStreamMs = 60000;
@@ -251,9 +251,9 @@ private slots:
         makeFile(dir.filePath("c-newest.tlog"), 400 * 1024, now.addDays(-1));
         makeFile(dir.filePath("notes.txt"), 900 * 1024, now.addDays(-9));
 
-        messagesManager session;
+        GimbalSession session;
         session.setTimings([] {
-            messagesManager::Timings t;
+            GimbalSession::Timings t;
             t.heartbeatMs = 60000;
             t.heartbeatStreamMs = 60000;
             t.connectionTimeoutMs = 60000;

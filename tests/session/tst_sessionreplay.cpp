@@ -48,9 +48,9 @@ private slots:
 
     void replayFillsTheSessionAndSendsNothing()
     {
-        messagesManager session;
+        GimbalSession session;
         QList<QByteArray> sent;
-        QObject::connect(&session, &messagesManager::messageReadyToSendToLink,
+        QObject::connect(&session, &GimbalSession::messageReadyToSendToLink,
                          [&sent](const char *buf, uint len) { sent.append(QByteArray(buf, int(len))); });
         QTemporaryDir recordings;
         SessionRecorder recorder(&session);
@@ -107,9 +107,9 @@ private slots:
     // Paused anywhere, forwards and backwards: the attitude of that moment.
     void seekShowsThatMoment()
     {
-        messagesManager session;
+        GimbalSession session;
         int sent = 0;
-        QObject::connect(&session, &messagesManager::messageReadyToSendToLink, [&sent] { ++sent; });
+        QObject::connect(&session, &GimbalSession::messageReadyToSendToLink, [&sent] { ++sent; });
         SessionReplay replay(&session);
         QVERIFY(replay.open(m_rec.path));
         replay.pause();
@@ -143,8 +143,8 @@ private slots:
     // attitude follows the recording at every moment looked at.
     void pauseHoldsAndPlayFollows()
     {
-        messagesManager session;
-        messagesManager::Timings t;
+        GimbalSession session;
+        GimbalSession::Timings t;
         t.connectionTimeoutMs = 300;
         session.setTimings(t);
         SessionReplay replay(&session);
@@ -184,7 +184,7 @@ private slots:
     // What is no recording leaves a replay under way as it was.
     void openRefusesWhatIsNoRecording()
     {
-        messagesManager session;
+        GimbalSession session;
         SessionReplay replay(&session);
         QTemporaryDir dir;
         QFile junk(dir.filePath("junk.tlog"));

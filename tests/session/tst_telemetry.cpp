@@ -138,7 +138,7 @@ void tst_telemetry::statusFlags()
             continue;
         TelemetryHarness h;
         feedStatus(h, uint16_t(s), uint16_t(e), compact);
-        messagesManager &m = *h.session;
+        GimbalSession &m = *h.session;
         const QString via = compact ? QStringLiteral(" via 155") : QStringLiteral(" via SYS_STATUS");
 
         QCOMPARE(h.slot(1), QVariant(mode));
@@ -167,8 +167,8 @@ void tst_telemetry::statusFlags()
 void tst_telemetry::motorErrorAnnouncedOnChangeOnly()
 {
     TelemetryHarness h;
-    QSignalSpy motor(h.session.get(), &messagesManager::isMotorHasErrorChanged);
-    QSignalSpy rollEncoder(h.session.get(), &messagesManager::isRollEncoderErrorChanged);
+    QSignalSpy motor(h.session.get(), &GimbalSession::isMotorHasErrorChanged);
+    QSignalSpy rollEncoder(h.session.get(), &GimbalSession::isRollEncoderErrorChanged);
 
     feedStatus(h, 0x0004, 0x0004, false); // roll encoder error
     feedStatus(h, 0x0004, 0x0004, false); // the same again
@@ -186,16 +186,16 @@ void tst_telemetry::motorErrorAnnouncedOnChangeOnly()
 void tst_telemetry::statusSignals()
 {
     TelemetryHarness h;
-    messagesManager *m = h.session.get();
-    QSignalSpy calibrating(m, &messagesManager::calibratingMotor);
-    QSignalSpy calibrated(m, &messagesManager::motorCalibrationFinished);
-    QSignalSpy homeStart(m, &messagesManager::startSearchingHome);
-    QSignalSpy homeDone(m, &messagesManager::doneSearchingHome);
-    QSignalSpy homeStatus(m, &messagesManager::statusSearchingHome);
-    QSignalSpy homeFinished(m, &messagesManager::statusSearchingHomeFinished);
-    QSignalSpy loaded(m, &messagesManager::init_load_status_done);
-    QSignalSpy battery(m, &messagesManager::batteryStatusChanged);
-    QSignalSpy inverted(m, &messagesManager::isInvertedModeChanged);
+    GimbalSession *m = h.session.get();
+    QSignalSpy calibrating(m, &GimbalSession::calibratingMotor);
+    QSignalSpy calibrated(m, &GimbalSession::motorCalibrationFinished);
+    QSignalSpy homeStart(m, &GimbalSession::startSearchingHome);
+    QSignalSpy homeDone(m, &GimbalSession::doneSearchingHome);
+    QSignalSpy homeStatus(m, &GimbalSession::statusSearchingHome);
+    QSignalSpy homeFinished(m, &GimbalSession::statusSearchingHomeFinished);
+    QSignalSpy loaded(m, &GimbalSession::init_load_status_done);
+    QSignalSpy battery(m, &GimbalSession::batteryStatusChanged);
+    QSignalSpy inverted(m, &GimbalSession::isInvertedModeChanged);
 
     feedStatus(h, 0x0020 | 0x0100, 0, false); // motor calibration, home search starts
     QCOMPARE(loaded.count(), 1);
@@ -336,8 +336,8 @@ void tst_telemetry::calibrationProgress()
     QFETCH(QList<int>, sixSurfaces);
 
     TelemetryHarness h;
-    QSignalSpy finishedSpy(h.session.get(), &messagesManager::calibImuFinishedChanged);
-    QSignalSpy sixSpy(h.session.get(), &messagesManager::calibImu_6Surfaces_FinishedChanged);
+    QSignalSpy finishedSpy(h.session.get(), &GimbalSession::calibImuFinishedChanged);
+    QSignalSpy sixSpy(h.session.get(), &GimbalSession::calibImu_6Surfaces_FinishedChanged);
     if (kind.startsWith(QLatin1String("gyro")))
         h.session->calibGyro();
     else if (kind == QLatin1String("accel"))
@@ -360,7 +360,7 @@ void tst_telemetry::calibrationProgress()
 void tst_telemetry::attitudeEncodersAndDeltas()
 {
     TelemetryHarness h;
-    QSignalSpy delta(h.session.get(), &messagesManager::monitor_deltaChanged);
+    QSignalSpy delta(h.session.get(), &GimbalSession::monitor_deltaChanged);
     for (const char *name : {"attitude", "mount status encoders", "raw imu deltas"}) {
         const QByteArray frame = TelemetryHarness::vector(QString::fromLatin1(name));
         QVERIFY2(!frame.isEmpty(), name);
@@ -524,7 +524,7 @@ void tst_telemetry::rcChannelRouting()
 void tst_telemetry::rcChannelsBothSources()
 {
     TelemetryHarness h;
-    QSignalSpy wheel(h.session.get(), &messagesManager::scroll_wheel_changed);
+    QSignalSpy wheel(h.session.get(), &GimbalSession::scroll_wheel_changed);
     // Tilt on channel 3 and pan on channel 18, as the gimbal reports them (from 0).
     for (const auto &selection :
          {qMakePair(QStringLiteral("SBUS_PITCH_CHAN"), 2.0f), qMakePair(QStringLiteral("SBUS_YAW_CHAN"), 17.0f)}) {
@@ -562,8 +562,8 @@ void tst_telemetry::rcChannelsBothSources()
 void tst_telemetry::gps()
 {
     TelemetryHarness h;
-    QSignalSpy sats(h.session.get(), &messagesManager::satelliteNumberChanged);
-    QSignalSpy fixed(h.session.get(), &messagesManager::gpsFixedChanged);
+    QSignalSpy sats(h.session.get(), &GimbalSession::satelliteNumberChanged);
+    QSignalSpy fixed(h.session.get(), &GimbalSession::gpsFixedChanged);
     mavlink::GpsRawInt m;
     m.fix_type = 3;
     m.satellites_visible = 9;

@@ -8,7 +8,7 @@
 #include "core/SharedState.h"
 #include "links/WifiLink.h"
 #include "session/Gimbal.h"
-#include "session/messagesManager.h"
+#include "session/GimbalSession.h"
 #include "sim/ParameterSet.h"
 
 #include <QSignalSpy>
@@ -54,19 +54,19 @@ int linesWith(GimbalSimulator &sim, const QString &text)
 struct ToolOverUdp
 {
     WifiLink socket;
-    messagesManager session;
+    GimbalSession session;
     QHostAddress address{QStringLiteral("127.0.0.2")};
     quint16 port = 0;
 
     ToolOverUdp()
     {
         QObject::connect(&socket, &WifiLink::protocolMessageReadyToProcess, &session,
-                         &messagesManager::processProtocolMessageReceived);
-        QObject::connect(&session, &messagesManager::messageReadyToSendToLink, &socket,
+                         &GimbalSession::processProtocolMessageReceived);
+        QObject::connect(&session, &GimbalSession::messageReadyToSendToLink, &socket,
                          &WifiLink::protocolMessageReadyToSend);
         QObject::connect(&socket, &WifiLink::isSocketConnectedChanged, &session,
-                         &messagesManager::updateSocketConnectionStatus);
-        messagesManager::Timings t;
+                         &GimbalSession::updateSocketConnectionStatus);
+        GimbalSession::Timings t;
         t.connectionTimeoutMs = 1500;
         t.writeEchoMs = 400;
         t.writeResends = 2;
@@ -157,7 +157,7 @@ void TestGimbalModel::writeOutcomes()
     GimbalParameter &pitch = tool.param("PITCH_P");
     GimbalParameter &roll = tool.param("ROLL_P");
     QVERIFY(pitch.editable());
-    QSignalSpy ended(&tool.session, &messagesManager::writeParamEnded);
+    QSignalSpy ended(&tool.session, &GimbalSession::writeParamEnded);
     QVERIFY(pitch.write(47));
     QCOMPARE(pitch.state(), GimbalParameter::Writing);
     QCOMPARE(pitch.target(), QVariant(47.0));
@@ -200,7 +200,7 @@ void TestGimbalModel::writeOutcomes()
 void TestGimbalModel::anotherGimbalReceivesNothingOfTheFirst()
 {
     ToolOverUdp tool;
-    messagesManager::Timings t = tool.session.timings();
+    GimbalSession::Timings t = tool.session.timings();
     t.writeEchoMs = 5000; // the unconfirmed write is still waiting when A goes
     tool.session.setTimings(t);
     auto a = std::make_unique<GimbalSimulator>();
@@ -294,7 +294,7 @@ void TestGimbalModel::rebootNoticedWhileHeartbeatsGoOn()
     Gimbal &g = tool.gimbal();
     QTRY_VERIFY_WITH_TIMEOUT(g.attitude()->known() && g.battery()->known() && g.status()->known(), 10000);
 
-    QSignalSpy disconnected(&tool.session, &messagesManager::isSystemConnectedChanged);
+    QSignalSpy disconnected(&tool.session, &GimbalSession::isSystemConnectedChanged);
     sim.log().clear();
     sim.gimbal()->reboot();
     // No stale value meanwhile.

@@ -10,7 +10,7 @@
 #include "core/SharedState.h"
 #include "links/WifiLink.h"
 #include "links/SerialLink.h"
-#include "session/messagesManager.h"
+#include "session/GimbalSession.h"
 #include "sim/ParameterSet.h"
 
 #include <QRegularExpression>
@@ -21,28 +21,26 @@ using namespace simtest;
 
 namespace {
 
-void wireSerial(SerialLink *serial, messagesManager *session)
+void wireSerial(SerialLink *serial, GimbalSession *session)
 {
-    QObject::connect(serial, &SerialLink::mavlink_data_ready, session,
-                     &messagesManager::processProtocolMessageReceived);
-    QObject::connect(session, &messagesManager::messageReadyToSendToLink, serial, &SerialLink::send_message_to_comport);
+    QObject::connect(serial, &SerialLink::mavlink_data_ready, session, &GimbalSession::processProtocolMessageReceived);
+    QObject::connect(session, &GimbalSession::messageReadyToSendToLink, serial, &SerialLink::send_message_to_comport);
     QObject::connect(serial, &SerialLink::isSocketConnectedChanged, session,
-                     &messagesManager::updateSocketConnectionStatus);
-    QObject::connect(session, &messagesManager::isMavlinkV1ProtocolChanged, serial,
+                     &GimbalSession::updateSocketConnectionStatus);
+    QObject::connect(session, &GimbalSession::isMavlinkV1ProtocolChanged, serial,
                      &SerialLink::changeBaudrateForMavlinkV1);
-    QObject::connect(session, &messagesManager::isSystemConnectedChanged, serial, &SerialLink::sys_connected);
-    QObject::connect(serial, &SerialLink::hardwareConnected, session, &messagesManager::requestHeartbeatStream);
+    QObject::connect(session, &GimbalSession::isSystemConnectedChanged, serial, &SerialLink::sys_connected);
+    QObject::connect(serial, &SerialLink::hardwareConnected, session, &GimbalSession::requestHeartbeatStream);
 }
 
-void wireWifi(WifiLink *socket, messagesManager *session)
+void wireWifi(WifiLink *socket, GimbalSession *session)
 {
     QObject::connect(socket, &WifiLink::protocolMessageReadyToProcess, session,
-                     &messagesManager::processProtocolMessageReceived);
-    QObject::connect(session, &messagesManager::messageReadyToSendToLink, socket,
-                     &WifiLink::protocolMessageReadyToSend);
+                     &GimbalSession::processProtocolMessageReceived);
+    QObject::connect(session, &GimbalSession::messageReadyToSendToLink, socket, &WifiLink::protocolMessageReadyToSend);
     QObject::connect(socket, &WifiLink::isSocketConnectedChanged, session,
-                     &messagesManager::updateSocketConnectionStatus);
-    QObject::connect(socket, &WifiLink::checkUDPNetwork, session, &messagesManager::requestUDPNetwork);
+                     &GimbalSession::updateSocketConnectionStatus);
+    QObject::connect(socket, &WifiLink::checkUDPNetwork, session, &GimbalSession::requestUDPNetwork);
 }
 
 quint16 freeUdpPort(const QHostAddress &address)
@@ -53,7 +51,7 @@ quint16 freeUdpPort(const QHostAddress &address)
 }
 
 // Indexes whose value the tool differs from the gimbal's (empty when equal).
-QList<int> differing(const messagesManager &session, GimbalSimulator &sim)
+QList<int> differing(const GimbalSession &session, GimbalSimulator &sim)
 {
     QList<int> out;
     for (int i = 0; i < ParameterSet::Count; ++i)
@@ -115,16 +113,16 @@ void TestLossyParamLoad::everyLoadEndsComplete()
     QVERIFY2(sim.start(c, &error), qPrintable(error));
 
     WifiLink socket;
-    messagesManager session;
+    GimbalSession session;
     SerialLink serial;
     wireWifi(&socket, &session);
     wireSerial(&serial, &session);
     // Short request interval to keep the run short; the real 3 s connection
     // checker, so lost heartbeats also cut the load and it must carry on.
-    messagesManager::Timings t;
+    GimbalSession::Timings t;
     t.paramRequestMs = 100;
     session.setTimings(t);
-    QSignalSpy failed(&session, &messagesManager::paramLoadFailedChanged);
+    QSignalSpy failed(&session, &GimbalSession::paramLoadFailedChanged);
 
     if (serialCase) {
         serial.set_portname(sim.serialPath());
@@ -152,7 +150,7 @@ void TestLossyParamLoad::everyLoadEndsComplete()
     QTRY_VERIFY_WITH_TIMEOUT(session.isSystemConnected(), 20000);
     sim.log().clear();
     int reconnects = 0;
-    connect(&session, &messagesManager::isSystemConnectedChanged, this, [&](bool up) { reconnects += up ? 1 : 0; });
+    connect(&session, &GimbalSession::isSystemConnectedChanged, this, [&](bool up) { reconnects += up ? 1 : 0; });
     session.requestAllParams_mav2();
     QVERIFY(!session.paramsReadyToSet());
     QTRY_VERIFY_WITH_TIMEOUT(session.paramsReadyToSet(), 90000);

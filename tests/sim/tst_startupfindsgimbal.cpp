@@ -8,7 +8,7 @@
 #include "app/Startup.h"
 #include "core/SharedState.h"
 #include "links/SerialLink.h"
-#include "session/messagesManager.h"
+#include "session/GimbalSession.h"
 #include "support/TestEnv.h"
 
 #include <QQmlApplicationEngine>
@@ -91,7 +91,7 @@ struct SimProcess
 };
 
 SimProcess g_sim;
-messagesManager *g_session = nullptr;
+GimbalSession *g_session = nullptr;
 SerialLink *g_serial = nullptr;
 
 bool hasValue(int slot)
@@ -126,7 +126,7 @@ private slots:
     }
     void checkedWriteConfirmed()
     {
-        QSignalSpy writes(g_session, &messagesManager::writeParamStatusChanged);
+        QSignalSpy writes(g_session, &GimbalSession::writeParamStatusChanged);
         g_session->sendDataToBoard(QStringLiteral("PITCH_P"), 47.0f, true);
         QTRY_VERIFY_WITH_TIMEOUT(!writes.isEmpty() && writes.last().at(0).toBool(), 5000);
         QCOMPARE(writes.last().at(1).toString(), QString("PITCH_P"));
@@ -139,7 +139,7 @@ private slots:
     }
     void lostWhenSilent()
     {
-        QSignalSpy changed(g_session, &messagesManager::isSystemConnectedChanged);
+        QSignalSpy changed(g_session, &GimbalSession::isSystemConnectedChanged);
         g_sim.command("silent\n");
         QTRY_VERIFY_WITH_TIMEOUT(!g_session->isSystemConnected(), 8000);
         QVERIFY(!changed.isEmpty());
@@ -172,7 +172,7 @@ int main(int argc, char *argv[])
     StartupHooks hooks;
     hooks.beforeExec = [&](QQmlApplicationEngine &, const QList<QObject *> &backend) {
         for (QObject *o : backend) {
-            if (auto *s = qobject_cast<messagesManager *>(o))
+            if (auto *s = qobject_cast<GimbalSession *>(o))
                 g_session = s;
             if (auto *p = qobject_cast<SerialLink *>(o))
                 g_serial = p;

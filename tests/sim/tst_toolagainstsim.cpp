@@ -10,7 +10,7 @@
 #include "links/WifiLink.h"
 #include "links/SerialLink.h"
 #include "firmware/BootloaderFlasher.h"
-#include "session/messagesManager.h"
+#include "session/GimbalSession.h"
 #include "sim/ParameterSet.h"
 #include "support/TestEnv.h"
 
@@ -22,29 +22,27 @@ using namespace simtest;
 namespace {
 
 // The connections the start-up wiring makes between the links and the session.
-void wireSerial(SerialLink *serial, messagesManager *session)
+void wireSerial(SerialLink *serial, GimbalSession *session)
 {
-    QObject::connect(serial, &SerialLink::mavlink_data_ready, session,
-                     &messagesManager::processProtocolMessageReceived);
-    QObject::connect(session, &messagesManager::messageReadyToSendToLink, serial, &SerialLink::send_message_to_comport);
+    QObject::connect(serial, &SerialLink::mavlink_data_ready, session, &GimbalSession::processProtocolMessageReceived);
+    QObject::connect(session, &GimbalSession::messageReadyToSendToLink, serial, &SerialLink::send_message_to_comport);
     QObject::connect(serial, &SerialLink::isSocketConnectedChanged, session,
-                     &messagesManager::updateSocketConnectionStatus);
-    QObject::connect(session, &messagesManager::isMavlinkV1ProtocolChanged, serial,
+                     &GimbalSession::updateSocketConnectionStatus);
+    QObject::connect(session, &GimbalSession::isMavlinkV1ProtocolChanged, serial,
                      &SerialLink::changeBaudrateForMavlinkV1);
-    QObject::connect(session, &messagesManager::isSystemConnectedChanged, serial, &SerialLink::sys_connected);
-    QObject::connect(serial, &SerialLink::hardwareConnected, session, &messagesManager::requestHeartbeatStream);
+    QObject::connect(session, &GimbalSession::isSystemConnectedChanged, serial, &SerialLink::sys_connected);
+    QObject::connect(serial, &SerialLink::hardwareConnected, session, &GimbalSession::requestHeartbeatStream);
 }
 
-void wireWifi(WifiLink *socket, messagesManager *session)
+void wireWifi(WifiLink *socket, GimbalSession *session)
 {
     QObject::connect(socket, &WifiLink::protocolMessageReadyToProcess, session,
-                     &messagesManager::processProtocolMessageReceived);
-    QObject::connect(session, &messagesManager::messageReadyToSendToLink, socket,
-                     &WifiLink::protocolMessageReadyToSend);
+                     &GimbalSession::processProtocolMessageReceived);
+    QObject::connect(session, &GimbalSession::messageReadyToSendToLink, socket, &WifiLink::protocolMessageReadyToSend);
     QObject::connect(socket, &WifiLink::isSocketConnectedChanged, session,
-                     &messagesManager::updateSocketConnectionStatus);
-    QObject::connect(socket, &WifiLink::checkUDPNetwork, session, &messagesManager::requestUDPNetwork);
-    QObject::connect(session, &messagesManager::connection_broken, socket, &WifiLink::connectionBroken_tryFixed);
+                     &GimbalSession::updateSocketConnectionStatus);
+    QObject::connect(socket, &WifiLink::checkUDPNetwork, session, &GimbalSession::requestUDPNetwork);
+    QObject::connect(session, &GimbalSession::connection_broken, socket, &WifiLink::connectionBroken_tryFixed);
 }
 
 quint16 freeUdpPort(const QHostAddress &address)
@@ -140,16 +138,16 @@ void TestToolAgainstSim::session()
 
     // Created in the start-up's order: the Wi-Fi link makes the value buffer.
     WifiLink socket;
-    messagesManager session;
+    GimbalSession session;
     SerialLink serial;
     wireWifi(&socket, &session);
     wireSerial(&serial, &session);
-    messagesManager::Timings t;
+    GimbalSession::Timings t;
     t.connectionTimeoutMs = 3000;
     session.setTimings(t);
 
-    QSignalSpy connected(&session, &messagesManager::isSystemConnectedChanged);
-    QSignalSpy received(&session, &messagesManager::paramReceive);
+    QSignalSpy connected(&session, &GimbalSession::isSystemConnectedChanged);
+    QSignalSpy received(&session, &GimbalSession::paramReceive);
     if (serialCase) {
         // The ordinary scan over the system's ports and the extra ports.
         serial.setAutoConnectInterval(1500);
@@ -186,7 +184,7 @@ void TestToolAgainstSim::session()
     QCOMPARE(SharedState::valueBuffer().at(196).toInt(), int(c.model.baseMode));
 
     // A checked write: sent, read back, confirmed.
-    QSignalSpy writes(&session, &messagesManager::writeParamStatusChanged);
+    QSignalSpy writes(&session, &GimbalSession::writeParamStatusChanged);
     session.sendDataToBoard(QStringLiteral("PITCH_P"), 47.0f, true);
     QTRY_VERIFY_WITH_TIMEOUT(!writes.isEmpty() && writes.last().at(0).toBool(), 5000);
     QCOMPARE(writes.last().at(1).toString(), QString("PITCH_P"));
@@ -240,7 +238,7 @@ void TestToolAgainstSim::firmwareUpgradeAndReconnect()
         store.setValue(QStringLiteral("SerialPort/Portname"), TestEnv::portNameOf(sim.serialPath()));
     }
     WifiLink socket;
-    messagesManager session;
+    GimbalSession session;
     SerialLink serial;
     BootloaderFlasher flasher;
     wireWifi(&socket, &session);
@@ -254,7 +252,7 @@ void TestToolAgainstSim::firmwareUpgradeAndReconnect()
     connect(&flasher, &BootloaderFlasher::updateFW_ready, &serial, &SerialLink::send_updateFW_rst_cmd);
     serial.setLineSequenceStep(20);
 
-    QSignalSpy connected(&session, &messagesManager::isSystemConnectedChanged);
+    QSignalSpy connected(&session, &GimbalSession::isSystemConnectedChanged);
     serial.start_auto_connect();
     QTRY_VERIFY_WITH_TIMEOUT(!connected.isEmpty() && connected.last().at(0).toBool(), 15000);
 
@@ -286,7 +284,7 @@ void TestToolAgainstSim::firmwareUpgradeAndReconnect()
     serial.change_parity_4_normal();
     session.requestHeartbeatStream();
     QTRY_COMPARE_WITH_TIMEOUT(sim.gimbal()->bootCount(), 2, 15000);
-    QSignalSpy heartbeat(&session, &messagesManager::heartbeatChanged);
+    QSignalSpy heartbeat(&session, &GimbalSession::heartbeatChanged);
     QTRY_VERIFY_WITH_TIMEOUT(!heartbeat.isEmpty() && heartbeat.last().at(0).toBool(), 15000);
     QVERIFY(session.isSystemConnected());
     QVERIFY(!sim.serial()->inBootloader());

@@ -1,7 +1,7 @@
 #include "support/DesktopRun.h"
 
 #include "links/SerialLink.h"
-#include "session/messagesManager.h"
+#include "session/GimbalSession.h"
 #include "sim/GimbalSimulator.h"
 #include "support/UiDriver.h"
 
@@ -49,9 +49,9 @@ DesktopRun::~DesktopRun()
     }
 }
 
-messagesManager *DesktopRun::session() const
+GimbalSession *DesktopRun::session() const
 {
-    return find<messagesManager>();
+    return find<GimbalSession>();
 }
 
 SerialLink *DesktopRun::serial() const

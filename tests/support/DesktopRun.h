@@ -12,7 +12,7 @@
 
 class QQmlApplicationEngine;
 class UiDriver;
-class messagesManager;
+class GimbalSession;
 class SerialLink;
 
 // The real application, in-process and offscreen, with the virtual gimbal on
@@ -72,7 +72,7 @@ public:
                 return t;
         return nullptr;
     }
-    messagesManager *session() const;
+    GimbalSession *session() const;
     SerialLink *serial() const;
     GimbalSimulator *sim() const { return m_sim.get(); }
     // Hands the in-process gimbal to tests that stop and replace it themselves.

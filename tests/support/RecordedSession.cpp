@@ -7,7 +7,7 @@
 #include "mavlink/TlogReader.h"
 #include "session/ParameterTable.h"
 #include "session/SessionRecorder.h"
-#include "session/messagesManager.h"
+#include "session/GimbalSession.h"
 #include "sim/GimbalSimulator.h"
 #include "support/UiDriver.h"
 
@@ -38,17 +38,17 @@ Result make(const QString &folder, int firstTilt, int secondTilt)
     if (!sim.start(c, &r.error))
         return r;
     {
-        messagesManager session;
+        GimbalSession session;
         SerialLink serial;
         SessionRecorder recorder(&session);
         recorder.setFolder(folder);
         QObject::connect(&serial, &SerialLink::mavlink_data_ready, &session,
-                         &messagesManager::processProtocolMessageReceived);
-        QObject::connect(&session, &messagesManager::messageReadyToSendToLink, &serial,
+                         &GimbalSession::processProtocolMessageReceived);
+        QObject::connect(&session, &GimbalSession::messageReadyToSendToLink, &serial,
                          &SerialLink::send_message_to_comport);
-        QObject::connect(&session, &messagesManager::isMavlinkV1ProtocolChanged, &serial,
+        QObject::connect(&session, &GimbalSession::isMavlinkV1ProtocolChanged, &serial,
                          &SerialLink::changeBaudrateForMavlinkV1);
-        QObject::connect(&serial, &SerialLink::hardwareConnected, &session, &messagesManager::requestHeartbeatStream);
+        QObject::connect(&serial, &SerialLink::hardwareConnected, &session, &GimbalSession::requestHeartbeatStream);
         QSignalSpy finished(&recorder, &SessionRecorder::recordingFinished);
 
         serial.set_portname(sim.serialPath());

@@ -5,7 +5,7 @@
 // reverted by its own button, the rest with REVERT ALL: the gimbal holds
 // what it held at connection and the list is empty.
 #include "links/SerialLink.h"
-#include "session/messagesManager.h"
+#include "session/GimbalSession.h"
 #include "sim/GimbalSimulator.h"
 #include "support/DesktopRun.h"
 #include "support/UiDriver.h"

@@ -3,7 +3,7 @@
 // reverse switches, baud rate and mounting driven by mouse and keys, their
 // effect read from the virtual gimbal and from what the screens show.
 #include "links/SerialLink.h"
-#include "session/messagesManager.h"
+#include "session/GimbalSession.h"
 #include "sim/GimbalSimulator.h"
 #include "support/DesktopRun.h"
 #include "support/UiDriver.h"
@@ -24,7 +24,7 @@ namespace {
 struct Run
 {
     QQmlApplicationEngine *engine = nullptr;
-    messagesManager *session = nullptr;
+    GimbalSession *session = nullptr;
     SerialLink *serial = nullptr;
     GimbalSimulator *sim = nullptr;
 };

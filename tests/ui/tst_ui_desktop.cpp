@@ -4,7 +4,7 @@
 // is reported with its reason in the search, on the device screen and on the
 // connection page, until the device is free and opens.
 #include "links/SerialLink.h"
-#include "session/messagesManager.h"
+#include "session/GimbalSession.h"
 #include "sim/GimbalSimulator.h"
 #include "sim/PseudoTerminal.h"
 #include "support/DesktopRun.h"
@@ -29,7 +29,7 @@ namespace {
 struct Run
 {
     QQmlApplicationEngine *engine = nullptr;
-    messagesManager *session = nullptr;
+    GimbalSession *session = nullptr;
     SerialLink *serial = nullptr;
     std::unique_ptr<PseudoTerminal> held;
     std::unique_ptr<QSerialPort> holder;

@@ -5,7 +5,7 @@
 // nothing, signs survive, and the accelerometer tuning never leaves the
 // gimbal in tuning.
 #include "links/SerialLink.h"
-#include "session/messagesManager.h"
+#include "session/GimbalSession.h"
 #include "sim/GimbalSimulator.h"
 #include "support/DesktopRun.h"
 #include "support/UiDriver.h"
@@ -25,7 +25,7 @@ namespace {
 struct Run
 {
     QQmlApplicationEngine *engine = nullptr;
-    messagesManager *session = nullptr;
+    GimbalSession *session = nullptr;
     SerialLink *serial = nullptr;
     GimbalSimulator *sim = nullptr;
 };

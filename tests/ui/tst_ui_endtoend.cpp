@@ -4,7 +4,7 @@
 // dashboard, parameters load, the status bar shows the gimbal's state, a
 // silent gimbal is reported, and closing quits shortly after.
 #include "links/SerialLink.h"
-#include "session/messagesManager.h"
+#include "session/GimbalSession.h"
 #include "sim/GimbalSimulator.h"
 #include "support/DesktopRun.h"
 #include "support/UiDriver.h"
@@ -26,7 +26,7 @@ namespace {
 struct Run
 {
     QQmlApplicationEngine *engine = nullptr;
-    messagesManager *session = nullptr;
+    GimbalSession *session = nullptr;
     SerialLink *serial = nullptr;
     GimbalSimulator *sim = nullptr;
     QElapsedTimer sinceClose;

@@ -5,7 +5,7 @@
 // second start: this program runs itself again with the same home folder.
 #include "links/SerialLink.h"
 #include "session/Gimbal.h"
-#include "session/messagesManager.h"
+#include "session/GimbalSession.h"
 #include "settings/ServiceConfig.h"
 #include "sim/FaultPlan.h"
 #include "sim/GimbalSimulator.h"
@@ -39,7 +39,7 @@ namespace {
 struct Run
 {
     QQmlApplicationEngine *engine = nullptr;
-    messagesManager *session = nullptr;
+    GimbalSession *session = nullptr;
     SerialLink *serial = nullptr;
     GimbalSimulator *sim = nullptr;
     LocalHttpServer *server = nullptr;

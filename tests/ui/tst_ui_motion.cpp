@@ -7,7 +7,7 @@
 // back; a short time-lapse runs its steps and ends in "Timelapse done !!!".
 #include "links/SerialLink.h"
 #include "playback/MotionRecordStore.h"
-#include "session/messagesManager.h"
+#include "session/GimbalSession.h"
 #include "sim/GimbalSimulator.h"
 #include "sim/ParameterSet.h"
 #include "support/DesktopRun.h"
@@ -35,7 +35,7 @@ namespace {
 struct Run
 {
     QQmlApplicationEngine *engine = nullptr;
-    messagesManager *session = nullptr;
+    GimbalSession *session = nullptr;
     std::unique_ptr<GimbalSimulator> sim;
 };
 

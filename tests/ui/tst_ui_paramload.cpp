@@ -3,7 +3,7 @@
 // the two in words, and RETRY, once the gimbal answers again, reads every
 // value and puts the notice away.
 #include "links/SerialLink.h"
-#include "session/messagesManager.h"
+#include "session/GimbalSession.h"
 #include "sim/GimbalSimulator.h"
 #include "sim/ParameterSet.h"
 #include "support/DesktopRun.h"
@@ -23,7 +23,7 @@ namespace {
 struct Run
 {
     QQmlApplicationEngine *engine = nullptr;
-    messagesManager *session = nullptr;
+    GimbalSession *session = nullptr;
     SerialLink *serial = nullptr;
     GimbalSimulator *sim = nullptr;
 };

@@ -5,7 +5,7 @@
 // profiles of the Wren U, driven by mouse and keys.
 #include "firmware/FirmwareList.h"
 #include "links/SerialLink.h"
-#include "session/messagesManager.h"
+#include "session/GimbalSession.h"
 #include "session/ParameterTable.h"
 #include "sim/GimbalSimulator.h"
 #include "support/DesktopRun.h"
@@ -44,7 +44,7 @@ namespace {
 struct Run
 {
     QQmlApplicationEngine *engine = nullptr;
-    messagesManager *session = nullptr;
+    GimbalSession *session = nullptr;
     FirmwareList *firmware = nullptr;
     GimbalSimulator *sim = nullptr;
     LocalHttpServer *server = nullptr;

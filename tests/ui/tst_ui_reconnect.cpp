@@ -9,7 +9,7 @@
 #include "links/SerialLink.h"
 #include "mavlink/MavlinkFrame.h"
 #include "mavlink/Messages.h"
-#include "session/messagesManager.h"
+#include "session/GimbalSession.h"
 #include "sim/GimbalSimulator.h"
 #include "sim/ParameterSet.h"
 #include "sim/SerialTransport.h"
@@ -38,7 +38,7 @@ namespace {
 struct Run
 {
     QQmlApplicationEngine *engine = nullptr;
-    messagesManager *session = nullptr;
+    GimbalSession *session = nullptr;
     SerialLink *serial = nullptr;
     ReconnectPolicy *policy = nullptr;
     std::unique_ptr<GimbalSimulator> sim;
@@ -254,7 +254,7 @@ int main(int argc, char *argv[])
         run.policy = qobject_cast<ReconnectPolicy *>(
             app.engine()->rootContext()->contextProperty("reconnectPolicy").value<QObject *>());
         if (run.session)
-            QObject::connect(run.session, &messagesManager::isSystemConnectedChanged,
+            QObject::connect(run.session, &GimbalSession::isSystemConnectedChanged,
                              [](bool up) { run.connectedReports += up; });
         // Frames the gimbal sent while nobody had the device open, then silence.
         // Written here at once: the search starts with the first turn of the loop.

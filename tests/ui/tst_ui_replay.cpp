@@ -11,7 +11,7 @@
 
 #include "app/Startup.h"
 #include "links/SerialLink.h"
-#include "session/messagesManager.h"
+#include "session/GimbalSession.h"
 #include "sim/GimbalSimulator.h"
 #include "support/RecordedSession.h"
 #include "support/UiDriver.h"
@@ -35,7 +35,7 @@ namespace {
 struct Run
 {
     QQmlApplicationEngine *engine = nullptr;
-    messagesManager *session = nullptr;
+    GimbalSession *session = nullptr;
     SerialLink *serial = nullptr;
     GimbalSimulator *sim = nullptr;
     QString recording;
@@ -247,7 +247,7 @@ int main(int argc, char *argv[])
     hooks.beforeExec = [&](QQmlApplicationEngine &engine, const QList<QObject *> &backend) {
         run.engine = &engine;
         for (QObject *o : backend) {
-            if (auto *s = qobject_cast<messagesManager *>(o))
+            if (auto *s = qobject_cast<GimbalSession *>(o))
                 run.session = s;
             if (auto *p = qobject_cast<SerialLink *>(o))
                 run.serial = p;

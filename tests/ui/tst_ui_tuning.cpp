@@ -4,7 +4,7 @@
 // parameters, motors, reboots and receive log) and from what the screens show.
 // Run with --mavlink1 it connects a version-1 gimbal and checks its menu.
 #include "links/SerialLink.h"
-#include "session/messagesManager.h"
+#include "session/GimbalSession.h"
 #include "settings/ServiceConfig.h"
 #include "sim/GimbalSimulator.h"
 #include "support/DesktopRun.h"
@@ -28,7 +28,7 @@ namespace {
 struct Run
 {
     QQmlApplicationEngine *engine = nullptr;
-    messagesManager *session = nullptr;
+    GimbalSession *session = nullptr;
     SerialLink *serial = nullptr;
     GimbalSimulator *sim = nullptr;
     bool mavlink1 = false;

@@ -11,7 +11,7 @@
 #include "firmware/ModuleFirmwareUpdater.h"
 #include "firmware/BootloaderFlasher.h"
 #include "links/SerialLink.h"
-#include "session/messagesManager.h"
+#include "session/GimbalSession.h"
 #include "settings/ServiceConfig.h"
 #include "sim/GimbalSimulator.h"
 #include "support/DesktopRun.h"
@@ -59,7 +59,7 @@ constexpr quint32 kFlash = 0x08000000;
 struct Run
 {
     QQmlApplicationEngine *engine = nullptr;
-    messagesManager *session = nullptr;
+    GimbalSession *session = nullptr;
     SerialLink *serial = nullptr;
     BootloaderFlasher *flasher = nullptr;
     ModuleFirmwareUpdater *camera = nullptr;
@@ -634,8 +634,8 @@ private slots:
     {
         STEP(recover());
         STEP(openUpgradeEntry());
-        ui->eval("messagesManager.requestAllParams_mav2()");
-        QVERIFY(UiDriver::waitFor([&] { return ui->eval("messagesManager.loadingParamsProcessing").toBool(); }, 5000));
+        ui->eval("gimbalSession.requestAllParams_mav2()");
+        QVERIFY(UiDriver::waitFor([&] { return ui->eval("gimbalSession.loadingParamsProcessing").toBool(); }, 5000));
         QVERIFY(ui->isShown("statusBar"));
         QVERIFY(!ui->isShown("paramProgressBar"));
         QVERIFY(press("menuSettings"));

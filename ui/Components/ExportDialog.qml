@@ -15,7 +15,7 @@ V_Dialog_Base {
     }
 
     function _export() {
-        if (!messagesManager.isSystemConnected)
+        if (!gimbalSession.isSystemConnected)
             return
         _csv_written = exportSetting.createFile()
         profileManager.addNewProfileDesktop(exportName())

@@ -54,7 +54,7 @@ Item {
                 if (!(s[i] >= 0 && s[i] <= 3))
                     return
             root._dirty = false
-            messagesManager.remoteModeChange(s[0], s[1], s[2])
+            gimbalSession.remoteModeChange(s[0], s[1], s[2])
         }
     }
 

@@ -23,9 +23,9 @@ V_Dialog_Base {
         if (!a)
             return
         if (a.kind === "imu")
-            messagesManager.imuAccelAdvanceConfirm(a.arg, a.status)
+            gimbalSession.imuAccelAdvanceConfirm(a.arg, a.status)
         else
-            messagesManager.motorPasswordConfirm(a.arg, a.status)
+            gimbalSession.motorPasswordConfirm(a.arg, a.status)
     }
 
     function _check() {

@@ -11,11 +11,11 @@ V_Dialog_Base {
     readonly property var _columns: ["TILT", "ROLL", "PAN"]
 
     // Opens only while the session allows the motor status to be shown.
-    _can_open: (!!messagesManager && messagesManager.enableMotorStatus === true)
+    _can_open: (!!gimbalSession && gimbalSession.enableMotorStatus === true)
 
     Connections {
-        target: messagesManager
-        function onEnableMotorStatusChanged() { if (!messagesManager.enableMotorStatus) root.close() }
+        target: gimbalSession
+        function onEnableMotorStatusChanged() { if (!gimbalSession.enableMotorStatus) root.close() }
     }
 
     function _error(row, column) {
@@ -23,7 +23,7 @@ V_Dialog_Base {
                      ["isTiltPhaseError", "isRollPhaseError", "isPanPhaseError"],
                      ["isTiltAngleError", "isRollAngleError", "isPanAngleError"]]
         // The session object goes first when the application ends.
-        return !!messagesManager && messagesManager[names[row][column]] === true
+        return !!gimbalSession && gimbalSession[names[row][column]] === true
     }
 
     Column {
@@ -76,7 +76,7 @@ V_Dialog_Base {
     V_DialogButtons {
         labels: ["CLOSE"]
         onChosen: {
-            messagesManager.triggerMotorStatus(false)
+            gimbalSession.triggerMotorStatus(false)
             root.close()
         }
     }

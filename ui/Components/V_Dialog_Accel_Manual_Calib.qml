@@ -39,7 +39,7 @@ V_Dialog_Base {
         } else if (n.state === "running") {
             if (was.state !== "running") {
                 _labels = ["CANCEL"]
-                messagesManager.calibAccel_6pos()
+                gimbalSession.calibAccel_6pos()
             }
             // Each side reported restarts the watch: turning the gimbal takes the user time.
             if (was.state !== "running" || was.side !== n.side) {
@@ -50,7 +50,7 @@ V_Dialog_Base {
             _progress = n.done + " of 6 sides done"
         } else if (n.state === "done") {
             timeout.stop()
-            messagesManager.requestAllParams()
+            gimbalSession.requestAllParams()
             _text = "Calibration is Done !"; _progress = "6 of 6 sides done"; _labels = ["ACCEPT"]
         } else if (n.state === "failed") {
             timeout.stop()
@@ -76,7 +76,7 @@ V_Dialog_Base {
     Timer { id: timeout; onTriggered: root._event("timeout") }
 
     Connections {
-        target: messagesManager
+        target: gimbalSession
         function onCalibImu_6Surfaces_FinishedChanged(code) {
             if (root.isOpen)
                 root._event(Number(code))

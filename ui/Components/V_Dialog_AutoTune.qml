@@ -22,7 +22,7 @@ V_Dialog_Base {
 
     function _show_autotune() {
         _title = "AUTO TUNE"
-        _enter(Flow.autoTuneOpen(messagesManager.get_motor_status()))
+        _enter(Flow.autoTuneOpen(gimbalSession.get_motor_status()))
         open()
     }
 
@@ -68,14 +68,14 @@ V_Dialog_Base {
             Gimbal.param(Rules.autoTuneWrites[i].name).write(Math.round(Number(values[i])))
         if (Number(Gimbal.param("VERSION_X").value) >= 7) {
             for (var j = 0; j < Rules.autoTuneWrites.length; ++j)
-                messagesManager.addParamIndexToQueue(Rules.autoTuneWrites[j].name)
-            messagesManager.startSendParamRequest()
+                gimbalSession.addParamIndexToQueue(Rules.autoTuneWrites[j].name)
+            gimbalSession.startSendParamRequest()
             rebootDelay.interval = _reboot_delay_ms
             rebootDelay.start()
         } else {
-            messagesManager.requestAllParams()
+            gimbalSession.requestAllParams()
         }
-        messagesManager.sendReboot_Payload()
+        gimbalSession.sendReboot_Payload()
         close()
     }
 
@@ -83,7 +83,7 @@ V_Dialog_Base {
         if (label === "OK") {
             _event("ok")
         } else if (label === "STOP") {
-            messagesManager.runAutoTune(false)
+            gimbalSession.runAutoTune(false)
             _data.autoTune_ctrl(false)
             _event("stop")
         } else if (label === "WRITE PARAM") {
@@ -98,12 +98,12 @@ V_Dialog_Base {
     Timer { id: startWatch; onTriggered: root._event("start_timeout") }
     Timer { id: doneDelay; interval: root._done_delay_ms; onTriggered: if (root._flow.state === "processing") root._enter({ state: "done", started: true }) }
     // These run on after the dialog closed.
-    Timer { id: rebootDelay; onTriggered: { messagesManager.sendRebootGimbal(); rereadDelay.interval = root._reread_delay_ms; rereadDelay.start() } }
+    Timer { id: rebootDelay; onTriggered: { gimbalSession.sendRebootGimbal(); rereadDelay.interval = root._reread_delay_ms; rereadDelay.start() } }
     // A rebooted gimbal starts without the telemetry streams: ask again.
-    Timer { id: rereadDelay; onTriggered: { messagesManager.initDataStreamRequest(); messagesManager.requestAllParams() } }
+    Timer { id: rereadDelay; onTriggered: { gimbalSession.initDataStreamRequest(); gimbalSession.requestAllParams() } }
 
     Connections {
-        target: messagesManager
+        target: gimbalSession
         function onSig_autoTuneStatus(status) {
             if (!root.isOpen || root._flow.state !== "processing")
                 return

@@ -47,13 +47,13 @@ V_Dialog_Base {
             timeout.interval = _timeout_ms
             timeout.start()
             if (_type === "accel")
-                messagesManager.calibAccel()
+                gimbalSession.calibAccel()
             else
-                messagesManager.calibGyro()
+                gimbalSession.calibGyro()
         } else {
             _endTuning()
             if (state === "done") {
-                messagesManager.requestAllParams()
+                gimbalSession.requestAllParams()
                 _text = "Calibration is Done !"; _labels = ["CANCEL", "ACCEPT"]
             } else if (state === "failed") {
                 _text = "Calibration is Failed !\n Keep the system still and press OK to try again..."
@@ -67,7 +67,7 @@ V_Dialog_Base {
 
     function _endTuning() {
         if (_tuning && (_tuningOpen || _applied))
-            messagesManager.calibAccel_tuning_end()
+            gimbalSession.calibAccel_tuning_end()
         _tuningOpen = false
         _applied = false
     }
@@ -78,7 +78,7 @@ V_Dialog_Base {
     Timer { id: timeout; onTriggered: root._event("timeout") }
 
     Connections {
-        target: messagesManager
+        target: gimbalSession
         function onCalibImuFinishedChanged(status) {
             if (root.isOpen)
                 root._event(status ? "finished_ok" : "finished_failed")

@@ -35,12 +35,12 @@ V_Dialog_Base {
         } else if (n.state === "running") {
             _text = "Search Home is running..."; _labels = ["CANCEL"]
             timeout.interval = _timeout_ms; timeout.start()
-            messagesManager.saveHomeOffset()
+            gimbalSession.saveHomeOffset()
         } else if (n.state === "done") {
             _text = "Search Home is Done !"; _labels = ["CANCEL", "ACCEPT"]
         } else if (n.state === "timeout") {
             _text = "Search Home is Timeout !"; _labels = ["CANCEL"]
-            messagesManager.motorPowerEnable(1)
+            gimbalSession.motorPowerEnable(1)
         }
     }
 
@@ -50,11 +50,11 @@ V_Dialog_Base {
             return
         }
         if (label === "ACCEPT") {
-            messagesManager.sendRebootGimbal()
+            gimbalSession.sendRebootGimbal()
             afterReboot.interval = _after_reboot_ms
             afterReboot.start()
         } else if (_flow.state !== "timeout") {
-            messagesManager.motorPowerEnable(1)
+            gimbalSession.motorPowerEnable(1)
         }
         close()
     }
@@ -67,14 +67,14 @@ V_Dialog_Base {
         id: afterReboot
         onTriggered: {
             // A rebooted gimbal starts without the telemetry streams: ask again.
-            messagesManager.initDataStreamRequest()
-            messagesManager.requestAllParams()
-            messagesManager.motorPowerEnable(1)
+            gimbalSession.initDataStreamRequest()
+            gimbalSession.requestAllParams()
+            gimbalSession.motorPowerEnable(1)
         }
     }
 
     Connections {
-        target: messagesManager
+        target: gimbalSession
         function onStatusSearchingHome() { if (root.isOpen) root._event("busy") }
         function onStatusSearchingHomeFinished() { if (root.isOpen) root._event("idle") }
     }

@@ -196,7 +196,7 @@ V_Dialog_Base {
             } else if (label === "UPDATE") {
                 root._wait()
                 defaultProfiles.checkForRemoteUpdate()
-            } else if (messagesManager.isSystemConnected) {
+            } else if (gimbalSession.isSystemConnected) {
                 root._loadSelected()
             }
         }

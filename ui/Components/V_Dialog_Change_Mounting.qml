@@ -18,5 +18,5 @@ V_Dialog_Reboot {
     _failed_text: _heartbeat_component > 0
                   ? "System reboot failed !\n No heartbeat from component " + _heartbeat_component + ". Check the component id and try again ..."
                   : "The gimbal did not answer after the restart. Check its cable and power, then reconnect."
-    onRebootRequested: messagesManager.sendRebootGimbal()
+    onRebootRequested: gimbalSession.sendRebootGimbal()
 }

@@ -18,8 +18,8 @@ V_Dialog_Base {
     V_DialogButtons {
         labels: ["NO", "YES"]
         onChosen: function (label) {
-            if (messagesManager.isSystemConnected)
-                messagesManager.rc_type_change_set(label === "YES")
+            if (gimbalSession.isSystemConnected)
+                gimbalSession.rc_type_change_set(label === "YES")
             if (root._loader)
                 root._loader.source = root._page
             if (root._menu_item)

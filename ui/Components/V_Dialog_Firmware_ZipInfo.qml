@@ -17,8 +17,8 @@ V_Dialog_Base {
     property bool _buttons_enabled: true
     property int _ready_wait_ms: 60000
     property int _load_wait_ms: 60000
-    readonly property bool _params_ready: !!messagesManager && messagesManager.isSystemConnected && messagesManager.paramsReadyToSet
-                                          && !messagesManager.loadingParamsProcessing
+    readonly property bool _params_ready: !!gimbalSession && gimbalSession.isSystemConnected && gimbalSession.paramsReadyToSet
+                                          && !gimbalSession.loadingParamsProcessing
 
     function _show_zip(note, profileName, profilePath) {
         _note = note === undefined ? "" : note
@@ -73,7 +73,7 @@ V_Dialog_Base {
             _text = "Load profile success ... !"
             // Done either way: one button that leaves for the settings page.
             _labels = ["OK"]
-            messagesManager.requestAllParams_mav2()
+            gimbalSession.requestAllParams_mav2()
             break
         case "load_failed":
             _labels = ["OK"]
@@ -114,7 +114,7 @@ V_Dialog_Base {
         }
     }
     Connections {
-        target: messagesManager
+        target: gimbalSession
         function onLoadProfileUnconfirmed(names) {
             if (root._step === "loading")
                 root._failed("Load profile failed ... !\nThe gimbal did not take: " + names.join(", "))

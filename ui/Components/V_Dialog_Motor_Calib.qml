@@ -36,7 +36,7 @@ V_Dialog_Base {
         if (n.state === "ask") {
             _text = _content; _labels = ["EXIT", "OK"]; _buttons_enabled = true
         } else if (n.state === "running") {
-            messagesManager.calibMotor()
+            gimbalSession.calibMotor()
             timeout.interval = _timeout_ms; timeout.start()
             startWatch.interval = _start_watch_ms; startWatch.start()
             textDelay.start()
@@ -67,7 +67,7 @@ V_Dialog_Base {
     }
 
     Connections {
-        target: messagesManager
+        target: gimbalSession
         function onCalibratingMotor() { if (root.isOpen && root._flow.state === "running") root._event("busy") }
         function onMotorCalibrationFinished() { if (root.isOpen && root._flow.state === "running") root._event("finished") }
     }

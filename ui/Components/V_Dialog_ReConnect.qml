@@ -60,7 +60,7 @@ V_Dialog_Base {
     }
 
     Connections {
-        target: messagesManager
+        target: gimbalSession
         function onIsSystemConnectedChanged(connected) {
             if (root._state === "idle")
                 return

@@ -37,14 +37,14 @@ V_Dialog_Base {
         } else if (state === _steps[1]) {
             // Reconnect: ask for the heartbeat and wait for one, within a bound.
             state = _steps[2]
-            messagesManager.requestHeartbeatStream()
+            gimbalSession.requestHeartbeatStream()
             heartbeatWatch.timeout = _heartbeat_wait_ms
             heartbeatWatch.start()
         } else if (state === _steps[2]) {
             state = "done"
-            messagesManager.setIsSystemConnected(false)
-            messagesManager.setIsSystemConnected(true)
-            messagesManager.initDataStreamRequest()
+            gimbalSession.setIsSystemConnected(false)
+            gimbalSession.setIsSystemConnected(true)
+            gimbalSession.initDataStreamRequest()
             _step_text = _done_text
             _labels = ["CANCEL", "ACCEPT"]
             _buttons_enabled = true

@@ -16,7 +16,7 @@ Item {
 
     Timer { id: timer; interval: root.timeout; onTriggered: root.missed() }
     Connections {
-        target: messagesManager
+        target: gimbalSession
         function onHeartbeatChanged(status) {
             if (status && timer.running && root.componentId < 0) {
                 timer.stop()

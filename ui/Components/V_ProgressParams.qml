@@ -12,10 +12,10 @@ Rectangle {
     // Put away while a page owns the port (the upgrade page): no read can
     // finish there, and the status bar below must stay readable.
     property bool suspended: false
-    readonly property bool _connected: !!messagesManager && messagesManager.isSystemConnected === true
-    readonly property int _received: !!messagesManager ? messagesManager.paramsReceived : 0
-    readonly property int _expected: !!messagesManager ? messagesManager.paramsExpected : 0
-    readonly property bool failed: !!messagesManager && messagesManager.paramLoadFailed === true && !dismissed
+    readonly property bool _connected: !!gimbalSession && gimbalSession.isSystemConnected === true
+    readonly property int _received: !!gimbalSession ? gimbalSession.paramsReceived : 0
+    readonly property int _expected: !!gimbalSession ? gimbalSession.paramsExpected : 0
+    readonly property bool failed: !!gimbalSession && gimbalSession.paramLoadFailed === true && !dismissed
     readonly property real progress: Progress.fraction(_received, _expected)
     signal retry()
 
@@ -30,21 +30,21 @@ Rectangle {
     // Reads the session's properties rather than the signal arguments: the
     // figures arrive one signal each, in either order.
     function _check() {
-        if (following && Progress.isComplete(messagesManager.paramsReceived, messagesManager.paramsExpected))
+        if (following && Progress.isComplete(gimbalSession.paramsReceived, gimbalSession.paramsExpected))
             done = true
     }
     Connections {
-        target: messagesManager
+        target: gimbalSession
         function onParamsReceivedChanged() { root._check() }
         function onParamsExpectedChanged() { root._check() }
         function onLoadingParamsProcessingChanged() {
-            if (messagesManager.loadingParamsProcessing)
+            if (gimbalSession.loadingParamsProcessing)
                 root.restart()
             else
                 root.done = true
         }
         function onParamLoadFailedChanged() {
-            if (messagesManager.paramLoadFailed)
+            if (gimbalSession.paramLoadFailed)
                 root.dismissed = false
         }
     }
@@ -57,7 +57,7 @@ Rectangle {
         anchors.right: root.failed ? actions.left : parent.right
         anchors.rightMargin: parent.height * 0.5
         anchors.verticalCenter: parent.verticalCenter
-        text: root.failed ? Progress.failureText(messagesManager.missingParams, 3) : "Loading params..."
+        text: root.failed ? Progress.failureText(gimbalSession.missingParams, 3) : "Loading params..."
         color: root.failed ? layoutInfor._error_color : layoutInfor._text_white
         elide: Text.ElideRight
         font.pixelSize: Math.max(6, parent.height * 0.45)

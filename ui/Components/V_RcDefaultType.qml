@@ -13,26 +13,26 @@ Item {
     property bool _pending: false
 
     function refresh() {
-        if (!messagesManager.isSystemConnected)
+        if (!gimbalSession.isSystemConnected)
             return
         var major = Gimbal.param("VERSION_X"), minor = Gimbal.param("VERSION_Y")
         if (major.known && minor.known && Editor.readBackSingle(major.value, minor.value)) {
-            messagesManager.addParamIndexToQueue(_radio.name)
-            messagesManager.startSendParamRequest()
+            gimbalSession.addParamIndexToQueue(_radio.name)
+            gimbalSession.startSendParamRequest()
         } else {
-            messagesManager.requestAllParams()
+            gimbalSession.requestAllParams()
         }
     }
 
     function _writeDefault() {
         var v = Rules.defaultWrite(_entry, _radio.part("inputType"), _radio.part("typeMode"),
-                                   messagesManager.isSystemConnected, messagesManager.rc_type_change_get())
+                                   gimbalSession.isSystemConnected, gimbalSession.rc_type_change_get())
         if (v >= 0)
             _radio.write(v)
     }
 
     function apply() {
-        _pending = !_radio.known && messagesManager.isSystemConnected
+        _pending = !_radio.known && gimbalSession.isSystemConnected
         if (!_pending)
             _writeDefault()
         refresh()

@@ -79,7 +79,7 @@ Rectangle {
 
         V_Button_Normal {
             objectName: "motorErrorButton"
-            visible: root._connected && !!messagesManager && messagesManager.isMotorHasError === true
+            visible: root._connected && !!gimbalSession && gimbalSession.isMotorHasError === true
             anchors.verticalCenter: parent.verticalCenter
             height: root.height * 0.8
             width: root.height * 4
@@ -87,7 +87,7 @@ Rectangle {
             _headerPixelSize: 0.5
             _frame_color: layoutInfor._error_color
             on_Click: {
-                messagesManager.triggerMotorStatus(true)
+                gimbalSession.triggerMotorStatus(true)
                 systemStatusDialog.open()
             }
         }

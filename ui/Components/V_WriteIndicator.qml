@@ -7,7 +7,7 @@ Item {
     property string pid: ""
     property bool running: false
     Connections {
-        target: messagesManager
+        target: gimbalSession
         function onWriteParamStatusChanged(status, name) {
             if (root.pid !== "" && name === root.pid)
                 root.running = !status

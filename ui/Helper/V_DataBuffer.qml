@@ -159,16 +159,16 @@ QtObject {
 
     function update_system_control_reg() {
         if (_isMavlinkV1) {
-            if (messagesManager.get_motor_status())
+            if (gimbalSession.get_motor_status())
                 system_control_reg |= _motorsBit()
             else
                 system_control_reg &= ~_motorsBit()
-            if (messagesManager.get_mode_status())
+            if (gimbalSession.get_mode_status())
                 system_control_reg &= ~_followBit()
             else
                 system_control_reg |= _followBit()
         } else {
-            if (messagesManager.get_mode_status())
+            if (gimbalSession.get_mode_status())
                 system_control_reg &= _lock_value
             else
                 system_control_reg |= _followBit()
@@ -181,9 +181,9 @@ QtObject {
                 system_control_reg |= _motorsBit()
             else
                 system_control_reg &= ~_motorsBit()
-            messagesManager.systemMode(system_control_reg)
+            gimbalSession.systemMode(system_control_reg)
         } else {
-            messagesManager.motorPowerEnable(on ? 1 : 0)
+            gimbalSession.motorPowerEnable(on ? 1 : 0)
         }
     }
 
@@ -193,9 +193,9 @@ QtObject {
                 system_control_reg &= ~_followBit()
             else if (mode === _mode_follow)
                 system_control_reg |= _followBit()
-            messagesManager.systemMode(system_control_reg)
+            gimbalSession.systemMode(system_control_reg)
         } else if (mode === _mode_lock || mode === _mode_follow || mode === _mode_mapping) {
-            messagesManager.systemMode(mode)
+            gimbalSession.systemMode(mode)
         }
     }
 
@@ -209,9 +209,9 @@ QtObject {
     function autoTune_ctrl(run) {
         if (_isMavlinkV1) {
             updateAutoTo_systemRegister(run)
-            messagesManager.systemMode(system_control_reg)
+            gimbalSession.systemMode(system_control_reg)
         } else {
-            messagesManager.runAutoTune(run)
+            gimbalSession.runAutoTune(run)
         }
     }
 
@@ -219,7 +219,7 @@ QtObject {
     function converStr_Int(text) { return Catalogue.converStr_Int(text) }
 
     property Connections _sessionLink: Connections {
-        target: typeof messagesManager !== "undefined" ? messagesManager : null
+        target: typeof gimbalSession !== "undefined" ? gimbalSession : null
         function onIsMavlinkV1ProtocolChanged(v1) { root._isMavlinkV1 = v1 }
     }
     property Connections _profileLink: Connections {

@@ -13,10 +13,10 @@ QtObject {
     function checkNow() {
         if (!layoutInfor._firm_update_auto_check || layoutInfor._check_update || !dialog)
             return false
-        if (!messagesManager.isSystemConnected || !mainWindow.is_show_main)
+        if (!gimbalSession.isSystemConnected || !mainWindow.is_show_main)
             return false
         layoutInfor._check_update = true
-        dialog.open_checking(messagesManager.onBoardSysId)
+        dialog.open_checking(gimbalSession.onBoardSysId)
         return true
     }
 
@@ -29,7 +29,7 @@ QtObject {
         }
     }
     property Connections _session: Connections {
-        target: typeof messagesManager !== "undefined" ? messagesManager : null
+        target: typeof gimbalSession !== "undefined" ? gimbalSession : null
         function onLoadingParamsProcessingChanged(status) {
             if (!status)
                 root.checkNow()

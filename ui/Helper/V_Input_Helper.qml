@@ -8,27 +8,27 @@ import Ostra 1.0
 QtObject {
     id: root
 
-    function _connected() { return !!messagesManager && messagesManager.isSystemConnected === true }
+    function _connected() { return !!gimbalSession && gimbalSession.isSystemConnected === true }
 
     function change_to_timelapse_mode() {
         if (!_connected())
             return
-        messagesManager.inputRestore.switchToTemporaryInput(Gimbal.mode.mode)
+        gimbalSession.inputRestore.switchToTemporaryInput(Gimbal.mode.mode)
         _data.follow_lock_ctrl(_data._mode_lock)
-        messagesManager.requestAllParams()
+        gimbalSession.requestAllParams()
         _speed_control.go_to(0, 0)
     }
 
     function restore_rc_mode() {
         if (_connected())
-            messagesManager.inputRestore.restoreNow()
+            gimbalSession.inputRestore.restoreNow()
     }
 
     property Connections _restore: Connections {
-        target: messagesManager.inputRestore
+        target: gimbalSession.inputRestore
         function onRestoreMode(mode) {
             _data.follow_lock_ctrl(mode)
-            messagesManager.requestAllParams()
+            gimbalSession.requestAllParams()
         }
     }
 }

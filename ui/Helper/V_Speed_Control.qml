@@ -32,7 +32,7 @@ Item {
         var last = _next === _points.length - 1
         // The roll set-point follows the gimbal's own roll on the way, 0 at the end.
         var roll = last || !Gimbal.attitude.known ? 0 : Gimbal.attitude.roll
-        messagesManager.send_control_command(Move.setpoint(p.tilt), Move.setpoint(p.pan), Move.setpoint(roll))
+        gimbalSession.send_control_command(Move.setpoint(p.tilt), Move.setpoint(p.pan), Move.setpoint(roll))
         _next += 1
         if (_next >= _points.length)
             stepTimer.stop()

@@ -24,7 +24,7 @@ Item {
         property var calls: []
         function record(text) { calls.push(text) }
         QtObject {
-            id: messagesManager
+            id: gimbalSession
             signal isMavlinkV1ProtocolChanged(bool v1)
             signal init_load_status_done()
             property bool isSystemConnected: false
@@ -69,7 +69,7 @@ Item {
 
         function init() {
             calls = []
-            messagesManager.isSystemConnected = false
+            gimbalSession.isSystemConnected = false
             gimbalStage.present(false)
             gimbalStage.link("")
             _data.createNullBuffer()
@@ -78,7 +78,7 @@ Item {
         function answerOn(link) {
             gimbalStage.link(link)
             gimbalStage.present(true)
-            messagesManager.isSystemConnected = true
+            gimbalSession.isSystemConnected = true
         }
         function cleanupTestCase() { gimbalStage.present(false) }
 
@@ -128,7 +128,7 @@ Item {
             compare(calls.slice(3), ["tryConnect(false)"])
             calls = []
             gimbalStage.present(false)
-            messagesManager.isSystemConnected = false
+            gimbalSession.isSystemConnected = false
             compare(p._state, "serial_connect")
             compare(calls, ["getComportConnect(ttyUSB0)", "connectSerial(ttyUSB0,false)"])
         }
@@ -141,7 +141,7 @@ Item {
             var button = findChild(p, "connectButton")
             compare(button._header, "DISCONNECT")
             gimbalStage.present(false)
-            messagesManager.isSystemConnected = false
+            gimbalSession.isSystemConnected = false
             compare(button._header, "CONNECT")
             calls = []
             mouseClick(button)

@@ -19,10 +19,10 @@ Item {
         when: windowShown
 
         V_LayoutInfor { id: layoutInfor; _window_width: 1000; _window_height: 750 }
-        V_DataBuffer { id: _data; _live: messagesManager.isSystemConnected }
+        V_DataBuffer { id: _data; _live: gimbalSession.isSystemConnected }
         V_DataBuffer_Index { id: _data_index }
         QtObject {
-            id: messagesManager
+            id: gimbalSession
             property bool isSystemConnected: false
             property bool isInvertedMode: false
             property bool isMotorHasError: false
@@ -52,7 +52,7 @@ Item {
 
         function init() {
             _data.createNullBuffer()
-            messagesManager.isSystemConnected = false
+            gimbalSession.isSystemConnected = false
         }
         function cleanup() { gimbalStage.present(false) }
 
@@ -146,7 +146,7 @@ Item {
             gimbalStage.hold("SKIP_GYRO_CALIB", 0x1321)
             // The mode is on channel 3 (the gimbal counts from 0).
             gimbalStage.hold("SBUS_MODE_CHAN", 2)
-            messagesManager.modeChanges = []
+            gimbalSession.modeChanges = []
             var m = createTemporaryObject(modeSelector, stage)
             compare(m._selected, [1, 2, 3], "read from the gimbal at creation")
             var positions = [[-500, 0], [-300, 1], [299, 1], [300, 2]]
@@ -157,11 +157,11 @@ Item {
             var low = findChild(m, "modeLevel0")
             low.activated(3)
             compare(m._selected, [3, 2, 3])
-            tryCompare(messagesManager, "modeChanges", [[3, 2, 3]], 10000)
+            tryCompare(gimbalSession, "modeChanges", [[3, 2, 3]], 10000)
             // Two more ticks of the sending timer pass without a second send.
             var ticks = createTemporaryObject(tickSpy, stage, { target: findChild(m, "modeSendTimer") })
             tryVerify(function () { return ticks.count >= 2 }, 10000)
-            compare(messagesManager.modeChanges.length, 1, "sent once per change")
+            compare(gimbalSession.modeChanges.length, 1, "sent once per change")
             // The gimbal's new mapping is what the selector then shows.
             gimbalStage.hold("SKIP_GYRO_CALIB", 0x1013)
             compare(m._selected, [0, 0, 0])
@@ -187,7 +187,7 @@ Item {
         }
 
         function test_refresh_notifies_only_changed_slots() {
-            messagesManager.isSystemConnected = true
+            gimbalSession.isSystemConnected = true
             var seen = 0
             var probe = Qt.createQmlObject('import QtQuick 2.15; QtObject { property var v: _data.at(128) }', stage)
             probe.vChanged.connect(function () { seen++ })

@@ -21,7 +21,7 @@ Item {
 
         property var calls: []
         QtObject {
-            id: messagesManager
+            id: gimbalSession
             property bool enableMotorStatus: true
             signal isSystemConnectedChanged(bool connected)
             signal heartbeatChanged(bool status)
@@ -74,7 +74,7 @@ Item {
             calls = []
             mainWindow.open = 0
             mainWindow.is_show_main = false
-            messagesManager.enableMotorStatus = true
+            gimbalSession.enableMotorStatus = true
             _data.createNullBuffer()
         }
 
@@ -104,7 +104,7 @@ Item {
             if (row.serial)
                 serialConnection.auto_connect_failed()
             else
-                messagesManager.isSystemConnectedChanged(false)
+                gimbalSession.isSystemConnectedChanged(false)
             compare(d._state, "ask_4_upgrade")
             compare(d._title, "No device found.")
             verify(d._content.indexOf("re-flash firmware") > 0)
@@ -113,24 +113,24 @@ Item {
         function test_reconnect_counts_failures_before_asking() {
             var d = openReconnect()
             d._checking_max_try = 1
-            messagesManager.isSystemConnectedChanged(false)
+            gimbalSession.isSystemConnectedChanged(false)
             compare(d._state, "check_failed")
             compare(d._content, "Please double check the connection.\nThen press SEARCH to try again.")
             press(d, "SEARCH")
             compare(calls, ["search_again"])
             compare(d._state, "checking")
-            messagesManager.isSystemConnectedChanged(false)
+            gimbalSession.isSystemConnectedChanged(false)
             compare(d._state, "ask_4_upgrade")
         }
 
         function test_reconnect_connection_closes() {
             var d = openReconnect()
-            messagesManager.isSystemConnectedChanged(true)
+            gimbalSession.isSystemConnectedChanged(true)
             verify(!d.isOpen)
             compare(d._state, "idle")
             compare(d._state_buf, "idle")
             // A closed dialog ignores later reports.
-            messagesManager.isSystemConnectedChanged(false)
+            gimbalSession.isSystemConnectedChanged(false)
             compare(d._state, "idle")
         }
 
@@ -143,7 +143,7 @@ Item {
 
         function test_reconnect_ok_opens_the_connection_page() {
             var d = openReconnect()
-            messagesManager.isSystemConnectedChanged(false)
+            gimbalSession.isSystemConnectedChanged(false)
             press(d, "OK")
             verify(mainWindow.is_show_main)
             compare(calls, ["active_connect_page", "closeSerialPort"])
@@ -170,7 +170,7 @@ Item {
             tryCompare(d, "state", row.states[2], 10000)
             compare(calls, [row.reboot, "requestHeartbeatStream"])
             verify(d._step_text !== row.done)
-            messagesManager.heartbeatChanged(true)
+            gimbalSession.heartbeatChanged(true)
             compare(d.state, "done")
             compare(seen, row.states)
             compare(calls, [row.reboot, "requestHeartbeatStream",
@@ -188,7 +188,7 @@ Item {
             d._show("BAUD", "Restart the gimbal?", 200, 300, "type", "pts/1", 115200)
             press(d, "OK")
             // A heartbeat lost on the way down does not count.
-            messagesManager.heartbeatChanged(false)
+            gimbalSession.heartbeatChanged(false)
             tryCompare(d, "state", "failed", 10000)
             verify(d._step_text.indexOf("did not answer") >= 0)
             compare(calls, [row.reboot, "requestHeartbeatStream"], "nothing is declared connected")
@@ -211,12 +211,12 @@ Item {
             var d = createTemporaryObject(mounting, stage, { _step_interval: 50 })
             d._show("MOUNT", "Restart the gimbal?", 200, 300, "type", 171)
             press(d, "OK")
-            messagesManager.heartbeatComponent(171) // before the reboot: does not count
+            gimbalSession.heartbeatComponent(171) // before the reboot: does not count
             tryCompare(d, "state", "reconnect_compid", 2000)
             if (row.any)
-                messagesManager.heartbeatChanged(true)
+                gimbalSession.heartbeatChanged(true)
             for (var i = 0; i < row.beats.length; ++i)
-                messagesManager.heartbeatComponent(row.beats[i])
+                gimbalSession.heartbeatComponent(row.beats[i])
             tryCompare(d, "state", row.state, 2000)
             if (row.state === "failed") {
                 verify(d._step_text.indexOf("No heartbeat from component 171") >= 0)
@@ -274,15 +274,15 @@ Item {
 
         function test_motor_status_follows_the_session() {
             var d = createTemporaryObject(motorStatus, stage)
-            messagesManager.enableMotorStatus = false
+            gimbalSession.enableMotorStatus = false
             d.open()
             verify(!d.isOpen, "refused while the session hides the motor status")
-            messagesManager.enableMotorStatus = true
+            gimbalSession.enableMotorStatus = true
             d.open()
             verify(d.isOpen)
-            messagesManager.enableMotorStatus = false
+            gimbalSession.enableMotorStatus = false
             verify(!d.isOpen)
-            messagesManager.enableMotorStatus = true
+            gimbalSession.enableMotorStatus = true
             d.open()
             press(d, "CLOSE")
             compare(calls, ["triggerMotorStatus(false)"])

@@ -15,7 +15,7 @@ Item {
 
     // Stands in for the session: the properties the bar binds to.
     QtObject {
-        id: messagesManager
+        id: gimbalSession
         property bool isSystemConnected: true
         property int paramsReceived: 0
         property int paramsExpected: 0
@@ -37,12 +37,12 @@ Item {
         when: windowShown
 
         function init() {
-            messagesManager.isSystemConnected = true
-            messagesManager.paramLoadFailed = false
-            messagesManager.missingParams = []
-            messagesManager.paramsExpected = 0
-            messagesManager.paramsReceived = 0
-            messagesManager.loadingParamsProcessing = false
+            gimbalSession.isSystemConnected = true
+            gimbalSession.paramLoadFailed = false
+            gimbalSession.missingParams = []
+            gimbalSession.paramsExpected = 0
+            gimbalSession.paramsReceived = 0
+            gimbalSession.loadingParamsProcessing = false
             stage.retries = []
             bar.restart()
         }
@@ -76,25 +76,25 @@ Item {
 
         // Values lost on the way leave the bar short of full, whatever index came last.
         function test_progress_counts_values_received() {
-            messagesManager.loadingParamsProcessing = true
-            messagesManager.paramsExpected = 90
-            messagesManager.paramsReceived = 60
+            gimbalSession.loadingParamsProcessing = true
+            gimbalSession.paramsExpected = 90
+            gimbalSession.paramsReceived = 60
             verify(bar.visible)
             compare(line().width, 400)
             compare(label().text, "Loading params...")
-            messagesManager.paramsReceived = 89
+            gimbalSession.paramsReceived = 89
             verify(bar.visible, "one value missing is not done")
-            messagesManager.paramsReceived = 90
+            gimbalSession.paramsReceived = 90
             verify(!bar.visible, "done once every value arrived")
         }
 
         function test_failure_is_shown_in_words_until_closed() {
-            messagesManager.loadingParamsProcessing = true
-            messagesManager.paramsExpected = 90
-            messagesManager.paramsReceived = 88
-            messagesManager.missingParams = ["ROLL_I", "YAW_D"]
-            messagesManager.paramLoadFailed = true
-            messagesManager.loadingParamsProcessing = false
+            gimbalSession.loadingParamsProcessing = true
+            gimbalSession.paramsExpected = 90
+            gimbalSession.paramsReceived = 88
+            gimbalSession.missingParams = ["ROLL_I", "YAW_D"]
+            gimbalSession.paramLoadFailed = true
+            gimbalSession.loadingParamsProcessing = false
             verify(bar.visible, "a failed read stays on screen")
             compare(label().text, "2 parameters could not be read: ROLL_I, YAW_D")
             compare(label().color, layoutInfor._error_color)
@@ -107,38 +107,38 @@ Item {
             compare(stage.retries.length, 0)
 
             // A later failure is shown again.
-            messagesManager.paramLoadFailed = false
-            messagesManager.paramLoadFailed = true
+            gimbalSession.paramLoadFailed = false
+            gimbalSession.paramLoadFailed = true
             verify(bar.visible)
         }
 
         function test_retry_asks_again_and_shows_the_new_load() {
-            messagesManager.paramsExpected = 90
-            messagesManager.paramsReceived = 89
-            messagesManager.missingParams = ["ROLL_I"]
-            messagesManager.paramLoadFailed = true
+            gimbalSession.paramsExpected = 90
+            gimbalSession.paramsReceived = 89
+            gimbalSession.missingParams = ["ROLL_I"]
+            gimbalSession.paramLoadFailed = true
             const retry = findChild(bar, "paramRetryButton")
             verify(retry.visible)
             mouseClick(retry)
             compare(stage.retries, ["retry"])
             // The new load starts: the failure goes, progress shows again.
-            messagesManager.paramLoadFailed = false
-            messagesManager.paramsReceived = 10
-            messagesManager.loadingParamsProcessing = true
+            gimbalSession.paramLoadFailed = false
+            gimbalSession.paramsReceived = 10
+            gimbalSession.loadingParamsProcessing = true
             verify(bar.visible)
             compare(label().text, "Loading params...")
-            messagesManager.paramsReceived = 90
-            messagesManager.loadingParamsProcessing = false
+            gimbalSession.paramsReceived = 90
+            gimbalSession.loadingParamsProcessing = false
             verify(!bar.visible)
         }
 
         function test_hidden_while_no_gimbal() {
-            messagesManager.paramsExpected = 90
-            messagesManager.paramsReceived = 30
-            messagesManager.isSystemConnected = false
+            gimbalSession.paramsExpected = 90
+            gimbalSession.paramsReceived = 30
+            gimbalSession.isSystemConnected = false
             verify(!bar.visible)
-            messagesManager.missingParams = ["ROLL_I"]
-            messagesManager.paramLoadFailed = true
+            gimbalSession.missingParams = ["ROLL_I"]
+            gimbalSession.paramLoadFailed = true
             verify(!bar.visible)
         }
     }

@@ -26,7 +26,7 @@ void motionShots(ShotRig &rig)
         ui.click("recordButton");
         auto recording = [&] { return ui.eval("mainDashboard.pageLoader.item.recording").toBool(); };
         rig.expect(UiDriver::waitFor(recording, 5000), "a recording under way");
-        ui.eval("messagesManager.send_control_command(10, 20, 0)");
+        ui.eval("gimbalSession.send_control_command(10, 20, 0)");
         // A few samples in before it stops.
         rig.expect(UiDriver::waitFor([&] { return ui.eval("mainDashboard.pageLoader.item.total").toInt() >= 3; }, 5000),
                    "samples recorded");

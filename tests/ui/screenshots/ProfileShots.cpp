@@ -8,7 +8,7 @@
 
 #include "firmware/FirmwareList.h"
 #include "session/Gimbal.h"
-#include "session/messagesManager.h"
+#include "session/GimbalSession.h"
 #include "settings/ServiceConfig.h"
 #include "support/LocalHttpServer.h"
 
@@ -104,8 +104,8 @@ void profileShots(ShotRig &rig)
     auto dialogOpen = [&](const char *dialog) {
         return [&ui, dialog] { return ui.eval(QStringLiteral("%1.isOpen").arg(dialog)).toBool(); };
     };
-    auto *session = qobject_cast<messagesManager *>(
-        engine.rootContext()->contextProperty("messagesManager").value<QObject *>());
+    auto *session = qobject_cast<GimbalSession *>(
+        engine.rootContext()->contextProperty("gimbalSession").value<QObject *>());
     auto *firmware = qobject_cast<FirmwareList *>(
         engine.rootContext()->contextProperty("firmwareList").value<QObject *>());
     if (!rig.expect(session && firmware, "the session and the firmware list"))

@@ -62,7 +62,7 @@ void settingsShots(ShotRig &rig)
         // CONTROLS: every input screen, loaded straight into the page (no
         // type question on the way, and no default type written meanwhile).
         rig.expect(UiDriver::waitFor(page("CONTROLS", "settingsControls"), 5000), "the controls page");
-        ui.eval("messagesManager.rc_type_change_set(false)");
+        ui.eval("gimbalSession.rc_type_change_set(false)");
         const QList<QPair<QString, QString>> screens = {
             {"Sbus", "controlsSbus"},      {"Spektrum", "controlsSpektrum"}, {"Ppm", "controlsPpm"},
             {"LB2", "controlsLB2"},        {"Herelink", "controlsHerelink"}, {"Joystick", "controlsJoystick"},

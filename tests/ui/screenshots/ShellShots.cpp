@@ -5,7 +5,7 @@
 #include "ShotRig.h"
 
 #include "session/Gimbal.h"
-#include "session/messagesManager.h"
+#include "session/GimbalSession.h"
 #include "sim/GimbalSimulator.h"
 
 #include <QQmlApplicationEngine>
@@ -62,8 +62,8 @@ void changeDialogShots(ShotRig &rig)
 {
     UiDriver &ui = rig.ui();
     // What the session reports when another gimbal came before held changes were sent.
-    auto *session = qobject_cast<messagesManager *>(
-        rig.engine().rootContext()->contextProperty("messagesManager").value<QObject *>());
+    auto *session = qobject_cast<GimbalSession *>(
+        rig.engine().rootContext()->contextProperty("gimbalSession").value<QObject *>());
     if (!rig.expect(session != nullptr, "the session"))
         return;
     session->gimbal()->addNotSent({"PITCH_P = 45", "YAW_FOLLOW = 25"});

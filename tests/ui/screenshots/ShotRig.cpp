@@ -2,7 +2,7 @@
 
 #include "session/Gimbal.h"
 #include "session/GimbalParameter.h"
-#include "session/messagesManager.h"
+#include "session/GimbalSession.h"
 
 #include <QDeadlineTimer>
 #include <QQmlApplicationEngine>
@@ -139,8 +139,8 @@ bool ShotRig::gimbalReady() const
 
 void ShotRig::dismissNotices()
 {
-    auto *session = qobject_cast<messagesManager *>(
-        m_engine.rootContext()->contextProperty("messagesManager").value<QObject *>());
+    auto *session = qobject_cast<GimbalSession *>(
+        m_engine.rootContext()->contextProperty("gimbalSession").value<QObject *>());
     if (session) {
         const QList<GimbalParameter *> params = session->gimbal()->findChildren<GimbalParameter *>();
         UiDriver::waitFor(

@@ -14,8 +14,8 @@ V_Dialog_Base {
     onClosed: beepTimer.stop()
     function beep() {
         beeps += 1
-        if (!!messagesManager)
-            messagesManager.play_beep()
+        if (!!gimbalSession)
+            gimbalSession.play_beep()
     }
     Timer { id: beepTimer; interval: 1000; repeat: true; onTriggered: root.beep() }
 

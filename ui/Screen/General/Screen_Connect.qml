@@ -32,7 +32,7 @@ Item {
         _state = state
         if (state === "serial_connect") {
             mainWindow._connect_busy = true
-            messagesManager.getComportConnect(_selected_port)
+            gimbalSession.getComportConnect(_selected_port)
             // Always a fresh open in normal mode, whatever an earlier failure left.
             reconnectPolicy.connectSerial(_selected_port, resetCheck.checked)
             _data._selected_port_index = _data._port_list.indexOf(_selected_port)
@@ -42,20 +42,20 @@ Item {
         } else if (state === "wifi_connect") {
             mainWindow._connect_busy = true
             socketConnection.tryConnect(true)
-            messagesManager.requestSendHeartbeat(true)
+            gimbalSession.requestSendHeartbeat(true)
         } else if (state === "wifi_disconnect" || state === "wifi_disconnect_for_serial_connect") {
             socketConnection.tryConnect(false)
         }
     }
 
     function press() {
-        messagesManager.resetDebugValue()
+        gimbalSession.resetDebugValue()
         var f = _fields()
         if (_selected_connected) {
-            messagesManager.requestSendHeartbeat(false)
+            gimbalSession.requestSendHeartbeat(false)
             socketConnection.disconnect()
         } else {
-            messagesManager.requestSendHeartbeat(true)
+            gimbalSession.requestSendHeartbeat(true)
             socketConnection.tryUDP_Connect(f[0], f[1])
         }
         connecting = true
@@ -92,10 +92,10 @@ Item {
         function onSigGetIpAddress(ip, port) { ipField.text = ip; portField.text = port }
     }
     Connections {
-        target: messagesManager
+        target: gimbalSession
         function onIsSystemConnectedChanged() {
             // The property is set before the signal; reading it serves both forms.
-            var connected = messagesManager.isSystemConnected === true
+            var connected = gimbalSession.isSystemConnected === true
             if (root._state === "none")
                 return
             if (connected) {
@@ -104,7 +104,7 @@ Item {
                 _data._connect_port = root._wifi_selected ? "wifi" : root._selected_port
                 root._state = "none"
                 root._end()
-                messagesManager.send_unique_device_id_request()
+                gimbalSession.send_unique_device_id_request()
             } else if (root._state === "wifi_disconnect_for_serial_connect") {
                 root._enter("serial_connect")
             } else {

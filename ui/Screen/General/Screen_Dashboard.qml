@@ -39,10 +39,10 @@ Item {
 
     function updateParams() {
         if (_data._isMavlinkV1) {
-            messagesManager.requestAllParams()
-            messagesManager.setParamReadyToSet(true)
+            gimbalSession.requestAllParams()
+            gimbalSession.setParamReadyToSet(true)
         } else {
-            messagesManager.requestAllParams_mav2()
+            gimbalSession.requestAllParams_mav2()
         }
     }
 
@@ -55,15 +55,15 @@ Item {
                 serialConnection.change_parity_4_normal()
                 // The upgrade screens stop the tool's heartbeat; whatever happened
                 // there, the other pages need it again.
-                messagesManager.requestSendHeartbeat(true)
-                if (!messagesManager.isSystemConnected)
-                    messagesManager.requestHeartbeatStream()
+                gimbalSession.requestSendHeartbeat(true)
+                if (!gimbalSession.isSystemConnected)
+                    gimbalSession.requestHeartbeatStream()
             }
             if (page === layoutInfor._page_upgrade)
                 serialConnection.change_parity_4_upgrade()
         }
         if (page === layoutInfor._page_info)
-            messagesManager.send_unique_device_id_request()
+            gimbalSession.send_unique_device_id_request()
         _current_page = page
         pageLoader.source = page
         pageIn.restart()

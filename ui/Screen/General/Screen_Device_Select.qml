@@ -73,7 +73,7 @@ Item {
 
     function connect() {
         mainWindow.showMain()
-        messagesManager.send_unique_device_id_request()
+        gimbalSession.send_unique_device_id_request()
     }
 
     ListModel { id: catalogue }
@@ -93,7 +93,7 @@ Item {
 
     // A search started here that finds the gimbal turns the screen to CONNECT.
     Connections {
-        target: messagesManager
+        target: gimbalSession
         enabled: !mainWindow.is_flashing && !root._found
         function onIsSystemConnectedChanged(connected) {
             if (!connected || foundDelay.running)
@@ -105,7 +105,7 @@ Item {
                 _data._connect_port = "wifi"
             } else {
                 _data._connect_port = serialConnection.get_connected_portname()
-                messagesManager.getComportConnect(_data._connect_port)
+                gimbalSession.getComportConnect(_data._connect_port)
             }
             foundDelay.start()
         }

@@ -196,7 +196,7 @@ Item {
             enabled: !layoutInfor._firm_update_auto_check
             on_Click: {
                 if (root._connected)
-                    usr_dialog_check_latest_firmware.open_checking(messagesManager.onBoardSysId)
+                    usr_dialog_check_latest_firmware.open_checking(gimbalSession.onBoardSysId)
             }
         }
         Text {

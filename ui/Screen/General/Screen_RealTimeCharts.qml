@@ -25,13 +25,13 @@ Item {
         var v = Math.max(1, Math.min(50, Math.round(Number(f))))
         update_freq = v
         if (drawing)
-            messagesManager.requestRAWIMUStream(Math.round(1000 / v))
+            gimbalSession.requestRAWIMUStream(Math.round(1000 / v))
     }
     onDrawingChanged: {
         if (drawing)
-            messagesManager.requestRAWIMUStream(tickInterval)
+            gimbalSession.requestRAWIMUStream(tickInterval)
         else
-            messagesManager.requestNormalRAWIMUStream()
+            gimbalSession.requestNormalRAWIMUStream()
     }
 
     // Advances every chart.

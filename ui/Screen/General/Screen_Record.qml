@@ -9,7 +9,7 @@ import "../../Helper/RecordText.js" as RT
 Item {
     id: root
     property string _refusal: ""
-    readonly property bool _connected: !!messagesManager && messagesManager.isSystemConnected === true
+    readonly property bool _connected: !!gimbalSession && gimbalSession.isSystemConnected === true
     property var samples: []
     property int total: 0
     property int position: 0
@@ -103,7 +103,7 @@ Item {
         }
         var s = samples[position]
         if (_connected)
-            messagesManager.send_control_command(Math.round(s.tilt), Math.round(s.pan), Math.round(s.roll))
+            gimbalSession.send_control_command(Math.round(s.tilt), Math.round(s.pan), Math.round(s.roll))
         position += 1
         _follow(position)
     }
@@ -119,7 +119,7 @@ Item {
         if (samples.length > 0)
             _speed_control.go_to(samples[0].tilt, samples[0].pan)
         else
-            messagesManager.send_control_command(0, 0, 0)
+            gimbalSession.send_control_command(0, 0, 0)
     }
     function save(name) {
         if (!_connected || samples.length === 0)

@@ -10,7 +10,7 @@ import "../../Helper/ControlsRules.js" as Rules
 Item {
     id: root
     objectName: "settingsControls"
-    readonly property bool _connected: messagesManager.isSystemConnected
+    readonly property bool _connected: gimbalSession.isSystemConnected
     readonly property var _entries: Rules.shownEntries()
     readonly property alias loader: controlsLoader
     readonly property real _menuH: height * 0.11
@@ -39,7 +39,7 @@ Item {
             return
         }
         if (_connected)
-            messagesManager.rc_type_change_set(true)
+            gimbalSession.rc_type_change_set(true)
         controlsLoader.source = e.page
     }
 
@@ -60,7 +60,7 @@ Item {
 
     on_InputTypeChanged: showGimbalsInput()
     Component.onCompleted: {
-        messagesManager.rc_type_change_set(true)
+        gimbalSession.rc_type_change_set(true)
         _ready = true
         showGimbalsInput()
     }

@@ -15,7 +15,7 @@ Item {
     V_RcDefaultType { _entry: "HERELINK" }
 
     Connections {
-        target: messagesManager
+        target: gimbalSession
         function onScroll_wheel_changed(value) {
             root._scroll_wheel = value
             root._scroll_known = true
@@ -73,7 +73,7 @@ Item {
             }
             Text {
                 objectName: "scrollWheelValue"
-                text: root._scroll_known && messagesManager.isSystemConnected ? String(root._scroll_wheel) : "---"
+                text: root._scroll_known && gimbalSession.isSystemConnected ? String(root._scroll_wheel) : "---"
                 color: layoutInfor._text_cyan
                 font.pixelSize: Math.max(7, root._hh * 0.5)
                 anchors.verticalCenter: parent.verticalCenter

@@ -10,7 +10,7 @@ Item {
     id: root
     objectName: "controlsLB2"
     property string _fn: "TILT"
-    readonly property bool _connected: messagesManager.isSystemConnected
+    readonly property bool _connected: gimbalSession.isSystemConnected
     readonly property real _hh: height * 0.13
     readonly property real _hw: width * 0.46
 
@@ -67,7 +67,7 @@ Item {
             _leftContent: Rules.kinds.lb2.left; _rightContent: Rules.kinds.lb2.right
             name: "RADIO_TYPE"; part: "inputType"
             _left_value: Rules.kinds.lb2.leftType; _right_value: Rules.kinds.lb2.rightType
-            writeAllowed: function () { return root._connected && messagesManager.rc_type_change_get() }
+            writeAllowed: function () { return root._connected && gimbalSession.rc_type_change_get() }
         }
         V_ReverseSwitch {
             objectName: "lb2Reverse"

@@ -11,7 +11,7 @@ Item {
     id: root
     objectName: "controlsMavlink"
     property string _fn: "TILT"
-    readonly property bool _connected: messagesManager.isSystemConnected
+    readonly property bool _connected: gimbalSession.isSystemConnected
     readonly property bool _axis: _fn === "TILT" || _fn === "ROLL" || _fn === "PAN"
     readonly property bool _portsShown: !(Gimbal.modelCode === 170 && Gimbal.baseMode === 170)
     readonly property real _hh: height * 0.13
@@ -31,9 +31,9 @@ Item {
             return
         var major = Gimbal.param("VERSION_X"), minor = Gimbal.param("VERSION_Y")
         if (major.known && minor.known && Editor.readBackSingle(major.value, minor.value))
-            messagesManager.requestParamByPID(param.name)
+            gimbalSession.requestParamByPID(param.name)
         else
-            messagesManager.requestAllParams()
+            gimbalSession.requestAllParams()
     }
 
     function chooseBaud(rate) {

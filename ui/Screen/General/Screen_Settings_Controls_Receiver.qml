@@ -12,14 +12,14 @@ Item {
     property string _kind: "sbus"
     property string _entry: "SBUS"
     property string _fn: "MODE"
-    readonly property bool _connected: messagesManager.isSystemConnected
+    readonly property bool _connected: gimbalSession.isSystemConnected
     readonly property bool _axis: _fn === "TILT" || _fn === "ROLL" || _fn === "PAN"
     readonly property var _channel: Gimbal.param(Rules.channelParam(_fn))
     readonly property var _kindSwitch: Rules.kinds[_kind]
     readonly property real _hh: height * 0.13
     readonly property real _hw: width * 0.46
     // The receiver's switches write only after a type change was agreed to.
-    readonly property var _writeAllowed: function () { return root._connected && messagesManager.rc_type_change_get() }
+    readonly property var _writeAllowed: function () { return root._connected && gimbalSession.rc_type_change_get() }
 
     V_RcDefaultType { _entry: root._entry }
 

@@ -6,7 +6,7 @@ import "../../Components"
 Item {
     id: root
     objectName: "settingsFollow"
-    readonly property bool _connected: messagesManager.isSystemConnected
+    readonly property bool _connected: gimbalSession.isSystemConnected
     readonly property bool _pan: !axisSwitch._status
     readonly property real _vw: width * 0.16
     readonly property real _vh: height * 0.36

@@ -9,7 +9,7 @@ import "../../Helper/TuningRules.js" as Rules
 Item {
     id: root
     objectName: "settingsImu"
-    readonly property bool _connected: messagesManager.isSystemConnected
+    readonly property bool _connected: gimbalSession.isSystemConnected
     property bool _gyroUnlocked: false
     property bool _accelUnlocked: false
     property bool _tuningShown: false
@@ -19,7 +19,7 @@ Item {
     readonly property real _hh: height * 0.12
 
     Connections {
-        target: messagesManager
+        target: gimbalSession
         function onImuAdvanceChaned(type, status) {
             if (type === 1)
                 root._gyroUnlocked = status
@@ -39,7 +39,7 @@ Item {
 
     function unlock(type, title) {
         if (_data._is_debug)
-            messagesManager.imuAccelAdvanceConfirm(type === "imu_gyro_advance" ? 1 : 0, true)
+            gimbalSession.imuAccelAdvanceConfirm(type === "imu_gyro_advance" ? 1 : 0, true)
         else
             usr_dialog_password._show(title, layoutInfor._dialog_password_height * 0.7, layoutInfor._dialog_password_width, type)
     }
@@ -117,7 +117,7 @@ Item {
                     _status: root._gyroUnlocked
                     on_Usr_switch: {
                         if (root._gyroUnlocked)
-                            messagesManager.imuAccelAdvanceConfirm(1, false)
+                            gimbalSession.imuAccelAdvanceConfirm(1, false)
                         else
                             root.unlock("imu_gyro_advance", "ENABLE ADJUST OFFSET")
                     }
@@ -133,7 +133,7 @@ Item {
                     readonly property var _flag: Gimbal.param("SKIP_GYRO_CALIB")
                     enabled: _flag.editable
                     _status: _flag.known && _flag.parts.reuseGyroCalibration === true
-                    on_Usr_switch: if (root._connected) messagesManager.gyroCalibFlagChange(!_status)
+                    on_Usr_switch: if (root._connected) gimbalSession.gyroCalibFlagChange(!_status)
                 }
             }
             V_Button_Normal {
@@ -189,7 +189,7 @@ Item {
                     _status: root._accelUnlocked
                     on_Usr_switch: {
                         if (root._accelUnlocked)
-                            messagesManager.imuAccelAdvanceConfirm(0, false)
+                            gimbalSession.imuAccelAdvanceConfirm(0, false)
                         else
                             root.unlock("imu_accel_advance", "ENABLE ADVANCE")
                     }

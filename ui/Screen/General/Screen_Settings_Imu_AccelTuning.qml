@@ -7,7 +7,7 @@ import "../../Components"
 Item {
     id: root
     objectName: "settingsAccelTuning"
-    readonly property bool _connected: messagesManager.isSystemConnected
+    readonly property bool _connected: gimbalSession.isSystemConnected
     property bool _applied: false
     // The gimbal is in tuning from the first nudge until the calibration
     // dialog, CANCEL or leaving the page ends it.
@@ -18,14 +18,14 @@ Item {
     readonly property real _hh: height * 0.13
 
     function send() {
-        messagesManager.calibAccel_tuning(tilt.displayValue, roll.displayValue, 0)
+        gimbalSession.calibAccel_tuning(tilt.displayValue, roll.displayValue, 0)
         _applied = true
         _tuning = true
     }
 
     function endTuning() {
         if (_tuning && _connected)
-            messagesManager.calibAccel_tuning_end()
+            gimbalSession.calibAccel_tuning_end()
         _tuning = false
         _applied = false
     }

@@ -8,13 +8,13 @@ import "../../Helper/TuningRules.js" as Rules
 Item {
     id: root
     objectName: "settingsMotor"
-    readonly property bool _connected: messagesManager.isSystemConnected
+    readonly property bool _connected: gimbalSession.isSystemConnected
     readonly property real _vw: width * 0.15
     readonly property real _vh: height * 0.34
     readonly property real _hh: height * 0.13
 
     Connections {
-        target: messagesManager
+        target: gimbalSession
         function onMotorPassword(type, status) {
             if (type === 1 && status)
                 usr_dialog_motor_calib._show("CALIB MOTOR", "Do you want to do motor calibration?\nPress OK to accept...",
@@ -65,7 +65,7 @@ Item {
             on_Click: {
                 if (!root._connected)
                     return
-                messagesManager.motorPowerEnable(0)
+                gimbalSession.motorPowerEnable(0)
                 usr_dialog_calib_searchhome._show("SEARCH HOME",
                     "SEARCH HOME\n\n Please select a new search home position. \n Press OK to start search home...",
                     layoutInfor._dialog_calib_height, layoutInfor._dialog_calib_width)

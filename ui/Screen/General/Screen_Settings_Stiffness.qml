@@ -9,7 +9,7 @@ import "../../Helper/ValueEditor.js" as Editor
 Item {
     id: root
     objectName: "settingsStiffness"
-    readonly property bool _connected: messagesManager.isSystemConnected
+    readonly property bool _connected: gimbalSession.isSystemConnected
     readonly property bool _expert: !modeSwitch._status
     readonly property real _vw: width * 0.15
     readonly property real _vh: height * 0.34
@@ -22,10 +22,10 @@ Item {
             return
         if (Editor.readBackSingle(Gimbal.param("VERSION_X").value, Gimbal.param("VERSION_Y").value)) {
             for (var i = 0; i < Rules.expertRefreshNames.length; ++i)
-                messagesManager.addParamIndexToQueue(Rules.expertRefreshNames[i])
-            messagesManager.startSendParamRequest()
+                gimbalSession.addParamIndexToQueue(Rules.expertRefreshNames[i])
+            gimbalSession.startSendParamRequest()
         } else {
-            messagesManager.requestAllParams()
+            gimbalSession.requestAllParams()
         }
     }
 
@@ -96,8 +96,8 @@ Item {
                                                    Gimbal.param("VERSION_Y").value, Gimbal.param("VERSION_Z").value,
                                                    Gimbal.baseMode, Gimbal.param("SERIAL_NUMBER").value, _data._is_debug)
                     on_Click: {
-                        messagesManager.resetDebugValue()
-                        messagesManager.stop_is_uuid_got()
+                        gimbalSession.resetDebugValue()
+                        gimbalSession.stop_is_uuid_got()
                         if (!root._expert && root._connected)
                             usr_dialog_autotune._show_autotune()
                     }
@@ -107,7 +107,7 @@ Item {
                     width: root.width * 0.16; height: root._hh * 1.1
                     _header: "REBOOT"; _headerPixelSize: 0.4
                     visible: _data._is_debug
-                    on_Click: messagesManager.sendRebootGimbal()
+                    on_Click: gimbalSession.sendRebootGimbal()
                 }
             }
         }

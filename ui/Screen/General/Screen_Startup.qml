@@ -49,7 +49,7 @@ Item {
         target: socketConnection
         enabled: !root._done
         function onIsSocketConnectedChanged(up) {
-            if (up || messagesManager.isSystemConnected)
+            if (up || gimbalSession.isSystemConnected)
                 return
             root._wifi_done = true
             if (root._serial_done && !foundDelay.running)
@@ -57,7 +57,7 @@ Item {
         }
     }
     Connections {
-        target: messagesManager
+        target: gimbalSession
         enabled: !root._done
         function onIsSystemConnectedChanged(connected) {
             if (connected) {
@@ -69,7 +69,7 @@ Item {
                 // Named after the link the gimbal's bytes came in on.
                 if (Gimbal.link === "serial") {
                     _data._connect_port = serialConnection.get_connected_portname()
-                    messagesManager.getComportConnect(_data._connect_port)
+                    gimbalSession.getComportConnect(_data._connect_port)
                 } else {
                     _data._connect_port = "wifi"
                 }

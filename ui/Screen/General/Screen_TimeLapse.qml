@@ -9,7 +9,7 @@ import "../../Helper/TimeLapseMath.js" as TL
 // gimbal along them in 100 ms steps for the duration the clip settings give.
 Item {
     id: root
-    readonly property bool _connected: !!messagesManager && messagesManager.isSystemConnected === true
+    readonly property bool _connected: !!gimbalSession && gimbalSession.isSystemConnected === true
     property bool running: false
     property bool preview: false
     property real duration: settings.durationMs
@@ -66,7 +66,7 @@ Item {
     }
     function _send(tilt, pan) {
         if (_connected)
-            messagesManager.send_control_command(Math.round(tilt), Math.round(pan), 0)
+            gimbalSession.send_control_command(Math.round(tilt), Math.round(pan), 0)
     }
 
     function addAt(x) {

@@ -81,8 +81,8 @@ Item {
 
     function upgrade() {
         if (_module_mode) {
-            messagesManager.requestSendHeartbeat(false)
-            messagesManager.sendModuleUpdateRequest()
+            gimbalSession.requestSendHeartbeat(false)
+            gimbalSession.sendModuleUpdateRequest()
             return
         }
         if (_file_ok && upgradeFlow.canStart)
@@ -95,10 +95,10 @@ Item {
         _cam_state = "binary_upgrading"
         _cam_text = "Upgrading camera module..."
         serialConnection.reset_after_upgrade()
-        serialConnection.set_portname(messagesManager.returnComportName())
+        serialConnection.set_portname(gimbalSession.returnComportName())
         serialConnection.openSerialPort(true)
         serialConnection.change_parity_4_normal()
-        messagesManager.requestSendHeartbeat(true)
+        gimbalSession.requestSendHeartbeat(true)
         moduleUpdater.binary_upgrade_start()
     }
 
@@ -187,9 +187,9 @@ Item {
     }
 
     Connections {
-        target: messagesManager
+        target: gimbalSession
         ignoreUnknownSignals: true
-        function onModuleUpdateProgressChanged() { if (root._module_mode) root._cam_progress = messagesManager.moduleUpdateProgress }
+        function onModuleUpdateProgressChanged() { if (root._module_mode) root._cam_progress = gimbalSession.moduleUpdateProgress }
     }
 
     // ---- layout ----

@@ -1,6 +1,6 @@
 // Commands and calibration: the operations the screens drive the gimbal with,
 // the auto-tune acknowledgement and the firmware transfer to an attached module.
-#include "session/messagesManager.h"
+#include "session/GimbalSession.h"
 
 #include "mavlink/MavlinkCodec.h"
 #include "mavlink/Messages.h"
@@ -42,7 +42,7 @@ constexpr uint8_t kPayloadComponent = 154;
 
 } // namespace
 
-void messagesManager::registerCommandHandlers()
+void GimbalSession::registerCommandHandlers()
 {
     m_codec->registerHandler(mavlink::CommandAck::kId, [this](const mavlink_message_t &msg) {
         const auto ack = mavlink::CommandAck::unpack(msg);
@@ -54,7 +54,7 @@ void messagesManager::registerCommandHandlers()
     });
 }
 
-void messagesManager::queueLegacy(mavlink_message_t &msg, uint8_t component, uint8_t crcExtra)
+void GimbalSession::queueLegacy(mavlink_message_t &msg, uint8_t component, uint8_t crcExtra)
 {
     m_codec->finalizeLegacy(msg, component, crcExtra);
     pushMessageToQueue(msg);
@@ -78,7 +78,7 @@ mavlink_message_t legacyCalibration(uint16_t mode)
 
 } // namespace
 
-void messagesManager::motorPowerEnable(int _enabled)
+void GimbalSession::motorPowerEnable(int _enabled)
 {
     if (isMavlinkV1Protocol()) {
         mavlink_message_t msg = legacyControl(_enabled);
@@ -88,7 +88,7 @@ void messagesManager::motorPowerEnable(int _enabled)
     queueCommandLong(kCmdMotorPower, {float(_enabled), 0, 0, 0, 0, 0, 0});
 }
 
-void messagesManager::systemMode(int _control_value)
+void GimbalSession::systemMode(int _control_value)
 {
     if (isMavlinkV1Protocol()) {
         mavlink_message_t msg = legacyControl(_control_value);
@@ -98,7 +98,7 @@ void messagesManager::systemMode(int _control_value)
     queueCommandLong(kCmdSystemMode, {float(_control_value), 0, 0, 0, 0, 0, 0});
 }
 
-void messagesManager::send_control_command(int tilt_angle_setpoint, int pan_angle_setpoint, int roll_angle_setpoint)
+void GimbalSession::send_control_command(int tilt_angle_setpoint, int pan_angle_setpoint, int roll_angle_setpoint)
 {
     // The gimbal reads the tilt set-point from the confirmation byte.
     const uint8_t tiltByte = static_cast<uint8_t>(tilt_angle_setpoint & 0xFF);
@@ -106,7 +106,7 @@ void messagesManager::send_control_command(int tilt_angle_setpoint, int pan_angl
                      tiltByte);
 }
 
-void messagesManager::calibGyro()
+void GimbalSession::calibGyro()
 {
     m_calibKind = 1;
     m_calibStarted = 1;
@@ -118,7 +118,7 @@ void messagesManager::calibGyro()
     queueCommandLong(kCmdImuCalibration, {0, 0, 0, 0, 0, 0, float(kCalibGyroscope)});
 }
 
-void messagesManager::calibAccel()
+void GimbalSession::calibAccel()
 {
     m_calibKind = 2;
     m_calibStarted = 2;
@@ -130,38 +130,38 @@ void messagesManager::calibAccel()
     queueCommandLong(kCmdImuCalibration, {0, 0, 0, 0, 0, 0, float(kCalibAccelerometer)});
 }
 
-void messagesManager::calibAccel_6pos()
+void GimbalSession::calibAccel_6pos()
 {
     m_calibKind = 0;
     queueCommandLong(kCmdImuCalibration, {0, 0, 0, 0, 0, 0, float(kCalibSixPosition)});
 }
 
-void messagesManager::calibAccel_tuning(float _v_till, float _v_roll, float _v_pan)
+void GimbalSession::calibAccel_tuning(float _v_till, float _v_roll, float _v_pan)
 {
     queueCommandLong(kCmdImuCalibration, {_v_till, _v_roll, _v_pan, 0, 0, 0, float(kCalibAccelTuning)});
 }
 
-void messagesManager::calibAccel_tuning_end()
+void GimbalSession::calibAccel_tuning_end()
 {
     queueCommandLong(kCmdImuCalibration, {0, 0, 0, 0, 0, 0, float(kCalibAccelTuningEnd)});
 }
 
-void messagesManager::calibMotor()
+void GimbalSession::calibMotor()
 {
     queueCommandLong(kCmdMotorFunctions, {0, 0, 0, 0, 0, 0, float(kMotorCalibration)});
 }
 
-void messagesManager::saveHomeOffset()
+void GimbalSession::saveHomeOffset()
 {
     queueCommandLong(kCmdMotorFunctions, {0, 0, 0, 0, 0, 0, float(kMotorSaveHomeOffset)});
 }
 
-void messagesManager::startRollTesting()
+void GimbalSession::startRollTesting()
 {
     queueCommandLong(kCmdMotorFunctions, {0, 0, 0, 0, 0, 0, float(kMotorRollTest)});
 }
 
-void messagesManager::runAutoTune(bool enable)
+void GimbalSession::runAutoTune(bool enable)
 {
     if (!enable) {
         queueCommandLong(kCmdAutoTune, {0, 0, 0, 0, 0, 0, 0});
@@ -175,7 +175,7 @@ void messagesManager::runAutoTune(bool enable)
     queueCommandLong(kCmdAutoTune, {0, 0, 0, 0, 0, 0, float(target)});
 }
 
-void messagesManager::handleAutoTuneAck(int result, int progress)
+void GimbalSession::handleAutoTuneAck(int result, int progress)
 {
     emit sig_debugACKAutoTune(result, progress);
     if (progress == 5 && result == 0) {
@@ -188,17 +188,17 @@ void messagesManager::handleAutoTuneAck(int result, int progress)
     }
 }
 
-void messagesManager::sendRebootGimbal()
+void GimbalSession::sendRebootGimbal()
 {
     queueCommandLong(kCmdReboot, {0, 0, 0, 1, 0, 0, 0}, 0, true);
 }
 
-void messagesManager::sendReboot_Payload()
+void GimbalSession::sendReboot_Payload()
 {
     queueCommandLong(kCmdReboot, {0, 0, 1, float(kPayloadComponent), 0, 0, 0}, 0, true);
 }
 
-void messagesManager::sendHeartBeat_custom(int value)
+void GimbalSession::sendHeartBeat_custom(int value)
 {
     mavlink::Heartbeat hb;
     hb.custom_mode = static_cast<uint32_t>(value);
@@ -211,7 +211,7 @@ void messagesManager::sendHeartBeat_custom(int value)
     queueMessage(msg);
 }
 
-void messagesManager::sendEntireViradari(QString pID, int _mode, int flag_mod_mouting)
+void GimbalSession::sendEntireViradari(QString pID, int _mode, int flag_mod_mouting)
 {
     // Kept for the screens that still call it; the gimbal has no such operation.
     Q_UNUSED(pID);
@@ -221,12 +221,12 @@ void messagesManager::sendEntireViradari(QString pID, int _mode, int flag_mod_mo
 
 // ---- Module firmware transfer ----------------------------------------------
 
-void messagesManager::SlotHandleIntelHexData(QVector<uint8_t> data)
+void GimbalSession::SlotHandleIntelHexData(QVector<uint8_t> data)
 {
     m_moduleImage = data;
 }
 
-void messagesManager::sendModuleUpdateRequest()
+void GimbalSession::sendModuleUpdateRequest()
 {
     mavlink::LogRequestData request;
     request.ofs = 0;
@@ -238,7 +238,7 @@ void messagesManager::sendModuleUpdateRequest()
     queueMessage(msg);
 }
 
-int messagesManager::moduleProgressAt(uint32_t offset) const
+int GimbalSession::moduleProgressAt(uint32_t offset) const
 {
     const uint64_t size = static_cast<uint64_t>(m_moduleImage.size());
     if (size == 0)
@@ -248,7 +248,7 @@ int messagesManager::moduleProgressAt(uint32_t offset) const
     return static_cast<int>(uint64_t(offset) * 100 / (size - 1));
 }
 
-void messagesManager::sendModuleFirmwareData(uint32_t offset)
+void GimbalSession::sendModuleFirmwareData(uint32_t offset)
 {
     setModuleUpdateProgress(moduleProgressAt(offset));
 

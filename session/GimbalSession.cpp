@@ -1,13 +1,13 @@
 // Construction of the session, its codec glue and the message building that
 // every concern shares.
-#include "session/messagesManager.h"
+#include "session/GimbalSession.h"
 
 #include "mavlink/MavlinkCodec.h"
 #include "mavlink/Messages.h"
 #include "session/BufferMirror.h"
 #include "session/ParameterTable.h"
 
-messagesManager::messagesManager(QObject *parent)
+GimbalSession::GimbalSession(QObject *parent)
     : QObject(parent)
     , m_codec(new MavlinkCodec(this))
     , m_gimbal(new Gimbal(this))
@@ -18,22 +18,22 @@ messagesManager::messagesManager(QObject *parent)
                           return m_isSystemConnected && writeParameter(name, value, true);
                       })
 {
-    connect(m_codec, &MavlinkCodec::frameReady, this, &messagesManager::messageReadyToSendToLink);
-    connect(m_codec, &MavlinkCodec::isMavlinkV1ProtocolChanged, this, &messagesManager::isMavlinkV1ProtocolChanged);
-    connect(m_codec, &MavlinkCodec::onBoardSysIdChanged, this, &messagesManager::onBoardSysIdChanged);
+    connect(m_codec, &MavlinkCodec::frameReady, this, &GimbalSession::messageReadyToSendToLink);
+    connect(m_codec, &MavlinkCodec::isMavlinkV1ProtocolChanged, this, &GimbalSession::isMavlinkV1ProtocolChanged);
+    connect(m_codec, &MavlinkCodec::onBoardSysIdChanged, this, &GimbalSession::onBoardSysIdChanged);
 
     // Each timer is connected exactly once here; starting one again never
     // adds a second receiver.
-    connect(&m_heartbeatTimer, &QTimer::timeout, this, &messagesManager::sendHeartBeat);
-    connect(&m_heartbeatStreamTimer, &QTimer::timeout, this, &messagesManager::requestHeartbeatStream);
-    connect(&m_connectionChecker, &QTimer::timeout, this, &messagesManager::connectionCheckerTimer_Timeout);
-    connect(&m_uuidTimer, &QTimer::timeout, this, &messagesManager::timerCheckUUIDHandle);
+    connect(&m_heartbeatTimer, &QTimer::timeout, this, &GimbalSession::sendHeartBeat);
+    connect(&m_heartbeatStreamTimer, &QTimer::timeout, this, &GimbalSession::requestHeartbeatStream);
+    connect(&m_connectionChecker, &QTimer::timeout, this, &GimbalSession::connectionCheckerTimer_Timeout);
+    connect(&m_uuidTimer, &QTimer::timeout, this, &GimbalSession::timerCheckUUIDHandle);
     m_streamWatch.setSingleShot(true);
-    connect(&m_streamWatch, &QTimer::timeout, this, &messagesManager::streamsSilent);
+    connect(&m_streamWatch, &QTimer::timeout, this, &GimbalSession::streamsSilent);
     m_uidAskTimer.setSingleShot(true);
-    connect(&m_uidAskTimer, &QTimer::timeout, this, &messagesManager::askUniqueId);
+    connect(&m_uidAskTimer, &QTimer::timeout, this, &GimbalSession::askUniqueId);
     m_lostWritesTimer.setSingleShot(true);
-    connect(&m_lostWritesTimer, &QTimer::timeout, this, &messagesManager::dropWritesNotSent);
+    connect(&m_lostWritesTimer, &QTimer::timeout, this, &GimbalSession::dropWritesNotSent);
     connect(m_codec, &MavlinkCodec::isMavlinkV1ProtocolChanged, m_gimbal, &Gimbal::setMavlinkV1);
     m_inputRestore = new InputRestore(
         m_gimbal, [this](const QString &name, float value) { writeParameter(name, value, true); }, this);
@@ -45,9 +45,9 @@ messagesManager::messagesManager(QObject *parent)
     registerHandlers();
 }
 
-messagesManager::~messagesManager() = default;
+GimbalSession::~GimbalSession() = default;
 
-void messagesManager::registerHandlers()
+void GimbalSession::registerHandlers()
 {
     m_codec->registerHandler(mavlink::Heartbeat::kId, [this](const mavlink_message_t &m) { handleHeartbeat(m); });
     m_codec->registerHandler(mavlink::AuthKey::kId, [this](const mavlink_message_t &m) { handleModuleInformation(m); });
@@ -60,7 +60,7 @@ void messagesManager::registerHandlers()
     registerCommandHandlers();
 }
 
-void messagesManager::setTimings(const Timings &timings)
+void GimbalSession::setTimings(const Timings &timings)
 {
     m_timings = timings;
     // Running timers take the new interval at once.
@@ -82,37 +82,37 @@ void messagesManager::setTimings(const Timings &timings)
     m_profileWriter.setConfirmInterval(timings.writeCheckMs);
 }
 
-bool messagesManager::isMavlinkV1Protocol() const
+bool GimbalSession::isMavlinkV1Protocol() const
 {
     return m_codec->isMavlinkV1Protocol();
 }
 
-int messagesManager::onBoardSysId() const
+int GimbalSession::onBoardSysId() const
 {
     return m_codec->onBoardSysId();
 }
 
-void messagesManager::setFrameObserver(FrameObserver observer)
+void GimbalSession::setFrameObserver(FrameObserver observer)
 {
     m_codec->setFrameObserver(std::move(observer));
 }
 
-void messagesManager::setSendingEnabled(bool enabled)
+void GimbalSession::setSendingEnabled(bool enabled)
 {
     m_codec->setSendingEnabled(enabled);
 }
 
-bool messagesManager::sendingEnabled() const
+bool GimbalSession::sendingEnabled() const
 {
     return m_codec->sendingEnabled();
 }
 
-int messagesManager::sendQueueLength() const
+int GimbalSession::sendQueueLength() const
 {
     return m_codec->queueLength();
 }
 
-void messagesManager::processProtocolMessageReceived(QByteArray msgData)
+void GimbalSession::processProtocolMessageReceived(QByteArray msgData)
 {
     // Both links feed this slot; the gimbal is named after the one that carries it.
     if (const QObject *from = sender())
@@ -120,55 +120,55 @@ void messagesManager::processProtocolMessageReceived(QByteArray msgData)
     m_codec->processBytes(msgData);
 }
 
-void messagesManager::pushMessageToQueue(mavlink_message_t msg)
+void GimbalSession::pushMessageToQueue(mavlink_message_t msg)
 {
     m_codec->pushMessageToQueue(msg);
 }
 
-void messagesManager::handleSendMessageQueue()
+void GimbalSession::handleSendMessageQueue()
 {
     m_codec->handleSendMessageQueue();
 }
 
-void messagesManager::setMavInit(bool _value)
+void GimbalSession::setMavInit(bool _value)
 {
     m_codec->setMavInit(_value);
 }
 
-uint8_t messagesManager::targetSystem() const
+uint8_t GimbalSession::targetSystem() const
 {
     return m_codec->targetSystem();
 }
 
-uint8_t messagesManager::targetComponent() const
+uint8_t GimbalSession::targetComponent() const
 {
     return m_codec->targetComponent();
 }
 
-uint8_t messagesManager::learnedSystem() const
+uint8_t GimbalSession::learnedSystem() const
 {
     return m_codec->learnedTargetSystem();
 }
 
-uint8_t messagesManager::learnedComponent() const
+uint8_t GimbalSession::learnedComponent() const
 {
     return m_codec->learnedTargetComponent();
 }
 
-void messagesManager::queueMessage(mavlink_message_t &msg)
+void GimbalSession::queueMessage(mavlink_message_t &msg)
 {
     m_codec->finalize(msg);
     m_codec->pushMessageToQueue(msg);
 }
 
-void messagesManager::sendNow(mavlink_message_t &msg)
+void GimbalSession::sendNow(mavlink_message_t &msg)
 {
     m_codec->finalize(msg);
     m_codec->sendImmediately(msg);
 }
 
-void messagesManager::queueCommandLong(uint16_t command, const std::array<float, 7> &params, uint8_t confirmation,
-                                       bool gimbalTarget)
+void GimbalSession::queueCommandLong(uint16_t command, const std::array<float, 7> &params, uint8_t confirmation,
+                                     bool gimbalTarget)
 {
     mavlink::CommandLong cmd;
     cmd.command = command;

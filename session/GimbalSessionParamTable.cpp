@@ -1,5 +1,5 @@
 // Parameter table, property model and value buffer of the session.
-#include "session/messagesManager.h"
+#include "session/GimbalSession.h"
 
 #include "core/SharedState.h"
 #include "session/ParameterTable.h"
@@ -15,42 +15,42 @@ constexpr int kJoyAxisRequestFlag = 0x80;
 
 } // namespace
 
-int messagesManager::paramValue(int index) const
+int GimbalSession::paramValue(int index) const
 {
     return index >= 0 && index < m_paramValues.size() ? m_paramValues.at(index) : 0;
 }
 
-QVariantList messagesManager::getBuffer() const
+QVariantList GimbalSession::getBuffer() const
 {
     return SharedState::valueBuffer();
 }
 
-void messagesManager::setValue_buffer(QVariant value, int index)
+void GimbalSession::setValue_buffer(QVariant value, int index)
 {
     QVariantList &buffer = SharedState::valueBuffer();
     if (index >= 0 && index < buffer.size())
         buffer[index] = value;
 }
 
-int messagesManager::heldWhole(int index) const
+int GimbalSession::heldWhole(int index) const
 {
     const GimbalParameter *p = m_gimbal->paramAt(index);
     return p && p->hasValue() ? ParameterTable::truncate(p->raw()) : 0;
 }
 
-bool messagesManager::get_motor_status() const
+bool GimbalSession::get_motor_status() const
 {
     return m_gimbal->status()->motorsOn();
 }
 
-bool messagesManager::get_mode_status() const
+bool GimbalSession::get_mode_status() const
 {
     // Every mode code (1 lock, 2 follow, 3 mapping) reads as true, and so did
     // the never-filled value before the first status.
     return true;
 }
 
-void messagesManager::receiveParameter(int index, float value)
+void GimbalSession::receiveParameter(int index, float value)
 {
     if (index < 0 || index >= ParameterTable::kCount)
         return;
@@ -69,7 +69,7 @@ void messagesManager::receiveParameter(int index, float value)
     }
 }
 
-void messagesManager::applyEndOfLoadCorrections()
+void GimbalSession::applyEndOfLoadCorrections()
 {
     if (m_replaying)
         return;
@@ -80,7 +80,7 @@ void messagesManager::applyEndOfLoadCorrections()
         writeParameter(ParameterTable::nameAt(ParameterTable::kJoyAxis), float(m_joyAxisValue & 0x7F), true);
 }
 
-void messagesManager::remoteModeChange(int _low_idx, int _mid_idx, int _high_idx)
+void GimbalSession::remoteModeChange(int _low_idx, int _mid_idx, int _high_idx)
 {
     // Only the reuse flag (bits 12-15) of the stored value is kept.
     const int value = ParameterTable::remoteModeCode(0, _low_idx) | ParameterTable::remoteModeCode(1, _mid_idx)
@@ -88,12 +88,12 @@ void messagesManager::remoteModeChange(int _low_idx, int _mid_idx, int _high_idx
     writeParameter(ParameterTable::nameAt(ParameterTable::kSkipGyroCalib), float(value), true);
 }
 
-int messagesManager::get_remoteMode(int _level, int _modeVal) const
+int GimbalSession::get_remoteMode(int _level, int _modeVal) const
 {
     return ParameterTable::remoteModeIndex(_level, _modeVal);
 }
 
-int messagesManager::gyroCalibFlagValue(bool status) const
+int GimbalSession::gyroCalibFlagValue(bool status) const
 {
     int value = heldWhole(ParameterTable::kSkipGyroCalib) & 0x0FFF;
     if (status)
@@ -101,17 +101,17 @@ int messagesManager::gyroCalibFlagValue(bool status) const
     return value;
 }
 
-bool messagesManager::gyroCalibFlagHeld() const
+bool GimbalSession::gyroCalibFlagHeld() const
 {
     return (heldWhole(ParameterTable::kSkipGyroCalib) & 0x1000) != 0;
 }
 
-void messagesManager::gyroCalibFlagChange(bool _status)
+void GimbalSession::gyroCalibFlagChange(bool _status)
 {
     writeParameter(ParameterTable::nameAt(ParameterTable::kSkipGyroCalib), float(gyroCalibFlagValue(_status)), true);
 }
 
-void messagesManager::applyControlTypes()
+void GimbalSession::applyControlTypes()
 {
     if (!m_isSystemConnected)
         return;
@@ -122,7 +122,7 @@ void messagesManager::applyControlTypes()
         m_lastControlTypeSent = value;
 }
 
-void messagesManager::applyInvertedConfig(bool invertedEnabled)
+void GimbalSession::applyInvertedConfig(bool invertedEnabled)
 {
     setInvertedConfig(invertedEnabled ? -1 : 1);
     const int value = invertedConfig();
@@ -132,40 +132,40 @@ void messagesManager::applyInvertedConfig(bool invertedEnabled)
         m_lastInvertedSent = value;
 }
 
-void messagesManager::rc_type_change_set(bool status)
+void GimbalSession::rc_type_change_set(bool status)
 {
     m_rcTypeChanging = status;
 }
 
-bool messagesManager::rc_type_change_get() const
+bool GimbalSession::rc_type_change_get() const
 {
     return m_rcTypeChanging;
 }
 
-void messagesManager::imuAccelAdvanceConfirm(int type, bool status)
+void GimbalSession::imuAccelAdvanceConfirm(int type, bool status)
 {
     emit imuAdvanceChaned(type, status);
 }
 
-void messagesManager::motorPasswordConfirm(int type, bool status)
+void GimbalSession::motorPasswordConfirm(int type, bool status)
 {
     emit motorPassword(type, status);
 }
 
-void messagesManager::triggerMotorStatus(bool value)
+void GimbalSession::triggerMotorStatus(bool value)
 {
     m_enableMotorStatus = value;
     emit enableMotorStatusChanged(value);
 }
 
-void messagesManager::play_beep()
+void GimbalSession::play_beep()
 {
     // Without a widget application there is no platform to beep on.
     if (qobject_cast<QApplication *>(QCoreApplication::instance()))
         QApplication::beep();
 }
 
-void messagesManager::resetDebugValue()
+void GimbalSession::resetDebugValue()
 {
     for (int i = 0; i < kDebugValueCount; ++i)
         setDebugValue(i, 0);

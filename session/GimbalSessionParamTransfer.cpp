@@ -1,6 +1,6 @@
 // Reading and writing the gimbal's parameters: list and name-by-name reads,
 // checked writes with read-back, profile writes and the tuning save.
-#include "session/messagesManager.h"
+#include "session/GimbalSession.h"
 
 #include "mavlink/Messages.h"
 #include "mavlink/MavlinkCodec.h"
@@ -19,9 +19,9 @@ constexpr int kShortTableCount = 70;
 
 } // namespace
 
-void messagesManager::wireParameterTransfer()
+void GimbalSession::wireParameterTransfer()
 {
-    connect(&m_reader, &ParamRequestQueue::requestRead, this, &messagesManager::queueParamRequestRead);
+    connect(&m_reader, &ParamRequestQueue::requestRead, this, &GimbalSession::queueParamRequestRead);
     // Name requests wait for a free wire, so they keep the send pace and never
     // queue up ahead of other frames; each frame that leaves may let one go.
     m_reader.setWireFree([this] { return m_codec->queueLength() == 0; });
@@ -37,11 +37,11 @@ void messagesManager::wireParameterTransfer()
         }
         m_reader.pump();
     });
-    connect(&m_load, &ParameterLoad::progressChanged, this, &messagesManager::announceProgress);
-    connect(&m_load, &ParameterLoad::completed, this, &messagesManager::finishParamLoad);
-    connect(&m_load, &ParameterLoad::failed, this, &messagesManager::failParamLoad);
+    connect(&m_load, &ParameterLoad::progressChanged, this, &GimbalSession::announceProgress);
+    connect(&m_load, &ParameterLoad::completed, this, &GimbalSession::finishParamLoad);
+    connect(&m_load, &ParameterLoad::failed, this, &GimbalSession::failParamLoad);
 
-    connect(&m_writes, &ParamWrites::resend, this, &messagesManager::sendParamSet);
+    connect(&m_writes, &ParamWrites::resend, this, &GimbalSession::sendParamSet);
     connect(&m_writes, &ParamWrites::confirmed, this, [this](const QString &name) {
         writeEnded(name, GimbalParameter::InStep, QString());
         emit writeParamStatusChanged(true, name);
@@ -68,8 +68,8 @@ void messagesManager::wireParameterTransfer()
         if (m_isSystemConnected)
             requestAllParams();
     });
-    connect(&m_profileWriter, &ProfileWriter::readBack, this, &messagesManager::queueParamRequestRead);
-    connect(&m_profileWriter, &ProfileWriter::rewrite, this, &messagesManager::sendParamSet);
+    connect(&m_profileWriter, &ProfileWriter::readBack, this, &GimbalSession::queueParamRequestRead);
+    connect(&m_profileWriter, &ProfileWriter::rewrite, this, &GimbalSession::sendParamSet);
     // Complete only once the gimbal holds the pairs (or the rounds ran out).
     connect(&m_profileWriter, &ProfileWriter::finished, this, [this](const QStringList &unconfirmed) {
         if (!unconfirmed.isEmpty())
@@ -78,7 +78,7 @@ void messagesManager::wireParameterTransfer()
     });
 }
 
-void messagesManager::handleParamValue(const mavlink_message_t &msg)
+void GimbalSession::handleParamValue(const mavlink_message_t &msg)
 {
     const mavlink::ParamValue value = mavlink::ParamValue::unpack(msg);
     const int index = value.param_index;
@@ -102,14 +102,14 @@ void messagesManager::handleParamValue(const mavlink_message_t &msg)
     m_profileWriter.received(name);
 }
 
-void messagesManager::writeEnded(const QString &name, GimbalParameter::State state, const QString &message)
+void GimbalSession::writeEnded(const QString &name, GimbalParameter::State state, const QString &message)
 {
     if (GimbalParameter *p = m_gimbal->param(name))
         p->setWriteState(state, message);
     emit writeParamEnded(name, state == GimbalParameter::InStep, message);
 }
 
-void messagesManager::finishParamLoad()
+void GimbalSession::finishParamLoad()
 {
     m_reader.clear();
     setParamLoadFailed(false, {});
@@ -127,7 +127,7 @@ void messagesManager::finishParamLoad()
     }
 }
 
-void messagesManager::failParamLoad(const QVector<int> &missing)
+void GimbalSession::failParamLoad(const QVector<int> &missing)
 {
     m_reader.clear();
     QStringList names;
@@ -141,7 +141,7 @@ void messagesManager::failParamLoad(const QVector<int> &missing)
     sendHeldWrites();
 }
 
-void messagesManager::setParamLoadFailed(bool failed, const QStringList &missing)
+void GimbalSession::setParamLoadFailed(bool failed, const QStringList &missing)
 {
     if (missing != m_missingParams) {
         m_missingParams = missing;
@@ -153,25 +153,25 @@ void messagesManager::setParamLoadFailed(bool failed, const QStringList &missing
     }
 }
 
-void messagesManager::announceProgress()
+void GimbalSession::announceProgress()
 {
     emit paramsReceivedChanged(paramsReceived());
     emit paramsExpectedChanged(paramsExpected());
 }
 
-int messagesManager::paramsReceived() const
+int GimbalSession::paramsReceived() const
 {
     if (m_load.isRunning() || m_paramLoadFailed)
         return m_load.receivedCount();
     return m_paramsReadyToSet ? m_paramCount : 0;
 }
 
-int messagesManager::paramsExpected() const
+int GimbalSession::paramsExpected() const
 {
     return m_load.isRunning() || m_paramLoadFailed ? m_load.expectedCount() : m_paramCount;
 }
 
-void messagesManager::queueParamRequestList()
+void GimbalSession::queueParamRequestList()
 {
     mavlink::ParamRequestList request;
     request.target_system = targetSystem();
@@ -180,14 +180,14 @@ void messagesManager::queueParamRequestList()
     queueMessage(msg);
 }
 
-void messagesManager::requestAllParams()
+void GimbalSession::requestAllParams()
 {
     queueParamRequestList();
     m_reader.clear();
     m_load.beginList(m_paramCount);
 }
 
-void messagesManager::requestAllParams_mav2()
+void GimbalSession::requestAllParams_mav2()
 {
     if (!m_isSystemConnected)
         return;
@@ -211,12 +211,12 @@ void messagesManager::requestAllParams_mav2()
     m_reader.pump();
 }
 
-void messagesManager::requestParamByPID(QString pid)
+void GimbalSession::requestParamByPID(QString pid)
 {
     queueParamRequestRead(pid);
 }
 
-void messagesManager::queueParamRequestRead(const QString &name)
+void GimbalSession::queueParamRequestRead(const QString &name)
 {
     mavlink::ParamRequestRead request;
     request.target_system = targetSystem();
@@ -227,32 +227,32 @@ void messagesManager::queueParamRequestRead(const QString &name)
     queueMessage(msg);
 }
 
-void messagesManager::addParamIndexToQueue(QString pid)
+void GimbalSession::addParamIndexToQueue(QString pid)
 {
     m_reader.append(pid);
 }
 
-void messagesManager::startSendParamRequest()
+void GimbalSession::startSendParamRequest()
 {
     m_reader.pump();
 }
 
-void messagesManager::sendNextParamRequest()
+void GimbalSession::sendNextParamRequest()
 {
     m_reader.pump();
 }
 
-void messagesManager::requestTimeoutHandle()
+void GimbalSession::requestTimeoutHandle()
 {
     m_reader.timeoutElapsed();
 }
 
-bool messagesManager::gimbalKnown() const
+bool GimbalSession::gimbalKnown() const
 {
     return m_codec->addressMode() == MavlinkCodec::FixedAddressing || m_codec->gimbalSystemId() >= 0;
 }
 
-void messagesManager::holdWrite(const QString &name, float value, bool check)
+void GimbalSession::holdWrite(const QString &name, float value, bool check)
 {
     for (HeldWrite &held : m_heldWrites) {
         if (held.name == name) {
@@ -264,7 +264,7 @@ void messagesManager::holdWrite(const QString &name, float value, bool check)
     m_heldWrites.append({name, value, check});
 }
 
-void messagesManager::sendParamSet(const QString &name, float value)
+void GimbalSession::sendParamSet(const QString &name, float value)
 {
     if (!gimbalKnown()) {
         holdWrite(name, value, false);
@@ -280,7 +280,7 @@ void messagesManager::sendParamSet(const QString &name, float value)
     sendNow(msg);
 }
 
-bool messagesManager::writesCanGoOut() const
+bool GimbalSession::writesCanGoOut() const
 {
     // Only to the gimbal the writes are for, and only while it is here.
     if (!gimbalKnown() || !m_isSystemConnected || m_ownerUnconfirmed)
@@ -292,7 +292,7 @@ bool messagesManager::writesCanGoOut() const
     return m_paramLoadFailed && !m_load.isRunning() && m_isSystemConnected;
 }
 
-void messagesManager::sendHeldWrites()
+void GimbalSession::sendHeldWrites()
 {
     if (!writesCanGoOut())
         return;
@@ -305,7 +305,7 @@ void messagesManager::sendHeldWrites()
     }
 }
 
-bool messagesManager::writeParameter(const QString &pID, float pValue, bool check)
+bool GimbalSession::writeParameter(const QString &pID, float pValue, bool check)
 {
     if (!std::isfinite(pValue) || m_replaying)
         return false;
@@ -330,32 +330,32 @@ bool messagesManager::writeParameter(const QString &pID, float pValue, bool chec
     return true;
 }
 
-void messagesManager::sendDataToBoard(QString pID, float pValue, bool check)
+void GimbalSession::sendDataToBoard(QString pID, float pValue, bool check)
 {
     writeParameter(pID, pValue, check);
 }
 
-void messagesManager::sendDataToBoard(QString pID, float pValue)
+void GimbalSession::sendDataToBoard(QString pID, float pValue)
 {
     writeParameter(pID, pValue, true);
 }
 
-void messagesManager::writeParamsTimerHandle()
+void GimbalSession::writeParamsTimerHandle()
 {
     // Confirmation runs on the gimbal's echoes; there is no shared cycle to step.
 }
 
-void messagesManager::processLoadDataToBoard(QVariantList value)
+void GimbalSession::processLoadDataToBoard(QVariantList value)
 {
     m_profileWriter.start(value);
 }
 
-void messagesManager::send_loadProfileData_toBoard()
+void GimbalSession::send_loadProfileData_toBoard()
 {
     m_profileWriter.step();
 }
 
-void messagesManager::saveParamsToBoard()
+void GimbalSession::saveParamsToBoard()
 {
     if (!m_isSystemConnected)
         return;
@@ -381,25 +381,25 @@ void messagesManager::saveParamsToBoard()
     }
 }
 
-void messagesManager::setParamReadyToSet(bool value)
+void GimbalSession::setParamReadyToSet(bool value)
 {
     m_paramsReadyToSet = value;
     m_gimbal->setParamsReady(value);
     emit paramsReadyToSetChanged(value);
 }
 
-void messagesManager::setLoadingParamsProcessing(bool value)
+void GimbalSession::setLoadingParamsProcessing(bool value)
 {
     m_loadingParamsProcessing = value;
     emit loadingParamsProcessingChanged(value);
 }
 
-int messagesManager::getLoadingParamStatus() const
+int GimbalSession::getLoadingParamStatus() const
 {
     return m_reader.abandonedCount();
 }
 
-void messagesManager::resetParamLength()
+void GimbalSession::resetParamLength()
 {
     m_paramCount = 0;
 }

@@ -1,6 +1,6 @@
 // Session life cycle: heartbeats both ways, connection declared and lost,
 // telemetry stream requests and identity polling.
-#include "session/messagesManager.h"
+#include "session/GimbalSession.h"
 #include "session/InputRestore.h"
 
 #include "core/SharedState.h"
@@ -23,7 +23,7 @@ constexpr uint16_t kCmdModuleInformation = 31015;
 
 } // namespace
 
-void messagesManager::requestHeartbeatStream()
+void GimbalSession::requestHeartbeatStream()
 {
     setMavInit(true);
     if (!m_heartbeatSeen)
@@ -33,7 +33,7 @@ void messagesManager::requestHeartbeatStream()
         m_heartbeatTimer.start(m_timings.heartbeatMs);
 }
 
-void messagesManager::requestSendHeartbeat(bool value)
+void GimbalSession::requestSendHeartbeat(bool value)
 {
     if (!value) {
         m_heartbeatTimer.stop();
@@ -44,7 +44,7 @@ void messagesManager::requestSendHeartbeat(bool value)
         m_heartbeatTimer.start(m_timings.heartbeatMs);
 }
 
-void messagesManager::sendHeartBeat()
+void GimbalSession::sendHeartBeat()
 {
     mavlink::Heartbeat beat;
     beat.type = 6;      // ground station
@@ -57,12 +57,12 @@ void messagesManager::sendHeartBeat()
     queueMessage(msg);
 }
 
-void messagesManager::sendConnectionHeartbeat()
+void GimbalSession::sendConnectionHeartbeat()
 {
     sendHeartBeat();
 }
 
-void messagesManager::handleHeartbeat(const mavlink_message_t &msg)
+void GimbalSession::handleHeartbeat(const mavlink_message_t &msg)
 {
     if (msg.sysid == kAutopilotSystemId)
         return;
@@ -115,7 +115,7 @@ void messagesManager::handleHeartbeat(const mavlink_message_t &msg)
     m_heartbeatSeen = true;
 }
 
-void messagesManager::setIsSystemConnected(bool systemConnectionState)
+void GimbalSession::setIsSystemConnected(bool systemConnectionState)
 {
     const bool wasConnected = m_isSystemConnected;
     m_isSystemConnected = systemConnectionState;
@@ -151,7 +151,7 @@ void messagesManager::setIsSystemConnected(bool systemConnectionState)
     emit isSystemConnectedChanged(systemConnectionState);
 }
 
-void messagesManager::readAllParams()
+void GimbalSession::readAllParams()
 {
     if (isMavlinkV1Protocol() || m_paramCount < 2)
         requestAllParams();
@@ -159,7 +159,7 @@ void messagesManager::readAllParams()
         requestAllParams_mav2();
 }
 
-void messagesManager::claimGimbal(int systemId, bool connectionStarts)
+void GimbalSession::claimGimbal(int systemId, bool connectionStarts)
 {
     if (m_owner.systemId < 0) {
         // The first gimbal: writes made before it are its own.
@@ -178,7 +178,7 @@ void messagesManager::claimGimbal(int systemId, bool connectionStarts)
     }
 }
 
-void messagesManager::adoptGimbal(int systemId, const QString &uniqueId)
+void GimbalSession::adoptGimbal(int systemId, const QString &uniqueId)
 {
     dropWritesNotSent();
     m_owner.systemId = systemId;
@@ -206,7 +206,7 @@ void messagesManager::adoptGimbal(int systemId, const QString &uniqueId)
         requestAllParams();
 }
 
-void messagesManager::ownerConfirmed()
+void GimbalSession::ownerConfirmed()
 {
     if (!m_ownerUnconfirmed)
         return;
@@ -217,7 +217,7 @@ void messagesManager::ownerConfirmed()
     sendHeldWrites();
 }
 
-void messagesManager::askUniqueId()
+void GimbalSession::askUniqueId()
 {
     if (!m_isSystemConnected || !m_gimbal->uniqueId().isEmpty() || m_uidAsksLeft <= 0) {
         m_uidAskTimer.stop();
@@ -236,7 +236,7 @@ void messagesManager::askUniqueId()
     m_uidAskTimer.start(m_timings.identityPollMs);
 }
 
-void messagesManager::dropWritesNotSent()
+void GimbalSession::dropWritesNotSent()
 {
     m_lostWritesTimer.stop();
     QStringList changes;
@@ -259,7 +259,7 @@ void messagesManager::dropWritesNotSent()
     m_gimbal->addNotSent(changes);
 }
 
-void messagesManager::telemetrySeen()
+void GimbalSession::telemetrySeen()
 {
     if (!m_isSystemConnected)
         return;
@@ -268,7 +268,7 @@ void messagesManager::telemetrySeen()
     m_streamWatch.start();
 }
 
-void messagesManager::streamsSilent()
+void GimbalSession::streamsSilent()
 {
     if (!m_isSystemConnected)
         return;
@@ -283,7 +283,7 @@ void messagesManager::streamsSilent()
         m_rereadDone = false; // the next heartbeat does it
 }
 
-void messagesManager::recoverStreams()
+void GimbalSession::recoverStreams()
 {
     // The gimbal lost the streams it was asked for (a reboot): ask again, and
     // read its parameters afresh once, as they may have changed with it.
@@ -295,12 +295,12 @@ void messagesManager::recoverStreams()
     m_streamWatch.start();
 }
 
-void messagesManager::updateSocketConnectionStatus(bool currentSocketStatus)
+void GimbalSession::updateSocketConnectionStatus(bool currentSocketStatus)
 {
     setIsSystemConnected(currentSocketStatus);
 }
 
-void messagesManager::connectionCheckerTimer_Timeout()
+void GimbalSession::connectionCheckerTimer_Timeout()
 {
     if (m_heartbeatAlive) {
         m_heartbeatAlive = false;
@@ -315,7 +315,7 @@ void messagesManager::connectionCheckerTimer_Timeout()
     m_connectionChecker.stop();
 }
 
-void messagesManager::requestDataStream(int msg_id, int msg_rate, int msg_status)
+void GimbalSession::requestDataStream(int msg_id, int msg_rate, int msg_status)
 {
     mavlink::RequestDataStream request;
     request.target_system = targetSystem();
@@ -327,17 +327,17 @@ void messagesManager::requestDataStream(int msg_id, int msg_rate, int msg_status
     queueMessage(msg);
 }
 
-void messagesManager::requestRAWIMUStream(int msg_rate)
+void GimbalSession::requestRAWIMUStream(int msg_rate)
 {
     requestDataStream(kRawImuStream, msg_rate, 1);
 }
 
-void messagesManager::requestNormalRAWIMUStream()
+void GimbalSession::requestNormalRAWIMUStream()
 {
     requestDataStream(kRawImuStream, kRawImuIntervalMs, 1);
 }
 
-void messagesManager::initDataStreamRequest()
+void GimbalSession::initDataStreamRequest()
 {
     m_heartbeatStreamTimer.stop();
     m_streamList = {
@@ -352,13 +352,13 @@ void messagesManager::initDataStreamRequest()
     startStatusStreamRequest();
 }
 
-void messagesManager::startStatusStreamRequest()
+void GimbalSession::startStatusStreamRequest()
 {
     for (const auto &stream : m_streamList)
         requestDataStream(stream.first, stream.second, 1);
 }
 
-void messagesManager::stopStatusStreamRequest()
+void GimbalSession::stopStatusStreamRequest()
 {
     // Leaving, the telemetry the tool asked for stops, or the controller keeps
     // filling the link for nobody. The heartbeat stays: other ground stations
@@ -374,12 +374,12 @@ void messagesManager::stopStatusStreamRequest()
         m_inputRestore->restoreNow();
 }
 
-void messagesManager::requestUDPNetwork()
+void GimbalSession::requestUDPNetwork()
 {
     requestAllParams();
 }
 
-void messagesManager::send_unique_device_id_request()
+void GimbalSession::send_unique_device_id_request()
 {
     if (isMavlinkV1Protocol()) {
         mavlink::LegacyUniqueIdRequest request;
@@ -394,7 +394,7 @@ void messagesManager::send_unique_device_id_request()
     restartIdentityPolling();
 }
 
-void messagesManager::restartIdentityPolling()
+void GimbalSession::restartIdentityPolling()
 {
     if (m_uuidPollingStopped)
         m_uuidTimer.stop();
@@ -402,7 +402,7 @@ void messagesManager::restartIdentityPolling()
         m_uuidTimer.start(m_timings.identityPollMs);
 }
 
-void messagesManager::send_module_info_request()
+void GimbalSession::send_module_info_request()
 {
     queueCommandLong(kCmdUniqueDeviceId, {0, 0, 0, 0, 0, 0, 0});
     using mavlink::ModuleInfo;
@@ -410,38 +410,38 @@ void messagesManager::send_module_info_request()
         queueCommandLong(kCmdModuleInformation, {float(selector), 0, 0, 0, 0, 0, 0});
 }
 
-void messagesManager::timerCheckUUIDHandle()
+void GimbalSession::timerCheckUUIDHandle()
 {
     send_unique_device_id_request();
 }
 
-void messagesManager::stop_is_uuid_got()
+void GimbalSession::stop_is_uuid_got()
 {
     m_uuidPollingStopped = true;
     m_uuidTimer.stop();
 }
 
-void messagesManager::flag_upgradeFirmwareOn()
+void GimbalSession::flag_upgradeFirmwareOn()
 {
     m_upgradeReconnect = true;
 }
 
-void messagesManager::flag_upgradeFirmwareOff()
+void GimbalSession::flag_upgradeFirmwareOff()
 {
     m_upgradeReconnect = false;
 }
 
-void messagesManager::getComportConnect(QString _NameComPort)
+void GimbalSession::getComportConnect(QString _NameComPort)
 {
     m_comportName = _NameComPort;
 }
 
-QString messagesManager::returnComportName() const
+QString GimbalSession::returnComportName() const
 {
     return m_comportName;
 }
 
-void messagesManager::handleModuleInformation(const mavlink_message_t &msg)
+void GimbalSession::handleModuleInformation(const mavlink_message_t &msg)
 {
     using mavlink::ModuleInfo;
     const ModuleInfo info = ModuleInfo::fromMessage(msg);
@@ -473,12 +473,12 @@ void messagesManager::handleModuleInformation(const mavlink_message_t &msg)
     }
 }
 
-void messagesManager::handleUniqueIdV1(const mavlink_message_t &msg)
+void GimbalSession::handleUniqueIdV1(const mavlink_message_t &msg)
 {
     storeUniqueId(mavlink::UniqueDeviceId::fromMountStatusV1(msg));
 }
 
-void messagesManager::storeUniqueId(const mavlink::UniqueDeviceId &id)
+void GimbalSession::storeUniqueId(const mavlink::UniqueDeviceId &id)
 {
     m_uidAskTimer.stop();
     const uint16_t *w = id.w;
@@ -497,7 +497,7 @@ void messagesManager::storeUniqueId(const mavlink::UniqueDeviceId &id)
     }
 }
 
-void messagesManager::beginReplay()
+void GimbalSession::beginReplay()
 {
     m_replaying = true;
     m_codec->setSendingEnabled(false);
@@ -505,7 +505,7 @@ void messagesManager::beginReplay()
     restartReplay();
 }
 
-void messagesManager::endReplay()
+void GimbalSession::endReplay()
 {
     if (!m_replaying)
         return;
@@ -516,7 +516,7 @@ void messagesManager::endReplay()
     m_codec->setSendingEnabled(true);
 }
 
-void messagesManager::holdReplay(bool held)
+void GimbalSession::holdReplay(bool held)
 {
     if (!m_replaying || held == m_replayHeld)
         return;
@@ -538,7 +538,7 @@ void messagesManager::holdReplay(bool held)
     m_reader.resume();
 }
 
-void messagesManager::restartReplay()
+void GimbalSession::restartReplay()
 {
     m_connectionChecker.stop();
     m_streamWatch.stop();

@@ -1,6 +1,6 @@
 // Telemetry and status: the gimbal's periodic messages decoded into the value
 // buffer, the status properties and the status signals.
-#include "session/messagesManager.h"
+#include "session/GimbalSession.h"
 
 #include "session/BatteryTelemetry.h"
 
@@ -34,7 +34,7 @@ uint16_t batteryWord(float voltage)
 
 } // namespace
 
-void messagesManager::registerTelemetryHandlers()
+void GimbalSession::registerTelemetryHandlers()
 {
     m_codec->registerHandler(mavlink::SysStatus::kId, [this](const mavlink_message_t &msg) {
         const auto m = mavlink::SysStatus::unpack(msg);
@@ -96,8 +96,8 @@ void messagesManager::registerTelemetryHandlers()
     });
 }
 
-void messagesManager::handleStatus(uint16_t statusFlags, uint16_t errorFlags, uint32_t calibCode, uint16_t battery,
-                                   int load, int portFlags)
+void GimbalSession::handleStatus(uint16_t statusFlags, uint16_t errorFlags, uint32_t calibCode, uint16_t battery,
+                                 int load, int portFlags)
 {
     m_statusFlags = statusFlags;
     m_errorFlags = errorFlags;
@@ -112,7 +112,7 @@ void messagesManager::handleStatus(uint16_t statusFlags, uint16_t errorFlags, ui
     trackCalibration(m_calibCode);
 }
 
-void messagesManager::decodeStatusFlags(uint16_t s, uint16_t e, int load, int portFlags)
+void GimbalSession::decodeStatusFlags(uint16_t s, uint16_t e, int load, int portFlags)
 {
     m_gimbal->status()->update(s, e, load, portFlags);
     m_gimbal->mode()->updateFromStatus(s);
@@ -163,7 +163,7 @@ void messagesManager::decodeStatusFlags(uint16_t s, uint16_t e, int load, int po
     }
 }
 
-void messagesManager::trackCalibration(int code)
+void GimbalSession::trackCalibration(int code)
 {
     if (m_calibStarted) {
         // The gimbal reports 0 until it has taken the command and 1 once it
@@ -191,7 +191,7 @@ void messagesManager::trackCalibration(int code)
         emit calibImu_6Surfaces_FinishedChanged(code);
 }
 
-void messagesManager::handleAttitude(const mavlink::Attitude &attitude)
+void GimbalSession::handleAttitude(const mavlink::Attitude &attitude)
 {
     telemetrySeen();
     m_lastAttitude.roll = attitude.roll;
@@ -203,7 +203,7 @@ void messagesManager::handleAttitude(const mavlink::Attitude &attitude)
     m_gimbal->attitude()->update({m_lastAttitude.pitchDeg, m_lastAttitude.rollDeg, m_lastAttitude.yawDeg});
 }
 
-void messagesManager::handleRawImu(const mavlink::RawImu &imu)
+void GimbalSession::handleRawImu(const mavlink::RawImu &imu)
 {
     telemetrySeen();
     m_lastImu = imu;
@@ -212,14 +212,14 @@ void messagesManager::handleRawImu(const mavlink::RawImu &imu)
     emit monitor_deltaChanged(true);
 }
 
-void messagesManager::handleDebug(int ind, float value)
+void GimbalSession::handleDebug(int ind, float value)
 {
     // Index 7 has no place of its own (debug value 8 shows the load).
     if ((ind >= 0 && ind <= 6) || (ind >= 8 && ind <= 13))
         setDebugValue(ind, value);
 }
 
-void messagesManager::setDebugValue(int position, const QVariant &value)
+void GimbalSession::setDebugValue(int position, const QVariant &value)
 {
     DebugTelemetry::Values v = m_gimbal->debug()->frame();
     if (v.values.isEmpty()) {
@@ -232,7 +232,7 @@ void messagesManager::setDebugValue(int position, const QVariant &value)
     m_gimbal->debug()->update(v);
 }
 
-void messagesManager::handleDebugValues(const mavlink::GimbalDebugValues &values)
+void GimbalSession::handleDebugValues(const mavlink::GimbalDebugValues &values)
 {
     telemetrySeen();
     DebugTelemetry::Values v = m_gimbal->debug()->frame();
@@ -249,7 +249,7 @@ void messagesManager::handleDebugValues(const mavlink::GimbalDebugValues &values
                                   static_cast<int>(values.debug_word[2])});
 }
 
-void messagesManager::handleRcChannels(const RcValues &values)
+void GimbalSession::handleRcChannels(const RcValues &values)
 {
     m_rcChannels = values;
     emit scroll_wheel_changed(values[kScrollWheelChannel - 1]);

@@ -33,13 +33,13 @@ struct UniqueDeviceId;
 
 // The one session object between the screens and a gimbal. One header, one
 // source file per concern:
-//   messagesManager.cpp               construction, codec glue, message building
-//   messagesManagerLifecycle.cpp      heartbeats, connection, streams, identity
-//   messagesManagerParamTable.cpp     parameter table, property model, value buffer
-//   messagesManagerParamTransfer.cpp  reading and writing parameters, profiles
-//   messagesManagerTelemetry.cpp      telemetry and status
-//   messagesManagerCommands.cpp       commands and calibration
-class messagesManager : public QObject
+//   GimbalSession.cpp               construction, codec glue, message building
+//   GimbalSessionLifecycle.cpp      heartbeats, connection, streams, identity
+//   GimbalSessionParamTable.cpp     parameter table, property model, value buffer
+//   GimbalSessionParamTransfer.cpp  reading and writing parameters, profiles
+//   GimbalSessionTelemetry.cpp      telemetry and status
+//   GimbalSessionCommands.cpp       commands and calibration
+class GimbalSession : public QObject
 {
     Q_OBJECT
 
@@ -179,8 +179,8 @@ public:
         int profilePairMs = 100;        // one name/value pair of a profile
     };
 
-    explicit messagesManager(QObject *parent = nullptr);
-    ~messagesManager() override;
+    explicit GimbalSession(QObject *parent = nullptr);
+    ~GimbalSession() override;
 
     void setTimings(const Timings &timings);
     Timings timings() const { return m_timings; }
