@@ -9,7 +9,7 @@
 #include "app/CommandLine.h"
 #include "app/SignalCloser.h"
 #include "app/SweepChart.h"
-#include "app/commManager.h"
+#include "app/Wiring.h"
 #include "firmware/AutoUpdate.h"
 #include "firmware/FirmwareList.h"
 #include "firmware/IntelHex2ArrayConverter.h"
@@ -66,7 +66,6 @@ struct Backend
 {
     WifiLink *socket = nullptr;
     GimbalSession *session = nullptr;
-    commManager *comm = nullptr;
     ProfileStore *profileManager = nullptr;
     DownloadManager *download = nullptr;
     BootloaderFlasher *updateFw = nullptr;
@@ -113,7 +112,6 @@ void createBackend(Backend &b)
 {
     b.socket = b.create<WifiLink>("WifiLink");
     b.session = b.create<GimbalSession>("GimbalSession");
-    b.comm = b.create<commManager>("commManager");
     b.profileManager = b.create<ProfileStore>("ProfileStore");
     b.download = b.create<DownloadManager>("DownloadManager");
     b.updateFw = b.create<BootloaderFlasher>("BootloaderFlasher");
@@ -166,13 +164,13 @@ void publishBackend(const Backend &b, QQmlContext *ctx)
 // created reaches another backend object.
 void wireBackend(const Backend &b)
 {
-    b.comm->link_wifi_messageManager(b.socket, b.session, b.profileManager, b.download);
-    b.comm->link_serial_update_fw(b.serial, b.updateFw);
-    b.comm->link_serial_messageManager(b.serial, b.session);
-    b.comm->link_intel_hex_messageManager(b.intelHex, b.session);
+    Wiring::wifiLinkToSession(b.socket, b.session, b.profileManager, b.download);
+    Wiring::serialLinkToFlasher(b.serial, b.updateFw);
+    Wiring::serialLinkToSession(b.serial, b.session);
+    Wiring::hexConverterToSession(b.intelHex, b.session);
     // The camera module updater's two connections come last.
-    b.comm->link_binary_update_fw(b.serial, b.cameraUpdater);
-    b.comm->link_binary_messageManager(b.session, b.cameraUpdater);
+    Wiring::serialLinkToModuleUpdater(b.serial, b.cameraUpdater);
+    Wiring::moduleUpdaterToSession(b.session, b.cameraUpdater);
 }
 
 } // namespace

@@ -6,7 +6,7 @@
 // (the 2.5 s bootloader-entry line sequence and the one-second
 // synchronisation period) and with the fast ones (both shortened), since
 // stm32flash does neither. Prints the times and the ratios ours/theirs.
-#include "app/commManager.h"
+#include "app/Wiring.h"
 #include "firmware/BootloaderFlasher.h"
 #include "links/SerialLink.h"
 #include "support/HexFixtures.h"
@@ -106,7 +106,7 @@ double flashOurs(const QString &port, const QString &hex, bool realSettings, QSt
 {
     SerialLink serial;
     BootloaderFlasher flasher;
-    commManager().link_serial_update_fw(&serial, &flasher);
+    Wiring::serialLinkToFlasher(&serial, &flasher);
     if (!realSettings) {
         serial.setLineSequenceStep(1);
         flasher.setSyncInterval(5);

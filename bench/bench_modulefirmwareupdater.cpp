@@ -2,7 +2,7 @@
 // camera module over a pseudo-terminal (real serial link, the session's 10 ms send queue)
 // at the 50 ms stop-and-wait tick and at shorter ticks, and the time to cut a
 // large image into chunks. Prints its figures.
-#include "app/commManager.h"
+#include "app/Wiring.h"
 #include "firmware/ModuleFirmwareUpdater.h"
 #include "firmware/ModuleImageFile.h"
 #include "links/SerialLink.h"
@@ -57,8 +57,8 @@ void transfer(const QTemporaryDir &dir, int bytes, int tickMs)
     ModuleFirmwareUpdater cam;
     cam.setTransferInterval(tickMs);
     QObject::connect(&session, &GimbalSession::messageReadyToSendToLink, &serial, &SerialLink::send_message_to_comport);
-    commManager().link_binary_update_fw(&serial, &cam);
-    commManager().link_binary_messageManager(&session, &cam);
+    Wiring::serialLinkToModuleUpdater(&serial, &cam);
+    Wiring::moduleUpdaterToSession(&session, &cam);
     serial.set_portname(sim.serialPath());
     serial.openSerialPort(false);
 

@@ -16,7 +16,6 @@ namespace {
 const QStringList kCreationOrder = {
     QStringLiteral("WifiLink"),
     QStringLiteral("GimbalSession"),
-    QStringLiteral("commManager"),
     QStringLiteral("ProfileStore"),
     QStringLiteral("DownloadManager"),
     QStringLiteral("BootloaderFlasher"),

@@ -1,7 +1,7 @@
 // The start-up wiring between the links, the session and the profile store,
 // with real objects: the serial link on a pseudo-terminal, the Wi-Fi link on
 // loopback datagrams.
-#include "app/commManager.h"
+#include "app/Wiring.h"
 #include "core/SharedState.h"
 #include "links/WifiLink.h"
 #include "links/SerialLink.h"
@@ -43,7 +43,6 @@ class WiringTest : public QObject
     {
         WifiLink socket;
         GimbalSession session;
-        commManager comm;
         ProfileStore xml;
         DownloadManager download;
         SerialLink serial;
@@ -52,8 +51,8 @@ class WiringTest : public QObject
 
         Rig()
         {
-            comm.link_wifi_messageManager(&socket, &session, &xml, &download);
-            comm.link_serial_messageManager(&serial, &session);
+            Wiring::wifiLinkToSession(&socket, &session, &xml, &download);
+            Wiring::serialLinkToSession(&serial, &session);
         }
     };
 

@@ -4,7 +4,7 @@
 // shows (late answers, answers from other components) are injected as frames
 // into the same serial line.
 
-#include "app/commManager.h"
+#include "app/Wiring.h"
 #include "firmware/ModuleFirmwareUpdater.h"
 #include "links/SerialLink.h"
 #include "mavlink/MavlinkFrame.h"
@@ -116,8 +116,8 @@ struct Rig
         // The updater's own heartbeat marks time for the checks that nothing was sent.
         cam.setHeartbeatInterval(kOwnHeartbeatMs);
         clock.start();
-        commManager().link_binary_update_fw(&serial, &cam);
-        commManager().link_binary_messageManager(&session, &cam);
+        Wiring::serialLinkToModuleUpdater(&serial, &cam);
+        Wiring::moduleUpdaterToSession(&session, &cam);
         QObject::connect(&cam, &ModuleFirmwareUpdater::binaryFW_write_to_queue, &cam, [this](mavlink_message_t m) {
             sent.append({clock.elapsed(), m});
         });

@@ -4,7 +4,7 @@
 // same device, or as a new one) is found and flashed; files that cannot be
 // flashed are refused before the gimbal hears a thing; a failed flash can be
 // started again and then succeeds.
-#include "app/commManager.h"
+#include "app/Wiring.h"
 #include "core/SharedState.h"
 #include "firmware/UpgradeController.h"
 #include "firmware/BootloaderFlasher.h"
@@ -42,7 +42,6 @@ struct Tool
     GimbalSession session;
     SerialLink serial;
     BootloaderFlasher flasher;
-    commManager comm;
     UpgradeController flow{&flasher, &serial, &session};
     QStringList states;
 
@@ -50,8 +49,8 @@ struct Tool
     {
         // The connection flag is process-wide; each case starts unconnected.
         SharedState::systemConnectedFlag() = false;
-        comm.link_serial_update_fw(&serial, &flasher);
-        comm.link_serial_messageManager(&serial, &session);
+        Wiring::serialLinkToFlasher(&serial, &flasher);
+        Wiring::serialLinkToSession(&serial, &session);
         serial.setAutoConnectInterval(1500);
         serial.setLineSequenceStep(60);
         flasher.setSyncInterval(150);

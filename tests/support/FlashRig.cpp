@@ -52,7 +52,7 @@ FlashRig::FlashRig(quint16 productId, Transport transport, int syncIntervalMs, b
     m_serial = std::make_unique<SerialLink>();
     m_serial->setLineSequenceStep(1); // the line sequence runs, without its 2.5 s
     m_serial->set_portname(m_pty->slavePath());
-    m_comm.link_serial_update_fw(m_serial.get(), &flasher);
+    Wiring::serialLinkToFlasher(m_serial.get(), &flasher);
     m_serial->openSerialPort(false);
     if (!m_serial->get_serial_status()) {
         // Seen once with every core busy: say what the system answers to a second try.

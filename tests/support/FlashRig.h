@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/commManager.h"
+#include "app/Wiring.h"
 #include "firmware/BootloaderFlasher.h"
 #include "sim/BootloaderEmulator.h"
 
@@ -67,6 +67,5 @@ private:
     std::unique_ptr<PseudoTerminal> m_pty;
     std::unique_ptr<BootloaderPtyServer> m_server;
     std::unique_ptr<SerialLink> m_serial;
-    commManager m_comm;
     QString m_setupError;
 };
