@@ -130,7 +130,6 @@ public slots:
     void write_data();
     void writebutton();
     void writeHexData();
-    void write_data_old() { }
     void writeHexData_old() { }
 
 private:
