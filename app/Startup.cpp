@@ -34,6 +34,7 @@
 #include "settings/ServiceAddresses.h"
 #include "settings/usr_setting.h"
 #include "profiles/CloudProfilesController.h"
+#include "session/Gimbal.h"
 #include "profiles/ProfileLoadController.h"
 #include "update/AppUpdateController.h"
 #include "update/appUpdate.h"
@@ -190,12 +191,11 @@ void logSessionEvents(const Backend &b)
     QObject::connect(session, &messagesManager::paramsReadyToSetChanged, session, [session](bool ready) {
         if (!ready)
             return;
-        const QVariantList v = session->getBuffer();
-        qCInfo(supportLog).noquote() << "gimbal model" << v.value(140).toString() << "serial code"
-                                     << v.value(137).toString() << "firmware"
-                                     << QStringLiteral("%1.%2.%3")
-                                            .arg(v.value(134).toString(), v.value(135).toString(),
-                                                 v.value(136).toString());
+        const Gimbal *g = session->gimbal();
+        const GimbalParameter *serial = g->param(QStringLiteral("SERIAL_NUMBER"));
+        qCInfo(supportLog).noquote() << "gimbal model" << g->modelCode() << "serial code"
+                                     << (serial->known() ? QString::number(double(serial->raw())) : QStringLiteral("---"))
+                                     << "firmware" << g->firmwareText();
     });
     updatefw *flasher = b.updateFw;
     QObject::connect(flasher, &updatefw::upgrading, flasher, [] { qCInfo(supportLog) << "flashing: started"; });

@@ -27,6 +27,7 @@
 #include <QMap>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QUrl>
 
@@ -208,9 +209,8 @@ bool CliRunner::waitIdentity(bool full, int ms)
 
 int CliRunner::connectTo(const QString &port)
 {
-    // The connection flag and the value buffer are the process's, as in the window.
+    // The connection flag is the process's, as in the window.
     SharedState::systemConnectedFlag() = false;
-    SharedState::resetValueBuffer();
     m_link = std::make_unique<GimbalLink>();
     if (m_linkMade)
         m_linkMade();
@@ -320,7 +320,6 @@ int CliRunner::ports()
     if (!m_options.port.isEmpty()) {
         // One port, in this process: what the search runs for each port.
         SharedState::systemConnectedFlag() = false;
-        SharedState::resetValueBuffer();
         m_link = std::make_unique<GimbalLink>();
         QJsonObject entry{{"port", m_options.port}, {"gimbal", false}};
         if (!m_link->openSerial(m_options.port)) {
@@ -857,7 +856,6 @@ int CliRunner::flash()
     if (m_options.bootloader) {
         // No firmware to greet: the port, then straight to the bootloader.
         SharedState::systemConnectedFlag() = false;
-        SharedState::resetValueBuffer();
         m_link = std::make_unique<GimbalLink>();
         m_link->setSessionMuted(true);
         if (!m_link->openSerial(m_options.port))
@@ -964,14 +962,22 @@ int CliRunner::flash()
         return fail(
             QStringLiteral("flashed%1, but the gimbal sent no heartbeat within %2 afterwards")
                 .arg(m_options.noVerify ? QString() : QStringLiteral(" and verified"), seconds(m_options.timeoutMs)));
-    // The version is a parameter and the unique id an identity answer: read both afresh.
-    for (int slot : {GimbalReport::kVersionX, GimbalReport::kVersionY, GimbalReport::kVersionZ, GimbalReport::kUdidLow,
-                     GimbalReport::kUdidHigh})
-        m_link->session()->setValue_buffer(SharedState::kNoValue, slot);
+    // The version is a parameter: the one reported after the restart is the flashed one.
+    QSet<int> fresh;
+    auto arrived = QObject::connect(m_link->session(), &messagesManager::paramReceive,
+                                    [&fresh](int index, int) { fresh.insert(index); });
+    const auto versionRead = [&fresh] {
+        return fresh.contains(ParameterTable::kVersionX) && fresh.contains(ParameterTable::kVersionY)
+            && fresh.contains(ParameterTable::kVersionZ);
+    };
     m_link->session()->requestAllParams();
+    GimbalLink::waitFor(versionRead, qMin(kIdentityMs, m_options.timeoutMs));
     waitIdentity(false, qMin(kIdentityMs, m_options.timeoutMs));
+    QObject::disconnect(arrived);
     const GimbalReport report(*m_link->session());
-    const QJsonObject after = report.identity();
+    QJsonObject after = report.identity();
+    if (!versionRead())
+        after.insert(QStringLiteral("firmware"), QJsonValue());
     QJsonObject result{{"flashed", path},
                        {"verified", !m_options.noVerify},
                        {"bytes", int(flasher.bytesToWrite())},

@@ -1,9 +1,9 @@
 #include "cli/GimbalReport.h"
 
-#include "core/SharedState.h"
 #include "session/BatteryTelemetry.h"
-#include "session/GimbalIdentity.h"
+#include "session/Gimbal.h"
 #include "session/ModeTelemetry.h"
+#include "session/ParameterTable.h"
 #include "session/messagesManager.h"
 
 #include <QJsonArray>
@@ -13,33 +13,21 @@ namespace {
 const char *const kModuleKeys[] = {"imu", "tilt", "roll", "pan"};
 const char *const kModuleLabels[] = {"IMU module", "tilt motor module", "roll motor module", "pan motor module"};
 
-QVariant at(int slot)
-{
-    return SharedState::valueBuffer().value(slot);
-}
-
-int intAt(int slot)
-{
-    return GimbalIdentity::known(at(slot)) ? at(slot).toInt() : SharedState::kNoValue;
-}
-
-QString textAt(int slot)
-{
-    const QVariant v = at(slot);
-    return v.type() == QVariant::String ? v.toString() : QString();
-}
-
 QString orDashes(const QString &text)
 {
     return text.isEmpty() ? QStringLiteral("---") : text;
 }
 
-// The status bar's rule: volts, or millivolts above 1000; nothing below 5 V.
-double batteryVolts()
+// A parameter the gimbal reported, as a whole number; null while unknown.
+QJsonValue wholeParam(const Gimbal &gimbal, const char *name)
 {
-    if (!GimbalIdentity::known(at(GimbalReport::kBatteryRaw)))
-        return -1;
-    return BatteryTelemetry::shownVolts(at(GimbalReport::kBatteryRaw).toDouble());
+    const GimbalParameter *p = gimbal.param(QLatin1String(name));
+    return p && p->known() ? QJsonValue(ParameterTable::truncate(p->raw())) : QJsonValue();
+}
+
+QString moduleText(const Gimbal &gimbal, int i)
+{
+    return gimbal.modules().value(i);
 }
 
 } // namespace
@@ -51,56 +39,58 @@ GimbalReport::GimbalReport(const messagesManager &session)
 
 bool GimbalReport::identityComplete() const
 {
-    return GimbalIdentity::firmwareText(at(kVersionX), at(kVersionY), at(kVersionZ)) != QLatin1String("---")
-        && GimbalIdentity::known(at(kSerialCode)) && !GimbalIdentity::uniqueId(at(kUdidLow), at(kUdidHigh)).isEmpty();
+    Gimbal &g = *m_session.gimbal();
+    return g.firmwareText() != QLatin1String("---") && !wholeParam(g, "SERIAL_NUMBER").isNull()
+        && !g.uniqueId().isEmpty();
 }
 
 bool GimbalReport::infoComplete() const
 {
-    if (!identityComplete() || at(kMotors).type() != QVariant::Bool)
+    Gimbal &g = *m_session.gimbal();
+    if (!identityComplete() || !g.status()->known())
         return false;
     for (int i = 0; i < 4; ++i)
-        if (textAt(kImuModule + 2 * i).isEmpty())
+        if (moduleText(g, 2 * i).isEmpty())
             return false;
     return true;
 }
 
 QJsonObject GimbalReport::identity() const
 {
-    const int code = intAt(kModelCode);
-    const QString firmware = GimbalIdentity::firmwareText(at(kVersionX), at(kVersionY), at(kVersionZ));
-    const QString id = GimbalIdentity::uniqueId(at(kUdidLow), at(kUdidHigh));
+    Gimbal &g = *m_session.gimbal();
+    const int code = g.modelCode();
+    const QString firmware = g.firmwareText();
+    const QString id = g.uniqueId();
     return QJsonObject{
-        {"model",
-         code == SharedState::kNoValue
-             ? QJsonValue()
-             : QJsonValue(GimbalIdentity::modelName(code, intAt(kSerialCode), intAt(kBaseMode)))},
-        {"modelCode", code == SharedState::kNoValue ? QJsonValue() : QJsonValue(code)},
-        {"serialCode", intAt(kSerialCode) == SharedState::kNoValue ? QJsonValue() : QJsonValue(intAt(kSerialCode))},
-        {"firmware", firmware == QLatin1String("---") ? QJsonValue() : QJsonValue(firmware)},
+        {"model", code < 0 ? QJsonValue() : QJsonValue(g.modelName())},
+        {"modelCode", code < 0 ? QJsonValue() : QJsonValue(code)},
+        {"serialCode", wholeParam(g, "SERIAL_NUMBER")},
+        {"firmware", firmware == QLatin1String("---") || firmware.isEmpty() ? QJsonValue() : QJsonValue(firmware)},
         {"uniqueId", id.isEmpty() ? QJsonValue() : QJsonValue(id)},
     };
 }
 
 QJsonObject GimbalReport::info() const
 {
+    Gimbal &g = *m_session.gimbal();
     QJsonObject o = identity();
     QJsonObject modules;
     for (int i = 0; i < 4; ++i) {
-        const QString version = textAt(kImuModule + 2 * i), name = textAt(kImuModule + 2 * i + 1);
+        const QString version = moduleText(g, 2 * i), name = moduleText(g, 2 * i + 1);
         modules.insert(QLatin1String(kModuleKeys[i]),
                        version.isEmpty() ? QJsonValue()
                                          : QJsonValue(QJsonObject{{"name", name}, {"version", version}}));
     }
     o.insert(QStringLiteral("modules"), modules);
-    const double volts = batteryVolts();
+    // The status bar's rule: volts, or millivolts above 1000; nothing below 5 V.
+    const double volts = g.battery()->known() ? BatteryTelemetry::shownVolts(g.battery()->raw()) : -1;
     o.insert(QStringLiteral("battery"), volts < 0 ? QJsonValue() : QJsonValue(volts));
-    o.insert(QStringLiteral("mode"), ModeTelemetry::nameOfMode(intAt(kMode)));
+    o.insert(QStringLiteral("mode"), ModeTelemetry::nameOfMode(g.mode()->known() ? g.mode()->mode() : -1));
 
     // The status flags as the session decoded them, in words.
     QJsonArray status;
-    if (at(kMotors).type() == QVariant::Bool) {
-        status.append(at(kMotors).toBool() ? QStringLiteral("motors on") : QStringLiteral("motors off"));
+    if (g.status()->known()) {
+        status.append(g.status()->motorsOn() ? QStringLiteral("motors on") : QStringLiteral("motors off"));
         status.append(m_session.batteryStatus() ? QStringLiteral("battery low") : QStringLiteral("battery good"));
         if (m_session.isInvertedMode())
             status.append(QStringLiteral("inverted"));
@@ -130,8 +120,7 @@ QJsonObject GimbalReport::info() const
             status.append(QStringLiteral("no errors"));
     }
     o.insert(QStringLiteral("status"), status);
-    o.insert(QStringLiteral("baseMode"),
-             intAt(kBaseMode) == SharedState::kNoValue ? QJsonValue() : QJsonValue(intAt(kBaseMode)));
+    o.insert(QStringLiteral("baseMode"), g.baseMode() < 0 ? QJsonValue() : QJsonValue(g.baseMode()));
     o.insert(QStringLiteral("mavlink"), m_session.isMavlinkV1Protocol() ? 1 : 2);
     o.insert(QStringLiteral("parameters"), m_session.paramCount());
     return o;

@@ -7,27 +7,11 @@ class messagesManager;
 
 // What ostra-cli tells about a gimbal, in the words of the information page
 // and the status bar: identity (model, firmware, unique id) and, for info,
-// module versions, battery, mode and the status flags. Read from the value
-// buffer and the session as they stand.
+// module versions, battery, mode and the status flags. Read from the gimbal
+// model and the session as they stand.
 class GimbalReport
 {
 public:
-    // Value-buffer slots of what the report shows.
-    enum Slot {
-        kMotors = 0,
-        kMode = 1,
-        kBatteryRaw = 128,
-        kVersionX = 134,
-        kVersionY = 135,
-        kVersionZ = 136,
-        kSerialCode = 137,
-        kUdidLow = 138,
-        kUdidHigh = 139,
-        kModelCode = 140,
-        kImuModule = 177, // then its name; tilt, roll and pan follow in pairs up to 184
-        kBaseMode = 196,
-    };
-
     explicit GimbalReport(const messagesManager &session);
 
     QJsonObject identity() const;

@@ -3,7 +3,6 @@
 // A document is taken whole or refused with a reason; what is taken is whole
 // pairs, and writing those pairs as a profile and reading it back gives the
 // same pairs; the change preview of the pairs counts only what it hands over.
-#include "core/SharedState.h"
 #include "profiles/ProfileChangePreview.h"
 #include "profiles/ProfileReader.h"
 
@@ -82,7 +81,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
 
     // The preview never counts or hands over more than the file holds.
-    const ProfileChangePreview preview = ProfileChangePreview::compare(pairs, SharedState::valueBuffer());
+    // Against a gimbal that has reported nothing: every valid pair is a change.
+    const ProfileChangePreview preview = ProfileChangePreview::compare(pairs, ProfileChangePreview::ofGimbal(nullptr));
     const QVariantList handed = preview.handOver(true);
     if (handed.size() % 2 != 0 || handed.size() > pairs.size() || preview.changeCount() > pairs.size() / 2)
         std::abort();

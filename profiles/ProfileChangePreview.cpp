@@ -1,18 +1,13 @@
 #include "profiles/ProfileChangePreview.h"
 
-#include "core/SharedState.h"
 #include "profiles/ProfileCarryRule.h"
+#include "session/Gimbal.h"
 #include "profiles/myXML.h"
 #include "session/ParameterTable.h"
 
 #include <cmath>
 
 namespace {
-
-bool isNoValue(const QVariant &v)
-{
-    return !v.isValid() || (v.userType() == QMetaType::Int && v.toInt() == SharedState::kNoValue);
-}
 
 const char *kindName(ProfileChangePreview::Kind kind)
 {
@@ -33,45 +28,21 @@ const char *kindName(ProfileChangePreview::Kind kind)
 
 } // namespace
 
-bool ProfileChangePreview::currentValue(const QString &name, const QVariantList &buffer, double *value)
+ProfileChangePreview::CurrentValue ProfileChangePreview::ofGimbal(const Gimbal *gimbal)
 {
-    const int index = ParameterTable::indexOf(name);
-    const QVector<int> at = ParameterTable::slotsOf(index);
-    if (at.isEmpty())
-        return false;
-    const QVariant first = buffer.value(at.at(0));
-    if (isNoValue(first))
-        return false;
-    switch (ParameterTable::conversionOf(index)) {
-    case ParameterTable::Conversion::Plain:
-    case ParameterTable::Conversion::RadioType:
-    case ParameterTable::Conversion::JoyAxis:
-        *value = first.toDouble();
-        break;
-    case ParameterTable::Conversion::PlusOne:
-        *value = first.toDouble() - 1.0;
-        break;
-    case ParameterTable::Conversion::SkipGyroCalib: {
-        const QVariant low = buffer.value(at.value(1, -1));
-        if (isNoValue(low))
+    return [gimbal](const QString &name, double *value) {
+        const GimbalParameter *p = gimbal ? gimbal->param(name) : nullptr;
+        if (!p || !p->known())
             return false;
-        *value = double(first.toInt() | low.toInt());
-        break;
-    }
-    }
-    return std::isfinite(*value);
+        *value = double(p->raw());
+        return std::isfinite(*value);
+    };
 }
 
 QString ProfileChangePreview::numberText(double value)
 {
     // The gimbal holds floats: show what a float of this value reads as.
     return QString::number(double(float(value)), 'g', 7);
-}
-
-ProfileChangePreview ProfileChangePreview::compare(const QVariantList &handOver, const QVariantList &buffer)
-{
-    return compare(handOver,
-                   [&buffer](const QString &name, double *value) { return currentValue(name, buffer, value); });
 }
 
 ProfileChangePreview ProfileChangePreview::compare(const QVariantList &handOver, const CurrentValue &current)
@@ -116,7 +87,7 @@ ProfileChangePreview ProfileChangePreview::compare(const QVariantList &handOver,
     return p;
 }
 
-ProfileChangePreview ProfileChangePreview::fromFile(const QString &path, const QVariantList &buffer)
+ProfileChangePreview ProfileChangePreview::fromFile(const QString &path, const CurrentValue &current)
 {
     QVariantList pairs;
     QString error;
@@ -129,7 +100,7 @@ ProfileChangePreview ProfileChangePreview::fromFile(const QString &path, const Q
         p.m_error = QStringLiteral("the file holds no parameter");
         return p;
     }
-    return compare(pairs, buffer);
+    return compare(pairs, current);
 }
 
 int ProfileChangePreview::changeCount() const

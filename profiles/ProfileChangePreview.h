@@ -7,9 +7,11 @@
 
 #include <functional>
 
+class Gimbal;
+
 // What loading a profile would change on the gimbal: every pair of a
-// hand-over list compared with the value the gimbal holds now, as the value
-// buffer shows it, and the hand-over list that may go to the session.
+// hand-over list compared with the value the gimbal holds now, and the
+// hand-over list that may go to the session.
 class ProfileChangePreview
 {
 public:
@@ -36,11 +38,13 @@ public:
     // when it is not known.
     using CurrentValue = std::function<bool(const QString &name, double *value)>;
 
+    // What the gimbal model holds: a parameter's value once this gimbal reported it.
+    static CurrentValue ofGimbal(const Gimbal *gimbal);
+
     static ProfileChangePreview compare(const QVariantList &handOver, const CurrentValue &current);
-    static ProfileChangePreview compare(const QVariantList &handOver, const QVariantList &buffer);
     // Reads the profile file; unreadable when it cannot be opened, is refused
     // by ProfileReader or holds no pair.
-    static ProfileChangePreview fromFile(const QString &path, const QVariantList &buffer);
+    static ProfileChangePreview fromFile(const QString &path, const CurrentValue &current);
 
     bool readable() const { return m_readable; }
     // Why the file is unreadable, for the user; empty when it is readable.
@@ -60,9 +64,6 @@ public:
     // rates only when `baudRatesAllowed`.
     QVariantList handOver(bool baudRatesAllowed) const;
 
-    // The gimbal's value of parameter `name` from the buffer, converted back
-    // to what the gimbal holds; false when unknown or not reported yet.
-    static bool currentValue(const QString &name, const QVariantList &buffer, double *value);
     static QString numberText(double value);
 
     // For the screens: readable, error, summary, changes, baudRateChanges, nothingToChange,

@@ -1,6 +1,5 @@
 #include "profiles/myXML.h"
 
-#include "core/SharedState.h"
 #include "session/Gimbal.h"
 #include "session/GimbalIdentity.h"
 #include "core/AtomicFileWriter.h"
@@ -249,7 +248,7 @@ QString myXML::folderOfUrl(const QString &url) const
 
 QVariantMap myXML::preview(const QString &path)
 {
-    m_pending = ProfileChangePreview::fromFile(path, SharedState::valueBuffer());
+    m_pending = ProfileChangePreview::fromFile(path, ProfileChangePreview::ofGimbal(m_gimbal));
     m_hasPending = m_pending.readable();
     return m_pending.toVariantMap();
 }

@@ -1,7 +1,6 @@
 // What a profile would change before it is loaded: each pair against the
 // value buffer through the parameter catalogue, the rule of what a profile
 // may carry, and the store's two-step load that hands over what was shown.
-#include "core/SharedState.h"
 #include "session/Gimbal.h"
 #include "session/ParameterTable.h"
 #include "profiles/ExportSettings.h"
@@ -51,22 +50,27 @@ QStringList texts(const QVariantList &list)
 
 // A gimbal as the session leaves the buffer after a full read: floats,
 // channels one higher than the gimbal counts, JOY_AXIS whole in slot 152.
-QVariantList gimbalBuffer()
+// A gimbal that reported a few values, as it holds them.
+const Gimbal *heldGimbal()
 {
-    QVariantList b;
-    for (int i = 0; i < SharedState::kBufferSize; ++i)
-        b << QVariant(SharedState::kNoValue);
-    b[19] = QVariant(40.0f);   // PITCH_P
-    b[20] = QVariant(40.7f);   // ROLL_P
-    b[65] = QVariant(3.0f);    // SBUS_PITCH_CHAN 2
-    b[152] = QVariant(0x85);   // JOY_AXIS
-    b[137] = QVariant(140.0f); // SERIAL_NUMBER
-    b[175] = QVariant(115200.0f);
-    b[176] = QVariant(57600.0f);
-    b[141] = QVariant(1.0f);   // RADIO_TYPE
-    b[172] = QVariant(0x1000); // SKIP_GYRO_CALIB 0x1321
-    b[52] = QVariant(0x321);
-    return b;
+    static const Gimbal *gimbal = [] {
+        auto *g = new Gimbal;
+        g->setConnected(true);
+        const QList<QPair<const char *, float>> held = {
+            {"PITCH_P", 40.0f},          {"ROLL_P", 40.7f},         {"SBUS_PITCH_CHAN", 2.0f},
+            {"JOY_AXIS", float(0x85)},   {"SERIAL_NUMBER", 140.0f}, {"BAUDRATE_COM2", 115200.0f},
+            {"BAUDRATE_COM4", 57600.0f}, {"RADIO_TYPE", 1.0f},      {"SKIP_GYRO_CALIB", float(0x1321)},
+        };
+        for (const auto &h : held)
+            g->parameterReceived(ParameterTable::indexOf(QLatin1String(h.first)), h.second);
+        return g;
+    }();
+    return gimbal;
+}
+
+ProfileChangePreview::CurrentValue gimbalValues()
+{
+    return ProfileChangePreview::ofGimbal(heldGimbal());
 }
 
 // name:current:profile:kind per row, joined by spaces.
@@ -106,7 +110,6 @@ private slots:
 
     void init()
     {
-        SharedState::resetValueBuffer();
         removeTree(appDataFolder());
         removeTree(desktopFolder());
         removeTree(scratch());
@@ -170,7 +173,7 @@ private slots:
         QFETCH(QString, rows);
         QFETCH(int, changes);
         QFETCH(int, baudRates);
-        const ProfileChangePreview p = ProfileChangePreview::compare(pairs(handOver), gimbalBuffer());
+        const ProfileChangePreview p = ProfileChangePreview::compare(pairs(handOver), gimbalValues());
         QVERIFY(p.readable());
         QCOMPARE(describe(p), rows);
         QCOMPARE(p.changeCount(), changes);
@@ -183,7 +186,7 @@ private slots:
     {
         const QStringList flat{"PITCH_P", "55", "SERIAL_NUMBER", "42",    "BAUDRATE_COM2", "57600",
                                "ROLL_P",  "x",  "BAUDRATE_COM4", "57600", "IMU_RATE",      "10"};
-        const ProfileChangePreview p = ProfileChangePreview::compare(pairs(flat), gimbalBuffer());
+        const ProfileChangePreview p = ProfileChangePreview::compare(pairs(flat), gimbalValues());
         QCOMPARE(texts(p.handOver(false)), (QStringList{"PITCH_P", "55", "IMU_RATE", "10"}));
         // BAUDRATE_COM4 already holds 57600: a value the gimbal has is not written again.
         QCOMPARE(texts(p.handOver(true)), (QStringList{"PITCH_P", "55", "BAUDRATE_COM2", "57600", "IMU_RATE", "10"}));
@@ -238,7 +241,7 @@ private slots:
     {
         QFETCH(QStringList, handOver);
         QFETCH(QString, summary);
-        const ProfileChangePreview p = ProfileChangePreview::compare(pairs(handOver), gimbalBuffer());
+        const ProfileChangePreview p = ProfileChangePreview::compare(pairs(handOver), gimbalValues());
         QCOMPARE(p.summary(), summary);
         QCOMPARE(p.toVariantMap().value("summary").toString(), summary);
     }
@@ -247,8 +250,6 @@ private slots:
     // shown, once.
     void storeLoadsWhatWasShown()
     {
-        QVariantList &b = SharedState::valueBuffer();
-        b = gimbalBuffer();
         QVERIFY(
             writeFile(userFolder() + "p.xml",
                       profileOf({"PITCH_P", "55", "SERIAL_NUMBER", "7", "BAUDRATE_COM2", "9600", "ROLL_P", "40.7"})));
@@ -256,6 +257,7 @@ private slots:
         QVERIFY(writeFile(wrenFolder() + "w_Cam_Lens.xml", profileOf({"YAW_P", "3"})));
 
         myXML store;
+        store.setGimbal(heldGimbal());
         QSignalSpy data(&store, &myXML::dataToWriteToBoard);
         QVariantMap shown = store.previewProfile("p.xml", QString());
         QCOMPARE(shown.value("readable").toBool(), true);

@@ -1,7 +1,6 @@
 // The profile store against real files in the test's own data and desktop
 // folders: byte-exact profiles, the name rules, loading, importing, removing,
 // the name list, the remembered import folder and bad input.
-#include "core/SharedState.h"
 #include "session/Gimbal.h"
 #include "session/ParameterTable.h"
 #include "profiles/ProfileReader.h"
@@ -95,7 +94,6 @@ private slots:
 
     void init()
     {
-        SharedState::resetValueBuffer();
         // Every value read, as a save needs it.
         m_gimbal.reset(new Gimbal);
         fillGimbal(*m_gimbal);
@@ -208,7 +206,6 @@ private slots:
         myXML store;
         store.setGimbal(m_gimbal.data());
         store.addNewProfile(QStringLiteral("round"));
-        SharedState::resetValueBuffer();
         QSignalSpy spy(&store, &myXML::dataToWriteToBoard);
         store.loadXML_URL(QStringLiteral("round.xml"), QString());
         const QStringList got = lastHandOver(spy);

@@ -64,7 +64,8 @@ private slots:
         Gimbal *g = session.gimbal();
         QVERIFY(g->replaying());
         QVERIFY(UiDriver::waitFor([&] { return g->connected() && g->paramsReady(); }, 20000));
-        QCOMPARE(g->uniqueId().isEmpty(), false);
+        // The unique id was answered after the full read; its frame comes a little later.
+        QVERIFY(UiDriver::waitFor([&] { return !g->uniqueId().isEmpty(); }, 10000));
 
         // Shown as it was, written never.
         GimbalParameter *stiffness = g->param("PITCH_P");

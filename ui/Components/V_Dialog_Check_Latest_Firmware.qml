@@ -1,4 +1,5 @@
 import QtQuick 2.15
+import Ostra 1.0
 import QtQuick.Controls 2.15
 import "../Helper/FirmwareVersion.js" as Version
 
@@ -61,9 +62,8 @@ V_Dialog_Base {
     }
 
     function _gimbalVersion() {
-        return Version.gimbalParts(_data.at(_data_index._index_infor_version_x),
-                                   _data.at(_data_index._index_infor_version_y),
-                                   _data.at(_data_index._index_infor_version_z))
+        return Version.gimbalParts(Gimbal.param("VERSION_X").rawValue, Gimbal.param("VERSION_Y").rawValue,
+                                   Gimbal.param("VERSION_Z").rawValue)
     }
 
     Timer {

@@ -42,8 +42,6 @@ V_Dialog_Base {
             heartbeatWatch.start()
         } else if (state === _steps[2]) {
             state = "done"
-            _data.setLocal(_data_index._index_connect_serial, true)
-            messagesManager.setValue_buffer(true, _data_index._index_connect_serial)
             messagesManager.setIsSystemConnected(false)
             messagesManager.setIsSystemConnected(true)
             messagesManager.initDataStreamRequest()

@@ -1,8 +1,7 @@
 import QtQuick 2.15
-import "../Helper/ValueEditor.js" as Editor
 
 // Two-position switch with a label on each side. The screen decides what a
-// position means and writes it with sendData.
+// position means and writes it.
 Item {
     id: root
     property bool _status: true
@@ -10,8 +9,6 @@ Item {
     property string _rightContent: "OFF"
     property bool _on_off: false
     property real _text_size: 0.4
-    property bool _request_signal: false
-    property string pID: ""
     signal _usr_switched(bool status)
 
     // The user picks a side; picking the side it is on already changes nothing.
@@ -26,26 +23,6 @@ Item {
     implicitHeight: layoutInfor._height_unit_lv1
     implicitWidth: layoutInfor._width_unit_lv1 * 5
     opacity: enabled ? 1 : 0.4
-
-    // With slot 202 set the gimbal takes the flag in the high byte and the
-    // switch value in the low byte.
-    function sendData(name, value) {
-        if (!messagesManager.isSystemConnected)
-            return
-        messagesManager.sendDataToBoard(name, Editor.switchWireValue(value, _data.at(_data_index._index_rc_type_mode)))
-    }
-
-    on_Request_signalChanged: {
-        if (!_request_signal)
-            return
-        if (messagesManager.isSystemConnected && pID !== "") {
-            if (Editor.readBackSingle(_data.at(134), _data.at(135)))
-                messagesManager.requestParamByPID(pID)
-            else
-                messagesManager.requestAllParams()
-        }
-        _request_signal = false
-    }
 
     Text {
         id: left

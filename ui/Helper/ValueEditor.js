@@ -30,11 +30,6 @@ function verticalWireValue(value, x10) {
     return x10 ? Number(value) * 10 : Number(value)
 }
 
-// The combined form: with slot 202 set, the flag rides in the high byte.
-function switchWireValue(value, rcTypeMode) {
-    return Number(rcTypeMode) === 1 ? 1 * 256 + Number(value) : Number(value)
-}
-
 // Single reads only for firmware x.y with x at least 6 and y at least 1;
 // every other version gets a full read.
 function readBackSingle(versionX, versionY) {

@@ -173,9 +173,8 @@ Item {
             messagesManager.heartbeatChanged(true)
             compare(d.state, "done")
             compare(seen, row.states)
-            compare(calls, [row.reboot, "requestHeartbeatStream", "setValue_buffer(true,143)",
+            compare(calls, [row.reboot, "requestHeartbeatStream",
                             "setIsSystemConnected(false)", "setIsSystemConnected(true)", "initDataStreamRequest"])
-            compare(_data.at(143), true)
             compare(d._step_text, row.done)
             verify(findChild(d, "dialogButton_ACCEPT").enabled)
             press(d, "ACCEPT")
@@ -193,7 +192,6 @@ Item {
             tryCompare(d, "state", "failed", 10000)
             verify(d._step_text.indexOf("did not answer") >= 0)
             compare(calls, [row.reboot, "requestHeartbeatStream"], "nothing is declared connected")
-            compare(_data.at(143) === true, false)
             verify(findChild(d, "dialogButton_CANCEL").enabled)
             verify(!findChild(d, "dialogButton_ACCEPT"))
             press(d, "CANCEL")
