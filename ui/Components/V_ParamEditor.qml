@@ -130,9 +130,10 @@ Item {
     Text {
         id: header
         visible: root._headerInclude
-        x: 0
+        x: root.vertical ? (root.width - width) / 2 : 0
         y: root.vertical ? 0 : (root.height - height) / 2
-        width: root.vertical ? root.width : (root._headerInclude ? root.width * 0.55 : 0)
+        // Vertical headers keep a gap to the editor beside them.
+        width: root.vertical ? root.width * 0.86 : (root._headerInclude ? root.width * 0.55 : 0)
         height: root.vertical ? (root._headerInclude ? root.height * 0.4 : 0) : implicitHeight
         text: root._header
         color: layoutInfor._text_white
