@@ -390,6 +390,34 @@ private slots:
         QVERIFY(UiDriver::waitFor([&] { return !offset->property("editable").toBool(); }, 2000));
     }
 
+    // Once the dialog closes, the keyboard leaves its hidden field: the next
+    // click on a settings tab opens that page.
+    void passPhraseDialogGivesTheFocusBack()
+    {
+        QSettings().setValue(ServiceConfig::group() + "/AdvancedPassPhrase", "opal sesame");
+        QVERIFY(openSettingsEntry("IMU", "settingsImu"));
+        QVERIFY(ui->click("adjustOffsetSwitch"));
+        QVERIFY(UiDriver::waitFor([&] { return ui->eval("usr_dialog_password.panel.scale").toDouble() == 1.0; }, 3000));
+        QQuickItem *field = ui->item("passPhraseInput");
+        QVERIFY(UiDriver::waitFor([&] { return field->hasActiveFocus(); }, 2000));
+        typeText("opal sesame");
+        QVERIFY(clickDialogButton("usr_dialog_password", "OK"));
+        QVERIFY(dialogGone("usr_dialog_password"));
+        QVERIFY(UiDriver::waitFor([&] { return ui->read("adjustOffsetSwitch", "_status").toBool(); }, 3000));
+        QVERIFY(!field->hasActiveFocus());
+
+        QVERIFY(openSettingsEntry("STIFFNESS", "settingsStiffness"));
+        QVERIFY(ui->read("settingsMenu_STIFFNESS", "checked").toBool());
+        QVERIFY(!ui->isShown("settingsImu"));
+
+        QVERIFY(openSettingsEntry("IMU", "settingsImu"));
+        if (ui->read("adjustOffsetSwitch", "_status").toBool()) {
+            QVERIFY(ui->click("adjustOffsetSwitch"));
+            QVERIFY(UiDriver::waitFor([&] { return !ui->read("adjustOffsetSwitch", "_status").toBool(); }, 2000));
+        }
+        QVERIFY(!ui->eval("usr_dialog_password.isOpen").toBool());
+    }
+
     // Behind ADVANCE: the gimbal fails on one side, the user tries again and
     // is led through all six, each named and highlighted in turn.
     void sixPositionCalibrationFailsThenWalksAllSides()

@@ -591,7 +591,14 @@ private slots:
         QVERIFY2(flashText.startsWith(QString("Upgrade to firmware v%1.%2.0").arg(m.firmwareX).arg(m.firmwareY + 2)),
                  qPrintable(flashText));
         QVERIFY2(flashText.contains("Notes of " + newer), qPrintable(flashText));
+        // A refused write is offered again under a readable label.
+        run.sim->serial()->setBootloaderNack(7); // BootloaderEmulator::NackWriteData
         QVERIFY(pressDialog("usr_dialog_firmware_flash", "flashButton_UPGRADE"));
+        QVERIFY2(UiDriver::waitFor([&] { return ui->isShown("flashButton_TRY AGAIN"); }, 60000),
+                 qPrintable(ui->read("flashStatus", "text").toString()));
+        QVERIFY(!ui->item("flashButton_TRY_AGIAN"));
+        run.sim->serial()->setBootloaderNack(0);
+        QVERIFY(press("flashButton_TRY AGAIN"));
         QVERIFY2(UiDriver::waitFor([&] { return ui->read("flashStatus", "text").toString() == "Flash successfully!"; },
                                    60000),
                  qPrintable(ui->read("flashStatus", "text").toString()));

@@ -1,4 +1,5 @@
 import QtQuick 2.15
+import QtQuick.Window 2.15
 
 // Frame shared by every dialog: a black backdrop over the whole window and a
 // rounded panel that scales in and out in 300 ms. While open, the main
@@ -19,6 +20,8 @@ Item {
     property bool _blocks_dashboard: true
     // A dialog may refuse to open while its subject does not allow it.
     property bool _can_open: true
+    // Where the keyboard focus was before the dialog took it.
+    property Item _focus_before: null
 
     signal opened()
     signal closed()
@@ -31,6 +34,7 @@ Item {
         if (_wanted || !_can_open)
             return
         _wanted = true
+        _focus_before = _inside(Window.activeFocusItem) ? null : Window.activeFocusItem
         if (_blocks_dashboard)
             mainWindow.dialogOpened()
         panel.scale = 1
@@ -45,6 +49,27 @@ Item {
             mainWindow.dialogClosed()
         panel.scale = 0
         closed()
+        _give_focus_back()
+    }
+
+    function _inside(item) {
+        for (var i = item; i; i = i.parent)
+            if (i === root)
+                return true
+        return false
+    }
+
+    // A field left focused in the hidden panel would keep swallowing the
+    // keys and the next click of the screen behind.
+    function _give_focus_back() {
+        if (!_inside(Window.activeFocusItem))
+            return
+        var back = _focus_before
+        _focus_before = null
+        if (back && back.visible && !_inside(back))
+            back.forceActiveFocus()
+        else if (Window.contentItem)
+            Window.contentItem.forceActiveFocus()
     }
 
     Rectangle {

@@ -28,7 +28,7 @@ V_Dialog_Base {
     readonly property bool _buttons_enabled: !_flashing
     readonly property var _labels: _mode === "show_release" ? ["CLOSE"]
                                    : _flow === "done" ? ["CANCEL", "DONE"]
-                                   : _failed ? ["CANCEL", "TRY_AGIAN"]
+                                   : _failed ? ["CANCEL", "TRY AGAIN"]
                                    : ["CANCEL", _action]
 
     function _show_flash(mode, action, note, path, version) {

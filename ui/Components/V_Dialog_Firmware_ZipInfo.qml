@@ -51,7 +51,7 @@ V_Dialog_Base {
             }
             break
         case "waiting":
-            _title = "WATTING LOAD PROFILE! "
+            _title = "WAITING LOAD PROFILE!"
             _text = "Waiting for the gimbal's parameters ..."
             _busy = true
             _buttons_enabled = false
@@ -61,7 +61,7 @@ V_Dialog_Base {
             _loadWhenReady()
             break
         case "loading":
-            _title = "WATTING LOAD PROFILE! "
+            _title = "WAITING LOAD PROFILE!"
             _text = "Loading profile " + _profile_name + " ..."
             _busy = true
             _buttons_enabled = false

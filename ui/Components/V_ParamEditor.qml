@@ -132,7 +132,8 @@ Item {
         visible: root._headerInclude
         x: root.vertical ? (root.width - width) / 2 : 0
         y: root.vertical ? 0 : (root.height - height) / 2
-        width: root.vertical ? implicitWidth : (root._headerInclude ? root.width * 0.55 : 0)
+        // Vertical headers keep a gap to the editor beside them.
+        width: root.vertical ? root.width * 0.86 : (root._headerInclude ? root.width * 0.55 : 0)
         height: root.vertical ? (root._headerInclude ? root.height * 0.4 : 0) : implicitHeight
         text: root._header
         color: layoutInfor._text_white
@@ -140,6 +141,10 @@ Item {
         font.pixelSize: root.vertical
                         ? Math.max(6, Math.min(root.height * root._text_size * 0.8, root.width / Math.max(4, text.length * 0.62)))
                         : Math.max(6, root.height * root._text_size * 0.75)
+        // Wide letters still shrink to the editor's width rather than reach a neighbour.
+        fontSizeMode: root.vertical ? Text.HorizontalFit : Text.FixedSize
+        minimumPixelSize: 6
+        horizontalAlignment: root.vertical ? Text.AlignHCenter : Text.AlignLeft
         verticalAlignment: Text.AlignVCenter
         elide: root.vertical ? Text.ElideNone : Text.ElideRight
     }

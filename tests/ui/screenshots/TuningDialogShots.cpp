@@ -123,8 +123,7 @@ void tuningDialogShots(ShotRig &rig)
         rig.shot("dialog-change-notice" + tag, open("usr_dialog_change"));
         closeDialog("usr_dialog_change");
 
-        // The pass phrase before the accelerometer offsets open (last: its
-        // field keeps the focus once closed this way).
+        // The pass phrase before the accelerometer offsets open.
         ui.eval("usr_dialog_password._show('ENABLE ADVANCE', layoutInfor._dialog_password_height * 0.7, "
                 "layoutInfor._dialog_password_width, 'imu_accel_advance')");
         rig.shot("dialog-pass-phrase" + tag, open("usr_dialog_password"));
