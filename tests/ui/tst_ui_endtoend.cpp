@@ -76,6 +76,15 @@ private slots:
         QVERIFY(ui->read("deviceDescription", "text").toString().contains("Universal payload gimbal"));
     }
 
+    void devicePictureComesToRest()
+    {
+        // The centred picture sways a few times (about 17 s) and then stops:
+        // a screen waiting for the user keeps no animation running.
+        QVERIFY(UiDriver::waitFor([&] { return ui->item("devicePicture") != nullptr; }, 15000));
+        QVERIFY(UiDriver::waitFor([&] { return !ui->read("devicePicture", "swaying").toBool(); }, 40000));
+        QCOMPARE(ui->read("devicePicture", "rotation").toDouble(), 0.0);
+    }
+
     void connectShowsTheDashboard()
     {
         QVERIFY(!ui->isShown("mainDashboard"));

@@ -172,8 +172,11 @@ Item {
                 fillMode: Image.PreserveAspectFit
                 sourceSize: Qt.size(width * 1.5, height * 1.5)
                 source: model.icon
+                objectName: card.centred ? "devicePicture" : ""
+                readonly property bool swaying: sway.running
                 transformOrigin: Item.Top
                 SequentialAnimation on rotation {
+                    id: sway
                     // A few sways when the card comes to the centre, then still:
                     // a screen waiting for the user draws nothing.
                     running: card.centred && !model.still
