@@ -8,6 +8,7 @@
 #include "SimFixture.h"
 
 #include "core/SharedState.h"
+#include "app/Wiring.h"
 #include "links/WifiLink.h"
 #include "links/SerialLink.h"
 #include "session/GimbalSession.h"
@@ -20,18 +21,6 @@
 using namespace simtest;
 
 namespace {
-
-void wireSerial(SerialLink *serial, GimbalSession *session)
-{
-    QObject::connect(serial, &SerialLink::mavlink_data_ready, session, &GimbalSession::processProtocolMessageReceived);
-    QObject::connect(session, &GimbalSession::messageReadyToSendToLink, serial, &SerialLink::send_message_to_comport);
-    QObject::connect(serial, &SerialLink::isSocketConnectedChanged, session,
-                     &GimbalSession::updateSocketConnectionStatus);
-    QObject::connect(session, &GimbalSession::isMavlinkV1ProtocolChanged, serial,
-                     &SerialLink::changeBaudrateForMavlinkV1);
-    QObject::connect(session, &GimbalSession::isSystemConnectedChanged, serial, &SerialLink::sys_connected);
-    QObject::connect(serial, &SerialLink::hardwareConnected, session, &GimbalSession::requestHeartbeatStream);
-}
 
 void wireWifi(WifiLink *socket, GimbalSession *session)
 {
@@ -116,7 +105,7 @@ void TestLossyParamLoad::everyLoadEndsComplete()
     GimbalSession session;
     SerialLink serial;
     wireWifi(&socket, &session);
-    wireSerial(&serial, &session);
+    Wiring::serialLinkToSession(&serial, &session);
     // Short request interval to keep the run short; the real 3 s connection
     // checker, so lost heartbeats also cut the load and it must carry on.
     GimbalSession::Timings t;

@@ -7,6 +7,7 @@
 #include "SimFixture.h"
 
 #include "core/SharedState.h"
+#include "app/Wiring.h"
 #include "links/WifiLink.h"
 #include "links/SerialLink.h"
 #include "firmware/BootloaderFlasher.h"
@@ -22,18 +23,6 @@ using namespace simtest;
 namespace {
 
 // The connections the start-up wiring makes between the links and the session.
-void wireSerial(SerialLink *serial, GimbalSession *session)
-{
-    QObject::connect(serial, &SerialLink::mavlink_data_ready, session, &GimbalSession::processProtocolMessageReceived);
-    QObject::connect(session, &GimbalSession::messageReadyToSendToLink, serial, &SerialLink::send_message_to_comport);
-    QObject::connect(serial, &SerialLink::isSocketConnectedChanged, session,
-                     &GimbalSession::updateSocketConnectionStatus);
-    QObject::connect(session, &GimbalSession::isMavlinkV1ProtocolChanged, serial,
-                     &SerialLink::changeBaudrateForMavlinkV1);
-    QObject::connect(session, &GimbalSession::isSystemConnectedChanged, serial, &SerialLink::sys_connected);
-    QObject::connect(serial, &SerialLink::hardwareConnected, session, &GimbalSession::requestHeartbeatStream);
-}
-
 void wireWifi(WifiLink *socket, GimbalSession *session)
 {
     QObject::connect(socket, &WifiLink::protocolMessageReadyToProcess, session,
@@ -141,7 +130,7 @@ void TestToolAgainstSim::session()
     GimbalSession session;
     SerialLink serial;
     wireWifi(&socket, &session);
-    wireSerial(&serial, &session);
+    Wiring::serialLinkToSession(&serial, &session);
     GimbalSession::Timings t;
     t.connectionTimeoutMs = 3000;
     session.setTimings(t);
@@ -242,7 +231,7 @@ void TestToolAgainstSim::firmwareUpgradeAndReconnect()
     SerialLink serial;
     BootloaderFlasher flasher;
     wireWifi(&socket, &session);
-    wireSerial(&serial, &session);
+    Wiring::serialLinkToSession(&serial, &session);
     // The flasher's rows of the start-up wiring.
     connect(&serial, &SerialLink::mavlink_data_ready, &flasher, &BootloaderFlasher::DataReady);
     connect(&flasher, &BootloaderFlasher::updateFW_write_to_comport_ready, &serial,
