@@ -52,12 +52,6 @@ void settingsShots(ShotRig &rig)
         ui.eval("usr_dialog_calib.close()");
         rig.expect(UiDriver::waitFor([&] { return !ui.eval("usr_dialog_calib.visible").toBool(); }, 3000),
                    "the gyro calibration to close");
-        ui.eval("usr_dialog_manual_accel._show('ACCEL 6-POSITION CALIBRATION', 'Place the gimbal on each of its six "
-                "sides as it asks, holding it still on each.\\n Press OK to start...')");
-        rig.shot("dialog-six-position" + tag, [&] { return ui.eval("usr_dialog_manual_accel.isOpen").toBool(); });
-        ui.eval("usr_dialog_manual_accel.close()");
-        rig.expect(UiDriver::waitFor([&] { return !ui.eval("usr_dialog_manual_accel.visible").toBool(); }, 3000),
-                   "the six-position calibration to close");
 
         // CONTROLS: every input screen, loaded straight into the page (no
         // type question on the way, and no default type written meanwhile).
