@@ -79,6 +79,8 @@ Item {
         function makePage() {
             var p = createTemporaryObject(page, stage, { _connect_timeout: 200 })
             tryCompare(p, "_ports", ["ttyUSB0", "pts/3"], 10000)
+            // The list arrives after the page is made: clicks wait for its layout.
+            tryVerify(function () { var last = findChild(p, "portItem_1"); return last !== null && last.y > 0 }, 10000)
             return p
         }
 
