@@ -92,8 +92,8 @@ void GimbalSession::handleHeartbeat(const mavlink_message_t &msg)
         m_connectionChecker.start(m_timings.connectionTimeoutMs);
     }
 
-    if (m_codec->mavInit()) {
-        initDataStreamRequest();
+    const bool firstBeat = m_codec->mavInit();
+    if (firstBeat) {
         setMavInit(false);
         // Lets the serial link settle its baud rate for the detected framing.
         emit isMavlinkV1ProtocolChanged(isMavlinkV1Protocol());
@@ -103,6 +103,10 @@ void GimbalSession::handleHeartbeat(const mavlink_message_t &msg)
         connectedFlag = true;
         setIsSystemConnected(true);
     }
+    // The streams after the read's first request: the gimbal starts the list
+    // at once, and the stream requests cost the read nothing behind it.
+    if (firstBeat)
+        initDataStreamRequest();
     // Heartbeats again after the streams went quiet: the gimbal started afresh.
     if (m_streamsStale && !m_rereadDone && m_isSystemConnected)
         recoverStreams();
@@ -145,7 +149,9 @@ void GimbalSession::setIsSystemConnected(bool systemConnectionState)
             // Writes held for this gimbal go before a new read holds them again.
             sendHeldWrites();
         }
-        if (!resumed)
+        // Values read just before, from this gimbal, need no second read.
+        const bool freshRead = std::exchange(m_readBeforeConnection, false);
+        if (!resumed && !freshRead)
             readAllParams();
     }
     emit isSystemConnectedChanged(systemConnectionState);
@@ -187,6 +193,7 @@ void GimbalSession::adoptGimbal(int systemId, const QString &uniqueId)
     // Nothing of the old gimbal stays: its values, its count, its half read.
     m_load.stop();
     m_reader.clear();
+    m_readBeforeConnection = false;
     m_paramValues.fill(0);
     m_paramCount = 0;
     m_joyAxisValue = 0;
