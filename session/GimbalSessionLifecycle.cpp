@@ -92,8 +92,8 @@ void GimbalSession::handleHeartbeat(const mavlink_message_t &msg)
         m_connectionChecker.start(m_timings.connectionTimeoutMs);
     }
 
-    const bool firstBeat = m_codec->mavInit();
-    if (firstBeat) {
+    if (m_codec->mavInit()) {
+        initDataStreamRequest();
         setMavInit(false);
         // Lets the serial link settle its baud rate for the detected framing.
         emit isMavlinkV1ProtocolChanged(isMavlinkV1Protocol());
@@ -103,10 +103,6 @@ void GimbalSession::handleHeartbeat(const mavlink_message_t &msg)
         connectedFlag = true;
         setIsSystemConnected(true);
     }
-    // The streams after the read's first request: the gimbal starts the list
-    // at once, and the stream requests cost the read nothing behind it.
-    if (firstBeat)
-        initDataStreamRequest();
     // Heartbeats again after the streams went quiet: the gimbal started afresh.
     if (m_streamsStale && !m_rereadDone && m_isSystemConnected)
         recoverStreams();

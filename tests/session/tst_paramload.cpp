@@ -80,9 +80,7 @@ private slots:
             const int index = mavlink::ParamRequestRead::unpack(m).param_index;
             const bool first = !asked.contains(index);
             asked.append(index);
-            // Behind the first request the connection queues its stream requests.
-            if (asked.size() > 1)
-                mostOpen = qMax(mostOpen, session.sendQueueLength());
+            mostOpen = qMax(mostOpen, session.sendQueueLength());
             const int stray = (index + 45) % 90;
             peer.later([&peer, index, stray, first] {
                 peer.paramValue(stray, valueOf(stray));
