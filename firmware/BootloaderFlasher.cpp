@@ -283,15 +283,19 @@ void BootloaderFlasher::nextbutton()
 {
     if (!prepareFlash())
         return;
+    m_linesOnAttempt = m_repeatLines;
     emit updateFW_ready();
     m_syncTimer.start(m_syncInterval);
 }
 
-void BootloaderFlasher::beginSync()
+void BootloaderFlasher::beginSync(bool repeat)
 {
     if (!prepareFlash())
         return;
-    m_syncTimer.start(m_syncInterval);
+    // The caller drives the lines; the attempts here only send the byte.
+    m_linesOnAttempt = false;
+    if (repeat)
+        m_syncTimer.start(m_syncInterval);
     write_data();
 }
 
@@ -340,7 +344,7 @@ void BootloaderFlasher::write_data()
         refuse(reason);
         return;
     }
-    if (m_repeatLines)
+    if (m_linesOnAttempt)
         emit updateFW_ready();
     startSyncAttempt();
 }
