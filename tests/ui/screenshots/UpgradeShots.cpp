@@ -12,6 +12,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QQuickItem>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTcpServer>
