@@ -154,9 +154,9 @@ void ModuleUpgradeController::onError(int code)
         fail(QStringLiteral("No readable camera firmware file is selected. Choose the file again."));
         return;
     case ModuleFirmwareUpdater::ErrorNegativeAnswer:
-        fail(QStringLiteral("The camera module refused the image at %1 %. Check that the file is the module's "
+        fail(QStringLiteral("The camera module refused the image%1. Check that the file is the module's "
                             "firmware, then press CAM UPGRADE to try again.")
-                 .arg(m_progress));
+                 .arg(m_progress > 0 ? QStringLiteral(" at %1 %").arg(m_progress) : QString()));
         return;
     case ModuleFirmwareUpdater::ErrorNoProgress:
         fail(QStringLiteral("The camera module stopped answering at %1 % (nothing for %2 s). Check the gimbal's "

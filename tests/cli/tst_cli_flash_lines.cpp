@@ -9,47 +9,15 @@
 #include "sim/GimbalSimulator.h"
 #include "support/CliRun.h"
 #include "support/HexFixtures.h"
+#include "support/ResetLineWitness.h"
 #include "support/TestEnv.h"
 
-#include <QLoggingCategory>
 #include <QtTest>
-
-namespace {
-
-// What happened on the tool's side and on the gimbal's, in one order.
-QStringList *g_events = nullptr;
-QtMessageHandler g_previous = nullptr;
-
-void recordLines(QtMsgType type, const QMessageLogContext &context, const QString &text)
-{
-    if (g_events && qstrcmp(context.category, "ostra.support") == 0 && text.startsWith("serial: reset lines")) {
-        if (text.endsWith("driven"))
-            g_events->append(QStringLiteral("lines"));
-        else
-            g_events->append(QStringLiteral("lines end"));
-    }
-    if (g_previous)
-        g_previous(type, context, text);
-}
-
-bool onlySyncBytes(const QByteArray &block)
-{
-    return !block.isEmpty() && block.count(char(0x7F)) == block.size();
-}
-
-} // namespace
 
 class CliFlashLinesTest : public QObject
 {
     Q_OBJECT
 private slots:
-    void initTestCase()
-    {
-        QLoggingCategory::setFilterRules(QStringLiteral("ostra.support.info=true"));
-        g_previous = qInstallMessageHandler(recordLines);
-    }
-    void cleanupTestCase() { qInstallMessageHandler(g_previous); }
-
     void synchronisesOnlyAfterTheLines_data()
     {
         QTest::addColumn<QString>("model");
@@ -70,11 +38,6 @@ private slots:
         };
         auto sim = CliRun::startSim(setup);
         QVERIFY(sim);
-        QStringList events;
-        QObject::connect(sim->serial(), &SerialTransport::bytesReceived, [&](const QByteArray &block) {
-            if (onlySyncBytes(block))
-                events << QStringLiteral("sync");
-        });
         const QByteArray image = HexFixtures::pattern(1500, 21);
         const QString hex = HexFixtures::writeFile(QStringLiteral("lines.hex"),
                                                    HexFixtures::hexText({{0x08000000, image}}));
@@ -85,36 +48,21 @@ private slots:
                  qPrintable(error));
         QString out, err;
         QTextStream outStream(&out), errStream(&err);
-        g_events = &events;
+        ResetLineWitness witness(sim->serial());
         const int code = CliRunner(options, outStream, errStream).run();
-        g_events = nullptr;
         outStream.flush();
         errStream.flush();
         QVERIFY2(code == 0, qPrintable(err));
         QCOMPARE(sim->serial()->bootloader().flashAt(0x08000000, image.size()), image);
         QCOMPARE(BootloaderFlasher::needsLinesEachAttempt(sim->config().model.systemId), linesEachAttempt);
 
-        // Each synchronisation byte, and whether a whole line sequence came
-        // between it and the one before.
-        QVector<bool> linesBefore;
-        bool inLines = false;
-        bool completed = false;
-        for (const QString &e : qAsConst(events)) {
-            if (e == QLatin1String("lines")) {
-                inLines = true;
-            } else if (e == QLatin1String("lines end")) {
-                inLines = false;
-                completed = true;
-            } else {
-                QVERIFY2(!inLines,
-                         qPrintable("a synchronisation byte arrived during the reset lines: " + events.join(", ")));
-                linesBefore << completed;
-                completed = false;
-            }
-        }
-        QVERIFY2(linesBefore.size() >= 2, qPrintable(events.join(", ")));
-        QVERIFY2(linesBefore.at(0), qPrintable(events.join(", ")));
-        QVERIFY2(linesBefore.at(1) == linesEachAttempt, qPrintable(events.join(", ")));
+        QString why;
+        QVERIFY2(witness.noSyncDuringLines(&why), qPrintable(why));
+        const QVector<bool> linesBefore = witness.linesBeforeEachSync();
+        const QString events = witness.events().join(", ");
+        QVERIFY2(linesBefore.size() >= 2, qPrintable(events));
+        QVERIFY2(linesBefore.at(0), qPrintable(events));
+        QVERIFY2(linesBefore.at(1) == linesEachAttempt, qPrintable(events));
     }
 };
 

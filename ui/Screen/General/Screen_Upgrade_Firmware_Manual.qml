@@ -254,7 +254,9 @@ Item {
         maximumLineCount: 3
         elide: Text.ElideRight
         text: root._status_text
+        // The outcome box below says it, with its button.
         visible: !moduleUpgradeFlow.hasOutcome
+        height: visible ? implicitHeight : 0
         color: root._state === "failed" || root._state === "refused" ? layoutInfor._error_color : layoutInfor._text_white
         font.pixelSize: Math.max(8, root._u * 0.42)
     }
@@ -264,6 +266,7 @@ Item {
         anchors.top: statusLine.bottom
         anchors.topMargin: root._u * 0.1
         anchors.horizontalCenter: parent.horizontalCenter
+        height: root._cam_flow ? 0 : implicitHeight
         text: root._erase_text
         color: layoutInfor._text_gray
         font.pixelSize: Math.max(7, root._u * 0.36)
@@ -324,10 +327,10 @@ Item {
         readonly property bool ok: moduleUpgradeFlow.stateName === "done"
         visible: moduleUpgradeFlow.hasOutcome
         anchors.top: bars.bottom
-        anchors.topMargin: root._u * 0.3
+        anchors.topMargin: root._u * 0.25
         anchors.horizontalCenter: parent.horizontalCenter
         width: root.width * 0.86
-        height: outcomeColumn.height + root._u * 0.5
+        height: outcomeColumn.height + root._u * 0.35
         radius: root._u * 0.15
         color: "transparent"
         border.color: ok ? layoutInfor._control_color : layoutInfor._error_color
@@ -335,7 +338,7 @@ Item {
             id: outcomeColumn
             anchors.centerIn: parent
             width: parent.width - root._u * 0.6
-            spacing: root._u * 0.2
+            spacing: root._u * 0.12
             Text {
                 objectName: "camOutcomeTitle"
                 width: parent.width
@@ -357,7 +360,7 @@ Item {
             V_Button_Normal {
                 objectName: "camOutcomeButton"
                 anchors.horizontalCenter: parent.horizontalCenter
-                width: root._bw * 0.8; height: root._u * 0.95
+                width: root._bw * 0.7; height: root._u * 0.8
                 _header: camOutcome.ok ? "DONE" : "OK"
                 on_Click: root.leaveCamOutcome()
             }
