@@ -15,12 +15,6 @@ constexpr quint8 kAck = 0x79;
 constexpr quint8 kNack = 0x1F;
 constexpr int kMaxBlock = 256;
 
-QString extensionOf(const QString &path)
-{
-    const int dot = path.lastIndexOf(QLatin1Char('.'));
-    return dot < 0 ? QString() : path.mid(dot + 1);
-}
-
 bool acknowledged(const QByteArray &rx)
 {
     return !rx.isEmpty() && quint8(rx.at(0)) == kAck;
@@ -65,7 +59,7 @@ void BootloaderFlasher::setProgressBar(int value)
 bool BootloaderFlasher::browse_file(QString _browseFile)
 {
     const QString path = fileUrlToLocalPath(_browseFile);
-    m_fileType = extensionOf(path);
+    m_fileType = fileExtension(path);
     m_selectionRefusal.clear();
     if (m_fileType == QLatin1String("zip")) {
         const QString refusedBefore = m_lastRefusal;

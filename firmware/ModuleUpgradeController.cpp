@@ -5,16 +5,6 @@
 #include "links/SerialLink.h"
 #include "session/GimbalSession.h"
 
-namespace {
-
-QString extensionOf(const QString &path)
-{
-    const int dot = path.lastIndexOf(QLatin1Char('.'));
-    return dot < 0 ? QString() : path.mid(dot + 1);
-}
-
-} // namespace
-
 ModuleUpgradeController::ModuleUpgradeController(ModuleFirmwareUpdater *updater, SerialLink *serial,
                                                  GimbalSession *session, QObject *parent)
     : QObject(parent)
@@ -89,7 +79,7 @@ bool ModuleUpgradeController::choose(const QString &file)
     if (busy())
         return false;
     const QString path = fileUrlToLocalPath(file);
-    if (extensionOf(path) != QLatin1String("bin"))
+    if (fileExtension(path) != QLatin1String("bin"))
         return false;
     m_filePath = path;
     setProgress(0);

@@ -10,12 +10,6 @@
 
 namespace {
 
-QString extensionOf(const QString &path)
-{
-    const int dot = path.lastIndexOf(QLatin1Char('.'));
-    return dot < 0 ? QString() : path.mid(dot + 1);
-}
-
 QString seconds(int ms)
 {
     return QString::number(ms / 1000.0, 'f', ms % 1000 ? 1 : 0);
@@ -182,7 +176,7 @@ bool UpgradeController::choose(const QString &file)
     if (busy())
         return false;
     const QString path = fileUrlToLocalPath(file);
-    const QString kind = extensionOf(path);
+    const QString kind = fileExtension(path);
     if (kind != QLatin1String("hex") && kind != QLatin1String("zip"))
         return false;
     m_releaseNote.clear();

@@ -57,12 +57,7 @@ private slots:
         QCOMPARE(BootloaderFlasher::needsLinesEachAttempt(sim->config().model.systemId), linesEachAttempt);
 
         QString why;
-        QVERIFY2(witness.noSyncDuringLines(&why), qPrintable(why));
-        const QVector<bool> linesBefore = witness.linesBeforeEachSync();
-        const QString events = witness.events().join(", ");
-        QVERIFY2(linesBefore.size() >= 2, qPrintable(events));
-        QVERIFY2(linesBefore.at(0), qPrintable(events));
-        QVERIFY2(linesBefore.at(1) == linesEachAttempt, qPrintable(events));
+        QVERIFY2(witness.followsTheLines(linesEachAttempt, &why), qPrintable(why));
     }
 };
 

@@ -69,3 +69,15 @@ QVector<bool> ResetLineWitness::linesBeforeEachSync() const
     }
     return out;
 }
+
+bool ResetLineWitness::followsTheLines(bool linesEachAttempt, QString *why) const
+{
+    if (!noSyncDuringLines(why))
+        return false;
+    const QVector<bool> before = linesBeforeEachSync();
+    if (before.size() >= 2 && before.at(0) && before.at(1) == linesEachAttempt)
+        return true;
+    if (why)
+        *why = QStringLiteral("synchronisation attempts and line sequences out of order: ") + m_events.join(", ");
+    return false;
+}

@@ -25,6 +25,10 @@ public:
     // For each synchronisation block: whether a whole line sequence came
     // between it and the block before (or the start).
     QVector<bool> linesBeforeEachSync() const;
+    // The rule for a flash whose first synchronisation byte was lost: no byte
+    // during the lines, lines before the first one, and before the second
+    // exactly when the model needs them before every attempt.
+    bool followsTheLines(bool linesEachAttempt, QString *why) const;
 
 private:
     static void handler(QtMsgType type, const QMessageLogContext &context, const QString &text);

@@ -360,7 +360,7 @@ Item {
             V_Button_Normal {
                 objectName: "camOutcomeButton"
                 anchors.horizontalCenter: parent.horizontalCenter
-                width: root._bw * 0.7; height: root._u * 0.8
+                width: root._bw * 0.7; height: root._u * 0.9
                 _header: camOutcome.ok ? "DONE" : "OK"
                 on_Click: root.leaveCamOutcome()
             }
