@@ -553,6 +553,9 @@ private:
     // Life cycle
     bool m_isSystemConnected = false;
     bool m_heartbeatSeen = false;
+    // A full read ended before the connection was declared (a list answered
+    // before the first heartbeat): the connection need not read again.
+    bool m_readBeforeConnection = false;
     struct Heartbeat
     {
         uint32_t customMode = 0;
