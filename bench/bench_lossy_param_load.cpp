@@ -92,7 +92,6 @@ Result runOnce(bool serialCase, double drop, int seed)
     }
 
     SharedState::resetValueBuffer();
-    SharedState::systemConnectedFlag() = false;
     {
         WifiLink socket;
         GimbalSession session;

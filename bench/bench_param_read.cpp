@@ -28,7 +28,6 @@ struct Run
 Run readOnce()
 {
     SharedState::resetValueBuffer();
-    SharedState::systemConnectedFlag() = false;
 
     GimbalSession session;
     MavlinkChannel rx, tx;

@@ -8,7 +8,6 @@
 #include "cli/ProgressLine.h"
 #include "cli/SessionLog.h"
 #include "session/SessionRecorder.h"
-#include "core/SharedState.h"
 #include "firmware/BootloaderFlasher.h"
 #include "links/SerialLink.h"
 #include "profiles/ParameterFile.h"
@@ -209,8 +208,6 @@ bool CliRunner::waitIdentity(bool full, int ms)
 
 int CliRunner::connectTo(const QString &port)
 {
-    // The connection flag is the process's, as in the window.
-    SharedState::systemConnectedFlag() = false;
     m_link = std::make_unique<GimbalLink>();
     if (m_linkMade)
         m_linkMade();
@@ -319,7 +316,6 @@ int CliRunner::ports()
     };
     if (!m_options.port.isEmpty()) {
         // One port, in this process: what the search runs for each port.
-        SharedState::systemConnectedFlag() = false;
         m_link = std::make_unique<GimbalLink>();
         QJsonObject entry{{"port", m_options.port}, {"gimbal", false}};
         if (!m_link->openSerial(m_options.port)) {
@@ -855,7 +851,6 @@ int CliRunner::flash()
     QJsonObject before;
     if (m_options.bootloader) {
         // No firmware to greet: the port, then straight to the bootloader.
-        SharedState::systemConnectedFlag() = false;
         m_link = std::make_unique<GimbalLink>();
         m_link->setSessionMuted(true);
         if (!m_link->openSerial(m_options.port))

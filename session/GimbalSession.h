@@ -194,6 +194,9 @@ public:
 
     bool isMavlinkV1Protocol() const;
     bool isSystemConnected() const { return m_isSystemConnected; }
+    // The link the connected gimbal's heartbeats come on ("serial", "wifi"),
+    // empty until the first heartbeat of a connection and after it is lost.
+    QString gimbalLink() const { return m_gimbalLink; }
     int onBoardSysId() const;
     bool paramsReadyToSet() const { return m_paramsReadyToSet; }
     bool loadingParamsProcessing() const { return m_loadingParamsProcessing; }
@@ -348,6 +351,8 @@ signals:
     // Every gimbal heartbeat, with the component it came from.
     void heartbeatComponent(int componentId);
     void isSystemConnectedChanged(bool value);
+    // The links go by it: which of them carries the gimbal, if any.
+    void gimbalLinkChanged(QString link);
     void connection_broken();
 
     // ---- Parameter table ----
@@ -407,6 +412,10 @@ private:
 
     // ---- Life cycle ----
     void handleHeartbeat(const mavlink_message_t &msg);
+    // The connection as the heartbeats declare it: taken on the first one,
+    // forgotten when they stop or a link reports its transport.
+    void declareConnection();
+    void forgetConnection();
     void handleModuleInformation(const mavlink_message_t &msg);
     void handleUniqueIdV1(const mavlink_message_t &msg);
     void storeUniqueId(const mavlink::UniqueDeviceId &id);
@@ -539,6 +548,8 @@ private:
 
     // Life cycle
     bool m_isSystemConnected = false;
+    bool m_connectionDeclared = false;
+    QString m_gimbalLink;
     bool m_heartbeatSeen = false;
     struct Heartbeat
     {

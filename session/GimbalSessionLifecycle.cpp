@@ -3,7 +3,6 @@
 #include "session/GimbalSession.h"
 #include "session/InputRestore.h"
 
-#include "core/SharedState.h"
 #include "mavlink/MavlinkCodec.h"
 #include "mavlink/Messages.h"
 
@@ -67,8 +66,8 @@ void GimbalSession::handleHeartbeat(const mavlink_message_t &msg)
     if (msg.sysid == kAutopilotSystemId)
         return;
 
-    bool &connectedFlag = SharedState::systemConnectedFlag();
-    claimGimbal(msg.sysid, !connectedFlag);
+    const bool connectionStarts = !m_connectionDeclared;
+    claimGimbal(msg.sysid, connectionStarts);
     m_codec->setGimbalTarget(msg.sysid, msg.compid);
     m_lastHeartbeatClock.start();
 
@@ -99,9 +98,11 @@ void GimbalSession::handleHeartbeat(const mavlink_message_t &msg)
         emit isMavlinkV1ProtocolChanged(isMavlinkV1Protocol());
     }
 
-    if (!connectedFlag) {
-        connectedFlag = true;
+    if (connectionStarts) {
+        declareConnection();
         setIsSystemConnected(true);
+    } else if (m_gimbalLink != m_receivingLink) {
+        declareConnection();
     }
     // Heartbeats again after the streams went quiet: the gimbal started afresh.
     if (m_streamsStale && !m_rereadDone && m_isSystemConnected)
@@ -295,8 +296,29 @@ void GimbalSession::recoverStreams()
     m_streamWatch.start();
 }
 
+void GimbalSession::declareConnection()
+{
+    m_connectionDeclared = true;
+    if (m_gimbalLink == m_receivingLink)
+        return;
+    m_gimbalLink = m_receivingLink;
+    emit gimbalLinkChanged(m_gimbalLink);
+}
+
+void GimbalSession::forgetConnection()
+{
+    m_connectionDeclared = false;
+    if (m_gimbalLink.isEmpty())
+        return;
+    m_gimbalLink.clear();
+    emit gimbalLinkChanged(m_gimbalLink);
+}
+
 void GimbalSession::updateSocketConnectionStatus(bool currentSocketStatus)
 {
+    // A link that reports its transport, up or down, starts the connection
+    // afresh: the next heartbeat is a first one.
+    forgetConnection();
     setIsSystemConnected(currentSocketStatus);
 }
 
@@ -309,7 +331,7 @@ void GimbalSession::connectionCheckerTimer_Timeout()
         // A replayed gimbal that goes quiet is no broken link to repair.
         if (!m_replaying)
             emit connection_broken();
-        SharedState::systemConnectedFlag() = false;
+        forgetConnection();
         setIsSystemConnected(false);
     }
     m_connectionChecker.stop();
@@ -547,7 +569,7 @@ void GimbalSession::restartReplay()
         emit heartbeatChanged(false);
         setValue_buffer(false, kHeartbeatSlot);
     }
-    SharedState::systemConnectedFlag() = false;
+    forgetConnection();
     if (m_isSystemConnected)
         setIsSystemConnected(false);
     // Nothing of the gimbal shown so far stays; the next heartbeat is a first one.

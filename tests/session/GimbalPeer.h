@@ -193,11 +193,10 @@ inline QByteArray payloadOf(const mavlink_message_t &m)
     return QByteArray(reinterpret_cast<const char *>(m.payload), m.len);
 }
 
-// A fresh process-wide state for every test: value buffer and connection flag.
+// A fresh process-wide value buffer for every test.
 inline void resetSharedState()
 {
     SharedState::resetValueBuffer();
-    SharedState::systemConnectedFlag() = false;
 }
 
 inline QString paramIdOf(const mavlink_message_t &m)

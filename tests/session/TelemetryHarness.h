@@ -35,7 +35,6 @@ public:
     TelemetryHarness()
     {
         SharedState::resetValueBuffer();
-        SharedState::systemConnectedFlag() = false;
         session = std::make_unique<GimbalSession>();
         QObject::connect(session.get(), &GimbalSession::messageReadyToSendToLink,
                          [this](const char *buffer, uint length) { record(QByteArray(buffer, int(length))); });

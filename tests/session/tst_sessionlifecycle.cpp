@@ -158,7 +158,7 @@ private slots:
         QCOMPARE(alive.count(), 0);
         QCOMPARE(session.getBuffer().at(140), QVariant(SharedState::kNoValue));
         QCOMPARE(autopilot.countWithId(mavlink::RequestDataStream::kId), 0);
-        QVERIFY(!SharedState::systemConnectedFlag());
+        QVERIFY(!session.isSystemConnected());
     }
 
     void heartbeatLearnsTargetAndModel_data()
@@ -246,14 +246,12 @@ private slots:
 
         peer.heartbeat();
         QVERIFY(session.isSystemConnected());
-        QVERIFY(SharedState::systemConnectedFlag());
         QVERIFY(broken.wait(TestEnv::kSettleMs));
         QVERIFY(TestEnv::waitTicks(200, 2)); // two more timeouts: no second report
         QCOMPARE(broken.count(), 1);
         QCOMPARE(alive.count(), 2);
         QCOMPARE(alive.at(1).first().toBool(), false);
         QCOMPARE(session.getBuffer().at(142), QVariant(false));
-        QVERIFY(!SharedState::systemConnectedFlag());
         QVERIFY(!session.isSystemConnected());
         QCOMPARE(connected.last().first().toBool(), false);
 
@@ -358,7 +356,7 @@ private slots:
         QCOMPARE(peer.countWithId(mavlink::ParamRequestList::kId), 1);
     }
 
-    void linkReportsDisconnectedWithoutTouchingTheFlag()
+    void linkReportStartsTheConnectionAfresh()
     {
         GimbalSession session;
         session.setTimings(fast());
@@ -368,7 +366,13 @@ private slots:
         session.updateSocketConnectionStatus(false);
         QVERIFY(!session.isSystemConnected());
         QCOMPARE(connected.last().first().toBool(), false);
-        QVERIFY(SharedState::systemConnectedFlag());
+
+        // Heartbeats still coming (over the other link) connect it again.
+        peer.heartbeat();
+        QVERIFY(session.isSystemConnected());
+        QCOMPARE(connected.last().first().toBool(), true);
+        session.updateSocketConnectionStatus(false);
+        QVERIFY(!session.isSystemConnected());
 
         // A link reporting connected declares the session connected and reads.
         peer.clearSent();

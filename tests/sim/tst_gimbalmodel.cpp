@@ -103,12 +103,8 @@ class TestGimbalModel : public QObject
 {
     Q_OBJECT
 private slots:
-    // The value buffer and the connection flag are process-wide.
-    void init()
-    {
-        SharedState::resetValueBuffer();
-        SharedState::systemConnectedFlag() = false;
-    }
+    // The value buffer is process-wide.
+    void init() { SharedState::resetValueBuffer(); }
     void writeOutcomes_data();
     void writeOutcomes();
     void anotherGimbalReceivesNothingOfTheFirst();

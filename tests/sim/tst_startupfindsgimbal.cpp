@@ -143,7 +143,7 @@ private slots:
         g_sim.command("silent\n");
         QTRY_VERIFY_WITH_TIMEOUT(!g_session->isSystemConnected(), 8000);
         QVERIFY(!changed.isEmpty());
-        QVERIFY(!SharedState::systemConnectedFlag());
+        QCOMPARE(g_session->gimbalLink(), QString());
     }
 };
 

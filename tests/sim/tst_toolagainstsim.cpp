@@ -32,6 +32,7 @@ void wireWifi(WifiLink *socket, GimbalSession *session)
                      &GimbalSession::updateSocketConnectionStatus);
     QObject::connect(socket, &WifiLink::checkUDPNetwork, session, &GimbalSession::requestUDPNetwork);
     QObject::connect(session, &GimbalSession::connection_broken, socket, &WifiLink::connectionBroken_tryFixed);
+    QObject::connect(session, &GimbalSession::gimbalLinkChanged, socket, &WifiLink::gimbalLinkChanged);
 }
 
 quint16 freeUdpPort(const QHostAddress &address)
@@ -153,7 +154,10 @@ void TestToolAgainstSim::session()
         return false;
     };
     QTRY_VERIFY_WITH_TIMEOUT(declared(true), 15000);
-    QVERIFY(SharedState::systemConnectedFlag());
+    const QString gimbalLink = serialCase ? "serial" : "wifi";
+    QCOMPARE(session.gimbalLink(), gimbalLink);
+    QCOMPARE(serial.carriesGimbal(), serialCase);
+    QCOMPARE(socket.gimbalLink(), gimbalLink);
     QCOMPARE(session.isMavlinkV1Protocol(), c.model.version1);
     QCOMPARE(SharedState::valueBuffer().at(140).toInt(), int(c.model.systemId));
     if (serialCase)
@@ -205,7 +209,8 @@ void TestToolAgainstSim::session()
     else
         sim.setSilent(true);
     QTRY_VERIFY_WITH_TIMEOUT(declared(false), 8000);
-    QVERIFY(!SharedState::systemConnectedFlag());
+    QCOMPARE(session.gimbalLink(), QString());
+    QVERIFY(!serial.carriesGimbal());
     QVERIFY(!session.isSystemConnected());
     if (unplug)
         QVERIFY(!linkDown.isEmpty() && !linkDown.first().at(0).toBool()); // reported by the link itself

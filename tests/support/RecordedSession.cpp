@@ -99,7 +99,6 @@ Result make(const QString &folder, int firstTilt, int secondTilt)
     // The recording's session wrote into the process-wide buffer; a later
     // window in this process starts from nothing.
     SharedState::resetValueBuffer();
-    SharedState::systemConnectedFlag() = false;
     return r;
 }
 
