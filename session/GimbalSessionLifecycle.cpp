@@ -455,7 +455,10 @@ void GimbalSession::flag_upgradeFirmwareOff()
 
 void GimbalSession::getComportConnect(QString _NameComPort)
 {
+    if (_NameComPort == m_comportName)
+        return;
     m_comportName = _NameComPort;
+    emit comportNameChanged();
 }
 
 QString GimbalSession::returnComportName() const
