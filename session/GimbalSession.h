@@ -567,6 +567,9 @@ private:
     bool m_connectionDeclared = false;
     QString m_gimbalLink;
     bool m_heartbeatSeen = false;
+    // A full read ended before the connection was declared (a list answered
+    // before the first heartbeat): the connection need not read again.
+    bool m_readBeforeConnection = false;
     struct Heartbeat
     {
         uint32_t customMode = 0;
