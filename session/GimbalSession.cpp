@@ -4,6 +4,7 @@
 
 #include "mavlink/MavlinkCodec.h"
 #include "mavlink/Messages.h"
+#include "links/LinkNames.h"
 #include "session/BufferMirror.h"
 #include "session/ParameterTable.h"
 
@@ -38,7 +39,7 @@ GimbalSession::GimbalSession(QObject *parent)
     m_inputRestore = new InputRestore(
         m_gimbal, [this](const QString &name, float value) { writeParameter(name, value, true); }, this);
     // The old numbered slots follow the model for the screens that still read them.
-    new BufferMirror(m_gimbal, this);
+    m_mirror = new BufferMirror(m_gimbal, this);
     wireParameterTransfer();
     setTimings(m_timings);
 
@@ -116,7 +117,7 @@ void GimbalSession::processProtocolMessageReceived(QByteArray msgData)
 {
     // Both links feed this slot; the gimbal is named after the one that carries it.
     if (const QObject *from = sender())
-        m_receivingLink = from->inherits("WifiLink") ? QStringLiteral("wifi") : QStringLiteral("serial");
+        m_receivingLink = from->inherits("WifiLink") ? LinkNames::wifi() : LinkNames::serial();
     m_codec->processBytes(msgData);
 }
 

@@ -195,8 +195,6 @@ void GimbalSession::adoptGimbal(int systemId, const QString &uniqueId)
     m_paramCount = 0;
     m_joyAxisValue = 0;
     m_savedMirror.clear();
-    m_lastControlTypeSent.reset();
-    m_lastInvertedSent.reset();
     m_gimbal->forgetGimbal();
     if (!uniqueId.isEmpty())
         m_gimbal->setUniqueId(uniqueId);

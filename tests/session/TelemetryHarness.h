@@ -4,7 +4,6 @@
 // codec's typed messages and a gimbal channel, fed to the session as link
 // bytes, and every frame the session emits is kept for inspection.
 
-#include "core/SharedState.h"
 #include "mavlink/MavlinkChannel.h"
 #include "mavlink/MavlinkFrame.h"
 #include "mavlink/Messages.h"
@@ -34,7 +33,6 @@ class TelemetryHarness
 public:
     TelemetryHarness()
     {
-        SharedState::resetValueBuffer();
         session = std::make_unique<GimbalSession>();
         QObject::connect(session.get(), &GimbalSession::messageReadyToSendToLink,
                          [this](const char *buffer, uint length) { record(QByteArray(buffer, int(length))); });
@@ -121,8 +119,8 @@ public:
         return true;
     }
 
-    static QVariant slot(int index) { return SharedState::valueBuffer().value(index); }
-    static void setSlot(int index, const QVariant &value) { SharedState::valueBuffer()[index] = value; }
+    QVariant slot(int index) const { return session->getBuffer().value(index); }
+    void setSlot(int index, const QVariant &value) { session->setValue_buffer(value, index); }
 
     // A frame of the independent reference set, by name; empty when absent.
     static QByteArray vector(const QString &name, int *seq = nullptr)

@@ -1,6 +1,7 @@
 // Session life cycle against a peer speaking real frames: heartbeats both
 // ways, the connection declared and lost, stream requests, identity polling.
 #include "GimbalPeer.h"
+#include "session/BufferMirror.h"
 
 #include "mavlink/X25Crc.h"
 
@@ -53,7 +54,6 @@ class SessionLifecycleTest : public QObject
     Q_OBJECT
 private slots:
     void initTestCase() { QVERIFY(ReferenceFrames::instance().loaded()); }
-    void init() { resetSharedState(); }
 
     void firstHeartbeatQueuesTheSevenStreamRequestsInOrder()
     {
@@ -156,7 +156,7 @@ private slots:
         QVERIFY(TestEnv::waitTicks(50, 2)); // two stream-request periods
         QCOMPARE(connected.count(), 0);
         QCOMPARE(alive.count(), 0);
-        QCOMPARE(session.getBuffer().at(140), QVariant(SharedState::kNoValue));
+        QCOMPARE(session.getBuffer().at(140), QVariant(BufferMirror::kNoValue));
         QCOMPARE(autopilot.countWithId(mavlink::RequestDataStream::kId), 0);
         QVERIFY(!session.isSystemConnected());
     }
@@ -208,7 +208,7 @@ private slots:
         // A version-3 heartbeat alone marks nothing alive.
         peer.heartbeat(3);
         QCOMPARE(alive.count(), 0);
-        QCOMPARE(session.getBuffer().at(142), QVariant(SharedState::kNoValue));
+        QCOMPARE(session.getBuffer().at(142), QVariant(BufferMirror::kNoValue));
 
         peer.heartbeat(2);
         QCOMPARE(alive.count(), 1);
@@ -494,7 +494,7 @@ private slots:
         GimbalPeer peer(session);
         peer.heartbeat();
         peer.sendBytes(ReferenceFrames::instance().bytes("mount status encoders"));
-        QCOMPARE(session.getBuffer().at(138), QVariant(SharedState::kNoValue));
+        QCOMPARE(session.getBuffer().at(138), QVariant(BufferMirror::kNoValue));
     }
 
     void moduleInformationAnswers_data()
@@ -529,9 +529,9 @@ private slots:
             else if (slot == infoSlot + 1)
                 QCOMPARE(buffer.at(slot), QVariant(QStringLiteral("ROLLMODU")));
             else
-                QCOMPARE(buffer.at(slot), QVariant(SharedState::kNoValue));
+                QCOMPARE(buffer.at(slot), QVariant(BufferMirror::kNoValue));
         }
-        QCOMPARE(buffer.at(138), QVariant(SharedState::kNoValue));
+        QCOMPARE(buffer.at(138), QVariant(BufferMirror::kNoValue));
     }
 
     void referenceModuleFrameDecodes()

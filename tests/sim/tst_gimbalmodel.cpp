@@ -5,7 +5,6 @@
 
 #include "SimFixture.h"
 
-#include "core/SharedState.h"
 #include "links/WifiLink.h"
 #include "session/Gimbal.h"
 #include "session/GimbalSession.h"
@@ -103,8 +102,6 @@ class TestGimbalModel : public QObject
 {
     Q_OBJECT
 private slots:
-    // The value buffer is process-wide.
-    void init() { SharedState::resetValueBuffer(); }
     void writeOutcomes_data();
     void writeOutcomes();
     void anotherGimbalReceivesNothingOfTheFirst();
