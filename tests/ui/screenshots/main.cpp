@@ -98,6 +98,7 @@ int main(int argc, char *argv[])
         SimConfig config;
         config.serial = true;
         config.registerExtraPort = true;
+        config.camera = true; // the manual upgrade page offers CAM UPGRADE
         sim = std::make_unique<GimbalSimulator>();
         QString error;
         if (!sim->start(config, &error)) {
