@@ -63,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         for (int i = 0; i < 8; ++i)
             g_session->handleSendMessageQueue();
     }
-    if (g_session->getBuffer().size() != BufferMirror::kSize)
+    if (g_session->findChild<BufferMirror *>()->values().size() != BufferMirror::kSize)
         std::abort();
     if (g_session->paramCount() < 0 || g_session->paramCount() > ParameterTable::kCount)
         std::abort();

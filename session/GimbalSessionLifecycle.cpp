@@ -10,8 +10,6 @@
 
 namespace {
 
-constexpr int kHeartbeatSlot = 142;
-
 // Relayed gimbals show up behind an autopilot as system 1.
 constexpr uint8_t kAutopilotSystemId = 1;
 // Only this heartbeat version keeps the connection alive.
@@ -87,7 +85,6 @@ void GimbalSession::handleHeartbeat(const mavlink_message_t &msg)
         emit heartbeatChanged(true);
         emit heartbeatComponent(int(msg.compid));
         m_heartbeatAlive = true;
-        setValue_buffer(true, kHeartbeatSlot);
         m_connectionChecker.start(m_timings.connectionTimeoutMs);
     }
 
@@ -328,7 +325,6 @@ void GimbalSession::connectionCheckerTimer_Timeout()
     if (m_heartbeatAlive) {
         m_heartbeatAlive = false;
         emit heartbeatChanged(false);
-        setValue_buffer(false, kHeartbeatSlot);
         // A replayed gimbal that goes quiet is no broken link to repair.
         if (!m_replaying)
             emit connection_broken();
@@ -571,7 +567,6 @@ void GimbalSession::restartReplay()
     if (m_heartbeatAlive) {
         m_heartbeatAlive = false;
         emit heartbeatChanged(false);
-        setValue_buffer(false, kHeartbeatSlot);
     }
     forgetConnection();
     if (m_isSystemConnected)

@@ -7,6 +7,7 @@
 #include "mavlink/MavlinkChannel.h"
 #include "mavlink/MavlinkFrame.h"
 #include "mavlink/Messages.h"
+#include "session/BufferMirror.h"
 #include "session/GimbalSession.h"
 #include "support/TestEnv.h"
 
@@ -119,8 +120,9 @@ public:
         return true;
     }
 
-    QVariant slot(int index) const { return session->getBuffer().value(index); }
-    void setSlot(int index, const QVariant &value) { session->setValue_buffer(value, index); }
+    // The session's numbered slots, for the telemetry that still fills them.
+    QVariant slot(int index) const { return session->findChild<BufferMirror *>()->values().value(index); }
+    void setSlot(int index, const QVariant &value) { session->findChild<BufferMirror *>()->put(index, value); }
 
     // A frame of the independent reference set, by name; empty when absent.
     static QByteArray vector(const QString &name, int *seq = nullptr)

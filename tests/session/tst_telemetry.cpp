@@ -38,7 +38,7 @@ void feedStatus(TelemetryHarness &h, uint16_t s, uint16_t e, bool compact, uint3
 
 QVariantList snapshot(const TelemetryHarness &h)
 {
-    return h.session->getBuffer();
+    return h.session->findChild<BufferMirror *>()->values();
 }
 
 // Slots that differ between two snapshots.
