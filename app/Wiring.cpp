@@ -20,6 +20,7 @@ void wifiLinkToSession(WifiLink *wifi, GimbalSession *session, ProfileStore *pro
     QObject::connect(wifi, &WifiLink::checkUDPNetwork, session, &GimbalSession::requestUDPNetwork);
     QObject::connect(profiles, &ProfileStore::dataToWriteToBoard, session, &GimbalSession::processLoadDataToBoard);
     QObject::connect(session, &GimbalSession::connection_broken, wifi, &WifiLink::connectionBroken_tryFixed);
+    QObject::connect(session, &GimbalSession::gimbalLinkChanged, wifi, &WifiLink::gimbalLinkChanged);
     QObject::connect(downloads, &DownloadManager::profile_list_changed, profiles,
                      &ProfileStore::add_profileName_toList);
 }
@@ -33,6 +34,7 @@ void serialLinkToSession(SerialLink *serial, GimbalSession *session)
     QObject::connect(session, &GimbalSession::isMavlinkV1ProtocolChanged, serial,
                      &SerialLink::changeBaudrateForMavlinkV1);
     QObject::connect(session, &GimbalSession::isSystemConnectedChanged, serial, &SerialLink::sys_connected);
+    QObject::connect(session, &GimbalSession::gimbalLinkChanged, serial, &SerialLink::gimbalLinkChanged);
     QObject::connect(serial, &SerialLink::hardwareConnected, session, &GimbalSession::requestHeartbeatStream);
 }
 

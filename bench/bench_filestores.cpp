@@ -1,7 +1,6 @@
 // Figures for the file stores: saving and loading recordings of one minute
 // and one hour of 20 ms samples, and saving and loading a profile.
 // Runs in a temporary HOME so nothing of the user's is touched.
-#include "core/SharedState.h"
 #include "playback/MotionRecordStore.h"
 #include "profiles/ProfileStore.h"
 #include "support/TestEnv.h"

@@ -7,7 +7,6 @@
 // numbered buffer still costs the screens that read slots.
 
 #include "app/GimbalQml.h"
-#include "core/SharedState.h"
 #include "mavlink/MavlinkChannel.h"
 #include "mavlink/MavlinkFrame.h"
 #include "mavlink/Messages.h"
@@ -54,7 +53,6 @@ int main(int argc, char *argv[])
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
-    SharedState::resetValueBuffer();
     GimbalSession session;
     GimbalQml::registerTypes(session.gimbal());
 

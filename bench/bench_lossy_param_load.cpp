@@ -9,7 +9,6 @@
 //   heartbeat:     from opening the link to the connection
 //   name by name:  from requestAllParams_mav2 to paramsReadyToSet
 // Usage: bench_lossy_param_load [runs] (default 3 per row).
-#include "core/SharedState.h"
 #include "links/WifiLink.h"
 #include "links/SerialLink.h"
 #include "session/GimbalSession.h"
@@ -97,8 +96,6 @@ Result runOnce(bool serialCase, double drop, int seed)
         return r;
     }
 
-    SharedState::resetValueBuffer();
-    SharedState::systemConnectedFlag() = false;
     {
         WifiLink socket;
         GimbalSession session;

@@ -1,7 +1,6 @@
 // Time from the gimbal's first heartbeat to paramsReadyToSet for a full
 // name-by-name read of 90 parameters, the peer answering every request at
 // once. The 10 ms send queue sets the floor: every request waits for its tick.
-#include "core/SharedState.h"
 #include "mavlink/MavlinkChannel.h"
 #include "mavlink/MavlinkFrame.h"
 #include "mavlink/Messages.h"
@@ -27,9 +26,6 @@ struct Run
 
 Run readOnce()
 {
-    SharedState::resetValueBuffer();
-    SharedState::systemConnectedFlag() = false;
-
     GimbalSession session;
     MavlinkChannel rx, tx;
     Run run;

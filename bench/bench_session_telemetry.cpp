@@ -3,7 +3,6 @@
 // encoders), delivered in serial-sized blocks. Prints frames per second and
 // the time per frame.
 
-#include "core/SharedState.h"
 #include "mavlink/MavlinkChannel.h"
 #include "mavlink/MavlinkFrame.h"
 #include "mavlink/Messages.h"
@@ -71,10 +70,6 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     GimbalSession session;
     MavlinkChannel gimbal;
-    QVariantList &buffer = SharedState::valueBuffer();
-    buffer[65] = 3;
-    buffer[69] = 1;
-    buffer[73] = 2;
 
     const int seconds = 2000;
     QByteArray stream;

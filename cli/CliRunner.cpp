@@ -8,7 +8,6 @@
 #include "cli/ProgressLine.h"
 #include "cli/SessionLog.h"
 #include "session/SessionRecorder.h"
-#include "core/SharedState.h"
 #include "firmware/BootloaderEntry.h"
 #include "firmware/BootloaderFlasher.h"
 #include "links/SerialLink.h"
@@ -210,8 +209,6 @@ bool CliRunner::waitIdentity(bool full, int ms)
 
 int CliRunner::connectTo(const QString &port)
 {
-    // The connection flag is the process's, as in the window.
-    SharedState::systemConnectedFlag() = false;
     m_link = std::make_unique<GimbalLink>();
     if (m_linkMade)
         m_linkMade();
@@ -320,7 +317,6 @@ int CliRunner::ports()
     };
     if (!m_options.port.isEmpty()) {
         // One port, in this process: what the search runs for each port.
-        SharedState::systemConnectedFlag() = false;
         m_link = std::make_unique<GimbalLink>();
         QJsonObject entry{{"port", m_options.port}, {"gimbal", false}};
         if (!m_link->openSerial(m_options.port)) {
@@ -856,7 +852,6 @@ int CliRunner::flash()
     QJsonObject before;
     if (m_options.bootloader) {
         // No firmware to greet: the port, then straight to the bootloader.
-        SharedState::systemConnectedFlag() = false;
         m_link = std::make_unique<GimbalLink>();
         m_link->setSessionMuted(true);
         if (!m_link->openSerial(m_options.port))

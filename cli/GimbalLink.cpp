@@ -51,6 +51,7 @@ bool GimbalLink::openSerial(const QString &path)
     connect(serial, &SerialLink::isSocketConnectedChanged, session, &GimbalSession::updateSocketConnectionStatus);
     connect(session, &GimbalSession::isMavlinkV1ProtocolChanged, serial, &SerialLink::changeBaudrateForMavlinkV1);
     connect(session, &GimbalSession::isSystemConnectedChanged, serial, &SerialLink::sys_connected);
+    connect(session, &GimbalSession::gimbalLinkChanged, serial, &SerialLink::gimbalLinkChanged);
     connect(serial, &SerialLink::hardwareConnected, session, &GimbalSession::requestHeartbeatStream);
     serial->set_portname(path);
     serial->openSerialPort(false);
@@ -122,6 +123,7 @@ bool GimbalLink::openUdp(const QString &host, quint16 port, int localPort)
     connect(socket, &WifiLink::isSocketConnectedChanged, session, &GimbalSession::updateSocketConnectionStatus);
     connect(socket, &WifiLink::checkUDPNetwork, session, &GimbalSession::requestUDPNetwork);
     connect(session, &GimbalSession::connection_broken, socket, &WifiLink::connectionBroken_tryFixed);
+    connect(session, &GimbalSession::gimbalLinkChanged, socket, &WifiLink::gimbalLinkChanged);
     socket->tryUDP_Connect(host, QString::number(port));
     m_where = QStringLiteral("%1:%2").arg(host).arg(port);
     if (!socket->lastBindOk()) {

@@ -3,7 +3,6 @@
 // and module requests. Nothing may crash or read outside the image, and the
 // module progress stays within 0 to 100.
 
-#include "core/SharedState.h"
 #include "mavlink/MavlinkChannel.h"
 #include "mavlink/MavlinkFrame.h"
 #include "session/GimbalSession.h"
@@ -46,11 +45,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     std::memcpy(&offset, data + 2, 4);
     const uint8_t *payload = data + 6;
     const std::size_t length = std::min<std::size_t>(size - 6, MAVLINK_MAX_PAYLOAD_LEN);
-
-    // Channel selections the remote-channel routing reads.
-    QVariantList &buffer = SharedState::valueBuffer();
-    if (length > 0)
-        buffer[65] = int(int8_t(payload[0]));
 
     if (flags & 2)
         s.SlotHandleIntelHexData(QVector<uint8_t>(payload, payload + length));

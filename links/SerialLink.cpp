@@ -1,6 +1,6 @@
 #include "links/SerialLink.h"
 
-#include "core/SharedState.h"
+#include "links/LinkNames.h"
 #include "links/PortOpenFailure.h"
 #include "links/PortProbe.h"
 #include "core/SupportLog.h"
@@ -69,12 +69,11 @@ void SerialLink::attachPort(QSerialPort *p)
 
 SerialLink::~SerialLink()
 {
-    // Remember the port only when it carried the connection: a gimbal found over
-    // Wi-Fi also sets the shared flag, and then the serial port proves nothing.
-    // A pseudo-terminal (the virtual gimbal's) is gone after its run.
-    const bool connectedHere = SharedState::systemConnectedFlag() && m_port->isOpen() && !m_port->portName().isEmpty()
-        && m_bytesSinceOpen > 0 && SharedState::valueBuffer().value(SharedState::kWifiConnectedSlot).toBool() != true
-        && !isPseudoTerminal(m_port->portName());
+    // Remember the port only when it carried the connection: a gimbal found
+    // over Wi-Fi proves nothing about an open serial port. A pseudo-terminal
+    // (the virtual gimbal's) is gone after its run.
+    const bool connectedHere = m_carriesGimbal && m_port->isOpen() && !m_port->portName().isEmpty()
+        && m_bytesSinceOpen > 0 && !isPseudoTerminal(m_port->portName());
     if (connectedHere) {
         m_savedPortName = m_port->portName();
         QScopedPointer<QSettings> store(openStore());
@@ -126,7 +125,7 @@ void SerialLink::openSerialPort(bool _force_reset)
         emit hardwareConnected();
     } else {
         emit isSocketConnectedChanged(false);
-        SharedState::systemConnectedFlag() = false;
+        m_carriesGimbal = false;
     }
 }
 
@@ -168,7 +167,7 @@ void SerialLink::reopenForMode()
 {
     if (openPort())
         return;
-    SharedState::systemConnectedFlag() = false;
+    m_carriesGimbal = false;
     emit isSocketConnectedChanged(false);
 }
 
@@ -185,7 +184,7 @@ void SerialLink::closeSerialPort()
     stopSearch();
     if (m_port->isOpen())
         m_port->close();
-    SharedState::systemConnectedFlag() = false;
+    m_carriesGimbal = false;
     emit isSocketConnectedChanged(false);
 }
 
@@ -319,7 +318,7 @@ void SerialLink::readData()
 
 void SerialLink::reportLost()
 {
-    SharedState::systemConnectedFlag() = false;
+    m_carriesGimbal = false;
     emit isSocketConnectedChanged(false);
 }
 
@@ -589,6 +588,11 @@ void SerialLink::stopSearch()
         probe->port()->close();
         delete probe;
     }
+}
+
+void SerialLink::gimbalLinkChanged(const QString &link)
+{
+    m_carriesGimbal = link == LinkNames::serial();
 }
 
 void SerialLink::sys_connected(bool status)

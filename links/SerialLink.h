@@ -49,6 +49,9 @@ public:
     bool resetsGimbalOnUpgrade() const { return m_resetGimbalOnUpgrade; }
     // Name of the device the port object holds (open or not).
     QString currentPortName() const { return m_port->portName(); }
+    // Whether the session's gimbal is connected over this port (as last told,
+    // cleared when the port is lost or closed).
+    bool carriesGimbal() const { return m_carriesGimbal; }
     // Bytes written but not yet handed to the device.
     qint64 pendingBytes() const { return m_port->bytesToWrite(); }
 
@@ -93,6 +96,8 @@ public slots:
     void start_auto_connect();
     void auto_connect();
     void sys_connected(bool status);
+    // The link the session's gimbal is connected over, empty while none is.
+    void gimbalLinkChanged(const QString &link);
     QString get_connected_portname();
     int get_ports_count();
     bool get_serial_status();
@@ -150,4 +155,5 @@ private:
     bool m_choosing = false;
     QString m_connectedPort; // where the gimbal answered, or the port opened by hand
     qint64 m_bytesSinceOpen = 0;
+    bool m_carriesGimbal = false;
 };

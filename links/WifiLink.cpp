@@ -1,7 +1,7 @@
 #include "links/WifiLink.h"
 
-#include "core/SharedState.h"
 #include "core/SupportLog.h"
+#include "links/LinkNames.h"
 
 #include <QNetworkDatagram>
 #include <QSettings>
@@ -27,11 +27,6 @@ QString storeKey(const char *key)
     return QStringLiteral("%1/%2").arg(QLatin1String(kNetworkGroup), QLatin1String(key));
 }
 
-bool wifiSlotSet()
-{
-    return SharedState::valueBuffer().value(SharedState::kWifiConnectedSlot).toBool();
-}
-
 } // namespace
 
 WifiLink::WifiLink(QObject *parent)
@@ -42,7 +37,6 @@ WifiLink::WifiLink(QObject *parent)
     m_checkTimer = new QTimer(this);
     m_checkTimer->setSingleShot(true);
     connect(m_checkTimer, &QTimer::timeout, this, &WifiLink::checkConnection);
-    SharedState::resetValueBuffer();
     getIpAddress();
     m_datagramSocket = new QUdpSocket(this);
     connect(m_datagramSocket, &QUdpSocket::readyRead, this, &WifiLink::getProtocolMessage);
@@ -115,13 +109,12 @@ void WifiLink::tryConnect(bool cmd)
 
 void WifiLink::connectionAttempt(bool cmd)
 {
-    SharedState::systemConnectedFlag() = false;
     if (!cmd) {
         m_checkTimer->stop();
         m_streamSocket->disconnectFromHost();
         m_datagramSocket->disconnectFromHost();
         setIsSocketConnected(false);
-        SharedState::valueBuffer()[SharedState::kWifiConnectedSlot] = false;
+        m_gimbalLink.clear();
         return;
     }
     if (!detectNetwork()) {
@@ -256,7 +249,8 @@ void WifiLink::readyRead()
 void WifiLink::checkConnection()
 {
     m_checkTimer->stop();
-    const bool connected = SharedState::systemConnectedFlag();
+    // The session found the gimbal, over this link or the serial one: nothing to retry.
+    const bool connected = !m_gimbalLink.isEmpty();
     switch (linkMode) {
     case 0:
     case 2:
@@ -324,11 +318,17 @@ void WifiLink::rebuildSockets()
 
 void WifiLink::connectionBroken_tryFixed()
 {
-    if (!wifiSlotSet())
+    // A gimbal lost on the serial link is not this link's to repair.
+    if (m_gimbalLink != LinkNames::wifi())
         return;
     linkMode = 3;
     rebuildSockets();
-    SharedState::systemConnectedFlag() = false;
+    m_gimbalLink.clear();
+}
+
+void WifiLink::gimbalLinkChanged(const QString &link)
+{
+    m_gimbalLink = link;
 }
 
 void WifiLink::wakeupApp(Qt::ApplicationState state)

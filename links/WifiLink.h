@@ -36,6 +36,7 @@ public:
     int currentLinkMode() const { return linkMode; }
     bool isStreamTransport() const { return m_useStream; }
     bool isCheckRunning() const;
+    QString gimbalLink() const { return m_gimbalLink; }
     bool lastBindOk() const { return m_bindOk; }
     // Bytes written to the stream but not yet handed to the system (datagrams leave at once).
     qint64 pendingBytes() const;
@@ -66,6 +67,9 @@ public slots:
     void checkConnection();
     void wakeupApp(Qt::ApplicationState state);
     void connectionBroken_tryFixed();
+    // The link the session's gimbal is connected over ("serial", "wifi"),
+    // empty while none is: the checks and the repair go by it.
+    void gimbalLinkChanged(const QString &link);
     void tryUDP_Connect(QString _ip_connect, QString _port_connect);
     void setIP(QString _IP, QString _PORT);
     void udp_save_ipAddress(QString _ipAddress, QString _port);
@@ -91,6 +95,7 @@ private:
     QTcpSocket *m_streamSocket = nullptr;
     QTimer *m_checkTimer = nullptr;
     bool m_wasConnected = false;
+    QString m_gimbalLink;
     qint32 linkMode = 0;
     QUdpSocket *m_datagramSocket = nullptr;
     QHostAddress bindAddress = QHostAddress(QHostAddress::AnyIPv4);

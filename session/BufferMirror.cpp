@@ -1,17 +1,9 @@
 #include "session/BufferMirror.h"
 
-#include "core/SharedState.h"
 #include "session/Gimbal.h"
 #include "session/ParameterTable.h"
 
 namespace {
-
-void put(int slot, const QVariant &value)
-{
-    QVariantList &buffer = SharedState::valueBuffer();
-    if (slot >= 0 && slot < buffer.size())
-        buffer[slot] = value;
-}
 
 // Where the value of a selected remote channel is shown: the parameter that
 // selects the channel (counted from 1 on the screens) and the slots.
@@ -51,6 +43,12 @@ BufferMirror::BufferMirror(Gimbal *gimbal, QObject *parent)
     : QObject(parent)
     , m_gimbal(gimbal)
 {
+    m_buffer.reserve(kSize);
+    for (int i = 0; i < kSize; ++i)
+        m_buffer.append(kNoValue);
+    // The serial and Wi-Fi connection flags.
+    m_buffer[143] = false;
+    m_buffer[144] = false;
     connect(gimbal, &Gimbal::parameterChanged, this, &BufferMirror::parameter);
     connect(gimbal->status(), &StatusTelemetry::changed, this, &BufferMirror::status);
     connect(gimbal->mode(), &ModeTelemetry::changed, this, &BufferMirror::mode);
@@ -64,15 +62,21 @@ BufferMirror::BufferMirror(Gimbal *gimbal, QObject *parent)
     connect(gimbal, &Gimbal::modulesChanged, this, &BufferMirror::modules);
 }
 
+void BufferMirror::put(int slot, const QVariant &value)
+{
+    if (slot >= 0 && slot < m_buffer.size())
+        m_buffer[slot] = value;
+}
+
 void BufferMirror::parameter(int index)
 {
     const GimbalParameter *p = m_gimbal->paramAt(index);
     if (p->hasValue()) {
-        ParameterTable::spread(index, p->raw(), SharedState::valueBuffer());
+        ParameterTable::spread(index, p->raw(), m_buffer);
         return;
     }
     for (int slot : ParameterTable::slotsOf(index))
-        put(slot, SharedState::kNoValue);
+        put(slot, kNoValue);
 }
 
 void BufferMirror::status()
@@ -159,7 +163,7 @@ void BufferMirror::rc()
     if (!rc->known())
         return;
     for (const RcRoute &route : kRcRoutes) {
-        QVariant selected = SharedState::valueBuffer().value(kZoomChannelSlot);
+        QVariant selected = m_buffer.value(kZoomChannelSlot);
         if (route.selector >= 0) {
             const GimbalParameter *p = m_gimbal->paramAt(route.selector);
             selected = p->hasValue() ? QVariant(p->toShown(p->raw())) : QVariant();

@@ -4,6 +4,7 @@
 
 #include "mavlink/MavlinkCodec.h"
 #include "mavlink/Messages.h"
+#include "links/LinkNames.h"
 #include "session/BufferMirror.h"
 #include "session/ParameterTable.h"
 
@@ -116,7 +117,7 @@ void GimbalSession::processProtocolMessageReceived(QByteArray msgData)
 {
     // Both links feed this slot; the gimbal is named after the one that carries it.
     if (const QObject *from = sender())
-        m_receivingLink = from->inherits("WifiLink") ? QStringLiteral("wifi") : QStringLiteral("serial");
+        m_receivingLink = from->inherits("WifiLink") ? LinkNames::wifi() : LinkNames::serial();
     m_codec->processBytes(msgData);
 }
 

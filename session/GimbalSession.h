@@ -83,85 +83,6 @@ class GimbalSession : public QObject
     // Module firmware update progress in percent; set by the command code.
     SESSION_STATUS_PROPERTY(int, moduleUpdateProgress, setModuleUpdateProgress, 0)
 
-    // ---- Tuning values: written by the screens, sent by saveParamsToBoard ----
-    SESSION_STORED_PROPERTY(float, tiltStiffness, setTiltStiffness, 0)
-    SESSION_STORED_PROPERTY(float, rollStiffness, setRollStiffness, 0)
-    SESSION_STORED_PROPERTY(float, panStiffness, setPanStiffness, 0)
-    SESSION_STORED_PROPERTY(float, tiltFollSpeed, setTiltFollSpeed, 0)
-    SESSION_STORED_PROPERTY(float, tiltFollSmooth, setTiltFollSmooth, 0)
-    SESSION_STORED_PROPERTY(float, tiltFollWindow, setTiltFollWindow, 0)
-    SESSION_STORED_PROPERTY(float, tiltLockEnable, setTiltLockEnable, 0)
-    SESSION_STORED_PROPERTY(float, panFollSpeed, setPanFollSpeed, 0)
-    SESSION_STORED_PROPERTY(float, panFollSmooth, setPanFollSmooth, 0)
-    SESSION_STORED_PROPERTY(float, panFollWindow, setPanFollWindow, 0)
-    SESSION_STORED_PROPERTY(bool, airBone, setAirBone, false)
-    SESSION_STORED_PROPERTY(float, tiltPower, setTiltPower, 0)
-    SESSION_STORED_PROPERTY(float, rollPower, setRollPower, 0)
-    SESSION_STORED_PROPERTY(float, panPower, setPanPower, 0)
-    SESSION_STORED_PROPERTY(float, gainAllAxis, setGainAllAxis, 0)
-    SESSION_STORED_PROPERTY(bool, autoPowerEnabled, setAutoPowerEnabled, false)
-    SESSION_STORED_PROPERTY(float, gyroOffsetX, setGyroOffsetX, 0)
-    SESSION_STORED_PROPERTY(float, gyroOffsetY, setGyroOffsetY, 0)
-    SESSION_STORED_PROPERTY(float, gyroOffsetZ, setGyroOffsetZ, 0)
-    SESSION_STORED_PROPERTY(float, accelOffsetX, setAccelOffsetX, 0)
-    SESSION_STORED_PROPERTY(float, accelOffsetY, setAccelOffsetY, 0)
-    SESSION_STORED_PROPERTY(float, accelOffsetZ, setAccelOffsetZ, 0)
-    SESSION_STORED_PROPERTY(int, gyroTrust, setGyroTrust, 0)
-    SESSION_STORED_PROPERTY(int, gyroFilter, setGyroFilter, 0)
-    SESSION_STORED_PROPERTY(bool, skip_gyro_calib, setSkip_gyro_calib, false)
-    SESSION_STORED_PROPERTY(float, outputFilter, setOutputFilter, 0)
-    SESSION_STORED_PROPERTY(int, tiltRcChannel, setTiltRcChannel, 0)
-    SESSION_STORED_PROPERTY(int, tiltRcSmooth, setTiltRcSmooth, 0)
-    SESSION_STORED_PROPERTY(int, tiltRcMode, setTiltRcMode, 0)
-    SESSION_STORED_PROPERTY(int, rollRcChannel, setRollRcChannel, 0)
-    SESSION_STORED_PROPERTY(int, rollRcSmooth, setRollRcSmooth, 0)
-    SESSION_STORED_PROPERTY(int, rollRcMode, setRollRcMode, 0)
-    SESSION_STORED_PROPERTY(int, panRcChannel, setPanRcChannel, 0)
-    SESSION_STORED_PROPERTY(int, panRcSmooth, setPanRcSmooth, 0)
-    SESSION_STORED_PROPERTY(int, panRcMode, setPanRcMode, 0)
-    SESSION_STORED_PROPERTY(int, modeRcChannel, setModeRcChannel, 0)
-    SESSION_STORED_PROPERTY(int, tiltSpeedRcChannel, setTiltSpeedRcChannel, 0)
-    SESSION_STORED_PROPERTY(int, panSpeedRcChannel, setPanSpeedRcChannel, 0)
-    SESSION_STORED_PROPERTY(bool, tiltJoystickRevDir, setTiltJoystickRevDir, false)
-    SESSION_STORED_PROPERTY(bool, panJoystickRevDir, setPanJoystickRevDir, false)
-    SESSION_STORED_PROPERTY(int, tiltUpLimitAngle, setTiltUpLimitAngle, 0)
-    SESSION_STORED_PROPERTY(int, tiltDownLimitAngle, setTiltDownLimitAngle, 0)
-    SESSION_STORED_PROPERTY(int, rollUpLimitAngle, setRollUpLimitAngle, 0)
-    SESSION_STORED_PROPERTY(int, rollDownLimitAngle, setRollDownLimitAngle, 0)
-    SESSION_STORED_PROPERTY(int, panLeftLimitAngle, setPanLeftLimitAngle, 0)
-    SESSION_STORED_PROPERTY(int, panRightLimitAngle, setPanRightLimitAngle, 0)
-    SESSION_STORED_PROPERTY(int, homeOffset, setHomeOffset, 0)
-    SESSION_STORED_PROPERTY(int, mappingAngle, setMappingAngle, 0)
-
-    // ---- Plain values kept for the screens ----
-    SESSION_STORED_PROPERTY(int, controlMode, setControlMode, 0)
-    SESSION_STORED_PROPERTY(bool, imuStatus, setImuStatus, false)
-    SESSION_STORED_PROPERTY(bool, motorsStatus, setMotorsStatus, false)
-    SESSION_STORED_PROPERTY(bool, enTiltStatus, setEnTiltStatus, false)
-    SESSION_STORED_PROPERTY(bool, enRollStatus, setEnRollStatus, false)
-    SESSION_STORED_PROPERTY(bool, enPanStatus, setEnPanStatus, false)
-    SESSION_STORED_PROPERTY(int, controlTypeSelected, setControlTypeSelected, 2)
-    SESSION_STORED_PROPERTY(int, invertedConfig, setInvertedConfig, 1)
-    SESSION_STORED_PROPERTY(bool, realTimeDebug, setRealTimeDebug, false)
-    SESSION_STORED_PROPERTY(float, tiltAngle, setTiltAngle, 0)
-    SESSION_STORED_PROPERTY(float, rollAngle, setRollAngle, 0)
-    SESSION_STORED_PROPERTY(float, panAngle, setPanAngle, 0)
-    SESSION_STORED_PROPERTY(QString, udidValue, setUdidValue, QString())
-    SESSION_STORED_PROPERTY(bool, calibImuRunning, setCalibImuRunning, false)
-    SESSION_STORED_PROPERTY(float, rollKi, setRollKi, 0)
-    SESSION_STORED_PROPERTY(int, tiltRcTrim, setTiltRcTrim, 0)
-    SESSION_STORED_PROPERTY(int, tiltRcSpeed, setTiltRcSpeed, 0)
-    SESSION_STORED_PROPERTY(int, rollRcTrim, setRollRcTrim, 0)
-    SESSION_STORED_PROPERTY(int, rollRcSpeed, setRollRcSpeed, 0)
-    SESSION_STORED_PROPERTY(int, panRcTrim, setPanRcTrim, 0)
-    SESSION_STORED_PROPERTY(int, panRcSpeed, setPanRcSpeed, 0)
-    SESSION_STORED_PROPERTY(int, tiltRcLevel, setTiltRcLevel, 0)
-    SESSION_STORED_PROPERTY(int, rollRcLevel, setRollRcLevel, 0)
-    SESSION_STORED_PROPERTY(int, panRcLevel, setPanRcLevel, 0)
-    SESSION_STORED_PROPERTY(int, modeRcLevel, setModeRcLevel, 0)
-    SESSION_STORED_PROPERTY(int, tiltSpeedRcLevel, setTiltSpeedRcLevel, 0)
-    SESSION_STORED_PROPERTY(int, panSpeedRcLevel, setPanSpeedRcLevel, 0)
-    SESSION_STORED_PROPERTY(float, batteryVoltage, setBatteryVoltage, 0)
     Q_PROPERTY(bool isRCTypeChanged READ rc_type_change_get WRITE rc_type_change_set)
 
 public:
@@ -197,6 +118,9 @@ public:
 
     bool isMavlinkV1Protocol() const;
     bool isSystemConnected() const { return m_isSystemConnected; }
+    // The link the connected gimbal's heartbeats come on ("serial", "wifi"),
+    // empty until the first heartbeat of a connection and after it is lost.
+    QString gimbalLink() const { return m_gimbalLink; }
     int onBoardSysId() const;
     bool paramsReadyToSet() const { return m_paramsReadyToSet; }
     bool loadingParamsProcessing() const { return m_loadingParamsProcessing; }
@@ -280,8 +204,6 @@ public slots:
     void remoteModeChange(int _low_idx, int _mid_idx, int _high_idx);
     int get_remoteMode(int _level, int _modeVal) const;
     void gyroCalibFlagChange(bool _status);
-    void applyControlTypes();
-    void applyInvertedConfig(bool invertedEnabled);
     void rc_type_change_set(bool status);
     bool rc_type_change_get() const;
     void imuAccelAdvanceConfirm(int type, bool status);
@@ -354,6 +276,8 @@ signals:
     // Every gimbal heartbeat, with the component it came from.
     void heartbeatComponent(int componentId);
     void isSystemConnectedChanged(bool value);
+    // The links go by it: which of them carries the gimbal, if any.
+    void gimbalLinkChanged(QString link);
     void comportNameChanged();
     void connection_broken();
 
@@ -414,6 +338,10 @@ private:
 
     // ---- Life cycle ----
     void handleHeartbeat(const mavlink_message_t &msg);
+    // The connection as the heartbeats declare it: taken on the first one,
+    // forgotten when they stop or a link reports its transport.
+    void declareConnection();
+    void forgetConnection();
     void handleModuleInformation(const mavlink_message_t &msg);
     void handleUniqueIdV1(const mavlink_message_t &msg);
     void storeUniqueId(const mavlink::UniqueDeviceId &id);
@@ -441,9 +369,8 @@ private:
     // Whole value of a parameter as the gimbal last reported it; 0 before that.
     int heldWhole(int index) const;
     // SKIP_GYRO_CALIB with the start-up flag set or cleared and the
-    // remote-mode mapping (bits 0-11) kept; the flag the gimbal holds.
+    // remote-mode mapping (bits 0-11) kept.
     int gyroCalibFlagValue(bool status) const;
-    bool gyroCalibFlagHeld() const;
 
     // ---- Parameter transfer ----
     void wireParameterTransfer();
@@ -552,6 +479,8 @@ private:
 
     // Life cycle
     bool m_isSystemConnected = false;
+    bool m_connectionDeclared = false;
+    QString m_gimbalLink;
     bool m_heartbeatSeen = false;
     // A full read ended before the connection was declared (a list answered
     // before the first heartbeat): the connection need not read again.
@@ -577,8 +506,6 @@ private:
     int m_ovalOffset = 0;
     bool m_enableMotorStatus = true;
     bool m_rcTypeChanging = false;
-    std::optional<int> m_lastControlTypeSent;
-    std::optional<int> m_lastInvertedSent;
 
     // Parameter transfer
     bool m_paramsReadyToSet = false;

@@ -3,7 +3,6 @@
 #include "session/GimbalSession.h"
 #include "session/InputRestore.h"
 
-#include "core/SharedState.h"
 #include "mavlink/MavlinkCodec.h"
 #include "mavlink/Messages.h"
 
@@ -65,8 +64,8 @@ void GimbalSession::handleHeartbeat(const mavlink_message_t &msg)
     if (msg.sysid == kAutopilotSystemId)
         return;
 
-    bool &connectedFlag = SharedState::systemConnectedFlag();
-    claimGimbal(msg.sysid, !connectedFlag);
+    const bool connectionStarts = !m_connectionDeclared;
+    claimGimbal(msg.sysid, connectionStarts);
     m_codec->setGimbalTarget(msg.sysid, msg.compid);
     m_lastHeartbeatClock.start();
 
@@ -96,9 +95,11 @@ void GimbalSession::handleHeartbeat(const mavlink_message_t &msg)
         emit isMavlinkV1ProtocolChanged(isMavlinkV1Protocol());
     }
 
-    if (!connectedFlag) {
-        connectedFlag = true;
+    if (connectionStarts) {
+        declareConnection();
         setIsSystemConnected(true);
+    } else if (m_gimbalLink != m_receivingLink) {
+        declareConnection();
     }
     // Heartbeats again after the streams went quiet: the gimbal started afresh.
     if (m_streamsStale && !m_rereadDone && m_isSystemConnected)
@@ -191,8 +192,6 @@ void GimbalSession::adoptGimbal(int systemId, const QString &uniqueId)
     m_paramCount = 0;
     m_joyAxisValue = 0;
     m_savedMirror.clear();
-    m_lastControlTypeSent.reset();
-    m_lastInvertedSent.reset();
     m_gimbal->forgetGimbal();
     if (!uniqueId.isEmpty())
         m_gimbal->setUniqueId(uniqueId);
@@ -295,8 +294,29 @@ void GimbalSession::recoverStreams()
     m_streamWatch.start();
 }
 
+void GimbalSession::declareConnection()
+{
+    m_connectionDeclared = true;
+    if (m_gimbalLink == m_receivingLink)
+        return;
+    m_gimbalLink = m_receivingLink;
+    emit gimbalLinkChanged(m_gimbalLink);
+}
+
+void GimbalSession::forgetConnection()
+{
+    m_connectionDeclared = false;
+    if (m_gimbalLink.isEmpty())
+        return;
+    m_gimbalLink.clear();
+    emit gimbalLinkChanged(m_gimbalLink);
+}
+
 void GimbalSession::updateSocketConnectionStatus(bool currentSocketStatus)
 {
+    // A link that reports its transport, up or down, starts the connection
+    // afresh: the next heartbeat is a first one.
+    forgetConnection();
     setIsSystemConnected(currentSocketStatus);
 }
 
@@ -308,7 +328,7 @@ void GimbalSession::connectionCheckerTimer_Timeout()
         // A replayed gimbal that goes quiet is no broken link to repair.
         if (!m_replaying)
             emit connection_broken();
-        SharedState::systemConnectedFlag() = false;
+        forgetConnection();
         setIsSystemConnected(false);
     }
     m_connectionChecker.stop();
@@ -548,7 +568,7 @@ void GimbalSession::restartReplay()
         m_heartbeatAlive = false;
         emit heartbeatChanged(false);
     }
-    SharedState::systemConnectedFlag() = false;
+    forgetConnection();
     if (m_isSystemConnected)
         setIsSystemConnected(false);
     // Nothing of the gimbal shown so far stays; the next heartbeat is a first one.

@@ -81,35 +81,9 @@ int GimbalSession::gyroCalibFlagValue(bool status) const
     return value;
 }
 
-bool GimbalSession::gyroCalibFlagHeld() const
-{
-    return (heldWhole(ParameterTable::kSkipGyroCalib) & 0x1000) != 0;
-}
-
 void GimbalSession::gyroCalibFlagChange(bool _status)
 {
     writeParameter(ParameterTable::nameAt(ParameterTable::kSkipGyroCalib), float(gyroCalibFlagValue(_status)), true);
-}
-
-void GimbalSession::applyControlTypes()
-{
-    if (!m_isSystemConnected)
-        return;
-    const int value = controlTypeSelected() & 0xFF;
-    if (m_lastControlTypeSent && *m_lastControlTypeSent == value)
-        return;
-    if (writeParameter(ParameterTable::nameAt(ParameterTable::kRadioType), float(value), true))
-        m_lastControlTypeSent = value;
-}
-
-void GimbalSession::applyInvertedConfig(bool invertedEnabled)
-{
-    setInvertedConfig(invertedEnabled ? -1 : 1);
-    const int value = invertedConfig();
-    if (m_lastInvertedSent && *m_lastInvertedSent == value)
-        return;
-    if (writeParameter(QStringLiteral("DIR_MOTOR_YAW"), float(value), true))
-        m_lastInvertedSent = value;
 }
 
 void GimbalSession::rc_type_change_set(bool status)

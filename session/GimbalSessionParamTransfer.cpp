@@ -370,18 +370,16 @@ void GimbalSession::saveParamsToBoard()
 {
     if (!m_isSystemConnected)
         return;
-    // Which parameters, in which order and from which tuning value: the catalogue says.
+    // Which parameters, in which order: the catalogue says. Each goes out as
+    // the gimbal model has it (a write on its way with its target), and only
+    // when it differs from what the last save sent.
     for (int index : ParameterTable::tuningSaveOrder()) {
         const QString name = ParameterTable::nameAt(index);
-        // SKIP_GYRO_CALIB also holds the remote-mode mapping in bits 0-11: only
-        // the start-up flag is the tuning's, and it goes out only when it changed.
-        if (index == ParameterTable::kSkipGyroCalib) {
-            if (skip_gyro_calib() != gyroCalibFlagHeld())
-                sendParamSet(name, float(gyroCalibFlagValue(skip_gyro_calib())));
+        const GimbalParameter *p = m_gimbal->param(name);
+        // Nothing stands in for a value not read from this gimbal.
+        if (!p || !p->known())
             continue;
-        }
-        const float value = ParameterTable::tuningValue(index, *this, paramValue(index));
-        // A value that is not a number never goes to the gimbal.
+        const float value = p->writing() ? float(p->toRaw(p->target().toDouble())) : p->raw();
         if (!std::isfinite(value))
             continue;
         const auto last = m_savedMirror.constFind(name);

@@ -1,7 +1,6 @@
 #include "session/ParameterTable.h"
 
 #include <QHash>
-#include <QObject>
 #include <QVariant>
 
 #include <algorithm>
@@ -30,14 +29,6 @@ struct Exported
     QVector<int> rows; // positions in the settings export
 };
 
-struct Saved
-{
-    int order; // position in the tuning save, -1 when it does not write it
-    ParameterTable::SaveForm form;
-    const char *source;
-    const char *source2 = nullptr;
-};
-
 struct Limits
 {
     double min, max;
@@ -54,10 +45,8 @@ struct Row
     Limits editor;
     Stored stored;
     Exported exported;
-    Saved saved;
+    int saveOrder; // position in the tuning save, -1 when it does not write it
 };
-
-using Save = ParameterTable::SaveForm;
 
 // JOY_AXIS bits 0 to 6, in bit order: tilt, pan and roll reverse, return home
 // on mode change, pan drift, tilt/roll drift, pan absolute encoder.
@@ -69,11 +58,11 @@ constexpr int kRadioTypeModeSlot = 202;
 constexpr Limits kNoEditor = {1, 0, 0, 1};
 const Stored kNotStored = {-1, Store::Always};
 const Exported kNotExported = {nullptr, {}};
-const Saved kNotSaved = {-1, Save::Value, nullptr, nullptr};
+constexpr int kNotSaved = -1;
 
 // In index order. Columns: name, conversion, slots filled on receipt, slots
 // whose controls write it, editor limits {min, max[, decimals, scale]},
-// profile row, export label and rows, tuning save position, form and source.
+// profile row, export label and rows, tuning save position.
 // The export lists the output and gyro filters (YAW_I, GYRO_LPF) twice on purpose.
 // clang-format off
 const QVector<Row> &rows()
@@ -84,43 +73,43 @@ const QVector<Row> &rows()
         {"SERIAL_NUMBER", Conversion::Plain, {137}, {},
          kNoEditor, {45, Store::Always}, kNotExported, kNotSaved},
         {"PITCH_P", Conversion::Plain, {19}, {19},
-         {0, 65535}, {0, Store::Always}, {"Tilt Stiffness", {0}}, {0, Save::Value, "tiltStiffness"}},
+         {0, 65535}, {0, Store::Always}, {"Tilt Stiffness", {0}}, 0},
         {"PITCH_I", Conversion::Plain, {27}, {27},
-         {0, 255}, {8, Store::Always}, {"Gain", {10}}, {14, Save::Value, "gainAllAxis"}},
+         {0, 255}, {8, Store::Always}, {"Gain", {10}}, 14},
         {"PITCH_D", Conversion::PlusOne, {59, 78, 103}, {59, 78, 103},
-         {0, 18}, {31, Store::Always}, {"Remote Tilt Speed channel", {39}}, {36, Save::Channel, "tiltSpeedRcChannel"}},
+         {0, 18}, {31, Store::Always}, {"Remote Tilt Speed channel", {39}}, 36},
         {"ROLL_P", Conversion::Plain, {20}, {20},
-         {0, 65535}, {1, Store::Always}, {"Roll Stiffness", {1}}, {1, Save::Value, "rollStiffness"}},
+         {0, 65535}, {1, Store::Always}, {"Roll Stiffness", {1}}, 1},
         {"ROLL_I", Conversion::Plain, {154}, {},
          kNoEditor, kNotStored, kNotExported, kNotSaved},
         {"ROLL_D", Conversion::Plain, {33}, {33},
-         kNoEditor, {13, Store::Always}, {"Tilt Lock Enable", {15}}, {6, Save::Value, "tiltLockEnable"}},
+         kNoEditor, {13, Store::Always}, {"Tilt Lock Enable", {15}}, 6},
         {"YAW_P", Conversion::Plain, {21}, {21},
-         {0, 65535}, {2, Store::Always}, {"Pan Stiffness", {2}}, {2, Save::Value, "panStiffness"}},
+         {0, 65535}, {2, Store::Always}, {"Pan Stiffness", {2}}, 2},
         {"YAW_I", Conversion::Plain, {23}, {23},
-         {0, 65535}, {3, Store::Always}, {"Output Filter", {3, 5}}, {25, Save::Value, "outputFilter"}},
+         {0, 65535}, {3, Store::Always}, {"Output Filter", {3, 5}}, 25},
         {"YAW_D", Conversion::PlusOne, {63, 84, 107}, {63, 84, 107},
-         {0, 18}, {32, Store::Always}, {"Remote Pan Speed channel", {40}}, {37, Save::Channel, "panSpeedRcChannel"}},
+         {0, 18}, {32, Store::Always}, {"Remote Pan Speed channel", {40}}, 37},
         {"PITCH_POWER", Conversion::Plain, {24}, {24},
-         {0, 255}, {5, Store::Always}, {"Tilt HoldStrength", {7}}, {11, Save::Value, "tiltPower"}},
+         {0, 255}, {5, Store::Always}, {"Tilt HoldStrength", {7}}, 11},
         {"ROLL_POWER", Conversion::Plain, {25}, {25},
-         {-180, 180}, {6, Store::Always}, {"Roll HoldStrength", {8}}, {12, Save::Value, "rollPower"}},
+         {-180, 180}, {6, Store::Always}, {"Roll HoldStrength", {8}}, 12},
         {"YAW_POWER", Conversion::Plain, {26}, {26},
-         {0, 255}, {7, Store::Always}, {"Pan HoldStrength", {9}}, {13, Save::Value, "panPower"}},
+         {0, 255}, {7, Store::Always}, {"Pan HoldStrength", {9}}, 13},
         {"PITCH_FOLLOW", Conversion::Plain, {30}, {30},
-         {0, 180}, {10, Store::Always}, {"Tilt Follow Speed", {12}}, {3, Save::Value, "tiltFollSpeed"}},
+         {0, 180}, {10, Store::Always}, {"Tilt Follow Speed", {12}}, 3},
         {"ROLL_FOLLOW", Conversion::Plain, {156}, {156},
-         {-3276.8, 3276.7, 1, 10}, kNotStored, kNotExported, {45, Save::Int16, "homeOffset"}},
+         {-3276.8, 3276.7, 1, 10}, kNotStored, kNotExported, 45},
         {"YAW_FOLLOW", Conversion::Plain, {34}, {34},
-         {0, 180}, {14, Store::Always}, {"Pan Follow Speed", {16}}, {7, Save::Value, "panFollSpeed"}},
+         {0, 180}, {14, Store::Always}, {"Pan Follow Speed", {16}}, 7},
         {"PITCH_FILTER", Conversion::Plain, {31}, {31},
-         {0, 100}, {11, Store::Always}, {"Tilt Follow Smooth", {13}}, {4, Save::Value, "tiltFollSmooth"}},
+         {0, 100}, {11, Store::Always}, {"Tilt Follow Smooth", {13}}, 4},
         {"ROLL_FILTER", Conversion::Plain, {157}, {157},
-         kNoEditor, {35, Store::Always}, kNotExported, {46, Save::Int16, "mappingAngle"}},
+         kNoEditor, {35, Store::Always}, kNotExported, 46},
         {"YAW_FILTER", Conversion::Plain, {35}, {35},
-         {0, 100}, {15, Store::Always}, {"Pan Follow Smooth", {17}}, {8, Save::Value, "panFollSmooth"}},
+         {0, 100}, {15, Store::Always}, {"Pan Follow Smooth", {17}}, 8},
         {"GYRO_TRUST", Conversion::Plain, {51}, {51},
-         {0, 255}, {18, Store::Always}, {"Gyro Trust", {20}}, {22, Save::Value, "gyroTrust"}},
+         {0, 255}, {18, Store::Always}, {"Gyro Trust", {20}}, 22},
         {"NPOLES_PITCH", Conversion::Plain, {145}, {145},
          {-100, 100}, {40, Store::DesktopOnly}, {"Tilt Deadzone", {41}}, kNotSaved},
         {"NPOLES_ROLL", Conversion::Plain, {146}, {146},
@@ -128,9 +117,9 @@ const QVector<Row> &rows()
         {"NPOLES_YAW", Conversion::Plain, {147}, {147},
          {-100, 100}, {42, Store::DesktopOnly}, {"Pan Deadzone", {43}}, kNotSaved},
         {"DIR_MOTOR_PITCH", Conversion::Plain, {37}, {37},
-         kNoEditor, {17, Store::Always}, {"Airborne Enable", {19}}, {10, Save::Flag, "airBone"}},
+         kNoEditor, {17, Store::Always}, {"Airborne Enable", {19}}, 10},
         {"DIR_MOTOR_ROLL", Conversion::Plain, {28}, {28},
-         kNoEditor, {9, Store::Always}, {"Auto Power", {11}}, {15, Save::Flag, "autoPowerEnabled"}},
+         kNoEditor, {9, Store::Always}, {"Auto Power", {11}}, 15},
         {"DIR_MOTOR_YAW", Conversion::Plain, {}, {},
          kNoEditor, kNotStored, kNotExported, kNotSaved},
         {"MOTOR_FREQ", Conversion::Plain, {148}, {148},
@@ -138,49 +127,49 @@ const QVector<Row> &rows()
         {"RADIO_TYPE", Conversion::RadioType, {141, kRadioTypeModeSlot}, {58, 77, 102, 121, 138, 160},
          kNoEditor, {33, Store::Always}, kNotExported, kNotSaved},
         {"GYRO_LPF", Conversion::Plain, {22}, {22},
-         {0, 65535}, {4, Store::Always}, {"Gyro Filter", {4, 6}}, {23, Save::Low8, "gyroFilter"}},
+         {0, 65535}, {4, Store::Always}, {"Gyro Filter", {4, 6}}, 23},
         {"TRAVEL_MIN_PIT", Conversion::Plain, {38}, {38},
-         {-180, 180}, {36, Store::Always}, {"Tilt Up Limit", {44}}, {39, Save::Int16, "tiltUpLimitAngle"}},
+         {-180, 180}, {36, Store::Always}, {"Tilt Up Limit", {44}}, 39},
         {"TRAVEL_MAX_PIT", Conversion::Plain, {39}, {39},
-         {-180, 180}, {37, Store::Always}, {"Tilt Down Limit", {45}}, {40, Save::Int16, "tiltDownLimitAngle"}},
+         {-180, 180}, {37, Store::Always}, {"Tilt Down Limit", {45}}, 40},
         {"TRAVEL_MIN_ROLL", Conversion::Plain, {40}, {40},
-         {-90, 0}, {38, Store::Always}, {"Roll Up Limit", {46}}, {41, Save::Int16, "rollUpLimitAngle"}},
+         {-90, 0}, {38, Store::Always}, {"Roll Up Limit", {46}}, 41},
         {"TRAVEL_MAX_ROLL", Conversion::Plain, {41}, {41},
-         {0, 90}, {39, Store::Always}, {"Roll Down Limit", {47}}, {42, Save::Int16, "rollDownLimitAngle"}},
+         {0, 90}, {39, Store::Always}, {"Roll Down Limit", {47}}, 42},
         {"TRAVEL_MIN_YAW", Conversion::Plain, {43}, {43},
-         kNoEditor, kNotStored, kNotExported, {43, Save::Int16, "panLeftLimitAngle"}},
+         kNoEditor, kNotStored, kNotExported, 43},
         {"TRAVEL_MAX_YAW", Conversion::Plain, {44}, {44},
-         kNoEditor, kNotStored, kNotExported, {44, Save::Int16, "panRightLimitAngle"}},
+         kNoEditor, kNotStored, kNotExported, 44},
         {"RC_PITCH_LPF", Conversion::Plain, {67, 90, 111, 123}, {67, 90, 111, 123},
-         {0, 100}, {23, Store::Always}, {"Remote Tilt Smooth", {31}}, {27, Save::Low8, "tiltRcSmooth"}},
+         {0, 100}, {23, Store::Always}, {"Remote Tilt Smooth", {31}}, 27},
         {"RC_ROLL_LPF", Conversion::Plain, {71, 95, 115, 163}, {71, 95, 115, 163},
-         {0, 100}, {26, Store::Always}, {"Remote Roll Smooth", {34}}, {30, Save::Low8, "rollRcSmooth"}},
+         {0, 100}, {26, Store::Always}, {"Remote Roll Smooth", {34}}, 30},
         {"RC_YAW_LPF", Conversion::Plain, {75, 100, 119, 126}, {75, 100, 119, 126},
-         {0, 100}, {29, Store::Always}, {"Remote Pan Smooth", {37}}, {33, Save::Low8, "panRcSmooth"}},
+         {0, 100}, {29, Store::Always}, {"Remote Pan Smooth", {37}}, 33},
         {"SBUS_PITCH_CHAN", Conversion::PlusOne, {65, 87, 109}, {65, 87, 109},
-         {0, 18}, {22, Store::Always}, {"Remote Tilt channel", {30}}, {26, Save::Low8Channel, "tiltRcChannel"}},
+         {0, 18}, {22, Store::Always}, {"Remote Tilt channel", {30}}, 26},
         {"SBUS_ROLL_CHAN", Conversion::PlusOne, {69, 92, 113}, {69, 92, 113},
-         {0, 18}, {25, Store::Always}, {"Remote Roll channel", {33}}, {29, Save::Low8Channel, "rollRcChannel"}},
+         {0, 18}, {25, Store::Always}, {"Remote Roll channel", {33}}, 29},
         {"SBUS_YAW_CHAN", Conversion::PlusOne, {73, 97, 117}, {73, 97, 117},
-         {0, 18}, {28, Store::Always}, {"Remote Pan channel", {36}}, {32, Save::Low8Channel, "panRcChannel"}},
+         {0, 18}, {28, Store::Always}, {"Remote Pan channel", {36}}, 32},
         {"SBUS_MODE_CHAN", Conversion::PlusOne, {61, 81, 105}, {61, 81, 105},
-         {0, 18}, {21, Store::Always}, {"Remote Mode channel", {29}}, {35, Save::Low8Channel, "modeRcChannel"}},
+         {0, 18}, {21, Store::Always}, {"Remote Mode channel", {29}}, 35},
         {"ACCX_OFFSET", Conversion::Plain, {53}, {53},
-         {-2000, 2000}, kNotStored, {"Accel X", {24}}, {19, Save::Int16, "accelOffsetX"}},
+         {-2000, 2000}, kNotStored, {"Accel X", {24}}, 19},
         {"ACCY_OFFSET", Conversion::Plain, {54}, {54},
-         {-2000, 2000}, kNotStored, {"Accel Y", {25}}, {20, Save::Int16, "accelOffsetY"}},
+         {-2000, 2000}, kNotStored, {"Accel Y", {25}}, 20},
         {"ACCZ_OFFSET", Conversion::Plain, {55}, {55},
-         {-2000, 2000}, kNotStored, {"Accel Z", {26}}, {21, Save::Int16, "accelOffsetZ"}},
+         {-2000, 2000}, kNotStored, {"Accel Z", {26}}, 21},
         {"GYROX_OFFSET", Conversion::Plain, {48}, {48},
-         {-2000, 2000}, kNotStored, {"Gyro X", {21}}, {16, Save::Int16, "gyroOffsetX"}},
+         {-2000, 2000}, kNotStored, {"Gyro X", {21}}, 16},
         {"GYROY_OFFSET", Conversion::Plain, {49}, {49},
-         {-2000, 2000}, kNotStored, {"Gyro Y", {22}}, {17, Save::Int16, "gyroOffsetY"}},
+         {-2000, 2000}, kNotStored, {"Gyro Y", {22}}, 17},
         {"GYROZ_OFFSET", Conversion::Plain, {50}, {50},
-         {-2000, 2000}, kNotStored, {"Gyro Z", {23}}, {18, Save::Int16, "gyroOffsetZ"}},
+         {-2000, 2000}, kNotStored, {"Gyro Z", {23}}, 18},
         {"USE_GPS", Conversion::Plain, {153}, {},
          kNoEditor, kNotStored, kNotExported, kNotSaved},
         {"SKIP_GYRO_CALIB", Conversion::SkipGyroCalib, {172, 52}, {52},
-         kNoEditor, kNotStored, kNotExported, {24, Save::Flag, "skip_gyro_calib"}},
+         kNoEditor, kNotStored, kNotExported, 24},
         {"RC_PITCH_TRIM", Conversion::Plain, {46}, {46},
          kNoEditor, {19, Store::Always}, {"Canlink Tilt Offset", {27}}, kNotSaved},
         {"RC_ROLL_TRIM", Conversion::Plain, {45}, {45},
@@ -188,15 +177,15 @@ const QVector<Row> &rows()
         {"RC_YAW_TRIM", Conversion::Plain, {}, {},
          kNoEditor, kNotStored, kNotExported, kNotSaved},
         {"RC_PITCH_MODE", Conversion::Plain, {68, 91, 112}, {68, 91, 112},
-         kNoEditor, {24, Store::Always}, {"Remote Tilt Mode", {32}}, {28, Save::Low8, "tiltRcMode"}},
+         kNoEditor, {24, Store::Always}, {"Remote Tilt Mode", {32}}, 28},
         {"RC_ROLL_MODE", Conversion::Plain, {72, 96, 116}, {72, 96, 116},
-         kNoEditor, {27, Store::Always}, {"Remote Roll Mode", {35}}, {31, Save::Low8, "rollRcMode"}},
+         kNoEditor, {27, Store::Always}, {"Remote Roll Mode", {35}}, 31},
         {"RC_YAW_MODE", Conversion::Plain, {76, 101, 120}, {76, 101, 120},
-         kNoEditor, {30, Store::Always}, {"Remote Pan Mode", {38}}, {34, Save::Low8, "panRcMode"}},
+         kNoEditor, {30, Store::Always}, {"Remote Pan Mode", {38}}, 34},
         {"TILT_WINDOW", Conversion::Plain, {32}, {32},
-         {0, 50}, {12, Store::Always}, {"Tilt Follow Window", {14}}, {5, Save::Low8, "tiltFollWindow"}},
+         {0, 50}, {12, Store::Always}, {"Tilt Follow Window", {14}}, 5},
         {"PAN_WINDOW", Conversion::Plain, {36}, {36},
-         {0, 50}, {16, Store::Always}, {"Pan Follow Window", {18}}, {9, Save::Low8, "panFollWindow"}},
+         {0, 50}, {16, Store::Always}, {"Pan Follow Window", {18}}, 9},
         {"SBUS_FUNC_CHAN", Conversion::Plain, {155}, {},
          kNoEditor, kNotStored, kNotExported, kNotSaved},
         {"RC_PITCH_SPEED", Conversion::Plain, {122}, {122},
@@ -206,7 +195,7 @@ const QVector<Row> &rows()
         {"RC_YAW_SPEED", Conversion::Plain, {125}, {125},
          {0, 180}, kNotStored, kNotExported, kNotSaved},
         {"JOY_AXIS", Conversion::JoyAxis, {kJoyAxisModeSlot}, {124, 127, 149},
-         kNoEditor, {34, Store::Always}, kNotExported, {38, Save::JoyAxis, "tiltJoystickRevDir", "panJoystickRevDir"}},
+         kNoEditor, {34, Store::Always}, kNotExported, 38},
         {"TRIM_HOZ", Conversion::Plain, {42}, {42},
          kNoEditor, kNotStored, {"Roll Rotation offset", {48}}, kNotSaved},
         {"TRIM_TILT", Conversion::Plain, {}, {},
@@ -500,7 +489,7 @@ QVector<int> ParameterTable::tuningSaveOrder()
 {
     QVector<int> byOrder;
     for (int index = 0; index < kCount; ++index) {
-        const int order = rows().at(index).saved.order;
+        const int order = rows().at(index).saveOrder;
         if (order < 0)
             continue;
         if (order >= byOrder.size())
@@ -508,49 +497,6 @@ QVector<int> ParameterTable::tuningSaveOrder()
         byOrder[order] = index;
     }
     return byOrder;
-}
-
-ParameterTable::SaveForm ParameterTable::saveFormOf(int index)
-{
-    return index >= 0 && index < kCount ? rows().at(index).saved.form : SaveForm::Value;
-}
-
-QStringList ParameterTable::saveSourcesOf(int index)
-{
-    QStringList sources;
-    if (index < 0 || index >= kCount || rows().at(index).saved.order < 0)
-        return sources;
-    const Saved &saved = rows().at(index).saved;
-    sources.append(QString::fromLatin1(saved.source));
-    if (saved.source2)
-        sources.append(QString::fromLatin1(saved.source2));
-    return sources;
-}
-
-float ParameterTable::tuningValue(int index, const QObject &session, int current)
-{
-    if (index < 0 || index >= kCount || rows().at(index).saved.order < 0)
-        return std::numeric_limits<float>::quiet_NaN();
-    const Saved &saved = rows().at(index).saved;
-    const QVariant value = session.property(saved.source);
-    switch (saved.form) {
-    case SaveForm::Value:
-        return float(value.toDouble());
-    case SaveForm::Flag:
-        return value.toBool() ? 1.0f : 0.0f;
-    case SaveForm::Low8:
-        return float(static_cast<uint8_t>(truncate(value.toDouble())));
-    case SaveForm::Int16:
-        return float(static_cast<int16_t>(truncate(value.toDouble())));
-    case SaveForm::Channel:
-        return float(value.toInt() - 1);
-    case SaveForm::Low8Channel:
-        return float(static_cast<uint8_t>(value.toInt() - 1));
-    case SaveForm::JoyAxis:
-        // Bits 2 to 6 are other switches the save must not clear.
-        return float((current & 0x7C) | (value.toBool() ? 1 : 0) | (session.property(saved.source2).toBool() ? 2 : 0));
-    }
-    return std::numeric_limits<float>::quiet_NaN();
 }
 
 bool ParameterTable::spread(int index, float value, QVariantList &buffer)

@@ -5,13 +5,11 @@
 #include <QVariantList>
 #include <QVector>
 
-class QObject;
-
 // The gimbal's 90 numbered parameters, one record each: the name in index
 // order, the value-buffer slots it fills on receipt and the conversion on the
 // way, the slots whose screen controls write it back, the editor's limits,
 // its row in a profile file, its label and rows in the settings export, and
-// how the tuning save writes it. Everything that needs a parameter name reads
+// its place in the tuning save. Everything that needs a parameter name reads
 // it from here. Pure data and arithmetic, no state.
 class ParameterTable
 {
@@ -38,17 +36,6 @@ public:
         RadioType,     // float to the type slot, bit 8 as 0/1 to the mode slot
         SkipGyroCalib, // bits 12-15 and bits 0-11 as integers to two slots
         JoyAxis,       // integer to the mode slot, bits 0-6 as flags
-    };
-
-    // How the tuning save turns the session's tuning value into the float sent.
-    enum class SaveForm {
-        Value,       // the number as it is
-        Flag,        // true 1, false 0
-        Low8,        // toward zero, then the low 8 bits
-        Int16,       // toward zero, then as a signed 16-bit number
-        Channel,     // screens count channels from 1, the gimbal from 0
-        Low8Channel, // Channel, then the low 8 bits
-        JoyAxis,     // two joystick reverse flags into bits 0 and 1
     };
 
     // What a value editor on the screens may show and accept. `scale` is the
@@ -106,13 +93,6 @@ public:
 
     // Parameters the tuning save writes, in the order it writes them.
     static QVector<int> tuningSaveOrder();
-    static SaveForm saveFormOf(int index);
-    // The session property (or two, for JOY_AXIS) the tuning save reads.
-    static QStringList saveSourcesOf(int index);
-    // The float the tuning save sends for `index`, from the tuning properties
-    // of `session`; `current` is the gimbal's last value of the parameter
-    // (JOY_AXIS keeps its bits 2 to 6). NaN for a parameter it does not write.
-    static float tuningValue(int index, const QObject &session, int current);
 
     // Writes the slots of parameter `index` for `value` into `buffer`.
     // Writes nothing and returns false for an index outside the table or a

@@ -204,24 +204,19 @@ private slots:
         QCOMPARE(e.at(5).toInt(), scale);
     }
 
-    // The tuning save reads real session properties and writes every
-    // parameter once.
-    void tuningSaveReadsRealProperties()
+    // The tuning save writes each of its parameters once (no gap in its
+    // order), never the identity the gimbal reports.
+    void tuningSaveWritesEachParameterOnce()
     {
-        GimbalSession session;
         const QVector<int> order = ParameterTable::tuningSaveOrder();
         QCOMPARE(order.size(), 47);
         QSet<int> seen;
         for (int index : order) {
-            QVERIFY2(!seen.contains(index), qPrintable(ParameterTable::nameAt(index)));
+            const QString name = ParameterTable::nameAt(index);
+            QVERIFY2(!seen.contains(index), qPrintable(name));
+            QVERIFY2(!ParameterTable::isReadOnly(index), qPrintable(name));
             seen.insert(index);
-            const QStringList sources = ParameterTable::saveSourcesOf(index);
-            QVERIFY(!sources.isEmpty());
-            for (const QString &source : sources)
-                QVERIFY2(session.metaObject()->indexOfProperty(source.toLatin1()) >= 0, qPrintable(source));
-            QVERIFY(std::isfinite(ParameterTable::tuningValue(index, session, 0)));
         }
-        QVERIFY(std::isnan(ParameterTable::tuningValue(ParameterTable::indexOf("VERSION_X"), session, 0)));
     }
 
 private:

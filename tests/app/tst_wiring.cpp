@@ -2,7 +2,7 @@
 // with real objects: the serial link on a pseudo-terminal, the Wi-Fi link on
 // loopback datagrams.
 #include "app/Wiring.h"
-#include "core/SharedState.h"
+#include "links/NetworkDetection.h"
 #include "links/WifiLink.h"
 #include "links/SerialLink.h"
 #include "profiles/DownloadManager.h"
@@ -31,6 +31,16 @@ QByteArray vectorFrame(const QString &name)
             return QByteArray::fromHex(o.value("hex").toString().toLatin1());
     }
     return {};
+}
+
+QList<NetworkDetection::InterfaceEntry> gimbalNetwork()
+{
+    NetworkDetection::InterfaceEntry e;
+    e.name = QStringLiteral("wlan0");
+    e.up = true;
+    e.hardwareAddress = QStringLiteral("02:11:22:33:44:55");
+    e.addresses = QStringList{QStringLiteral("192.168.1.7")};
+    return {e};
 }
 
 } // namespace
@@ -95,6 +105,109 @@ private slots:
         rig.peer.writeDatagram(heartbeat, QHostAddress("127.0.0.1"), rig.peer.localPort());
         QTRY_COMPARE(sysId.count(), 2);
         QCOMPARE(sysId.at(1).at(0).toInt(), 10);
+    }
+
+    // Each session keeps its own connection: a second tool in the process
+    // finds its gimbal although the first one is connected, and keeps it when
+    // the first one's is lost.
+    void twoSessionsInOneProcessConnectApart()
+    {
+        Rig first, second;
+        GimbalSession::Timings quick;
+        quick.connectionTimeoutMs = 300;
+        first.session.setTimings(quick);
+        const QByteArray heartbeat = vectorFrame("gimbal heartbeat v2");
+        QVERIFY(!heartbeat.isEmpty());
+        for (Rig *rig : {&first, &second}) {
+            rig->serial.set_portname(rig->pty.slavePath());
+            rig->serial.openSerialPort(false);
+            QVERIFY(rig->serial.get_serial_status());
+        }
+
+        bool firstBeats = true;
+        QTimer beats;
+        connect(&beats, &QTimer::timeout, [&] {
+            if (firstBeats)
+                first.pty.write(heartbeat);
+            second.pty.write(heartbeat);
+        });
+        beats.start(100);
+        QTRY_VERIFY_WITH_TIMEOUT(first.session.isSystemConnected() && second.session.isSystemConnected(),
+                                 TestEnv::kSettleMs);
+        for (Rig *rig : {&first, &second}) {
+            QCOMPARE(rig->session.gimbalLink(), QString("serial"));
+            QVERIFY(rig->serial.carriesGimbal());
+            QCOMPARE(rig->socket.gimbalLink(), QString("serial"));
+        }
+
+        firstBeats = false;
+        QTRY_VERIFY_WITH_TIMEOUT(!first.session.isSystemConnected(), TestEnv::kSettleMs);
+        QVERIFY(!first.serial.carriesGimbal());
+        QCOMPARE(first.socket.gimbalLink(), QString());
+        QVERIFY(second.session.isSystemConnected());
+        QVERIFY(second.serial.carriesGimbal());
+        QCOMPARE(second.socket.gimbalLink(), QString("serial"));
+    }
+
+    // The Wi-Fi link repairs its sockets only for a gimbal it carried; an open
+    // serial port with bytes on it does not count as carrying a Wi-Fi gimbal.
+    void lostGimbalRepairedByItsOwnLink_data()
+    {
+        QTest::addColumn<bool>("overWifi");
+        QTest::newRow("over Wi-Fi") << true;
+        QTest::newRow("over serial") << false;
+    }
+    void lostGimbalRepairedByItsOwnLink()
+    {
+        QFETCH(bool, overWifi);
+        Rig rig;
+        GimbalSession::Timings quick;
+        quick.connectionTimeoutMs = 300;
+        rig.session.setTimings(quick);
+        rig.socket.setInterfaceEntries(gimbalNetwork());
+        rig.socket.setCheckInterval(1000);
+        QVERIFY(rig.peer.bind(QHostAddress("127.0.0.2"), 0, QUdpSocket::ShareAddress | QUdpSocket::ReuseAddressHint));
+        rig.socket.tryUDP_Connect("127.0.0.2", QString::number(rig.peer.localPort()));
+        rig.serial.set_portname(rig.pty.slavePath());
+        rig.serial.openSerialPort(false);
+        QVERIFY(rig.pty.write("noise"));
+        const QByteArray heartbeat = vectorFrame("gimbal heartbeat v2");
+        QTimer beats;
+        connect(&beats, &QTimer::timeout, [&] {
+            if (overWifi)
+                rig.peer.writeDatagram(heartbeat, QHostAddress("127.0.0.1"), rig.peer.localPort());
+            else
+                rig.pty.write(heartbeat);
+        });
+        beats.start(100);
+        rig.socket.tryConnect(true);
+
+        // Found, and the Wi-Fi link's check has seen it.
+        QTRY_VERIFY_WITH_TIMEOUT(rig.session.isSystemConnected() && !rig.socket.isCheckRunning(), TestEnv::kSettleMs);
+        const QString expected = overWifi ? "wifi" : "serial";
+        QCOMPARE(rig.session.gimbalLink(), expected);
+        QCOMPARE(rig.socket.gimbalLink(), expected);
+        QCOMPARE(rig.serial.carriesGimbal(), !overWifi);
+
+        QPointer<QUdpSocket> before = rig.socket.findChild<QUdpSocket *>();
+        QSignalSpy broken(&rig.session, &GimbalSession::connection_broken);
+        beats.stop();
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.session.isSystemConnected(), TestEnv::kSettleMs);
+        QCOMPARE(broken.count(), 1);
+        QCOMPARE(rig.socket.gimbalLink(), QString());
+        QVERIFY(!rig.serial.carriesGimbal());
+        if (!overWifi) {
+            QCOMPARE(rig.socket.currentLinkMode(), 0);
+            QVERIFY(!before.isNull());
+            return;
+        }
+        // Rebuilt sockets until the gimbal is heard again, then the checks stop.
+        QCOMPARE(rig.socket.currentLinkMode(), 3);
+        QTRY_VERIFY_WITH_TIMEOUT(before.isNull(), TestEnv::kSettleMs);
+        beats.start(100);
+        QTRY_VERIFY_WITH_TIMEOUT(rig.session.isSystemConnected(), TestEnv::kSettleMs);
+        QCOMPARE(rig.socket.gimbalLink(), QString("wifi"));
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.socket.isCheckRunning(), TestEnv::kSettleMs);
     }
 
     void versionOneGimbalSlowsTheSerialPort()

@@ -6,7 +6,6 @@
 #include "firmware/BootloaderSyncAnswer.h"
 #include "mavlink/MavlinkFrame.h"
 #include "mavlink/Messages.h"
-#include "core/SharedState.h"
 #include "sim/BootloaderEmulator.h"
 #include "sim/BootloaderPtyServer.h"
 #include "support/FlashRig.h"

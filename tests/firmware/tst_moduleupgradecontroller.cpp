@@ -3,7 +3,6 @@
 // with its camera module on a pseudo-terminal as the peer, and its receive
 // log as the witness of what reached the gimbal's bus.
 #include "app/Wiring.h"
-#include "core/SharedState.h"
 #include "firmware/ModuleFirmwareUpdater.h"
 #include "firmware/ModuleUpgradeController.h"
 #include "links/SerialLink.h"
@@ -33,7 +32,6 @@ struct Tool
 
     bool start(const QString &model, bool cameraRunning = true)
     {
-        SharedState::systemConnectedFlag() = false;
         SimConfig config;
         GimbalModel::find(model, &config.model);
         config.serial = true;

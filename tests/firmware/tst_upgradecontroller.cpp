@@ -5,7 +5,6 @@
 // flashed are refused before the gimbal hears a thing; a failed flash can be
 // started again and then succeeds.
 #include "app/Wiring.h"
-#include "core/SharedState.h"
 #include "firmware/UpgradeController.h"
 #include "firmware/BootloaderFlasher.h"
 #include "links/SerialLink.h"
@@ -48,8 +47,6 @@ struct Tool
 
     Tool()
     {
-        // The connection flag is process-wide; each case starts unconnected.
-        SharedState::systemConnectedFlag() = false;
         Wiring::serialLinkToFlasher(&serial, &flasher);
         Wiring::serialLinkToSession(&serial, &session);
         serial.setAutoConnectInterval(1500);

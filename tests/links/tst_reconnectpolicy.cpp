@@ -3,7 +3,6 @@
 // runs, then the same device again; nothing is opened in upgrade mode; a
 // user's DISCONNECT ends the search and a user's CONNECT opens in normal
 // mode; a gimbal carried over Wi-Fi is left to the Wi-Fi link.
-#include "core/SharedState.h"
 #include "links/ReconnectPolicy.h"
 #include "links/WifiLink.h"
 #include "links/SerialLink.h"
@@ -55,12 +54,7 @@ class ReconnectPolicyTest : public QObject
 
 private slots:
     void initTestCase() { TestEnv::setApplicationIdentity(); }
-    void init()
-    {
-        QSettings(SerialLink::settingsOrganisation(), SerialLink::settingsApplication()).clear();
-        SharedState::systemConnectedFlag() = false;
-        SharedState::resetValueBuffer();
-    }
+    void init() { QSettings(SerialLink::settingsOrganisation(), SerialLink::settingsApplication()).clear(); }
 
     void sameDeviceFirstThenTheScanThenAgain()
     {

@@ -1,7 +1,6 @@
 // The serial link on real QSerialPorts over pseudo-terminals: scan order,
 // auto-connect, the write gate of upgrade mode, port settings, the read path,
 // the reset lines, the stored records and a device that goes away.
-#include "core/SharedState.h"
 #include "links/SerialLink.h"
 #include "mavlink/MavlinkFrame.h"
 #include "mavlink/Messages.h"
@@ -161,8 +160,6 @@ private slots:
     {
         store()->clear();
         store()->sync();
-        SharedState::systemConnectedFlag() = false;
-        SharedState::resetValueBuffer();
     }
 
     void scanListsSavedPortFirst_data()
@@ -405,8 +402,8 @@ private slots:
             QFile f(name);
             QVERIFY(f.open(QIODevice::WriteOnly));
         }
-        SharedState::systemConnectedFlag() = true;
         SerialLink link;
+        link.gimbalLinkChanged("serial");
         QSignalSpy up(&link, &SerialLink::hardwareConnected);
         QSignalSpy down(&link, &SerialLink::isSocketConnectedChanged);
         link.set_portname(name);
@@ -416,9 +413,9 @@ private slots:
         QCOMPARE(down.count(), opens ? 0 : 1);
         if (!opens) {
             QCOMPARE(down.at(0).at(0).toBool(), false);
-            QVERIFY(!SharedState::systemConnectedFlag());
+            QVERIFY(!link.carriesGimbal());
         } else {
-            QVERIFY(SharedState::systemConnectedFlag()); // a good open leaves the session's flag alone
+            QVERIFY(link.carriesGimbal()); // a good open leaves what the session told alone
         }
         QVERIFY(store()->allKeys().isEmpty());
     }
@@ -428,7 +425,7 @@ private slots:
         FarSide far;
         SerialLink link;
         for (bool openFirst : {true, false}) {
-            SharedState::systemConnectedFlag() = true;
+            link.gimbalLinkChanged("serial");
             if (openFirst) {
                 link.set_portname(far.pty.slavePath());
                 link.openSerialPort(false);
@@ -439,7 +436,7 @@ private slots:
             QCOMPARE(down.count(), 1);
             QCOMPARE(down.at(0).at(0).toBool(), false);
             QVERIFY(!link.get_serial_status());
-            QVERIFY(!SharedState::systemConnectedFlag());
+            QVERIFY(!link.carriesGimbal());
         }
     }
 
@@ -529,14 +526,14 @@ private slots:
         link.set_portname(path);
         link.openSerialPort(false);
         QVERIFY(link.get_serial_status());
-        SharedState::systemConnectedFlag() = true;
+        link.gimbalLinkChanged("serial");
 
         QVERIFY(QFile::remove(path));
         link.change_parity_4_upgrade();
         QVERIFY(!link.get_serial_status());
         QCOMPARE(down.count(), 1);
         QCOMPARE(down.at(0).at(0).toBool(), false);
-        QVERIFY2(!SharedState::systemConnectedFlag(), "a port that did not reopen carries no gimbal");
+        QVERIFY2(!link.carriesGimbal(), "a port that did not reopen carries no gimbal");
 
         // Leaving the page on the closed port still returns to normal mode.
         QVERIFY(QFile::link(far.pty.slavePath(), path));
@@ -725,8 +722,7 @@ private slots:
                 far.pty.write(gimbalHeartbeat(1));
                 QTRY_VERIFY(!read.isEmpty());
             }
-            SharedState::systemConnectedFlag() = gimbalConnected;
-            SharedState::valueBuffer()[SharedState::kWifiConnectedSlot] = overWifi;
+            link.gimbalLinkChanged(!gimbalConnected ? QString() : overWifi ? QString("wifi") : QString("serial"));
         }
         const auto after = store();
         if (written) {
@@ -774,7 +770,7 @@ private slots:
         link.set_portname(far->pty.slavePath());
         link.openSerialPort(false);
         QVERIFY(link.get_serial_status());
-        SharedState::systemConnectedFlag() = true;
+        link.gimbalLinkChanged("serial");
         QByteArray got;
         connect(&link, &SerialLink::mavlink_data_ready, [&](const QByteArray &d) { got += d; });
         QSignalSpy down(&link, &SerialLink::isSocketConnectedChanged);
@@ -786,7 +782,7 @@ private slots:
         far->pty.close();
         QTRY_COMPARE(down.count(), 1);
         QCOMPARE(down.at(0).at(0).toBool(), false);
-        QVERIFY(!SharedState::systemConnectedFlag());
+        QVERIFY(!link.carriesGimbal());
         QTRY_VERIFY(!link.get_serial_status());
         // Closed, the dead device can report nothing more; run what is still posted.
         settle();

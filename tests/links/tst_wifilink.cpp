@@ -2,7 +2,6 @@
 // network is given to the link as interface entries; the peer sits on
 // 127.0.0.2 (the link binds the peer's port on every local address) and a
 // stranger on 127.0.0.3.
-#include "core/SharedState.h"
 #include "links/WifiLink.h"
 #include "support/TestEnv.h"
 
@@ -106,11 +105,9 @@ private slots:
     {
         store()->clear();
         store()->sync();
-        SharedState::systemConnectedFlag() = false;
-        SharedState::resetValueBuffer();
     }
 
-    void constructorResetsBufferAndLoadsAddress_data()
+    void constructorLoadsAddress_data()
     {
         QTest::addColumn<QString>("address");
         QTest::addColumn<QString>("port");
@@ -121,7 +118,7 @@ private slots:
         QTest::newRow("stored garbage") << "not an address"
                                         << "port?";
     }
-    void constructorResetsBufferAndLoadsAddress()
+    void constructorLoadsAddress()
     {
         QFETCH(QString, address);
         QFETCH(QString, port);
@@ -130,18 +127,7 @@ private slots:
             store()->setValue("Network/PORTAddress", port);
             store()->sync();
         }
-        SharedState::valueBuffer()[5] = 42;
-        SharedState::valueBuffer()[SharedState::kWifiConnectedSlot] = true;
-
         WifiLink link;
-        const QVariantList &buffer = SharedState::valueBuffer();
-        QCOMPARE(buffer.size(), 255);
-        for (int i = 0; i < buffer.size(); ++i) {
-            if (i == 143 || i == 144)
-                QCOMPARE(buffer.at(i), QVariant(false));
-            else
-                QCOMPARE(buffer.at(i), QVariant(-256));
-        }
         QCOMPARE(link.getIP(), address);
         QSignalSpy loaded(&link, &WifiLink::sigGetIpAddress);
         QCOMPARE(link.getIpAddress(), address);
@@ -449,7 +435,7 @@ private slots:
         }
         QVERIFY2(down >= 10800 && down <= 16000, qPrintable(QString::number(down)));
         QVERIFY(!link.isCheckRunning());
-        QCOMPARE(SharedState::valueBuffer().at(SharedState::kWifiConnectedSlot), QVariant(false));
+        QCOMPARE(link.gimbalLink(), QString());
         QCOMPARE(link.currentLinkMode(), 0);
     }
 
@@ -463,7 +449,7 @@ private slots:
         QSignalSpy asked(&link, &WifiLink::checkUDPNetwork);
         QSignalSpy state(&link, &WifiLink::isSocketConnectedChanged);
         link.tryConnect(true);
-        SharedState::systemConnectedFlag() = true; // the session decoded a heartbeat
+        link.gimbalLinkChanged("wifi"); // the session decoded a heartbeat
         QTRY_VERIFY(!link.isCheckRunning());
         // With the check stopped nothing can ask again.
         settle();
@@ -479,20 +465,19 @@ private slots:
         link.setInterfaceEntries(network("192.168.1.7"));
         link.tryUDP_Connect(kPeer, QString::number(peer.port()));
         link.tryConnect(true);
-        SharedState::systemConnectedFlag() = true;
+        link.gimbalLinkChanged("wifi");
         QTRY_VERIFY(!link.isCheckRunning());
-        SharedState::valueBuffer()[SharedState::kWifiConnectedSlot] = true; // the screens mark Wi-Fi
 
         QPointer<QUdpSocket> oldSocket = link.findChild<QUdpSocket *>();
         QSignalSpy asked(&link, &WifiLink::checkUDPNetwork);
         link.connectionBroken_tryFixed();
         QCOMPARE(link.currentLinkMode(), 3);
-        QVERIFY(!SharedState::systemConnectedFlag());
+        QCOMPARE(link.gimbalLink(), QString());
         // No retry limit while repairing: well past three rebuilds it keeps going.
         QTRY_VERIFY(asked.count() >= 8);
         QVERIFY(oldSocket.isNull());
 
-        SharedState::systemConnectedFlag() = true;
+        link.gimbalLinkChanged("wifi");
         QTRY_VERIFY(!link.isCheckRunning());
         const int settled = asked.count();
         settle();
@@ -526,9 +511,8 @@ private slots:
         link.setInterfaceEntries(network("192.168.1.7"));
         link.tryUDP_Connect(kPeer, QString::number(peer.port()));
         link.tryConnect(true);
-        SharedState::systemConnectedFlag() = true;
+        link.gimbalLinkChanged(overWifi ? "wifi" : "serial");
         QTRY_VERIFY(!link.isCheckRunning());
-        SharedState::valueBuffer()[SharedState::kWifiConnectedSlot] = overWifi;
 
         QPointer<QUdpSocket> oldSocket = link.findChild<QUdpSocket *>();
         QSignalSpy asked(&link, &WifiLink::checkUDPNetwork);
@@ -555,12 +539,15 @@ private slots:
         WifiLink link;
         link.setCheckInterval(30);
         QSignalSpy state(&link, &WifiLink::isSocketConnectedChanged);
-        // Not on Wi-Fi: ignored.
-        link.connectionBroken_tryFixed();
-        QCOMPARE(link.currentLinkMode(), 0);
-        QCOMPARE(state.count(), 0);
+        // Not on Wi-Fi: ignored, also for a gimbal on the serial link.
+        for (const QString &gimbalOn : {QString(), QString("serial")}) {
+            link.gimbalLinkChanged(gimbalOn);
+            link.connectionBroken_tryFixed();
+            QCOMPARE(link.currentLinkMode(), 0);
+            QCOMPARE(state.count(), 0);
+        }
         // On Wi-Fi but never seen connected: the sockets are rebuilt and the link goes down.
-        SharedState::valueBuffer()[SharedState::kWifiConnectedSlot] = true;
+        link.gimbalLinkChanged("wifi");
         link.connectionBroken_tryFixed();
         QCOMPARE(link.currentLinkMode(), 1);
         QCOMPARE(state.count(), 1);

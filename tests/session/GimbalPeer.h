@@ -4,7 +4,6 @@
 // feeds them to a real GimbalSession and decodes every frame it emits.
 // Header-only, shared by the session tests.
 
-#include "core/SharedState.h"
 #include "mavlink/MavlinkChannel.h"
 #include "mavlink/MavlinkFrame.h"
 #include "mavlink/Messages.h"
@@ -191,13 +190,6 @@ private:
 inline QByteArray payloadOf(const mavlink_message_t &m)
 {
     return QByteArray(reinterpret_cast<const char *>(m.payload), m.len);
-}
-
-// A fresh process-wide state for every test: value buffer and connection flag.
-inline void resetSharedState()
-{
-    SharedState::resetValueBuffer();
-    SharedState::systemConnectedFlag() = false;
 }
 
 inline QString paramIdOf(const mavlink_message_t &m)

@@ -4,10 +4,10 @@
 // codec's typed messages and a gimbal channel, fed to the session as link
 // bytes, and every frame the session emits is kept for inspection.
 
-#include "core/SharedState.h"
 #include "mavlink/MavlinkChannel.h"
 #include "mavlink/MavlinkFrame.h"
 #include "mavlink/Messages.h"
+#include "session/BufferMirror.h"
 #include "session/GimbalSession.h"
 #include "support/TestEnv.h"
 
@@ -34,8 +34,6 @@ class TelemetryHarness
 public:
     TelemetryHarness()
     {
-        SharedState::resetValueBuffer();
-        SharedState::systemConnectedFlag() = false;
         session = std::make_unique<GimbalSession>();
         QObject::connect(session.get(), &GimbalSession::messageReadyToSendToLink,
                          [this](const char *buffer, uint length) { record(QByteArray(buffer, int(length))); });
@@ -122,8 +120,9 @@ public:
         return true;
     }
 
-    static QVariant slot(int index) { return SharedState::valueBuffer().value(index); }
-    static void setSlot(int index, const QVariant &value) { SharedState::valueBuffer()[index] = value; }
+    // The session's numbered slots, for the telemetry that still fills them.
+    QVariant slot(int index) const { return session->findChild<BufferMirror *>()->values().value(index); }
+    void setSlot(int index, const QVariant &value) { session->findChild<BufferMirror *>()->put(index, value); }
 
     // A frame of the independent reference set, by name; empty when absent.
     static QByteArray vector(const QString &name, int *seq = nullptr)

@@ -45,7 +45,6 @@ class GimbalModelTest : public QObject
 {
     Q_OBJECT
 private slots:
-    void init() { resetSharedState(); }
 
     void valuesBelongToTheConnection()
     {

@@ -1,10 +1,14 @@
 // The identity texts the window (through the gimbal model) and the command
 // line both show: model names from the model code refined by the serial and
 // base-mode codes, firmware texts from the VERSION_Z field, the unique id.
-#include "core/SharedState.h"
 #include "session/GimbalIdentity.h"
 
 #include <QtTest>
+
+namespace {
+// What the gimbal has not reported yet.
+constexpr int kNeverFilled = -256;
+} // namespace
 
 class GimbalIdentityTest : public QObject
 {
@@ -35,8 +39,7 @@ private slots:
                                          .arg(m.serial)
                                          .arg(m.base)))
                 << GimbalIdentity::modelName(m.code, m.serial, m.base) << m.name;
-        QTest::newRow("never reported") << GimbalIdentity::modelName(SharedState::kNoValue, SharedState::kNoValue,
-                                                                     SharedState::kNoValue)
+        QTest::newRow("never reported") << GimbalIdentity::modelName(kNeverFilled, kNeverFilled, kNeverFilled)
                                         << "Unknown";
         QTest::newRow("7.8.1 Official") << GimbalIdentity::firmwareText(7, 8, 1) << "7.8.1 - Official";
         QTest::newRow("Beta in bits 6-7") << GimbalIdentity::firmwareText(7, 9, 0x80) << "7.9.0 - Beta";
@@ -48,17 +51,15 @@ private slots:
         QTest::newRow("zero version with Alpha bits") << GimbalIdentity::firmwareText(0, 0, 64) << "---";
         QTest::newRow("parameters arrive as floats")
             << GimbalIdentity::firmwareText(7.0, 9.0, 2.0) << "7.9.2 - Official";
-        QTest::newRow("never filled") << GimbalIdentity::firmwareText(SharedState::kNoValue, SharedState::kNoValue,
-                                                                      SharedState::kNoValue)
+        QTest::newRow("never filled") << GimbalIdentity::firmwareText(kNeverFilled, kNeverFilled, kNeverFilled)
                                       << "---";
-        QTest::newRow("z unknown") << GimbalIdentity::firmwareText(7, 8, SharedState::kNoValue) << "---";
+        QTest::newRow("z unknown") << GimbalIdentity::firmwareText(7, 8, kNeverFilled) << "---";
         QTest::newRow("not a number") << GimbalIdentity::firmwareText(QStringLiteral("x"), 1, 1) << "---";
-        QTest::newRow("a part unknown") << GimbalIdentity::firmwareText(7, SharedState::kNoValue, 1) << "---";
+        QTest::newRow("a part unknown") << GimbalIdentity::firmwareText(7, kNeverFilled, 1) << "---";
         QTest::newRow("unique id from its halves")
             << GimbalIdentity::uniqueId(QStringLiteral("12599 - 20753 - 58 - "), QStringLiteral("8249 - 22617 - 140"))
             << "12599 - 20753 - 58 - 8249 - 22617 - 140";
-        QTest::newRow("unique id unknown")
-            << GimbalIdentity::uniqueId(SharedState::kNoValue, QStringLiteral("1 - 2 - 3")) << "";
+        QTest::newRow("unique id unknown") << GimbalIdentity::uniqueId(kNeverFilled, QStringLiteral("1 - 2 - 3")) << "";
     }
 
     void texts()

@@ -1,6 +1,6 @@
 // The parameter table on its own: names and slots, value conversions, the
 // JOY_AXIS and SKIP_GYRO_CALIB bit fields and the remote-mode mapping.
-#include "core/SharedState.h"
+#include "session/BufferMirror.h"
 #include "session/ParameterTable.h"
 
 #include <QSet>
@@ -17,8 +17,8 @@ namespace {
 QVariantList freshBuffer()
 {
     QVariantList b;
-    for (int i = 0; i < SharedState::kBufferSize; ++i)
-        b.append(SharedState::kNoValue);
+    for (int i = 0; i < BufferMirror::kSize; ++i)
+        b.append(BufferMirror::kNoValue);
     return b;
 }
 
@@ -54,7 +54,7 @@ private slots:
         QHash<int, int> owner;
         for (int i = 0; i < ParameterTable::kCount; ++i) {
             for (int slot : ParameterTable::slotsOf(i)) {
-                QVERIFY2(slot >= 0 && slot < SharedState::kBufferSize, qPrintable(QString::number(slot)));
+                QVERIFY2(slot >= 0 && slot < BufferMirror::kSize, qPrintable(QString::number(slot)));
                 QVERIFY2(!owner.contains(slot),
                          qPrintable(QStringLiteral("slot %1 of %2 and %3").arg(slot).arg(owner.value(slot)).arg(i)));
                 owner.insert(slot, i);
@@ -111,7 +111,7 @@ private slots:
         // Nothing else changed.
         for (int i = 0; i < buffer.size(); ++i)
             if (!touched.contains(i))
-                QVERIFY2(buffer.at(i) == QVariant(SharedState::kNoValue), qPrintable(QString::number(i)));
+                QVERIFY2(buffer.at(i) == QVariant(BufferMirror::kNoValue), qPrintable(QString::number(i)));
     }
 
     void joyAxisBits_data()

@@ -58,7 +58,6 @@ class ParamLoadTest : public QObject
 {
     Q_OBJECT
 private slots:
-    void init() { resetSharedState(); }
 
     // Every third request's first answer is lost, and a stray value of
     // another index (a list answer, a write's echo) arrives instead. The

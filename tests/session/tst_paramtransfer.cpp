@@ -2,6 +2,7 @@
 // name-by-name reads, abandoned parameters, checked writes, profile writes
 // and the tuning save.
 #include "GimbalPeer.h"
+#include "session/BufferMirror.h"
 
 #include <QSignalSpy>
 #include <QThread>
@@ -104,7 +105,6 @@ class ParamTransferTest : public QObject
     Q_OBJECT
 private slots:
     void initTestCase() { QVERIFY(ReferenceFrames::instance().loaded()); }
-    void init() { resetSharedState(); }
 
     void referenceParamValuesLand()
     {
@@ -698,7 +698,10 @@ private slots:
         QVERIFY(peer.countWithId(mavlink::ParamSet::kId) > 2);
     }
 
-    void saveSendsOnlyChangedValuesInOneBurst()
+    // The tuning save sends the gimbal model's values in the catalogue's
+    // order, in one burst, each only when it differs from the last save;
+    // a value not read from the gimbal is left out, never replaced.
+    void saveSendsTheModelsKnownValuesOnlyWhenChanged()
     {
         GimbalSession session;
         session.setTimings(steady());
@@ -708,21 +711,27 @@ private slots:
         peer.heartbeat();
         QVERIFY(peer.drain());
         peer.clearSent();
+        session.saveParamsToBoard(); // nothing read yet
+        QCOMPARE(peer.raw().size(), 0);
 
+        const int pitchP = ParameterTable::indexOf("PITCH_P");
+        const int yawChannel = ParameterTable::indexOf("SBUS_YAW_CHAN");
+        peer.listRest({pitchP, yawChannel});
+        QVERIFY(peer.drain());
+        peer.clearSent();
         session.saveParamsToBoard();
         // Everything left during the call itself, unpaced.
         const QStringList first = names(peer.sent());
         const QStringList expected = {
-            "PITCH_P",         "ROLL_P",          "YAW_P",          "PITCH_FOLLOW",   "PITCH_FILTER",
-            "TILT_WINDOW",     "ROLL_D",          "YAW_FOLLOW",     "YAW_FILTER",     "PAN_WINDOW",
-            "DIR_MOTOR_PITCH", "PITCH_POWER",     "ROLL_POWER",     "YAW_POWER",      "PITCH_I",
-            "DIR_MOTOR_ROLL",  "GYROX_OFFSET",    "GYROY_OFFSET",   "GYROZ_OFFSET",   "ACCX_OFFSET",
-            "ACCY_OFFSET",     "ACCZ_OFFSET",     "GYRO_TRUST",     "GYRO_LPF",       "YAW_I",
-            "SBUS_PITCH_CHAN", "RC_PITCH_LPF",    "RC_PITCH_MODE",  "SBUS_ROLL_CHAN", "RC_ROLL_LPF",
-            "RC_ROLL_MODE",    "SBUS_YAW_CHAN",   "RC_YAW_LPF",     "RC_YAW_MODE",    "SBUS_MODE_CHAN",
-            "PITCH_D",         "YAW_D",           "JOY_AXIS",       "TRAVEL_MIN_PIT", "TRAVEL_MAX_PIT",
-            "TRAVEL_MIN_ROLL", "TRAVEL_MAX_ROLL", "TRAVEL_MIN_YAW", "TRAVEL_MAX_YAW", "ROLL_FOLLOW",
-            "ROLL_FILTER"};
+            "ROLL_P",          "YAW_P",          "PITCH_FOLLOW",   "PITCH_FILTER",    "TILT_WINDOW",
+            "ROLL_D",          "YAW_FOLLOW",     "YAW_FILTER",     "PAN_WINDOW",      "DIR_MOTOR_PITCH",
+            "PITCH_POWER",     "ROLL_POWER",     "YAW_POWER",      "PITCH_I",         "DIR_MOTOR_ROLL",
+            "GYROX_OFFSET",    "GYROY_OFFSET",   "GYROZ_OFFSET",   "ACCX_OFFSET",     "ACCY_OFFSET",
+            "ACCZ_OFFSET",     "GYRO_TRUST",     "GYRO_LPF",       "SKIP_GYRO_CALIB", "YAW_I",
+            "SBUS_PITCH_CHAN", "RC_PITCH_LPF",   "RC_PITCH_MODE",  "SBUS_ROLL_CHAN",  "RC_ROLL_LPF",
+            "RC_ROLL_MODE",    "RC_YAW_LPF",     "RC_YAW_MODE",    "SBUS_MODE_CHAN",  "PITCH_D",
+            "YAW_D",           "JOY_AXIS",       "TRAVEL_MIN_PIT", "TRAVEL_MAX_PIT",  "TRAVEL_MIN_ROLL",
+            "TRAVEL_MAX_ROLL", "TRAVEL_MIN_YAW", "TRAVEL_MAX_YAW", "ROLL_FOLLOW",     "ROLL_FILTER"};
         QCOMPARE(first, expected);
         for (const SentFrame &f : peer.sent())
             QCOMPARE(f.msg.msgid, mavlink::ParamSet::kId);
@@ -731,115 +740,51 @@ private slots:
         session.saveParamsToBoard();
         QCOMPARE(peer.raw().size(), 0);
 
-        session.setTiltStiffness(55);
-        session.setPanRcChannel(3);
+        // The two missing values arrive, the gimbal changes one value by
+        // itself, and the user edits another: those four go, nothing else.
+        peer.paramValue(pitchP, 55);
+        peer.paramValue(yawChannel, 2);
+        peer.paramValue(ParameterTable::indexOf("ROLL_P"), 31);
+        QVERIFY(session.gimbal()->param("YAW_P")->write(44));
+        QVERIFY(peer.drain());
+        peer.clearSent();
         session.saveParamsToBoard();
-        QCOMPARE(names(peer.sent()), (QStringList{"PITCH_P", "SBUS_YAW_CHAN"}));
+        QCOMPARE(names(peer.sent()), (QStringList{"PITCH_P", "ROLL_P", "YAW_P", "SBUS_YAW_CHAN"}));
         QCOMPARE(paramSetValue(peer.sent().at(0)), 55.0f);
-        QCOMPARE(paramSetValue(peer.sent().at(1)), 2.0f);
+        QCOMPARE(paramSetValue(peer.sent().at(1)), 31.0f);
+        QCOMPARE(paramSetValue(peer.sent().at(2)), 44.0f);
+        QCOMPARE(paramSetValue(peer.sent().at(3)), 2.0f);
     }
 
-    void saveConversions_data()
+    // The gimbal's own number goes out, not the screens' form of it, and bit
+    // fields go whole: the remote-mode mapping beside the start-up flag, the
+    // other joystick switches beside the reverse flags.
+    void saveSendsTheGimbalsNumbers_data()
     {
-        QTest::addColumn<QByteArray>("property");
-        QTest::addColumn<QVariant>("value");
         QTest::addColumn<QString>("parameter");
-        QTest::addColumn<float>("sent");
-        QTest::newRow("channel minus one") << QByteArray("tiltRcChannel") << QVariant(4) << "SBUS_PITCH_CHAN" << 3.0f;
-        QTest::newRow("channel 0 wraps in 8 bits")
-            << QByteArray("modeRcChannel") << QVariant(0) << "SBUS_MODE_CHAN" << 255.0f;
-        QTest::newRow("speed channel minus one, no wrap")
-            << QByteArray("tiltSpeedRcChannel") << QVariant(0) << "PITCH_D" << -1.0f;
-        QTest::newRow("window low 8 bits")
-            << QByteArray("tiltFollWindow") << QVariant(300.7f) << "TILT_WINDOW" << 44.0f;
-        QTest::newRow("gyro filter low 8 bits") << QByteArray("gyroFilter") << QVariant(258) << "GYRO_LPF" << 2.0f;
-        QTest::newRow("offset 16 bits") << QByteArray("gyroOffsetX") << QVariant(40000.0f) << "GYROX_OFFSET"
-                                        << -25536.0f;
-        QTest::newRow("offset truncated") << QByteArray("accelOffsetZ") << QVariant(-12.9f) << "ACCZ_OFFSET" << -12.0f;
-        QTest::newRow("limit 16 bits") << QByteArray("tiltUpLimitAngle") << QVariant(70000) << "TRAVEL_MIN_PIT"
-                                       << 4464.0f;
-        QTest::newRow("home offset 16 bits") << QByteArray("homeOffset") << QVariant(-90) << "ROLL_FOLLOW" << -90.0f;
-        QTest::newRow("airborne flag") << QByteArray("airBone") << QVariant(true) << "DIR_MOTOR_PITCH" << 1.0f;
-        QTest::newRow("auto power flag") << QByteArray("autoPowerEnabled") << QVariant(true) << "DIR_MOTOR_ROLL"
-                                         << 1.0f;
-        QTest::newRow("float as is") << QByteArray("outputFilter") << QVariant(0.25f) << "YAW_I" << 0.25f;
-        QTest::newRow("pan joystick reverse")
-            << QByteArray("panJoystickRevDir") << QVariant(true) << "JOY_AXIS" << 2.0f;
+        QTest::addColumn<float>("held");
+        QTest::newRow("channel counted from 0") << "SBUS_PITCH_CHAN" << 3.0f;
+        QTest::newRow("start-up flag and mapping") << "SKIP_GYRO_CALIB" << float(0x1321);
+        QTest::newRow("joystick switches") << "JOY_AXIS" << float(0x7C | 0x01);
+        QTest::newRow("negative offset") << "ACCZ_OFFSET" << -12.0f;
+        QTest::newRow("float as it is") << "YAW_I" << 0.25f;
     }
-    void saveConversions()
+    void saveSendsTheGimbalsNumbers()
     {
-        QFETCH(QByteArray, property);
-        QFETCH(QVariant, value);
         QFETCH(QString, parameter);
-        QFETCH(float, sent);
+        QFETCH(float, held);
         GimbalSession session;
         session.setTimings(steady());
         GimbalPeer peer(session);
-        peer.heartbeat();
+        QVERIFY(connectAndLoad(session, peer));
+        peer.paramValue(ParameterTable::indexOf(parameter), held);
         QVERIFY(peer.drain());
         peer.clearSent();
-
-        QVERIFY(session.setProperty(property.constData(), value));
         session.saveParamsToBoard();
-        const int at = names(peer.sent()).indexOf(parameter);
+        const QVector<SentFrame> sets = peer.sentWithId(mavlink::ParamSet::kId);
+        const int at = names(sets).indexOf(parameter);
         QVERIFY(at >= 0);
-        QCOMPARE(paramSetValue(peer.sent().at(at)), sent);
-    }
-
-    // SKIP_GYRO_CALIB carries the remote-mode mapping in bits 0-11 besides the
-    // start-up flag (bit 12): the save sends it only when the flag changed,
-    // and then with the mapping kept.
-    void saveKeepsTheRemoteModeMapping_data()
-    {
-        QTest::addColumn<int>("held");
-        QTest::addColumn<bool>("flag");
-        QTest::addColumn<int>("sent"); // -1: not sent
-        QTest::newRow("flag set, mapping kept") << 0x0321 << true << 0x1321;
-        QTest::newRow("flag cleared, mapping kept") << 0x1321 << false << 0x0321;
-        QTest::newRow("flag already set") << 0x1321 << true << -1;
-        QTest::newRow("flag already clear") << 0x0321 << false << -1;
-        QTest::newRow("upper bits beside the flag") << 0xE321 << true << 0x1321;
-    }
-    void saveKeepsTheRemoteModeMapping()
-    {
-        QFETCH(int, held);
-        QFETCH(bool, flag);
-        QFETCH(int, sent);
-        GimbalSession session;
-        session.setTimings(steady());
-        GimbalPeer peer(session);
-        peer.heartbeat();
-        peer.paramValue(ParameterTable::kSkipGyroCalib, float(held));
-        QVERIFY(peer.drain());
-        peer.clearSent();
-        session.setSkip_gyro_calib(flag);
-        session.saveParamsToBoard();
-        const QVector<SentFrame> sets = peer.sentWithId(mavlink::ParamSet::kId);
-        const int at = names(sets).indexOf("SKIP_GYRO_CALIB");
-        if (sent < 0) {
-            QCOMPARE(at, -1);
-        } else {
-            QVERIFY(at >= 0);
-            QCOMPARE(paramSetValue(sets.at(at)), float(sent));
-        }
-    }
-
-    void saveKeepsTheOtherJoyAxisSwitches()
-    {
-        GimbalSession session;
-        session.setTimings(steady());
-        GimbalPeer peer(session);
-        peer.heartbeat();
-        peer.paramValue(ParameterTable::kJoyAxis, float(0x7C | 0x01));
-        QVERIFY(peer.drain());
-        peer.clearSent();
-        session.setTiltJoystickRevDir(false);
-        session.setPanJoystickRevDir(true);
-        session.saveParamsToBoard();
-        const QVector<SentFrame> sets = peer.sentWithId(mavlink::ParamSet::kId);
-        const int joy = names(sets).indexOf("JOY_AXIS");
-        QVERIFY(joy >= 0);
-        QCOMPARE(paramSetValue(sets.at(joy)), float(0x7C | 0x02));
+        QCOMPARE(paramSetValue(sets.at(at)), held);
     }
 };
 

@@ -15,7 +15,6 @@ class SessionChangesTest : public QObject
 {
     Q_OBJECT
 private slots:
-    void init() { resetSharedState(); }
 
     void editsRevertedToTheValuesAtConnection()
     {

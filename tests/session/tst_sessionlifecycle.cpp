@@ -1,6 +1,7 @@
 // Session life cycle against a peer speaking real frames: heartbeats both
 // ways, the connection declared and lost, stream requests, identity polling.
 #include "GimbalPeer.h"
+#include "session/BufferMirror.h"
 
 #include "mavlink/X25Crc.h"
 
@@ -53,7 +54,6 @@ class SessionLifecycleTest : public QObject
     Q_OBJECT
 private slots:
     void initTestCase() { QVERIFY(ReferenceFrames::instance().loaded()); }
-    void init() { resetSharedState(); }
 
     void firstHeartbeatQueuesTheSevenStreamRequestsInOrder()
     {
@@ -158,7 +158,7 @@ private slots:
         QCOMPARE(alive.count(), 0);
         QCOMPARE(session.gimbal()->lastSystemId(), -1);
         QCOMPARE(autopilot.countWithId(mavlink::RequestDataStream::kId), 0);
-        QVERIFY(!SharedState::systemConnectedFlag());
+        QVERIFY(!session.isSystemConnected());
     }
 
     void heartbeatLearnsTargetAndModel_data()
@@ -245,13 +245,12 @@ private slots:
 
         peer.heartbeat();
         QVERIFY(session.isSystemConnected());
-        QVERIFY(SharedState::systemConnectedFlag());
         QVERIFY(broken.wait(TestEnv::kSettleMs));
         QVERIFY(TestEnv::waitTicks(200, 2)); // two more timeouts: no second report
         QCOMPARE(broken.count(), 1);
         QCOMPARE(alive.count(), 2);
         QCOMPARE(alive.at(1).first().toBool(), false);
-        QVERIFY(!SharedState::systemConnectedFlag());
+        QVERIFY(!session.isSystemConnected());
         QVERIFY(!session.isSystemConnected());
         QCOMPARE(connected.last().first().toBool(), false);
 
@@ -356,7 +355,7 @@ private slots:
         QCOMPARE(peer.countWithId(mavlink::ParamRequestList::kId), 1);
     }
 
-    void linkReportsDisconnectedWithoutTouchingTheFlag()
+    void linkReportStartsTheConnectionAfresh()
     {
         GimbalSession session;
         session.setTimings(fast());
@@ -366,7 +365,13 @@ private slots:
         session.updateSocketConnectionStatus(false);
         QVERIFY(!session.isSystemConnected());
         QCOMPARE(connected.last().first().toBool(), false);
-        QVERIFY(SharedState::systemConnectedFlag());
+
+        // Heartbeats still coming (over the other link) connect it again.
+        peer.heartbeat();
+        QVERIFY(session.isSystemConnected());
+        QCOMPARE(connected.last().first().toBool(), true);
+        session.updateSocketConnectionStatus(false);
+        QVERIFY(!session.isSystemConnected());
 
         // A link reporting connected declares the session connected and reads.
         peer.clearSent();

@@ -61,7 +61,6 @@ class SessionRecorderTest : public QObject
 {
     Q_OBJECT
 private slots:
-    void init() { resetSharedState(); }
 
     // The whole path: virtual gimbal on a pseudo-terminal, the serial link,
     // the session; every frame of the connection is in the file, in order.

@@ -38,13 +38,11 @@ class SessionReplayTest : public QObject
 private slots:
     void initTestCase()
     {
-        resetSharedState();
         m_rec = RecordedSession::make(m_dir.filePath("recordings"));
         QVERIFY2(m_rec.error.isEmpty(), qPrintable(m_rec.error));
         m_attitudes = RecordedSession::attitudes(m_rec.path);
         QVERIFY(m_attitudes.size() > 20);
     }
-    void init() { resetSharedState(); }
 
     void replayFillsTheSessionAndSendsNothing()
     {

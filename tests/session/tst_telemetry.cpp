@@ -3,6 +3,7 @@
 // channels and GPS, fed as codec-built frames and reference frames.
 
 #include "TelemetryHarness.h"
+#include "session/BufferMirror.h"
 #include "session/ParameterTable.h"
 
 #include <QSignalSpy>
@@ -35,9 +36,9 @@ void feedStatus(TelemetryHarness &h, uint16_t s, uint16_t e, bool compact, uint3
     }
 }
 
-QVariantList snapshot()
+QVariantList snapshot(const TelemetryHarness &h)
 {
-    return SharedState::valueBuffer();
+    return h.session->findChild<BufferMirror *>()->values();
 }
 
 // Slots that differ between two snapshots.
@@ -241,8 +242,8 @@ void tst_telemetry::referenceStatusFrames()
         QCOMPARE(h.slot(128), QVariant(12340)); // 12340.9 truncated
         QCOMPARE(h.slot(130).toBool(), true);
         // Serial-port health and load come from SYS_STATUS only.
-        QCOMPARE(h.slot(200), QVariant(SharedState::kNoValue));
-        QCOMPARE(h.slot(18), QVariant(SharedState::kNoValue));
+        QCOMPARE(h.slot(200), QVariant(BufferMirror::kNoValue));
+        QCOMPARE(h.slot(18), QVariant(BufferMirror::kNoValue));
     }
 }
 
@@ -256,7 +257,7 @@ void tst_telemetry::serialPortFlags()
     };
     // Bit 1 gates bit 2; with bit 1 clear slot 201 keeps what it had.
     const Step steps[] = {
-        {0x0004, false, QVariant(SharedState::kNoValue)},
+        {0x0004, false, QVariant(BufferMirror::kNoValue)},
         {0x0002, true, QVariant(false)},
         {0x0006, true, QVariant(true)},
         {0x0004, false, QVariant(true)},
@@ -391,9 +392,9 @@ void tst_telemetry::encodersIgnoredUnderVersion1()
     QVERIFY(h.session->isMavlinkV1Protocol());
     // Under version 1 message 158 is the unique device id, not encoders.
     h.feedBytes(TelemetryHarness::vector(QStringLiteral("v1 unique device id in 158")));
-    QCOMPARE(h.slot(4), QVariant(SharedState::kNoValue));
-    QCOMPARE(h.slot(7), QVariant(SharedState::kNoValue));
-    QCOMPARE(h.slot(10), QVariant(SharedState::kNoValue));
+    QCOMPARE(h.slot(4), QVariant(BufferMirror::kNoValue));
+    QCOMPARE(h.slot(7), QVariant(BufferMirror::kNoValue));
+    QCOMPARE(h.slot(10), QVariant(BufferMirror::kNoValue));
     QVERIFY(h.slot(138).toString().startsWith(QLatin1String("11 - 22 - 33")));
 }
 
@@ -416,13 +417,13 @@ void tst_telemetry::debugValues()
     QFETCH(int, ind);
     QFETCH(int, slot);
     TelemetryHarness h;
-    const QVariantList before = snapshot();
+    const QVariantList before = snapshot(h);
     mavlink::Debug m;
     m.ind = uint8_t(ind);
     m.value = -7.25f;
     h.feed(m);
 
-    const QList<int> changed = changedSlots(before, snapshot());
+    const QList<int> changed = changedSlots(before, snapshot(h));
     if (slot < 0) {
         QCOMPARE(changed, QList<int>{});
     } else {
@@ -503,7 +504,7 @@ void tst_telemetry::rcChannelRouting()
         pv.param_value = selection.toFloat() - 1.0f;
         h.feed(pv);
     }
-    const QVariantList before = snapshot();
+    const QVariantList before = snapshot(h);
 
     // Channel n carries 1000 + n.
     mavlink::RcChannels m;
@@ -511,7 +512,7 @@ void tst_telemetry::rcChannelRouting()
         m.chan_raw[i] = uint16_t(1001 + i);
     h.feed(m);
 
-    const QList<int> changed = changedSlots(before, snapshot());
+    const QList<int> changed = changedSlots(before, snapshot(h));
     QCOMPARE(changed, valueSlots);
     const int channel = selection.toInt();
     for (int s : valueSlots)

@@ -5,7 +5,6 @@
 
 #include "SimFixture.h"
 
-#include "core/SharedState.h"
 #include "links/WifiLink.h"
 #include "session/Gimbal.h"
 #include "session/GimbalSession.h"
@@ -103,12 +102,6 @@ class TestGimbalModel : public QObject
 {
     Q_OBJECT
 private slots:
-    // The value buffer and the connection flag are process-wide.
-    void init()
-    {
-        SharedState::resetValueBuffer();
-        SharedState::systemConnectedFlag() = false;
-    }
     void writeOutcomes_data();
     void writeOutcomes();
     void anotherGimbalReceivesNothingOfTheFirst();

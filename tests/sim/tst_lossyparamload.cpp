@@ -7,7 +7,6 @@
 
 #include "SimFixture.h"
 
-#include "core/SharedState.h"
 #include "app/Wiring.h"
 #include "links/WifiLink.h"
 #include "links/SerialLink.h"

@@ -1,12 +1,11 @@
 // The whole tool, started in-process by its start-up function with its real
 // scene, against the ostra-gimbal-sim program on a pseudo-terminal: the
 // ordinary search finds the gimbal through the extra-ports setting, all 90
-// parameters are read, a checked write is confirmed, the telemetry slots
+// parameters are read, a checked write is confirmed, the telemetry groups
 // fill, and the connection is declared lost when the simulator goes silent
 // (told so on its console).
 
 #include "app/Startup.h"
-#include "core/SharedState.h"
 #include "links/SerialLink.h"
 #include "session/GimbalSession.h"
 #include "support/TestEnv.h"
@@ -94,10 +93,11 @@ SimProcess g_sim;
 GimbalSession *g_session = nullptr;
 SerialLink *g_serial = nullptr;
 
-bool hasValue(int slot)
+// A parameter's value as the gimbal reported it; NaN before that.
+double reported(const char *name)
 {
-    const QVariant v = SharedState::valueBuffer().value(slot);
-    return v.isValid() && !(v.type() == QVariant::Int && v.toInt() == SharedState::kNoValue);
+    const GimbalParameter *p = g_session->gimbal()->param(QLatin1String(name));
+    return p && p->known() ? double(p->raw()) : qQNaN();
 }
 
 } // namespace
@@ -112,16 +112,16 @@ private slots:
         // The search the start-up splash runs (once more, in case the scene has not started it yet).
         g_serial->start_auto_connect();
         QTRY_VERIFY_WITH_TIMEOUT(g_session->isSystemConnected(), 20000);
-        QCOMPARE(SharedState::valueBuffer().at(140).toInt(), 0x3A); // WREN U
+        QCOMPARE(g_session->gimbal()->modelCode(), 0x3A); // WREN U
         QCOMPARE(g_serial->get_connected_portname(), TestEnv::portNameOf(g_sim.device));
     }
     void allParametersRead()
     {
         QTRY_VERIFY_WITH_TIMEOUT(g_session->paramsReadyToSet(), 15000);
         QCOMPARE(g_session->paramCount(), 90);
-        QCOMPARE(SharedState::valueBuffer().at(137).toInt(), 140); // serial-number code
-        QCOMPARE(SharedState::valueBuffer().at(134).toInt(), 7);
-        QCOMPARE(SharedState::valueBuffer().at(135).toInt(), 8);
+        QCOMPARE(reported("SERIAL_NUMBER"), 140.0);
+        QCOMPARE(reported("VERSION_X"), 7.0);
+        QCOMPARE(reported("VERSION_Y"), 8.0);
         QCOMPARE(g_session->paramValue(2), 40); // PITCH_P default
     }
     void checkedWriteConfirmed()
@@ -132,10 +132,13 @@ private slots:
         QCOMPARE(writes.last().at(1).toString(), QString("PITCH_P"));
         QCOMPARE(g_session->paramValue(2), 47);
     }
-    void telemetrySlotsFilled()
+    void telemetryFilled()
     {
-        const QList<int> telemetry = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 128, 173};
-        QTRY_VERIFY_WITH_TIMEOUT(std::all_of(telemetry.begin(), telemetry.end(), hasValue), 5000);
+        Gimbal *g = g_session->gimbal();
+        QTRY_VERIFY_WITH_TIMEOUT(g->status()->known() && g->mode()->known() && g->attitude()->known()
+                                     && g->imu()->known() && g->encoders()->known() && g->battery()->known()
+                                     && g->debug()->values().value(0).isValid(),
+                                 5000);
     }
     void lostWhenSilent()
     {
@@ -143,7 +146,7 @@ private slots:
         g_sim.command("silent\n");
         QTRY_VERIFY_WITH_TIMEOUT(!g_session->isSystemConnected(), 8000);
         QVERIFY(!changed.isEmpty());
-        QVERIFY(!SharedState::systemConnectedFlag());
+        QCOMPARE(g_session->gimbalLink(), QString());
     }
 };
 

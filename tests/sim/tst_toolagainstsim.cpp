@@ -6,7 +6,6 @@
 
 #include "SimFixture.h"
 
-#include "core/SharedState.h"
 #include "app/Wiring.h"
 #include "links/WifiLink.h"
 #include "links/SerialLink.h"
@@ -32,6 +31,7 @@ void wireWifi(WifiLink *socket, GimbalSession *session)
                      &GimbalSession::updateSocketConnectionStatus);
     QObject::connect(socket, &WifiLink::checkUDPNetwork, session, &GimbalSession::requestUDPNetwork);
     QObject::connect(session, &GimbalSession::connection_broken, socket, &WifiLink::connectionBroken_tryFixed);
+    QObject::connect(session, &GimbalSession::gimbalLinkChanged, socket, &WifiLink::gimbalLinkChanged);
 }
 
 quint16 freeUdpPort(const QHostAddress &address)
@@ -63,10 +63,11 @@ QByteArray intelHex(const QByteArray &image, quint32 address)
     return out + record(1, 0, QByteArray());
 }
 
-bool hasValue(int slot)
+// A parameter's value as the gimbal reported it; NaN before that.
+double reported(const GimbalSession &session, const char *name)
 {
-    const QVariant v = SharedState::valueBuffer().value(slot);
-    return v.isValid() && !(v.type() == QVariant::Int && v.toInt() == SharedState::kNoValue);
+    const GimbalParameter *p = session.gimbal()->param(QLatin1String(name));
+    return p && p->known() ? double(p->raw()) : qQNaN();
 }
 
 } // namespace
@@ -153,9 +154,12 @@ void TestToolAgainstSim::session()
         return false;
     };
     QTRY_VERIFY_WITH_TIMEOUT(declared(true), 15000);
-    QVERIFY(SharedState::systemConnectedFlag());
+    const QString gimbalLink = serialCase ? "serial" : "wifi";
+    QCOMPARE(session.gimbalLink(), gimbalLink);
+    QCOMPARE(serial.carriesGimbal(), serialCase);
+    QCOMPARE(socket.gimbalLink(), gimbalLink);
     QCOMPARE(session.isMavlinkV1Protocol(), c.model.version1);
-    QCOMPARE(SharedState::valueBuffer().at(140).toInt(), int(c.model.systemId));
+    QCOMPARE(session.gimbal()->modelCode(), int(c.model.systemId));
     if (serialCase)
         QCOMPARE(serial.get_connected_portname(), TestEnv::portNameOf(sim.serialPath()));
 
@@ -168,9 +172,9 @@ void TestToolAgainstSim::session()
     QCOMPARE(session.paramCount(), ParameterSet::Count);
     for (int i = 0; i < ParameterSet::Count; ++i)
         QCOMPARE(session.paramValue(i), int(sim.gimbal()->parameters().value(i)));
-    QCOMPARE(SharedState::valueBuffer().at(134).toInt(), int(c.model.firmwareX));
-    QCOMPARE(SharedState::valueBuffer().at(137).toInt(), int(c.model.serialCode));
-    QCOMPARE(SharedState::valueBuffer().at(196).toInt(), int(c.model.baseMode));
+    QCOMPARE(reported(session, "VERSION_X"), double(c.model.firmwareX));
+    QCOMPARE(reported(session, "SERIAL_NUMBER"), double(c.model.serialCode));
+    QCOMPARE(session.gimbal()->baseMode(), int(c.model.baseMode));
 
     // A checked write: sent, read back, confirmed.
     QSignalSpy writes(&session, &GimbalSession::writeParamStatusChanged);
@@ -179,23 +183,25 @@ void TestToolAgainstSim::session()
     QCOMPARE(writes.last().at(1).toString(), QString("PITCH_P"));
     QCOMPARE(sim.gimbal()->parameters().value(2), 47.0f);
 
-    // Each mode set from the tool reads back as itself (slot 1: 1 lock, 2 follow, 3 mapping).
+    // Each mode set from the tool reads back as itself (1 lock, 2 follow, 3 mapping).
     // Version 1 has no mapping and sends the control register (bit 0 motors, bit 2 follow).
     const QList<QPair<int, int>> modes = c.model.version1 ? QList<QPair<int, int>>{{5, 2}, {1, 1}}
                                                           : QList<QPair<int, int>>{{2, 2}, {3, 3}, {1, 1}};
     for (const auto &mode : modes) {
         session.systemMode(mode.first);
         QTRY_COMPARE_WITH_TIMEOUT(sim.gimbal()->controlMode(), mode.second, 3000);
-        QTRY_COMPARE_WITH_TIMEOUT(SharedState::valueBuffer().at(1).toInt(), mode.second, 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(session.gimbal()->mode()->mode(), mode.second, 3000);
     }
 
-    // Telemetry from the seven requested streams lands in the value buffer.
-    const QList<int> telemetrySlots = {0, 1, 2, 3, 5, 6, 8, 9, 11, 128, 173};
-    QTRY_VERIFY_WITH_TIMEOUT(std::all_of(telemetrySlots.begin(), telemetrySlots.end(), hasValue), 5000);
+    // Telemetry from the seven requested streams lands in the gimbal model.
+    Gimbal *g = session.gimbal();
+    QTRY_VERIFY_WITH_TIMEOUT(g->status()->known() && g->mode()->known() && g->attitude()->known() && g->imu()->known()
+                                 && g->battery()->known() && g->debug()->values().value(0).isValid(),
+                             5000);
     if (!c.model.version1)
-        QTRY_VERIFY_WITH_TIMEOUT(hasValue(4) && hasValue(7) && hasValue(10), 5000);
-    QCOMPARE(SharedState::valueBuffer().at(0).toBool(), true); // motors on
-    QVERIFY(qAbs(SharedState::valueBuffer().at(128).toInt() - 16400) < 1000);
+        QTRY_VERIFY_WITH_TIMEOUT(g->encoders()->known(), 5000);
+    QVERIFY(g->status()->motorsOn());
+    QVERIFY(qAbs(g->battery()->raw() - 16400) < 1000);
 
     // Silence: declared lost by the connection checker; a vanished device by the link.
     connected.clear();
@@ -205,7 +211,8 @@ void TestToolAgainstSim::session()
     else
         sim.setSilent(true);
     QTRY_VERIFY_WITH_TIMEOUT(declared(false), 8000);
-    QVERIFY(!SharedState::systemConnectedFlag());
+    QCOMPARE(session.gimbalLink(), QString());
+    QVERIFY(!serial.carriesGimbal());
     QVERIFY(!session.isSystemConnected());
     if (unplug)
         QVERIFY(!linkDown.isEmpty() && !linkDown.first().at(0).toBool()); // reported by the link itself

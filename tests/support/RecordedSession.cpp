@@ -1,6 +1,5 @@
 #include "support/RecordedSession.h"
 
-#include "core/SharedState.h"
 #include "links/SerialLink.h"
 #include "mavlink/MavlinkChannel.h"
 #include "mavlink/Messages.h"
@@ -96,10 +95,6 @@ Result make(const QString &folder, int firstTilt, int secondTilt)
         serial.closeSerialPort();
     }
     sim.stop();
-    // The recording's session wrote into the process-wide buffer; a later
-    // window in this process starts from nothing.
-    SharedState::resetValueBuffer();
-    SharedState::systemConnectedFlag() = false;
     return r;
 }
 
