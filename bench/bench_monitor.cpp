@@ -9,13 +9,20 @@
 // frame it causes (polish with the canvas paint, sync, render), measured
 // inside the application process.
 //
-// Run under Xvfb: DISPLAY=:N bench_monitor [seconds] [opengl|default|software]
-// (30 s and all three renderers when not given).
+// The anchor is a minimal Qt Quick program rotating one square in a window of
+// the application's size, with the same renderer, in a process of its own;
+// rounds alternate anchor and application, and the figures are printed as
+// ratios to it (medians over the rounds).
+//
+// Run under Xvfb: DISPLAY=:N bench_monitor [seconds] [opengl|default|software] [rounds]
+// (30 s, all three renderers and 2 rounds when not given).
+#include "app/RendererChoice.h"
 #include "links/SerialLink.h"
 #include "support/DesktopRun.h"
 #include "support/UiDriver.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QOffscreenSurface>
@@ -23,6 +30,7 @@
 #include <QOpenGLFunctions>
 #include <QProcess>
 #include <QQmlApplicationEngine>
+#include <QQmlComponent>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSGRendererInterface>
@@ -31,6 +39,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <map>
 #include <cstdio>
 #include <mutex>
 #include <sys/resource.h>
@@ -217,6 +226,7 @@ int runApplication(int argc, char *argv[], int seconds)
         double elapsed = wall.elapsed() / 1000.0;
         std::printf("  (a) dashboard shown, gimbal streaming: CPU %.1f %% of one core over %.1f s, %.1f frames/s\n",
                     100.0 * cpu / elapsed, elapsed, mainFrames.frames() / elapsed);
+        std::printf("figure dashboard %.3f\n", 100.0 * cpu / elapsed);
         std::fflush(stdout);
 
         if (!ui.click("menuMonitor")
@@ -246,6 +256,7 @@ int runApplication(int argc, char *argv[], int seconds)
                     "%.1f chart ticks/s, charts window %.1f frames/s, main window %.1f frames/s\n",
                     100.0 * cpu / elapsed, elapsed, ticks / elapsed, chartFrames.frames() / elapsed,
                     mainFrames.frames() / elapsed);
+        std::printf("figure charts %.3f\n", 100.0 * cpu / elapsed);
         std::printf("      CPU per chart tick (all the process did, divided by the ticks): %.0f us\n",
                     ticks > 0 ? cpu * 1e6 / ticks : 0.0);
         const Stats frame = stats(chartFrames.total());
@@ -280,6 +291,84 @@ int runApplication(int argc, char *argv[], int seconds)
     return status ? status : (failures ? 3 : 0);
 }
 
+// The anchor: one square turning, nothing else.
+int runAnchor(int argc, char *argv[], int seconds)
+{
+    QGuiApplication app(argc, argv);
+    RendererChoice::apply();
+    QQmlApplicationEngine engine;
+    engine.loadData(R"(
+import QtQuick 2.15
+import QtQuick.Window 2.15
+Window {
+    width: 1000; height: 750; visible: true; color: "black"
+    Rectangle {
+        width: 120; height: 120; anchors.centerIn: parent; color: "steelblue"
+        RotationAnimation on rotation { from: 0; to: 360; duration: 4000; loops: Animation.Infinite }
+    }
+}
+)");
+    if (engine.rootObjects().isEmpty())
+        return 3;
+    auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().first());
+    const auto api = window->rendererInterface()->graphicsApi();
+    idle(3000);
+    FrameWatch frames(window);
+    frames.record(true);
+    const double cpu0 = cpuSeconds();
+    QElapsedTimer wall;
+    wall.start();
+    idle(seconds * 1000);
+    const double cpu = cpuSeconds() - cpu0;
+    const double elapsed = wall.elapsed() / 1000.0;
+    std::printf("  anchor (one square turning, %s): CPU %.1f %% of one core over %.1f s, %.1f frames/s\n",
+                api == QSGRendererInterface::Software ? "software" : "OpenGL", 100.0 * cpu / elapsed, elapsed,
+                frames.frames() / elapsed);
+    std::printf("figure anchor %.3f\n", 100.0 * cpu / elapsed);
+    std::fflush(stdout);
+    return 0;
+}
+
+double median(std::vector<double> v)
+{
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
+// Runs one child and echoes what it printed; its "figure <name> <value>" lines are collected.
+bool runChild(const QProcessEnvironment &env, const QStringList &args, int limitSeconds,
+              std::map<std::string, std::vector<double>> &figures)
+{
+    QProcess child;
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(), args);
+    if (!child.waitForFinished(limitSeconds * 1000)) {
+        std::fprintf(stderr, "bench_monitor: %s did not finish\n", qPrintable(args.first()));
+        child.kill();
+        child.waitForFinished(3000);
+    }
+    const QList<QByteArray> lines = child.readAllStandardOutput().split('\n');
+    for (const QByteArray &line : lines) {
+        if (line.startsWith("figure ")) {
+            const QList<QByteArray> f = line.split(' ');
+            if (f.size() == 3)
+                figures[f[1].toStdString()].push_back(f[2].toDouble());
+        } else if (!line.isEmpty()) {
+            std::printf("%s\n", line.constData());
+        }
+    }
+    std::fflush(stdout);
+    if (child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0) {
+        std::printf("  %s ended with %s %d\n", qPrintable(args.first()),
+                    child.exitStatus() == QProcess::NormalExit ? "code" : "a crash, signal or code", child.exitCode());
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -288,8 +377,13 @@ int main(int argc, char *argv[])
         int one = 1;
         return runApplication(one, argv, std::max(1, std::atoi(argv[2])));
     }
+    if (argc > 2 && qstrcmp(argv[1], "--anchor") == 0) {
+        int one = 1;
+        return runAnchor(one, argv, std::max(1, std::atoi(argv[2])));
+    }
     QCoreApplication app(argc, argv);
     const int seconds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 30;
+    const int rounds = argc > 3 ? std::max(1, std::atoi(argv[3])) : 2;
     if (qEnvironmentVariableIsEmpty("DISPLAY")) {
         std::fprintf(stderr, "bench_monitor: no X display (run it under Xvfb with DISPLAY set)\n");
         return 2;
@@ -306,47 +400,54 @@ int main(int argc, char *argv[])
     const QString only = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
     int failures = 0;
     for (const Renderer &r : renderers) {
-        if (!only.isEmpty() && only != QLatin1String(r.name))
+        if (!only.isEmpty() && only != QLatin1String("all") && only != QLatin1String(r.name))
             continue;
         std::printf("%s\n", r.title);
         std::fflush(stdout);
-        QTemporaryDir home;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("HOME", home.path());
-        env.insert("XDG_CONFIG_HOME", home.path() + "/config");
-        env.insert("XDG_DATA_HOME", home.path() + "/data");
-        env.insert("QT_QPA_PLATFORM", "xcb");
-        env.remove("QT_QUICK_BACKEND");
-        env.remove("QMLSCENE_DEVICE");
-        if (r.backend)
-            env.insert("QT_QUICK_BACKEND", r.backend);
+        std::map<std::string, std::vector<double>> figures;
+        for (int round = 0; round < rounds; ++round) {
+            QTemporaryDir home;
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert("HOME", home.path());
+            env.insert("XDG_CONFIG_HOME", home.path() + "/config");
+            env.insert("XDG_DATA_HOME", home.path() + "/data");
+            env.insert("QT_QPA_PLATFORM", "xcb");
+            env.remove("QT_QUICK_BACKEND");
+            env.remove("QMLSCENE_DEVICE");
+            if (r.backend)
+                env.insert("QT_QUICK_BACKEND", r.backend);
 
-        QProcess sim;
-        sim.setProcessEnvironment(env);
-        sim.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        sim.start(QStringLiteral(OSTRA_BINARY_DIR "/ostra-gimbal-sim"), {"--serial", "--register-extra-port"});
-        if (!sim.waitForStarted(5000) || !sim.waitForReadyRead(5000)) {
-            std::fprintf(stderr, "bench_monitor: the virtual gimbal did not start\n");
-            return 2;
+            // Alternating, so that a change of the machine's load falls on both.
+            for (int turn = 0; turn < 2; ++turn) {
+                if ((turn == 0) == (round % 2 == 0)) {
+                    if (!runChild(env, {"--anchor", QString::number(seconds)}, seconds + 60, figures))
+                        ++failures;
+                    continue;
+                }
+                QProcess sim;
+                sim.setProcessEnvironment(env);
+                sim.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+                sim.start(QStringLiteral(OSTRA_BINARY_DIR "/ostra-gimbal-sim"), {"--serial", "--register-extra-port"});
+                if (!sim.waitForStarted(5000) || !sim.waitForReadyRead(5000)) {
+                    std::fprintf(stderr, "bench_monitor: the virtual gimbal did not start\n");
+                    return 2;
+                }
+                if (!runChild(env, {"--app", QString::number(seconds)}, 2 * seconds + 150, figures))
+                    ++failures;
+                sim.terminate();
+                sim.waitForFinished(3000);
+            }
         }
-        QProcess tool;
-        tool.setProcessEnvironment(env);
-        tool.setProcessChannelMode(QProcess::ForwardedChannels);
-        tool.start(QCoreApplication::applicationFilePath(), {"--app", QString::number(seconds)});
-        if (!tool.waitForFinished((2 * seconds + 150) * 1000)) {
-            std::fprintf(stderr, "bench_monitor: the application did not finish\n");
-            tool.kill();
-            tool.waitForFinished(3000);
-        }
-        if (tool.exitStatus() != QProcess::NormalExit || tool.exitCode() != 0) {
-            std::printf("  the application ended with %s %d\n",
-                        tool.exitStatus() == QProcess::NormalExit ? "code" : "a crash, signal or code",
-                        tool.exitCode());
-            ++failures;
-        }
-        sim.terminate();
-        sim.waitForFinished(3000);
+        const double anchor = median(figures["anchor"]);
+        const double dashboard = median(figures["dashboard"]);
+        const double charts = median(figures["charts"]);
+        std::printf("  over %d rounds (medians): anchor %.2f %%, dashboard %.2f %% (%.2fx the anchor), "
+                    "charts window at 50 Hz %.2f %% (%.2fx the anchor) of one core\n",
+                    rounds, anchor, dashboard, anchor > 0 ? dashboard / anchor : 0.0, charts,
+                    anchor > 0 ? charts / anchor : 0.0);
+        std::fflush(stdout);
     }
-    std::printf("goals: dashboard under 5 %% of one core, charts at 50 Hz under 15 %%, one tick under 1 ms\n");
+    std::printf("goals: dashboard at most 3 %% of one core, charts at 50 Hz at most 8 %%, with the application's "
+                "own renderer\n");
     return failures ? 1 : 0;
 }

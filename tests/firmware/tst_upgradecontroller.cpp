@@ -186,13 +186,31 @@ private slots:
         QVERIFY(!tool.flow.canStart());
         tool.flow.start(); // refused: nothing starts
         QCOMPARE(tool.flow.state(), UpgradeController::Refused);
-        QTest::qWait(400); // nothing is expected to happen; give it the time to
+        QVERIFY(!tool.flow.busy());
+        QVERIFY(!tool.serial.isLineSequenceRunning());
         QVERIFY(written.isEmpty());
-        QVERIFY(lines.isEmpty());
+
+        // Witnesses instead of a wait. A started flow drives the entry lines
+        // first and sends its first byte in the call that ends them; asked
+        // for lines while its own run, the link finishes that run instead of
+        // starting ours. So once our run ends, whatever a started flow would
+        // have sent has been sent.
+        tool.serial.send_updateFW_rst_cmd();
+        QVERIFY(tool.serial.isLineSequenceRunning());
+        QTRY_COMPARE_WITH_TIMEOUT(lines.count(), 1, TestEnv::kSettleMs);
+        QVERIFY(written.isEmpty());
+        QCOMPARE(tool.flow.state(), UpgradeController::Refused);
+        // And the gimbal has read everything sent before a request it answers.
+        tool.serial.change_parity_4_normal();
+        tool.session.requestParamByPID(QStringLiteral("GYRO_LPF"));
+        QTRY_VERIFY_WITH_TIMEOUT(sim.log().lines().mid(linesBefore).filter("id=GYRO_LPF").size() == 1,
+                                 TestEnv::kSettleMs);
+        QVERIFY(written.isEmpty());
         QVERIFY(!sim.serial()->inBootloader());
         QVERIFY(sim.serial()->bootloader().erasedUnits().isEmpty());
         for (const QString &line : sim.log().lines().mid(linesBefore))
             QVERIFY2(!line.contains("bootloader", Qt::CaseInsensitive), qPrintable(line));
+        tool.serial.change_parity_4_upgrade(); // back to the upgrade page's settings
 
         // A good file afterwards is taken.
         QVERIFY(tool.flow.choose(writeHex("good.hex", HexFixtures::pattern(1024, 9))));

@@ -131,6 +131,33 @@ class UiControls : public QObject
         page->clickEmptyPageSpot();
         return ok;
     }
+    // At the small and the wide window the drop-down shows `text` whole:
+    // not elided and within its box.
+    bool comboShowsInFull(const char *combo, const QString &text)
+    {
+        const QSize before = ui->window()->size();
+        bool ok = true;
+        for (const QSize size : {QSize(720, 540), QSize(1024, 700)}) {
+            ui->window()->resize(size);
+            if (!UiDriver::waitFor([&] { return ui->window()->size() == size; }, 3000))
+                return false;
+            page->settleFrame();
+            QQuickItem *box = ui->item(QString::fromLatin1(combo));
+            auto *shown = box ? box->property("contentItem").value<QQuickItem *>() : nullptr;
+            if (!shown)
+                return false;
+            const QString is = shown->property("text").toString();
+            const bool cut = shown->property("truncated").toBool();
+            const double painted = shown->property("contentWidth").toDouble();
+            if (is != text || cut || painted <= 0 || painted > shown->width()) {
+                std::printf("%s at %dx%d: \"%s\"%s, %g of %g wide\n", combo, size.width(), size.height(),
+                            qPrintable(is), cut ? " cut" : "", painted, shown->width());
+                ok = false;
+            }
+        }
+        ui->window()->resize(before);
+        return UiDriver::waitFor([&] { return ui->window()->size() == before; }, 3000) && ok;
+    }
     // The receiver screen of a menu entry, agreeing to the type change.
     bool showReceiver(const QString &header, const QString &pageName)
     {
@@ -397,6 +424,9 @@ private slots:
         QVERIFY(UiDriver::waitFor([&] { return ui->isShown("baudRate"); }, 2000));
         QVERIFY(UiDriver::waitFor(
             [&] { return ui->eval("mainDashboard.pageLoader.item.loader.item.loader.item._settled").toBool(); }, 3000));
+        // The factory value is a rate the list does not offer: shown as held, and marked.
+        QCOMPARE(held("BAUDRATE_COM2"), 4.0f);
+        QVERIFY(comboShowsInFull("baudRate", "400 (NOT OFFERED)"));
         QVERIFY(page->chooseInCombo("baudRate", 3)); // 115200
         QVERIFY2(UiDriver::waitFor([&] { return held("BAUDRATE_COM2") == 1152.0f; }, 5000),
                  "BAUDRATE_COM2 is not 1152");
@@ -432,6 +462,11 @@ private slots:
     {
         QVERIFY(ui->click("mavlinkMenu_MOUNTING"));
         QVERIFY(UiDriver::waitFor([&] { return ui->isShown("mountCompid"); }, 2000));
+        // What the gimbal holds: its component id, and its MAVLink input with the default mounting.
+        QCOMPARE(held("GIMBAL_COMPID"), 154.0f);
+        QCOMPARE(held("RADIO_TYPE"), 15.0f);
+        QVERIFY(comboShowsInFull("mountCompid", "GIMBAL_COMPID"));
+        QVERIFY(comboShowsInFull("mountMod", "Default"));
         QVERIFY(page->chooseInCombo("mountCompid", 1)); // GIMBAL_COMPID2: 171
         QVERIFY(UiDriver::waitFor([&] { return held("GIMBAL_COMPID") == 171.0f; }, 5000));
         QVERIFY(page->dialogText(

@@ -196,6 +196,10 @@ private slots:
         // One segment per series and tick since the sweep began, none drawn again.
         QVERIFY(UiDriver::waitFor([&] { return chart->property("_x").toInt() > 5; }, 10000));
         QCOMPARE(chart->property("segments").toInt(), 3 * (chart->property("_x").toInt() - 1));
+        // However many, one scene node per series draws them.
+        QQuickItem *pen = findIn(chart, "chartPen");
+        QVERIFY(pen);
+        QVERIFY(UiDriver::waitFor([&] { return pen->property("nodes").toInt() == 3; }, 10000));
         // The newest tilt segment is on screen where the chart put it, in the tilt colour.
         const int column = chart->property("_x").toInt();
         // Rows are whole pixels: the point's row is its y rounded down.

@@ -17,6 +17,9 @@ ComboBox {
         leftPadding: root.height * 0.2
         text: root.displayText
         font: root.font
+        // A long choice shrinks a little before it is cut.
+        fontSizeMode: Text.HorizontalFit
+        minimumPixelSize: Math.max(6, Math.round(root.font.pixelSize * 0.7))
         color: layoutInfor._text_white
         verticalAlignment: Text.AlignVCenter
         elide: Text.ElideRight

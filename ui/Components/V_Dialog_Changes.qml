@@ -1,5 +1,4 @@
 import QtQuick 2.15
-import QtQuick.Dialogs 1.3
 import Ostra 1.0
 
 // The changes of this session: each parameter written since this gimbal
@@ -147,21 +146,23 @@ V_Dialog_Base {
         onChosen: function (label) {
             if (label === "REVERT ALL")
                 root._changes.revertAll()
-            else if (label === "EXPORT")
-                exportDialog.open()
-            else
+            else if (label === "EXPORT") {
+                exportFile.active = true
+                exportFile.item.open()
+            } else {
                 root.close()
+            }
         }
     }
 
-    FileDialog {
-        id: exportDialog
-        objectName: "changesExportDialog"
-        title: "Save the changes as text"
-        selectExisting: false
-        nameFilters: ["Text file (*.txt)"]
-        folder: shortcuts.documents
-        onAccepted: root.exportTo(fileUrl)
+    // Made when first wanted, from its own file: the panel loads without the
+    // platform's file dialog.
+    Loader {
+        id: exportFile
+        objectName: "changesExportLoader"
+        active: false
+        source: "V_ChangesExportDialog.qml"
+        onLoaded: item.chosen.connect(root.exportTo)
     }
 
     // Also the way in for a chosen file without the dialog (tests, drops).

@@ -3,8 +3,8 @@ import Ostra.Charts 1.0
 
 // Sweep chart: every tick the pen advances one pixel and draws one short
 // segment per series from its last point; past the right edge the chart is
-// cleared and drawing restarts at the left. Nothing older is redrawn: each
-// segment is an item of the scene of its own, so a tick changes a few pixels.
+// cleared and drawing restarts at the left. Each series is one scene node
+// that keeps what it drew, so a tick only adds a column to each.
 // Ticks come from tick(): a screen drives its charts from one clock, so that
 // all of them change in the same frame.
 Item {
@@ -53,7 +53,7 @@ Item {
         for (var i = 0; i < series.length; ++i) {
             var y = _plotY(series[i])
             if (last.length > i)
-                pen.segment(_x, last[i], y, series[i].color)
+                pen.segment(i, _x, last[i], y, series[i].color)
             last[i] = y
         }
         _last = last

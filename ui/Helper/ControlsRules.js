@@ -143,3 +143,16 @@ function modIndex(inputType, typeMode) {
             return i
     return -1
 }
+
+// What the MOD drop-down shows: its entry, else the input the gimbal runs
+// (named by the caller) marked as no choice of the list, or "---" while unknown.
+function modText(inputType, typeMode, inputName) {
+    var i = modIndex(inputType, typeMode)
+    if (i >= 0)
+        return mods[i].text
+    var t = typeOf(inputType)
+    if (t < 0)
+        return "---"
+    var name = inputName && inputName !== "..." ? String(inputName) : "TYPE " + t
+    return name + " (NOT OFFERED)"
+}

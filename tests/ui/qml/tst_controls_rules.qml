@@ -134,4 +134,19 @@ TestCase {
         compare(Rules.compIdIndex(171), 1)
         compare(Rules.compIdIndex(undefined), -1)
     }
+
+    // The MOD drop-down is never empty while the gimbal holds an input type.
+    function test_mod_text_data() {
+        return [
+            { tag: "default", type: 15, flag: false, name: "MAVLINK", text: "Default" },
+            { tag: "custom 3", type: 19, flag: false, name: "...", text: "Custom 3" },
+            { tag: "mode flag", type: 2, flag: true, name: "JOYSTICK", text: "Entire Viradari" },
+            { tag: "joystick", type: 2, flag: false, name: "JOYSTICK", text: "JOYSTICK (NOT OFFERED)" },
+            { tag: "unnamed type", type: 40, flag: false, name: "...", text: "TYPE 40 (NOT OFFERED)" },
+            { tag: "unknown", type: undefined, flag: false, name: "...", text: "---" }
+        ]
+    }
+    function test_mod_text(row) {
+        compare(Rules.modText(row.type, row.flag, row.name), row.text)
+    }
 }

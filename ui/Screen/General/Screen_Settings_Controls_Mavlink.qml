@@ -205,7 +205,7 @@ Item {
             spacing: root.width * 0.03
             V_ComboboxBaud {
                 objectName: "baudRate"
-                width: root.width * 0.3; height: root._hh
+                width: root.width * 0.4; height: root._hh
                 model: Rules.baudRates
                 enabled: root._baud.editable
                 displayText: Rules.baudText(root._baud.known ? root._baud.value : undefined)
@@ -251,6 +251,9 @@ Item {
                 model: Rules.mods.map(function (m) { return m.text })
                 enabled: root._radio.editable
                 currentIndex: root._radio.known ? Rules.modIndex(root._radio.part("inputType"), root._radio.part("typeMode")) : -1
+                displayText: root._radio.known ? Rules.modText(root._radio.part("inputType"), root._radio.part("typeMode"),
+                                                               Gimbal.mode.inputTypeName)
+                                               : "---"
                 onActivated: function (index) { root.writeMounting(root._radio, Rules.mods[index].value, modWatch) }
             }
             V_Button_Normal {
