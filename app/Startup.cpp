@@ -26,7 +26,6 @@
 #include "profiles/ExportSettings.h"
 #include "profiles/CloudProfileClient.h"
 #include "profiles/ProfileStore.h"
-#include "session/ParameterCatalogue.h"
 #include "session/SessionRecorder.h"
 #include "session/SessionReplay.h"
 #include "session/GimbalSession.h"
@@ -270,8 +269,6 @@ int runOstraDesktop(int argc, char *argv[], const StartupHooks &hooks)
     GimbalQml::registerTypes(backend.session->gimbal());
     // The maker's addresses for the screens' links; a value object, not part of the backend.
     ctx->setContextProperty(QStringLiteral("serviceConfig"), new ServiceAddresses(engine.get()));
-    // The parameter names and editor limits the screens bind to, from the one catalogue.
-    ctx->setContextProperty(QStringLiteral("parameterCatalogue"), new ParameterCatalogue(engine.get()));
     // The close sequence's quit, as soon as its frames are on the wire.
     GimbalSession *session = backend.session;
     SerialLink *serial = backend.serial;

@@ -1,10 +1,14 @@
 // Time to hold all 90 parameters when the link loses a share of what the
 // gimbal sends (0, 20 and 50 %), over a pseudo-terminal and over UDP, with
 // the virtual gimbal in its own process and the tool's default timings.
-//   first load:    from opening the link (serial) or the list request (UDP)
-//                  to paramsReadyToSet (a list, then names for what it lost)
+//   first load:    from the first parameter request on the wire to
+//                  paramsReadyToSet (a list, then names for what it lost)
+//   open to ready: from opening the link (serial) or the list request (UDP)
+//                  to paramsReadyToSet; on serial it includes the wait for
+//                  the gimbal's next heartbeat, which names the target
+//   heartbeat:     from opening the link to the connection
 //   name by name:  from requestAllParams_mav2 to paramsReadyToSet
-// Usage: bench_lossy_param_load [runs] (default 3; the 50 % rows run once).
+// Usage: bench_lossy_param_load [runs] (default 3 per row).
 #include "core/SharedState.h"
 #include "links/WifiLink.h"
 #include "links/SerialLink.h"
@@ -27,6 +31,8 @@ namespace {
 struct Result
 {
     double firstMs = -1;
+    double openToReadyMs = -1;
+    double heartbeatMs = -1;
     double byNameMs = -1;
     bool complete = false;
 };
@@ -111,6 +117,21 @@ Result runOnce(bool serialCase, double drop, int seed)
 
         QElapsedTimer clock;
         clock.start();
+        // The frames as they leave for the wire: the first parameter request
+        // (PARAM_REQUEST_READ 20 or PARAM_REQUEST_LIST 21) starts the load.
+        qint64 firstRequestNs = -1;
+        QObject::connect(&session, &GimbalSession::messageReadyToSendToLink, [&](const char *buf, uint len) {
+            if (firstRequestNs >= 0 || len < 6)
+                return;
+            const auto *b = reinterpret_cast<const unsigned char *>(buf);
+            const unsigned id = b[0] == 0xFD && len >= 10 ? unsigned(b[7] | b[8] << 8 | b[9] << 16) : b[5];
+            if (id == 20 || id == 21)
+                firstRequestNs = clock.nsecsElapsed();
+        });
+        QObject::connect(&session, &GimbalSession::isSystemConnectedChanged, [&](bool connected) {
+            if (connected && r.heartbeatMs < 0)
+                r.heartbeatMs = double(clock.nsecsElapsed()) / 1e6;
+        });
         if (serialCase) {
             serial.set_portname(where);
             serial.openSerialPort(false);
@@ -121,7 +142,8 @@ Result runOnce(bool serialCase, double drop, int seed)
         }
         if (waitFor([&] { return session.paramsReadyToSet() || session.paramLoadFailed(); }, 180000)
             && session.paramsReadyToSet()) {
-            r.firstMs = double(clock.nsecsElapsed()) / 1e6;
+            r.openToReadyMs = double(clock.nsecsElapsed()) / 1e6;
+            r.firstMs = double(clock.nsecsElapsed() - firstRequestNs) / 1e6;
             waitFor([&] { return session.isSystemConnected(); }, 30000);
             clock.restart();
             session.requestAllParams_mav2();
@@ -162,20 +184,26 @@ int main(int argc, char *argv[])
     int seed = 100;
     for (bool serialCase : {true, false}) {
         for (double drop : {0.0, 0.2, 0.5}) {
-            const int n = drop >= 0.5 ? 1 : runs;
-            std::vector<double> first, byName;
+            const int n = runs;
+            std::vector<double> first, openToReady, heartbeat, byName;
             for (int i = 0; i < n; ++i) {
                 const Result r = runOnce(serialCase, drop, ++seed);
                 if (!r.complete)
                     ++failures;
-                if (r.firstMs >= 0)
+                if (r.firstMs >= 0) {
                     first.push_back(r.firstMs);
+                    openToReady.push_back(r.openToReadyMs);
+                }
+                if (r.heartbeatMs >= 0)
+                    heartbeat.push_back(r.heartbeatMs);
                 if (r.byNameMs >= 0)
                     byName.push_back(r.byNameMs);
             }
             std::printf("  %-6s %2.0f %% lost, %d run%s\n", serialCase ? "serial" : "udp", drop * 100, n,
                         n == 1 ? "" : "s");
             report("first load", first);
+            report("open to ready", openToReady);
+            report("heartbeat", heartbeat);
             report("name by name", byName);
             std::fflush(stdout);
         }

@@ -86,15 +86,10 @@ int main(int argc, char *argv[])
                     100.0 * cpu / elapsed);
 
         const int n = 2000;
-        std::printf("buffer refresh as the 50 ms timer runs it (getBuffer + copy): %.1f us\n",
-                    timeScript(ui, "", "_data.refresh(gimbalSession.getBuffer())", n));
-        const QString twoBuffers = QStringLiteral(
-            "var a = gimbalSession.getBuffer(); var b = a.slice();"
-            "[2, 3, 5, 6, 8, 9, 128].forEach(function (i) { b[i] = Number(b[i]) + 0.5 })");
-        std::printf("buffer refresh with 7 telemetry slots changed (gauges, status bar): %.1f us\n",
-                    timeScript(ui, twoBuffers, "_data.refresh(k % 2 ? a : b)", n));
-        std::printf("buffer refresh with nothing changed: %.1f us\n",
-                    timeScript(ui, "var a = gimbalSession.getBuffer(); _data.refresh(a)", "_data.refresh(a)", n));
+        std::printf("a parameter read by name as a binding reads it: %.2f us\n",
+                    timeScript(ui, "", "Gimbal.param(\"PITCH_P\").value", n));
+        std::printf("a telemetry value read as a gauge reads it: %.2f us\n",
+                    timeScript(ui, "", "Gimbal.attitude.tilt", n));
         std::printf("peak memory (max RSS): %.1f MB\n", peakRssKb() / 1024.0);
         std::fflush(stdout);
         app.closeRequested = true;

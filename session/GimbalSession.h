@@ -2,6 +2,7 @@
 
 #include "mavlink/MavlinkMessage.h"
 #include "mavlink/Messages.h"
+#include "session/ControlRegister.h"
 #include "session/Gimbal.h"
 #include "session/InputRestore.h"
 #include "session/ParamWrites.h"
@@ -60,6 +61,8 @@ class GimbalSession : public QObject
     Q_PROPERTY(int ovalOffset READ ovalOffset NOTIFY ovalOffsetChanged)
     // The remote-control input put back after time-lapse or playback control.
     Q_PROPERTY(InputRestore *inputRestore READ inputRestore CONSTANT)
+    // The serial device the gimbal was found or connected on.
+    Q_PROPERTY(QString comportName READ returnComportName NOTIFY comportNameChanged)
     Q_PROPERTY(bool enableMotorStatus READ enableMotorStatus WRITE triggerMotorStatus NOTIFY enableMotorStatusChanged)
     // Status values decoded from telemetry; set by the telemetry code.
     SESSION_STATUS_PROPERTY(int, batteryStatus, setBatteryStatus, 0)
@@ -313,6 +316,12 @@ public slots:
     // (decoding is driven by received messages; resetDebugValue is above)
 
     // ---- Commands and calibration ----
+    // Motors, mode (1 lock, 2 follow, 3 mapping) and an auto-tune run, each
+    // in the form the gimbal's protocol version takes: the control register
+    // for version 1, separate commands for version 2.
+    void setMotorsOn(bool on);
+    void setGimbalMode(int mode);
+    void setAutoTuneRunning(bool run);
     void motorPowerEnable(int _enabled);
     void systemMode(int _control_value);
     // The tilt set-point travels in the confirmation byte (low 8 bits).
@@ -348,6 +357,7 @@ signals:
     // Every gimbal heartbeat, with the component it came from.
     void heartbeatComponent(int componentId);
     void isSystemConnectedChanged(bool value);
+    void comportNameChanged();
     void connection_broken();
 
     // ---- Parameter table ----
@@ -506,9 +516,15 @@ private:
     // Version-1 legacy message: own sender component and CRC extra.
     void queueLegacy(mavlink_message_t &msg, uint8_t component, uint8_t crcExtra);
     void handleAutoTuneAck(int result, int progress);
+    // The register takes the motors the gimbal reports whenever they change,
+    // and again after each connection's first status.
+    void syncControlRegister();
+    void motorsReported();
     int moduleProgressAt(uint32_t offset) const;
 
     QVector<uint8_t> m_moduleImage;
+    ControlRegister m_control;
+    std::optional<bool> m_motorsReported;
 
     MavlinkCodec *m_codec = nullptr;
     Gimbal *m_gimbal = nullptr;
@@ -540,6 +556,9 @@ private:
     // Life cycle
     bool m_isSystemConnected = false;
     bool m_heartbeatSeen = false;
+    // A full read ended before the connection was declared (a list answered
+    // before the first heartbeat): the connection need not read again.
+    bool m_readBeforeConnection = false;
     struct Heartbeat
     {
         uint32_t customMode = 0;

@@ -52,6 +52,8 @@ void GimbalSession::registerCommandHandlers()
     m_codec->registerHandler(mavlink::LogRequestData::kId, [this](const mavlink_message_t &msg) {
         sendModuleFirmwareData(mavlink::LogRequestData::unpack(msg).ofs);
     });
+    connect(m_gimbal->status(), &StatusTelemetry::changed, this, &GimbalSession::motorsReported);
+    connect(this, &GimbalSession::init_load_status_done, this, &GimbalSession::syncControlRegister);
 }
 
 void GimbalSession::queueLegacy(mavlink_message_t &msg, uint8_t component, uint8_t crcExtra)
@@ -77,6 +79,52 @@ mavlink_message_t legacyCalibration(uint16_t mode)
 }
 
 } // namespace
+
+void GimbalSession::setMotorsOn(bool on)
+{
+    if (!isMavlinkV1Protocol()) {
+        motorPowerEnable(on ? 1 : 0);
+        return;
+    }
+    m_control.setMotors(on);
+    systemMode(m_control.value());
+}
+
+void GimbalSession::setGimbalMode(int mode)
+{
+    if (isMavlinkV1Protocol()) {
+        m_control.setMode(mode);
+        systemMode(m_control.value());
+    } else if (mode == ControlRegister::Lock || mode == ControlRegister::Follow || mode == ControlRegister::Mapping) {
+        systemMode(mode);
+    }
+}
+
+void GimbalSession::setAutoTuneRunning(bool run)
+{
+    if (!isMavlinkV1Protocol()) {
+        runAutoTune(run);
+        return;
+    }
+    m_control.setAutoTune(run);
+    systemMode(m_control.value());
+}
+
+void GimbalSession::syncControlRegister()
+{
+    const StatusTelemetry *status = m_gimbal->status();
+    m_control.sync(isMavlinkV1Protocol(), status->known() && status->motorsOn());
+}
+
+void GimbalSession::motorsReported()
+{
+    const StatusTelemetry *status = m_gimbal->status();
+    const bool on = status->known() && status->motorsOn();
+    if (m_motorsReported == on)
+        return;
+    m_motorsReported = on;
+    syncControlRegister();
+}
 
 void GimbalSession::motorPowerEnable(int _enabled)
 {

@@ -149,7 +149,9 @@ void GimbalSession::setIsSystemConnected(bool systemConnectionState)
             // Writes held for this gimbal go before a new read holds them again.
             sendHeldWrites();
         }
-        if (!resumed)
+        // Values read just before, from this gimbal, need no second read.
+        const bool freshRead = std::exchange(m_readBeforeConnection, false);
+        if (!resumed && !freshRead)
             readAllParams();
     }
     emit isSystemConnectedChanged(systemConnectionState);
@@ -191,6 +193,7 @@ void GimbalSession::adoptGimbal(int systemId, const QString &uniqueId)
     // Nothing of the old gimbal stays: its values, its count, its half read.
     m_load.stop();
     m_reader.clear();
+    m_readBeforeConnection = false;
     m_paramValues.fill(0);
     m_paramCount = 0;
     m_joyAxisValue = 0;
@@ -437,7 +440,10 @@ void GimbalSession::flag_upgradeFirmwareOff()
 
 void GimbalSession::getComportConnect(QString _NameComPort)
 {
+    if (_NameComPort == m_comportName)
+        return;
     m_comportName = _NameComPort;
+    emit comportNameChanged();
 }
 
 QString GimbalSession::returnComportName() const

@@ -90,6 +90,13 @@ void GimbalSession::handleParamValue(const mavlink_message_t &msg)
 
     m_paramCount = qMin<int>(value.param_count, ParameterTable::kCount);
     receiveParameter(index, value.param_value);
+    // A list is being answered before any heartbeat declared the gimbal (the
+    // Wi-Fi link asks for it first) or while its heartbeats are being lost:
+    // the gimbal is there, so what the list skips is asked for now.
+    if (!m_isSystemConnected && m_load.isListing() && !m_load.isActive() && !m_replaying) {
+        m_load.setActive(true);
+        m_reader.resume();
+    }
 
     emit updatedAParamDone();
     emit paramReceive(index, m_paramCount);
@@ -112,6 +119,7 @@ void GimbalSession::writeEnded(const QString &name, GimbalParameter::State state
 void GimbalSession::finishParamLoad()
 {
     m_reader.clear();
+    m_readBeforeConnection = !m_isSystemConnected;
     setParamLoadFailed(false, {});
     setLoadingParamsProcessing(false);
     setParamReadyToSet(true);
@@ -130,6 +138,7 @@ void GimbalSession::finishParamLoad()
 void GimbalSession::failParamLoad(const QVector<int> &missing)
 {
     m_reader.clear();
+    m_readBeforeConnection = false;
     QStringList names;
     for (int index : missing)
         names.append(ParameterTable::nameAt(index));
@@ -184,6 +193,7 @@ void GimbalSession::requestAllParams()
 {
     queueParamRequestList();
     m_reader.clear();
+    m_readBeforeConnection = false;
     m_load.beginList(m_paramCount);
 }
 
@@ -200,6 +210,7 @@ void GimbalSession::requestAllParams_mav2()
 
     // A new full read replaces whatever was still queued.
     m_reader.clear();
+    m_readBeforeConnection = false;
     if (m_paramCount < 2) {
         // No count known yet, so no names to ask for: let the gimbal list them.
         requestAllParams();

@@ -39,6 +39,7 @@ public:
 
     bool isRunning() const { return m_phase != Phase::Idle; }
     bool isListing() const { return m_phase == Phase::Listing; }
+    bool isActive() const { return m_active; }
     int receivedCount() const;
     // This read has a value for `index`.
     bool has(int index) const { return index >= 0 && index < m_have.size() && m_have.at(index); }

@@ -21,6 +21,10 @@ Window {
     property int _open_dialogs: 0
     property bool _connect_busy: false
     property bool _closing: false
+    // The search or the device screen found a gimbal: the device screen offers CONNECT.
+    property bool deviceFound: false
+    // The separate charts window is asked for.
+    property bool chartsWindowShown: false
     // A recording plays on the screens instead of a gimbal.
     readonly property bool _replaying: typeof sessionReplay !== "undefined" && !!sessionReplay && sessionReplay.active
 
@@ -38,20 +42,11 @@ Window {
         _window_width: mainWindow.width
         _window_height: mainWindow.height
     }
-    V_DataBuffer {
-        id: _data
-        _live: !!gimbalSession && gimbalSession.isSystemConnected === true
-    }
-    V_DataBuffer_Index { id: _data_index }
+    V_TimeLapseState { id: timeLapseState }
     V_Input_Helper { id: inputHelper }
     V_Speed_Control { id: _speed_control }
     V_Conv_UI { id: usr_conv_ui }
     V_Conv_Helper { id: usr_conv_helper }
-
-    function startUpdateTimer() {
-        if (!updateTimer.running)
-            updateTimer.start()
-    }
 
     function dialogOpened() { _open_dialogs += 1 }
     function dialogClosed() { _open_dialogs = Math.max(0, _open_dialogs - 1) }
@@ -59,14 +54,6 @@ Window {
     // Leaves the start-up screens behind: the dashboard takes the window.
     function showMain() {
         is_show_main = true
-    }
-
-    Timer {
-        id: updateTimer
-        objectName: "bufferRefreshTimer"
-        interval: 50
-        repeat: true
-        onTriggered: _data.refresh(gimbalSession.getBuffer())
     }
 
     onIs_flashingChanged: {
@@ -83,17 +70,14 @@ Window {
         y = p.y
         profileManager.loadProfileList()
         firmwareAutoCheck.load()
-        _data.createNullBuffer()
         // A replay from the command line: straight to the dashboard, no search.
         if (_replaying) {
             is_flashing = false
             showMain()
-            startUpdateTimer()
             return
         }
         gimbalSession.requestHeartbeatStream()
     }
-    on_ReplayingChanged: if (_replaying) startUpdateTimer()
 
     onClosing: function (close) {
         if (_closing) {

@@ -1,14 +1,14 @@
 // The one parameter catalogue against everything that uses it: the virtual
 // gimbal's own parameter set (names and indexes), a profile file and the
 // desktop export written by the profile store, the settings export, the
-// interface's name-by-slot table as the real QML sees it, and the session
-// properties the tuning save reads. Every parameter receives a value of its
+// editor limits as the real QML reads them, and the session properties the
+// tuning save reads. Every parameter receives a value of its
 // own through the catalogue's receive conversion; each file must give exactly
 // that value back under the parameter's name.
 #include "profiles/ExportSettings.h"
 #include "profiles/ProfileStore.h"
 #include "session/Gimbal.h"
-#include "session/ParameterCatalogue.h"
+#include "app/GimbalQml.h"
 #include "session/ParameterTable.h"
 #include "session/GimbalSession.h"
 #include "sim/ParameterSet.h"
@@ -64,6 +64,7 @@ private slots:
     {
         QVERIFY2(isolated(), "run through tests/run_isolated.sh");
         TestEnv::setApplicationIdentity();
+        GimbalQml::registerTypes(&m_gimbal);
     }
 
     void namesAndIndexesMatchTheGimbal()
@@ -160,74 +161,24 @@ private slots:
         }
     }
 
-    // The interface's table as the real V_DataBuffer builds it: a control on
-    // slot s writes the parameter whose received value lands in s (the radio
-    // type selectors of the input screens excepted), and each slot belongs to
-    // one parameter only.
-    void qmlNameTableWritesTheSlotsParameter()
-    {
-        Q_INIT_RESOURCE(ostra_ui);
-        QQmlEngine engine;
-        engine.rootContext()->setContextProperty(QStringLiteral("parameterCatalogue"), new ParameterCatalogue(&engine));
-        QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/Helper/V_DataBuffer.qml")));
-        QScopedPointer<QObject> data(component.create());
-        QVERIFY2(data, qPrintable(component.errorString()));
-        const QStringList pid = data->property("_pID").toStringList();
-        QCOMPARE(pid.size(), 200);
-        QCOMPARE(pid, ParameterTable::namesBySlot(200));
-
-        QSet<QString> written;
-        for (int slot = 0; slot < pid.size(); ++slot) {
-            const QString name = pid.at(slot);
-            if (name.isEmpty())
-                continue;
-            const int index = ParameterTable::indexOf(name);
-            QVERIFY2(index >= 0, qPrintable(name));
-            if (name != QLatin1String("RADIO_TYPE"))
-                QVERIFY2(ParameterTable::slotsOf(index).contains(slot),
-                         qPrintable(QStringLiteral("%1 at %2").arg(name).arg(slot)));
-            written.insert(name);
-        }
-        int owners[256] = {};
-        for (int index = 0; index < ParameterTable::kCount; ++index) {
-            for (int slot : ParameterTable::editSlotsOf(index))
-                QVERIFY2(++owners[slot] == 1, qPrintable(QString::number(slot)));
-        }
-        // A few anchors a user sees on the screens.
-        QCOMPARE(pid.at(19), QStringLiteral("PITCH_P"));
-        QCOMPARE(pid.at(65), QStringLiteral("SBUS_PITCH_CHAN"));
-        QCOMPARE(pid.at(138), QStringLiteral("RADIO_TYPE"));
-        QCOMPARE(pid.at(158), QStringLiteral("GIMBAL_OVAN_OFFSET"));
-        QVERIFY(pid.at(134).isEmpty()); // the firmware version is read only
-        // Every editor limit recorded belongs to a parameter the screens write.
-        for (int index = 0; index < ParameterTable::kCount; ++index) {
-            if (ParameterTable::editorOf(index).defined)
-                QVERIFY2(written.contains(ParameterTable::nameAt(index)), qPrintable(ParameterTable::nameAt(index)));
-        }
-    }
-
+    // The editor limits as a screen reads them from the model by name.
     void editorLimitsReachQml_data()
     {
-        QTest::addColumn<QVariant>("key");
         QTest::addColumn<QString>("name");
         QTest::addColumn<bool>("defined");
         QTest::addColumn<double>("min");
         QTest::addColumn<double>("max");
         QTest::addColumn<int>("decimals");
         QTest::addColumn<int>("scale");
-        QTest::newRow("stiffness by slot") << QVariant(19) << "PITCH_P" << true << 0.0 << 65535.0 << 0 << 1;
-        QTest::newRow("roll hold by name")
-            << QVariant("ROLL_POWER") << "ROLL_POWER" << true << -180.0 << 180.0 << 0 << 1;
-        QTest::newRow("pan travel") << QVariant(198) << "TRAVEL_MIN_PAN" << true << -160.0 << -90.0 << 0 << 1;
-        QTest::newRow("oval offset") << QVariant(158) << "GIMBAL_OVAN_OFFSET" << true << -2.0 << 2.0 << 1 << 10;
-        QTest::newRow("channel on the ppm screen")
-            << QVariant(109) << "SBUS_PITCH_CHAN" << true << 0.0 << 18.0 << 0 << 1;
-        QTest::newRow("no limits recorded")
-            << QVariant("MOTOR_FREQ") << "MOTOR_FREQ" << false << -65535.0 << 65535.0 << 0 << 1;
+        QTest::newRow("stiffness") << "PITCH_P" << true << 0.0 << 65535.0 << 0 << 1;
+        QTest::newRow("roll hold") << "ROLL_POWER" << true << -180.0 << 180.0 << 0 << 1;
+        QTest::newRow("pan travel") << "TRAVEL_MIN_PAN" << true << -160.0 << -90.0 << 0 << 1;
+        QTest::newRow("oval offset") << "GIMBAL_OVAN_OFFSET" << true << -2.0 << 2.0 << 1 << 10;
+        QTest::newRow("channel") << "SBUS_PITCH_CHAN" << true << 0.0 << 18.0 << 0 << 1;
+        QTest::newRow("no limits recorded") << "MOTOR_FREQ" << false << -65535.0 << 65535.0 << 0 << 1;
     }
     void editorLimitsReachQml()
     {
-        QFETCH(QVariant, key);
         QFETCH(QString, name);
         QFETCH(bool, defined);
         QFETCH(double, min);
@@ -235,30 +186,22 @@ private slots:
         QFETCH(int, decimals);
         QFETCH(int, scale);
         QQmlEngine engine;
-        engine.rootContext()->setContextProperty(QStringLiteral("parameterCatalogue"), new ParameterCatalogue(&engine));
-        engine.rootContext()->setContextProperty(QStringLiteral("probeKey"), key);
+        engine.rootContext()->setContextProperty(QStringLiteral("probeName"), name);
         QQmlComponent component(&engine);
-        component.setData("import QtQuick 2.15\nQtObject { property var e: parameterCatalogue.editor(probeKey) }",
+        component.setData("import QtQuick 2.15\nimport Ostra 1.0\n"
+                          "QtObject { readonly property var p: Gimbal.param(probeName)\n"
+                          "  property var e: p ? [p.index, p.hasLimits, p.min, p.max, p.decimals, p.scale] : [] }",
                           QUrl());
         QScopedPointer<QObject> probe(component.create());
         QVERIFY2(probe, qPrintable(component.errorString()));
-        const QVariantMap e = probe->property("e").toMap();
-        QCOMPARE(e.value("name").toString(), name);
-        QCOMPARE(e.value("index").toInt(), ParameterTable::indexOf(name));
-        QCOMPARE(e.value("defined").toBool(), defined);
-        QCOMPARE(e.value("min").toDouble(), min);
-        QCOMPARE(e.value("max").toDouble(), max);
-        QCOMPARE(e.value("decimals").toInt(), decimals);
-        QCOMPARE(e.value("scale").toInt(), scale);
-    }
-
-    void unknownKeysGiveNoEditor()
-    {
-        ParameterCatalogue catalogue;
-        QVERIFY(catalogue.editor(QStringLiteral("NO_SUCH")).isEmpty());
-        QVERIFY(catalogue.editor(29).isEmpty()); // the follow page's own switch
-        QVERIFY(catalogue.editor(-1).isEmpty());
-        QVERIFY(catalogue.editor(100000).isEmpty());
+        const QVariantList e = probe->property("e").toList();
+        QCOMPARE(e.size(), 6);
+        QCOMPARE(e.at(0).toInt(), ParameterTable::indexOf(name));
+        QCOMPARE(e.at(1).toBool(), defined);
+        QCOMPARE(e.at(2).toDouble(), min);
+        QCOMPARE(e.at(3).toDouble(), max);
+        QCOMPARE(e.at(4).toInt(), decimals);
+        QCOMPARE(e.at(5).toInt(), scale);
     }
 
     // The tuning save reads real session properties and writes every
@@ -280,6 +223,9 @@ private slots:
         }
         QVERIFY(std::isnan(ParameterTable::tuningValue(ParameterTable::indexOf("VERSION_X"), session, 0)));
     }
+
+private:
+    Gimbal m_gimbal;
 };
 
 QTEST_MAIN(ParameterCatalogueTest)

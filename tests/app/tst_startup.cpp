@@ -33,13 +33,13 @@ const QStringList kCreationOrder = {
     QStringLiteral("ModuleFirmwareUpdater"),
 };
 const QStringList kContextNames = {
-    QStringLiteral("app_version"),    QStringLiteral("socketConnection"),   QStringLiteral("gimbalSession"),
-    QStringLiteral("profileManager"), QStringLiteral("profileRef"),         QStringLiteral("serialConnection"),
-    QStringLiteral("updateFirmware"), QStringLiteral("exportSetting"),      QStringLiteral("intelhexConverter"),
-    QStringLiteral("autoUpdate"),     QStringLiteral("cloud_profile"),      QStringLiteral("motionRecords"),
-    QStringLiteral("userSettings"),   QStringLiteral("defaultProfiles"),    QStringLiteral("appUpdate"),
-    QStringLiteral("firmwareList"),   QStringLiteral("moduleUpdater"),      QStringLiteral("qt_debug"),
-    QStringLiteral("serviceConfig"),  QStringLiteral("parameterCatalogue"), QStringLiteral("reconnectPolicy"),
+    QStringLiteral("app_version"),    QStringLiteral("socketConnection"), QStringLiteral("gimbalSession"),
+    QStringLiteral("profileManager"), QStringLiteral("profileRef"),       QStringLiteral("serialConnection"),
+    QStringLiteral("updateFirmware"), QStringLiteral("exportSetting"),    QStringLiteral("intelhexConverter"),
+    QStringLiteral("autoUpdate"),     QStringLiteral("cloud_profile"),    QStringLiteral("motionRecords"),
+    QStringLiteral("userSettings"),   QStringLiteral("defaultProfiles"),  QStringLiteral("appUpdate"),
+    QStringLiteral("firmwareList"),   QStringLiteral("moduleUpdater"),    QStringLiteral("qt_debug"),
+    QStringLiteral("serviceConfig"),  QStringLiteral("reconnectPolicy"),
 };
 
 struct Observed

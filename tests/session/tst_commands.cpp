@@ -9,6 +9,7 @@
 
 #include <array>
 #include <climits>
+#include <functional>
 
 using CommandParams = std::array<float, 7>;
 Q_DECLARE_METATYPE(CommandParams)
@@ -163,6 +164,9 @@ private slots:
     void angleConfirmationByte();
     void fixedAddressingAndRebootTarget();
     void version1LegacyMessages();
+    void version1ControlRegister();
+    void version2ControlCommands_data();
+    void version2ControlCommands();
     void autoTuneAcknowledgement_data();
     void autoTuneAcknowledgement();
     void autoTuneReferenceAck();
@@ -398,6 +402,137 @@ void tst_commands::version1LegacyMessages()
     QCOMPARE(int(six.msg.magic), int(MAVLINK_STX_V1));
     QCOMPARE(int(six.msg.compid), 250);
     QCOMPARE(int(mavlink::CommandLong::unpack(six.msg).command), 42503);
+}
+
+namespace {
+
+// A status report of a version-1 gimbal with its motors on or off.
+void reportMotors(TelemetryHarness &h, bool on)
+{
+    mavlink::SysStatus status;
+    status.errors_count1 = on ? 0x0010 : 0x0000;
+    h.feed(status, 12, 154, true);
+}
+
+} // namespace
+
+// A version-1 gimbal takes motors, mode and auto-tune as one byte, sent whole
+// from component 200 with each change; its motors report resets the byte's
+// motors bit and locks it.
+void tst_commands::version1ControlRegister()
+{
+    TelemetryHarness h;
+    mavlink::Heartbeat hb;
+    hb.type = 26;
+    hb.mavlink_version = 2;
+    h.feed(hb, 12, 154, true);
+    QVERIFY(h.session->isMavlinkV1Protocol());
+    reportMotors(h, true);
+
+    struct Step
+    {
+        std::function<void(GimbalSession &)> act;
+        int sent; // the control byte, -1 for a motors report (nothing sent)
+        const char *what;
+    };
+    const Step steps[] = {
+        {[](GimbalSession &s) { s.setGimbalMode(2); }, 1 | 4, "follow sets bit 4"},
+        {[](GimbalSession &s) { s.setAutoTuneRunning(true); }, 1 | 4 | 8, "auto-tune adds bit 8"},
+        {[](GimbalSession &s) { s.setMotorsOn(false); }, 4 | 8, "motors off clears bit 1 only"},
+        {[](GimbalSession &s) { s.setAutoTuneRunning(false); }, 4, "auto-tune stopped"},
+        {[](GimbalSession &s) { s.setGimbalMode(1); }, 0, "lock clears bit 4"},
+        {[](GimbalSession &s) { s.setGimbalMode(2); }, 4, "follow again"},
+        {[&h](GimbalSession &) { reportMotors(h, true); }, -1, "motors report unchanged"},
+        {[](GimbalSession &s) { s.setMotorsOn(true); }, 1 | 4, "an unchanged report leaves the mode alone"},
+        {[&h](GimbalSession &) { reportMotors(h, false); }, -1, "motors reported off"},
+        {[](GimbalSession &s) { s.setGimbalMode(3); }, 0, "the report locked it; mapping has no bit"},
+        {[&h](GimbalSession &) { reportMotors(h, true); }, -1, "motors reported on"},
+        {[](GimbalSession &s) { s.setGimbalMode(3); }, 1, "the report set the motors bit"},
+    };
+    for (const Step &step : steps) {
+        h.mark();
+        step.act(*h.session);
+        if (step.sent < 0)
+            continue;
+        EmittedFrame frame;
+        QVERIFY2(h.waitFor(mavlink::LegacyControl::kId, &frame), step.what);
+        QCOMPARE(int(frame.msg.magic), int(MAVLINK_STX_V1));
+        QCOMPARE(int(frame.msg.compid), int(mavlink::LegacyControl::kSystemModeComponent));
+        QVERIFY2(int(uint8_t(frame.bytes.at(6))) == step.sent,
+                 qPrintable(QStringLiteral("%1: %2").arg(step.what).arg(int(uint8_t(frame.bytes.at(6))))));
+    }
+    // No command of version 2 went out for any of them.
+    for (const EmittedFrame &f : h.sent)
+        QVERIFY(f.msg.msgid != mavlink::CommandLong::kId || mavlink::CommandLong::unpack(f.msg).command < 31010);
+}
+
+void tst_commands::version2ControlCommands_data()
+{
+    QTest::addColumn<int>("action");
+    QTest::addColumn<int>("command"); // 0: nothing is sent
+    QTest::addColumn<float>("param1");
+    QTest::addColumn<float>("param7");
+
+    QTest::newRow("motors on") << 0 << 31010 << 1.0f << 0.0f;
+    QTest::newRow("motors off") << 1 << 31010 << 0.0f << 0.0f;
+    QTest::newRow("lock") << 2 << 31011 << 1.0f << 0.0f;
+    QTest::newRow("mapping") << 3 << 31011 << 3.0f << 0.0f;
+    QTest::newRow("no such mode") << 4 << 0 << 0.0f << 0.0f;
+    QTest::newRow("auto-tune start") << 5 << 31012 << 0.0f << 1.0f;
+    QTest::newRow("auto-tune stop") << 6 << 31012 << 0.0f << 0.0f;
+}
+
+// A version-2 gimbal takes each as a command of its own.
+void tst_commands::version2ControlCommands()
+{
+    QFETCH(int, action);
+    QFETCH(int, command);
+    QFETCH(float, param1);
+    QFETCH(float, param7);
+
+    TelemetryHarness h;
+    h.learnTarget(10, 154);
+    QVERIFY(!h.session->isMavlinkV1Protocol());
+    h.mark();
+    GimbalSession &s = *h.session;
+    switch (action) {
+    case 0:
+        s.setMotorsOn(true);
+        break;
+    case 1:
+        s.setMotorsOn(false);
+        break;
+    case 2:
+        s.setGimbalMode(1);
+        break;
+    case 3:
+        s.setGimbalMode(3);
+        break;
+    case 4:
+        s.setGimbalMode(7);
+        break;
+    case 5:
+        s.setAutoTuneRunning(true);
+        break;
+    case 6:
+        s.setAutoTuneRunning(false);
+        break;
+    }
+    if (command == 0) {
+        s.sendRebootGimbal(); // a marker behind it: once it is out, nothing came before
+        EmittedFrame marker;
+        QVERIFY(h.waitFor(mavlink::CommandLong::kId, &marker));
+        QCOMPARE(int(mavlink::CommandLong::unpack(marker.msg).command), 246);
+        return;
+    }
+    EmittedFrame frame;
+    QVERIFY(h.waitFor(mavlink::CommandLong::kId, &frame));
+    const auto cmd = mavlink::CommandLong::unpack(frame.msg);
+    QCOMPARE(int(cmd.command), command);
+    QCOMPARE(cmd.param1, param1);
+    QCOMPARE(cmd.param7, param7);
+    for (const EmittedFrame &f : h.sent)
+        QVERIFY(f.msg.msgid != mavlink::LegacyControl::kId);
 }
 
 void tst_commands::autoTuneAcknowledgement_data()

@@ -155,6 +155,10 @@ private slots:
                            {"homeOnModeChange", false},  {"reducePanDrift", false}, {"reduceTiltRollDrift", false},
                            {"panAbsoluteEncoder", false}}
             << "panReverse" << QVariant(true) << float(0x07);
+        QTest::newRow("JOY_AXIS, one switch off, every other kept")
+            << "JOY_AXIS" << float(0x7F) << QVariantMap{} << "panAbsoluteEncoder" << QVariant(false) << float(0x3F);
+        QTest::newRow("JOY_AXIS, request flag set by the gimbal")
+            << "JOY_AXIS" << float(0xFF) << QVariantMap{} << "homeOnModeChange" << QVariant(false) << float(0x77);
         QTest::newRow("RADIO_TYPE with its mode bit")
             << "RADIO_TYPE" << 257.0f << QVariantMap{{"inputType", 1}, {"typeMode", true}} << "inputType" << QVariant(9)
             << 265.0f;

@@ -297,6 +297,53 @@ private slots:
             QVERIFY2(targetOf(f.msg) != 0, qPrintable(QString::number(f.msg.msgid)));
     }
 
+    // Over Wi-Fi the list is asked before any heartbeat. What it skips is
+    // asked for by name while the gimbal answers, without waiting for its
+    // heartbeat, and the connection that follows does not read everything a
+    // second time.
+    void listAnsweredBeforeAnyHeartbeatEndsThenAndIsNotReadAgain()
+    {
+        const QSet<int> lost = {0, 7, 50, 89};
+        GimbalSession session;
+        session.setTimings(fast());
+        GimbalPeer peer(session);
+        QVector<int> asked;
+        peer.onFrame = [&](const mavlink_message_t &m) {
+            if (m.msgid == mavlink::ParamRequestList::kId) {
+                peer.later([&peer, lost] {
+                    for (int i = 0; i < 90; ++i)
+                        if (!lost.contains(i))
+                            peer.paramValue(i, valueOf(i));
+                });
+            } else if (m.msgid == mavlink::ParamRequestRead::kId) {
+                const int index = mavlink::ParamRequestRead::unpack(m).param_index;
+                asked.append(index);
+                peer.later([&peer, index] { peer.paramValue(index, valueOf(index)); });
+            }
+        };
+        QSignalSpy ready(&session, &GimbalSession::paramsReadyToSetChanged);
+        session.requestUDPNetwork();
+        QVERIFY(QTest::qWaitFor([&] { return session.paramsReadyToSet(); }, 10000));
+        QVERIFY(!session.isSystemConnected());
+        QVERIFY(holdsPeerValues(session));
+        std::sort(asked.begin(), asked.end());
+        QCOMPARE(asked, (QVector<int>{0, 7, 50, 89}));
+
+        QVERIFY(peer.drain());
+        peer.clearSent();
+        ready.clear();
+        peer.heartbeat();
+        QVERIFY(session.isSystemConnected());
+        QVERIFY(peer.drain());
+        QVERIFY(TestEnv::waitTicks(fast().paramRequestMs, 2));
+        QCOMPARE(peer.countWithId(mavlink::ParamRequestList::kId), 0);
+        QCOMPARE(peer.countWithId(mavlink::ParamRequestRead::kId), 0);
+        QVERIFY(session.paramsReadyToSet());
+        QCOMPARE(ready.count(), 0);
+        // The connection still asks for the streams, as ever.
+        QCOMPARE(peer.countWithId(mavlink::RequestDataStream::kId), 7);
+    }
+
     // A write made while a full re-read runs would be overwritten by the read
     // or refused: it waits for the read to end and then goes out with the
     // latest value chosen, writes in the order first made.

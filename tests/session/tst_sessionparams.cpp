@@ -260,7 +260,8 @@ private slots:
             "isRollEncoderError",  "isPanEncoderError", "isTiltPhaseError", "isRollPhaseError",
             "isPanPhaseError",     "isTiltAngleError",  "isRollAngleError", "isPanAngleError",
             "isMotorHasError",     "satelliteNumber",   "gpsFixed",         "moduleUpdateProgress",
-            "paramsReceived",      "paramsExpected",    "paramLoadFailed",  "missingParams"};
+            "paramsReceived",      "paramsExpected",    "paramLoadFailed",  "missingParams",
+            "comportName"};
         int writable = 0;
         for (int i = mo->propertyOffset(); i < mo->propertyCount(); ++i) {
             const QMetaProperty p = mo->property(i);

@@ -11,7 +11,7 @@ class QQuickWindow;
 
 // Drives the running main scene the way a user would: finds items by their
 // objectName, reads what they show, clicks them, and evaluates expressions in
-// the main scene's own scope (where layoutInfor, _data and the screens live).
+// the main scene's own scope (where layoutInfor, timeLapseState and the screens live).
 class UiDriver
 {
 public:

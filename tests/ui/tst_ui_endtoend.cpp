@@ -57,10 +57,10 @@ private slots:
         QCOMPARE(ui->read("searchingText", "text").toString(), QStringLiteral("Searching device..."));
         QVERIFY2(UiDriver::waitFor([&] { return !ui->eval("mainWindow.is_flashing").toBool(); }, 30000),
                  "the splash never finished");
-        QVERIFY(ui->eval("_data._is_found_device").toBool());
+        QVERIFY(ui->eval("mainWindow.deviceFound").toBool());
         QSerialPort named;
         named.setPortName(run.sim->serialPath());
-        QCOMPARE(ui->eval("_data._connect_port").toString(), named.portName());
+        QCOMPARE(run.session->returnComportName(), named.portName());
         QCOMPARE(ui->eval("Gimbal.link").toString(), QStringLiteral("serial"));
         QVERIFY(ui->eval("(mainWindow.flags & Qt.FramelessWindowHint) === 0").toBool());
     }
@@ -124,7 +124,7 @@ private slots:
         QVERIFY(ui->isShown("statusIndicators"));
         // The battery as the session received it: millivolts shown as volts.
         const QString battery = ui->read("statusBattery", "statusText").toString();
-        const double millivolts = run.session->getBuffer().value(128).toDouble();
+        const double millivolts = run.session->gimbal()->battery()->raw();
         QVERIFY2(millivolts > 5000, qPrintable(QString::number(millivolts)));
         QCOMPARE(battery, QString::number(qRound(millivolts / 10.0) / 100.0) + QStringLiteral(" V  "));
         QCOMPARE(ui->read("statusState", "statusText").toString(), QStringLiteral("NORMAL"));
@@ -138,7 +138,7 @@ private slots:
             QVERIFY(ui->click("mode" + mode.first));
             QVERIFY2(UiDriver::waitFor([&] { return run.sim->gimbal()->controlMode() == mode.second; }, 15000),
                      qPrintable(mode.first));
-            QVERIFY2(UiDriver::waitFor([&] { return run.session->getBuffer().value(1).toInt() == mode.second; }, 15000),
+            QVERIFY2(UiDriver::waitFor([&] { return run.session->gimbal()->mode()->mode() == mode.second; }, 15000),
                      qPrintable(mode.first));
             QVERIFY(UiDriver::waitFor(
                 [&] { return ui->read("statusMode", "statusText").toString() == mode.first.toUpper(); }, 15000));
@@ -161,7 +161,7 @@ private slots:
         for (int i = 0; ui->item(QStringLiteral("portItem_%1").arg(i)); ++i) {
             QQuickItem *port = ui->item(QStringLiteral("portItem_%1").arg(i));
             if (port->property("checked").toBool()
-                && port->property("_portname").toString() == ui->eval("_data._connect_port").toString())
+                && port->property("_portname").toString() == run.session->returnComportName())
                 selected = port;
         }
         QVERIFY(selected);

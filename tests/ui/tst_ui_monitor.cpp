@@ -239,7 +239,7 @@ private slots:
         QVERIFY(UiDriver::waitFor([&] { return ui->read("monitorSubPage", "scale").toDouble() == 1.0; }, 10000));
         QVERIFY(ui->click("chartsFullScreen"));
         QVERIFY2(UiDriver::waitFor([&] { return charts->isVisible(); }, 10000),
-                 qPrintable(ui->eval("_data._showChartsFullScreen").toString()));
+                 qPrintable(ui->eval("mainWindow.chartsWindowShown").toString()));
         QVERIFY(UiDriver::waitFor([&] { return findIn(charts->contentItem(), "updateFrequency") != nullptr; }, 10000));
 
         // Type 25 into the frequency box and confirm it.
@@ -263,7 +263,7 @@ private slots:
         // Closed by the window system, then opened again from the monitor.
         charts->close();
         QVERIFY(UiDriver::waitFor([&] { return !charts->isVisible(); }, 10000));
-        QVERIFY(!ui->eval("_data._showChartsFullScreen").toBool());
+        QVERIFY(!ui->eval("mainWindow.chartsWindowShown").toBool());
         // Nothing is drawn while hidden.
         QVERIFY(!screen->property("drawing").toBool());
         QVERIFY(!tiltChart->property("running").toBool());

@@ -152,7 +152,7 @@ private slots:
         QVERIFY(UiDriver::waitFor([&] { return run.session->paramsReadyToSet(); }, 20000));
         QVERIFY2(UiDriver::waitFor([&] { return radioType() == 2; }, 10000), "the stored input type was not put back");
         QVERIFY(UiDriver::waitFor([&] { return rcRecord("changed") == "false"; }, 3000));
-        QVERIFY(UiDriver::waitFor([&] { return ui->eval("_data.at(141)").toInt() == 2; }, 10000));
+        QVERIFY(UiDriver::waitFor([&] { return ui->eval("Gimbal.param(\"RADIO_TYPE\").value").toInt() == 2; }, 10000));
     }
 
     void playbackTabPutsTheGimbalInTimelapseInput()
@@ -330,12 +330,12 @@ private slots:
 
         const int before = setpointsReceived();
         QVERIFY(ui->click("tlPlay"));
-        QVERIFY(ui->eval("_data._timelapse_running").toBool());
+        QVERIFY(ui->eval("timeLapseState.running").toBool());
         QVERIFY(!ui->read("menuSettings", "enabled").toBool());
         QVERIFY2(UiDriver::waitFor([&] { return ui->read("timelapseFinishedDialog", "isOpen").toBool(); }, 15000),
                  "the run never ended");
         QCOMPARE(ui->read("timelapseFinishedText", "text").toString(), QStringLiteral("Timelapse done !!!"));
-        QVERIFY(!ui->eval("_data._timelapse_running").toBool());
+        QVERIFY(!ui->eval("timeLapseState.running").toBool());
         // 20 steps of 100 ms, each sent.
         QVERIFY(UiDriver::waitFor([&] { return setpointsReceived() - before >= 20; }, 3000));
         QCOMPARE(setpointsReceived() - before, 20);

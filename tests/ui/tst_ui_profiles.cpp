@@ -98,6 +98,12 @@ float gimbalValue(const char *name)
     return run.sim->gimbal()->parameters().value(ParameterTable::indexOf(QLatin1String(name)));
 }
 
+// A whole value as the tool read it from the gimbal.
+int toolValue(const char *name)
+{
+    return int(run.session->gimbal()->param(QLatin1String(name))->raw());
+}
+
 } // namespace
 
 class UiProfiles : public QObject
@@ -160,10 +166,10 @@ class UiProfiles : public QObject
     // The firmware catalogue folder of the connected model, as the local view asks for it.
     QString packageFolder()
     {
-        const QVariantList b = run.session->getBuffer();
-        run.firmware->getSerialNumber(b.value(137).toInt());
-        run.firmware->getSerialBaseMode(b.value(196).toInt());
-        run.firmware->load_xml_local(b.value(140).toInt());
+        const Gimbal *g = run.session->gimbal();
+        run.firmware->getSerialNumber(toolValue("SERIAL_NUMBER"));
+        run.firmware->getSerialBaseMode(g->baseMode());
+        run.firmware->load_xml_local(g->modelCode());
         return run.firmware->catalogueRoot() + run.firmware->repository() + "/";
     }
 
@@ -181,11 +187,10 @@ private slots:
 
         // A firmware package for this gimbal's firmware holding a default
         // profile whose name a user profile shares, and one for another firmware.
-        const QVariantList b = run.session->getBuffer();
         const QString fw = QStringLiteral("%1.%2.%3")
-                               .arg(b.value(134).toInt())
-                               .arg(b.value(135).toInt())
-                               .arg(b.value(136).toInt() & 63);
+                               .arg(toolValue("VERSION_X"))
+                               .arg(toolValue("VERSION_Y"))
+                               .arg(toolValue("VERSION_Z") & 63);
         const QString repo = packageFolder();
         QVERIFY(writeFile(repo + "v1_2020/ProfileWrenU-" + fw.toUtf8() + ".xml", profileOf({{"PITCH_P", "41"}})));
         QVERIFY(writeFile(repo + "v1_2020/Shared.xml", profileOf({{"PITCH_P", "42"}})));
@@ -227,16 +232,15 @@ private slots:
         QVERIFY(ui->click("profileSaveButton_SAVE"));
         QVERIFY(waitClosed("profileSaveDialog"));
 
-        const QVariantList b = run.session->getBuffer();
-        QString udid = b.value(138).toString() + b.value(139).toString();
+        QString udid = run.session->gimbal()->uniqueId();
         udid.remove(' ');
         QVERIFY(!udid.isEmpty());
         savedName = QStringLiteral("A---Cam---Lens---%1---%2---%3.%4.%5.xml")
-                        .arg(b.value(140).toInt())
+                        .arg(run.session->gimbal()->modelCode())
                         .arg(udid)
-                        .arg(b.value(134).toInt())
-                        .arg(b.value(135).toInt())
-                        .arg(b.value(136).toInt() & 63);
+                        .arg(toolValue("VERSION_X"))
+                        .arg(toolValue("VERSION_Y"))
+                        .arg(toolValue("VERSION_Z") & 63);
         QVERIFY2(QFile::exists(userFolder() + savedName), qPrintable(filesBelow(userFolder()).join(", ")));
         const QByteArray saved = readFile(userFolder() + savedName);
         QCOMPARE(saved.count("<Params "), 47);

@@ -113,7 +113,7 @@ private slots:
         QVERIFY2(UiDriver::waitFor([&] { return !ui->eval("mainWindow.is_flashing").toBool(); }, 40000),
                  "the search never ended");
         QVERIFY(UiDriver::waitFor([&] { return ui->isShown("screenDeviceSelect"); }, 3000));
-        QCOMPARE(ui->eval("_data._is_found_device").toBool(), false);
+        QCOMPARE(ui->eval("mainWindow.deviceFound").toBool(), false);
         QCOMPARE(ui->read("deviceConnectButton", "_header").toString(), QStringLiteral("SEARCH"));
         QCOMPARE(ui->read("connectionPrompt", "text").toString(), QStringLiteral("Select your connection:"));
         QCOMPARE(run.connectedReports, 0);

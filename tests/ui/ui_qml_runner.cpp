@@ -3,7 +3,6 @@
 #include "app/GimbalQml.h"
 #include "session/Gimbal.h"
 #include "session/ParameterTable.h"
-#include "session/ParameterCatalogue.h"
 
 #include <QCoreApplication>
 #include <QQmlContext>
@@ -69,7 +68,6 @@ public slots:
     {
         engine->rootContext()->setContextProperty(QStringLiteral("app_version"), QStringLiteral(OSTRA_VERSION));
         engine->rootContext()->setContextProperty(QStringLiteral("qt_debug"), false);
-        engine->rootContext()->setContextProperty(QStringLiteral("parameterCatalogue"), new ParameterCatalogue(engine));
         engine->rootContext()->setContextProperty(QStringLiteral("gimbalStage"), new GimbalStage(m_gimbal));
     }
 

@@ -1,8 +1,9 @@
 import QtQuick 2.15
+import Ostra 1.0
 
 // Round image button with an optional caption; spins while active when
-// animated. The spin steps with the buffer refreshes that bring new values
-// (one turn in 3000 ms of them), so it never draws frames on its own.
+// animated. The spin steps with the attitude reports that bring new values
+// (6 degrees each), so it never draws frames on its own.
 Item {
     id: root
     property string _image: ""
@@ -14,6 +15,8 @@ Item {
     property bool _had_content: true
     property bool _data_direction: false
     signal click()
+    readonly property bool _spinning: _had_animation && _allow_run && _status && enabled
+    on_SpinningChanged: if (!_spinning) picture.rotation = 0
 
     opacity: enabled ? 1 : 0.35
 
@@ -34,8 +37,6 @@ Item {
             sourceSize: Qt.size(width * 2, height * 2)
             source: root._image
             smooth: true
-            rotation: root._had_animation && root._allow_run && root._status && root.enabled
-                      ? (_data._refresh_count * 6) % 360 : 0
         }
     }
     Text {
@@ -46,6 +47,10 @@ Item {
         text: root._content
         color: root._status ? layoutInfor._text_cyan : layoutInfor._text_white
         font.pixelSize: Math.max(6, Math.min(root.height * 0.16, root.width * 0.19))
+    }
+    Connections {
+        target: root._spinning ? Gimbal.attitude : null
+        function onChanged() { picture.rotation = (picture.rotation + 6) % 360 }
     }
     MouseArea {
         id: area

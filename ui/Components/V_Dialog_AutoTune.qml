@@ -45,14 +45,14 @@ V_Dialog_Base {
             _labels = ["OK", "CANCEL"]
         } else if (n.state === "processing") {
             _text = "Auto-Tune is running..."; _labels = ["STOP"]
-            _data.autoTune_ctrl(true)
+            gimbalSession.setAutoTuneRunning(true)
             startWatch.interval = _start_watch_ms; startWatch.start()
         } else if (n.state === "done") {
             _text = "Auto-Tune success! Press WRITE PARAM to update new value or Press CANCEL"
             _labels = ["WRITE PARAM", "CANCEL"]
         } else if (n.state === "failed") {
             _text = "Auto-Tune failed. Please try again! "; _labels = ["EXIT"]
-            _data.autoTune_ctrl(false)
+            gimbalSession.setAutoTuneRunning(false)
         } else if (n.state === "invalid") {
             _text = "Auto-Tune results are out of range.\nNothing was written. Please try again."; _labels = ["EXIT"]
         }
@@ -84,7 +84,7 @@ V_Dialog_Base {
             _event("ok")
         } else if (label === "STOP") {
             gimbalSession.runAutoTune(false)
-            _data.autoTune_ctrl(false)
+            gimbalSession.setAutoTuneRunning(false)
             _event("stop")
         } else if (label === "WRITE PARAM") {
             _writeResults()

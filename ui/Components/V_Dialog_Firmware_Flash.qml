@@ -65,11 +65,7 @@ V_Dialog_Base {
         upgradeFlow.start()
     }
 
-    on_FlashingChanged: {
-        mainWindow.isWritingFirmware = _flashing
-        if (!_flashing && _flow === "done")
-            mainWindow.startUpdateTimer()
-    }
+    on_FlashingChanged: mainWindow.isWritingFirmware = _flashing
 
     onClosed: { if (upgradeFlow.busy && _mine) upgradeFlow.cancel(); _st = "" }
 

@@ -17,7 +17,7 @@ Item {
     property bool _show_limit: false
     property real _limit_up: -45
     property real _limit_down: 45
-    // -256 is the buffer's "no value": no angle is shown then.
+    // No angle is shown for an unknown value (undefined, or the old -256).
     readonly property bool _known: _value !== undefined && _value !== null && typeof _value !== "boolean"
                                    && !isNaN(Number(_value)) && Number(_value) !== -256
     readonly property real _angle: _known ? Number(_value) : 0

@@ -3,8 +3,8 @@
 // gimbal model's (Gimbal.mode.modeName, Gimbal.battery.text), shared with the
 // command line.
 
-// A module name from the buffer: a non-empty text; -256 (nothing yet) and
-// other numbers are no name.
+// A module name as the gimbal reported it: a non-empty text; anything else
+// (nothing reported yet) is no name.
 function _moduleName(v) {
     return (typeof v === "string" && v.length > 0) ? v : ""
 }

@@ -46,9 +46,9 @@ function panLimitsShown(model) { return Number(model) === 0x0D }
 function ovalOffsetShown(fwMajor) { return Number(fwMajor) >= 7 }
 
 // The oval offset is kept in tenths; the editor shows one decimal.
-function ovalShown(slotValue) { return Number(slotValue) / 10 }
+function ovalShown(raw) { return Number(raw) / 10 }
 // The home offset is kept in tenths of a degree and written back in tenths.
-function homeShown(slotValue) { return Number(slotValue) / 10 }
+function homeShown(raw) { return Number(raw) / 10 }
 function homeWire(shown) { return Math.round(Number(shown) * 10) }
 
 // Expert DEFAULT: parameter and value, in the order written.

@@ -14,7 +14,7 @@ QtObject {
         if (!_connected())
             return
         gimbalSession.inputRestore.switchToTemporaryInput(Gimbal.mode.mode)
-        _data.follow_lock_ctrl(_data._mode_lock)
+        gimbalSession.setGimbalMode(1) // locked while the input is borrowed
         gimbalSession.requestAllParams()
         _speed_control.go_to(0, 0)
     }
@@ -27,7 +27,7 @@ QtObject {
     property Connections _restore: Connections {
         target: gimbalSession.inputRestore
         function onRestoreMode(mode) {
-            _data.follow_lock_ctrl(mode)
+            gimbalSession.setGimbalMode(mode)
             gimbalSession.requestAllParams()
         }
     }

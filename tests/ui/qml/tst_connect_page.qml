@@ -17,21 +17,17 @@ Item {
         when: windowShown
 
         V_LayoutInfor { id: layoutInfor; _window_width: 1000; _window_height: 750 }
-        V_DataBuffer { id: _data }
-        V_DataBuffer_Index { id: _data_index }
         V_Input_Helper { id: inputHelper }
 
         property var calls: []
         function record(text) { calls.push(text) }
         QtObject {
             id: gimbalSession
-            signal isMavlinkV1ProtocolChanged(bool v1)
-            signal init_load_status_done()
             property bool isSystemConnected: false
+            property string comportName: ""
             function resetDebugValue() { test.record("resetDebugValue") }
             function requestSendHeartbeat(v) { test.record("requestSendHeartbeat(" + v + ")") }
-            function getComportConnect(p) { test.record("getComportConnect(" + p + ")") }
-            function setValue_buffer(v, i) { test.record("setValue_buffer(" + v + "," + i + ")") }
+            function getComportConnect(p) { comportName = p; test.record("getComportConnect(" + p + ")") }
             function send_unique_device_id_request() { test.record("send_unique_device_id_request") }
         }
         QtObject {
@@ -42,7 +38,6 @@ Item {
             function openSerialPort(reset) { test.record("openSerialPort(" + reset + ")") }
             function change_parity_4_normal() { test.record("change_parity_4_normal") }
             function closeSerialPort() { test.record("closeSerialPort") }
-            function set_is_reset_gimbal_upgrade(v) {}
         }
         QtObject {
             id: reconnectPolicy
@@ -61,7 +56,6 @@ Item {
         QtObject {
             id: mainWindow
             property bool _connect_busy: false
-            function startUpdateTimer() { test.record("startUpdateTimer") }
         }
         QtObject { id: updateFirmware; function write_flag_erease(v) {} }
 
@@ -70,9 +64,9 @@ Item {
         function init() {
             calls = []
             gimbalSession.isSystemConnected = false
+            gimbalSession.comportName = ""
             gimbalStage.present(false)
             gimbalStage.link("")
-            _data.createNullBuffer()
         }
         // A gimbal answering on this link, as the session tells it.
         function answerOn(link) {
@@ -84,7 +78,9 @@ Item {
 
         function makePage() {
             var p = createTemporaryObject(page, stage, { _connect_timeout: 200 })
-            tryCompare(_data, "_port_list", ["ttyUSB0", "pts/3"], 10000)
+            tryCompare(p, "_ports", ["ttyUSB0", "pts/3"], 10000)
+            // The list arrives after the page is made: clicks wait for its layout.
+            tryVerify(function () { var last = findChild(p, "portItem_1"); return last !== null && last.y > 0 }, 10000)
             return p
         }
 
@@ -112,8 +108,9 @@ Item {
             answerOn("serial")
             compare(p._state, "none")
             verify(!mainWindow._connect_busy)
-            compare(calls, ["startUpdateTimer", "send_unique_device_id_request"])
+            compare(calls, ["send_unique_device_id_request"])
             compare(button._header, "DISCONNECT")
+            verify(findChild(p, "portItem_1").checked, "the connected port stays marked")
             // Named after the link the gimbal answers on, not after the last button pressed.
             compare(p._wifi_connected, false)
         }

@@ -19,14 +19,11 @@ Item {
         when: windowShown
 
         V_LayoutInfor { id: layoutInfor; _window_width: 1000; _window_height: 750 }
-        V_DataBuffer { id: _data; _live: gimbalSession.isSystemConnected }
-        V_DataBuffer_Index { id: _data_index }
         QtObject {
             id: gimbalSession
             property bool isSystemConnected: false
             property bool isInvertedMode: false
             property bool isMotorHasError: false
-            signal isMavlinkV1ProtocolChanged(bool v1)
             property var modeChanges: []
             function remoteModeChange(low, mid, high) { modeChanges.push([low, mid, high]) }
         }
@@ -51,7 +48,6 @@ Item {
         Component { id: statusBar; V_StatusBar { width: 1000; height: 40 } }
 
         function init() {
-            _data.createNullBuffer()
             gimbalSession.isSystemConnected = false
         }
         function cleanup() { gimbalStage.present(false) }
@@ -177,29 +173,6 @@ Item {
             compare(usr_conv_helper._is_wren_u, row.wrenU)
             compare(usr_conv_ui._background_logo,
                     row.wrenU ? layoutInfor._image_background_wren_u : layoutInfor._image_background_default)
-        }
-
-        function _buffer(values) {
-            var b = []
-            for (var i = 0; i < 255; ++i)
-                b.push(values.hasOwnProperty(i) ? values[i] : -256)
-            return b
-        }
-
-        function test_refresh_notifies_only_changed_slots() {
-            gimbalSession.isSystemConnected = true
-            var seen = 0
-            var probe = Qt.createQmlObject('import QtQuick 2.15; QtObject { property var v: _data.at(128) }', stage)
-            probe.vChanged.connect(function () { seen++ })
-            var b = _buffer({ 128: 12000 })
-            _data.refresh(b)
-            compare(seen, 1)
-            var c = b.slice()
-            c[2] = 12.5
-            compare(_data.refresh(c), 1, "one slot changed")
-            compare(seen, 1, "a binding on another slot stays quiet")
-            compare(_data._databuffer[2], 12.5, "the whole copy is replaced")
-            probe.destroy()
         }
     }
 }

@@ -16,8 +16,6 @@ Item {
         when: windowShown
 
         V_LayoutInfor { id: layoutInfor; _window_width: 1000; _window_height: 750 }
-        V_DataBuffer { id: _data }
-        V_DataBuffer_Index { id: _data_index }
 
         property var calls: []
         QtObject {
@@ -26,8 +24,6 @@ Item {
             signal isSystemConnectedChanged(bool connected)
             signal heartbeatChanged(bool status)
             signal heartbeatComponent(int componentId)
-            signal isMavlinkV1ProtocolChanged(bool v1)
-            function setValue_buffer(v, i) { test.calls.push("setValue_buffer(" + v + "," + i + ")") }
             function requestHeartbeatStream() { test.calls.push("requestHeartbeatStream") }
             function setIsSystemConnected(v) { test.calls.push("setIsSystemConnected(" + v + ")") }
             function initDataStreamRequest() { test.calls.push("initDataStreamRequest") }
@@ -40,11 +36,9 @@ Item {
             signal auto_connect_failed()
             function reset_after_upgrade() { test.calls.push("reset_after_upgrade") }
             function closeSerialPort() { test.calls.push("closeSerialPort") }
-            function set_is_reset_gimbal_upgrade(v) {}
         }
         QtObject {
             id: profileManager
-            signal profileListLoaded(var profiles)
             function removeProfile(name) { test.calls.push("removeProfile(" + name + ")") }
         }
         QtObject {
@@ -75,7 +69,6 @@ Item {
             mainWindow.open = 0
             mainWindow.is_show_main = false
             gimbalSession.enableMotorStatus = true
-            _data.createNullBuffer()
         }
 
         // Buttons take clicks once the panel has scaled in.

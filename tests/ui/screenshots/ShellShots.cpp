@@ -104,7 +104,7 @@ void dashboardShots(ShotRig &rig)
         rig.expect(UiDriver::waitFor([&] { return rig.shownInFull("monitorCharts"); }, 5000), "the monitor's charts");
 
         if (rig.expect(charts != nullptr, "the charts window")) {
-            ui.eval("_data._showChartsFullScreen = true");
+            ui.eval("mainWindow.chartsWindowShown = true");
             rig.expect(UiDriver::waitFor(
                            [&] { return charts->isVisible() && findIn(charts->contentItem(), "chartTilt"); }, 5000),
                        "the charts window to open");

@@ -16,14 +16,14 @@ Window {
     // Follows the request; closing with the window's own button clears it,
     // so the window can be asked for again.
     Connections {
-        target: _data
-        function on_ShowChartsFullScreenChanged() {
-            if (_data._showChartsFullScreen)
+        target: mainWindow
+        function onChartsWindowShownChanged() {
+            if (mainWindow.chartsWindowShown)
                 root._opened_once = true
-            root.visible = _data._showChartsFullScreen
+            root.visible = mainWindow.chartsWindowShown
         }
     }
-    onClosing: _data._showChartsFullScreen = false
+    onClosing: mainWindow.chartsWindowShown = false
     Loader {
         id: content
         objectName: "chartsContent"

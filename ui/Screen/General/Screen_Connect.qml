@@ -17,6 +17,8 @@ Item {
     readonly property bool _wifi_connected: Gimbal.link === "wifi"
     readonly property bool _selected_connected: _wifi_selected ? _wifi_connected : _serial_connected
     property string _selected_port: ""
+    // The serial devices offered, as the link last listed them.
+    property var _ports: []
 
     function _fields() {
         return [ipField.text !== "" ? ipField.text : ipField._placeholderText,
@@ -35,7 +37,6 @@ Item {
             gimbalSession.getComportConnect(_selected_port)
             // Always a fresh open in normal mode, whatever an earlier failure left.
             reconnectPolicy.connectSerial(_selected_port, resetCheck.checked)
-            _data._selected_port_index = _data._port_list.indexOf(_selected_port)
             connectTimeout.restart()
         } else if (state === "serial_disconnect") {
             reconnectPolicy.disconnectSerial()
@@ -85,7 +86,7 @@ Item {
 
     Connections {
         target: serialConnection
-        function onUpdatePortname(ports) { _data._port_list = ports }
+        function onUpdatePortname(ports) { root._ports = ports }
     }
     Connections {
         target: socketConnection
@@ -100,8 +101,6 @@ Item {
                 return
             if (connected) {
                 connectTimeout.stop()
-                mainWindow.startUpdateTimer()
-                _data._connect_port = root._wifi_selected ? "wifi" : root._selected_port
                 root._state = "none"
                 root._end()
                 gimbalSession.send_unique_device_id_request()
@@ -111,11 +110,6 @@ Item {
                 root._state = "none"
                 root._end()
             }
-        }
-        function onInit_load_status_done() {
-            _data.update_system_control_reg()
-            // A stored remote-control record is put back by inputHelper after
-            // each connection's parameter load, whichever page is shown.
         }
     }
 
@@ -160,13 +154,13 @@ Item {
             Column {
                 id: portColumn
                 Repeater {
-                    model: _data._port_list
+                    model: root._ports
                     V_SerialPortItem {
                         objectName: "portItem_" + index
                         _portname: modelData
                         exclusiveGroup: portGroup
                         enabled: !root.connecting
-                        checked: root._serial_connected && modelData === _data._connect_port
+                        checked: root._serial_connected && modelData === gimbalSession.comportName
                         onCheckedChanged: if (checked) root._selected_port = modelData
                     }
                 }
@@ -185,7 +179,7 @@ Item {
                 font.pixelSize: Math.max(8, layoutInfor._height_unit_lv1 * 0.35)
             }
             CheckBox {
-                visible: _data._is_debug
+                visible: qt_debug
                 text: " Erease All"
                 palette.windowText: layoutInfor._text_white
                 font.pixelSize: Math.max(8, layoutInfor._height_unit_lv1 * 0.35)

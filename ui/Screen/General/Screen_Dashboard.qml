@@ -12,7 +12,7 @@ Item {
     property string _current_page: ""
     readonly property alias pageLoader: pageLoader
     readonly property alias progressBar: progressBar
-    readonly property bool _menu_enabled: !_data._timelapse_running && !mainWindow.isWritingFirmware
+    readonly property bool _menu_enabled: !timeLapseState.running && !mainWindow.isWritingFirmware
     // A replay shows a gimbal, but nothing can be commanded.
     readonly property bool _connected: Gimbal.connected && !Gimbal.replaying
     readonly property bool _motors_on: Gimbal.status.known && Gimbal.status.motorsOn
@@ -28,7 +28,6 @@ Item {
     }
     // No gimbal, no mode: nothing stays lit from the last one.
     on_ConnectedChanged: if (!_connected) _highlight_mode = 0
-    on_Motors_onChanged: _data.update_system_control_reg()
 
     // Runs each time the dashboard reaches full scale.
     function shownInFull() {
@@ -38,7 +37,7 @@ Item {
     }
 
     function updateParams() {
-        if (_data._isMavlinkV1) {
+        if (Gimbal.mavlinkV1) {
             gimbalSession.requestAllParams()
             gimbalSession.setParamReadyToSet(true)
         } else {
@@ -123,10 +122,10 @@ Item {
                         _image: modelData.img
                         _content: modelData.t
                         _status: root._highlight_mode === modelData.m
-                        enabled: root._motors_on && root._connected && (modelData.m !== 3 || !_data._isMavlinkV1)
+                        enabled: root._motors_on && root._connected && (modelData.m !== 3 || !Gimbal.mavlinkV1)
                         onClick: {
                             root._highlight_mode = modelData.m
-                            _data.follow_lock_ctrl(modelData.m)
+                            gimbalSession.setGimbalMode(modelData.m)
                             root.updateParams()
                         }
                     }
@@ -164,7 +163,7 @@ Item {
                 _status: root._motors_on
                 _had_animation: true
                 enabled: root._connected && !root._axis_error
-                onClick: _data.motor_ctrl(!root._motors_on)
+                onClick: gimbalSession.setMotorsOn(!root._motors_on)
             }
         }
 
@@ -195,12 +194,12 @@ Item {
         anchors.rightMargin: root._w * 0.01
         y: root._h * 0.01
         readonly property bool _skua: Gimbal.modelCode === 170 && Gimbal.baseMode === 170
-        visible: _data._is_debug || _skua
+        visible: qt_debug || _skua
         Repeater {
             model: 14
             Text {
                 readonly property var v: Gimbal.debug.known ? Gimbal.debug.values[index] : undefined
-                visible: index < 8 || _data._is_debug
+                visible: index < 8 || qt_debug
                 text: "[" + (index + 1) + "]: " + (v === undefined ? "NaN" : Number(v).toFixed(2))
                 color: layoutInfor._text_gray
                 font.pixelSize: Math.max(6, root._h * 0.016)

@@ -9,12 +9,9 @@ Item {
     id: root
     property bool shown: false
     property bool _connection_type: false
-    readonly property string _sysModel: _data._sysModel
-    readonly property string _serialNumber: _data._serialNumber
-    readonly property string _serialBaseMode: _data._serialBaseMode
     property int currentIndex: view.currentIndex
     property bool _unknown_inserted: false
-    readonly property bool _found: _data._is_found_device
+    readonly property bool _found: mainWindow.deviceFound
     readonly property var _current: catalogue.count > 0 && view.currentIndex >= 0 ? catalogue.get(view.currentIndex) : null
 
     scale: shown ? 1 : 0
@@ -28,7 +25,7 @@ Item {
 
     function get_model(code) {
         if (Catalogue.isPlover(code))
-            _data._is_found_device = false
+            mainWindow.deviceFound = false
         return Catalogue.getModel(code, Gimbal.param("SERIAL_NUMBER").value, Gimbal.baseMode)
     }
 
@@ -47,7 +44,7 @@ Item {
         }
         catalogue.setProperty(index, "_focus", true)
         view.currentIndex = index
-        _connection_type = _data._connect_port === "wifi"
+        _connection_type = Gimbal.link === "wifi"
     }
 
     function _fields() {
@@ -98,15 +95,10 @@ Item {
         function onIsSystemConnectedChanged(connected) {
             if (!connected || foundDelay.running)
                 return
-            mainWindow.startUpdateTimer()
             // Named after the link the gimbal's bytes came in on.
             root._connection_type = Gimbal.link === "wifi"
-            if (root._connection_type) {
-                _data._connect_port = "wifi"
-            } else {
-                _data._connect_port = serialConnection.get_connected_portname()
-                gimbalSession.getComportConnect(_data._connect_port)
-            }
+            if (!root._connection_type)
+                gimbalSession.getComportConnect(serialConnection.get_connected_portname())
             foundDelay.start()
         }
     }
@@ -114,7 +106,7 @@ Item {
         id: foundDelay
         interval: 1000
         onTriggered: {
-            _data._is_found_device = true
+            mainWindow.deviceFound = true
             root.set_view_index(root.get_model(Gimbal.modelCode))
         }
     }

@@ -90,7 +90,7 @@ Item {
         opacity: root._connected ? 1 : 0.4
         MouseArea {
             anchors.fill: parent
-            onClicked: if (root._connected) _data._showChartsFullScreen = true
+            onClicked: if (root._connected) mainWindow.chartsWindowShown = true
         }
     }
 }

@@ -89,7 +89,7 @@ Item {
         resetClocks()
         position = 0
         _follow(0)
-        _data.motor_ctrl(true)
+        gimbalSession.setMotorsOn(true)
         playing = true
         player.start()
         clock.start()
@@ -115,7 +115,7 @@ Item {
     function firstPosition() {
         if (!_connected)
             return
-        _data.motor_ctrl(true)
+        gimbalSession.setMotorsOn(true)
         if (samples.length > 0)
             _speed_control.go_to(samples[0].tilt, samples[0].pan)
         else

@@ -1,5 +1,6 @@
 import QtQuick 2.15
 import QtQuick.Controls 2.15
+import Ostra 1.0
 import "../../Components"
 import "../../Helper/TuningRules.js" as Rules
 
@@ -8,7 +9,7 @@ import "../../Helper/TuningRules.js" as Rules
 Item {
     id: root
     objectName: "screenSettings"
-    readonly property var _entries: Rules.menuEntries(_data._isMavlinkV1)
+    readonly property var _entries: Rules.menuEntries(Gimbal.mavlinkV1)
     readonly property alias loader: subLoader
     readonly property real _menuH: Math.min(layoutInfor._height_unit_lv1 * 0.9, height * 0.12)
     readonly property real _menuW: Math.min(layoutInfor._width_unit_lv1 * 2.2, width * 0.95 / Math.max(1, _entries.length))

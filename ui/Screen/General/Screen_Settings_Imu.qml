@@ -38,7 +38,7 @@ Item {
     }
 
     function unlock(type, title) {
-        if (_data._is_debug)
+        if (qt_debug)
             gimbalSession.imuAccelAdvanceConfirm(type === "imu_gyro_advance" ? 1 : 0, true)
         else
             usr_dialog_password._show(title, layoutInfor._dialog_password_height * 0.7, layoutInfor._dialog_password_width, type)

@@ -13,7 +13,7 @@ Item {
     // dialog, CANCEL or leaving the page ends it.
     property bool _tuning: false
     // Only this model takes the tuning (any model in debug mode).
-    readonly property bool _offered: Gimbal.modelCode === 68 || _data._is_debug
+    readonly property bool _offered: Gimbal.modelCode === 68 || qt_debug
     readonly property bool _unlocked: enableSwitch._status
     readonly property real _hh: height * 0.13
 

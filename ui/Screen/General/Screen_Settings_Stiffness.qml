@@ -94,7 +94,7 @@ Item {
                     _header: "AUTO TUNE"; _headerPixelSize: 0.4
                     visible: Rules.autoTuneOffered(Gimbal.modelCode, Gimbal.param("VERSION_X").value,
                                                    Gimbal.param("VERSION_Y").value, Gimbal.param("VERSION_Z").value,
-                                                   Gimbal.baseMode, Gimbal.param("SERIAL_NUMBER").value, _data._is_debug)
+                                                   Gimbal.baseMode, Gimbal.param("SERIAL_NUMBER").value, qt_debug)
                     on_Click: {
                         gimbalSession.resetDebugValue()
                         gimbalSession.stop_is_uuid_got()
@@ -106,7 +106,7 @@ Item {
                     objectName: "rebootButton"
                     width: root.width * 0.16; height: root._hh * 1.1
                     _header: "REBOOT"; _headerPixelSize: 0.4
-                    visible: _data._is_debug
+                    visible: qt_debug
                     on_Click: gimbalSession.sendRebootGimbal()
                 }
             }

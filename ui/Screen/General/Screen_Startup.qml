@@ -31,7 +31,7 @@ Item {
         id: searchTimeout
         interval: root._search_timeout
         running: true
-        onTriggered: { _data._is_found_device = false; root._finish(false) }
+        onTriggered: { mainWindow.deviceFound = false; root._finish(false) }
     }
     Timer { id: foundDelay; interval: 1000; onTriggered: root._finish(true) }
 
@@ -63,16 +63,11 @@ Item {
             if (connected) {
                 if (foundDelay.running)
                     return
-                mainWindow.startUpdateTimer()
-                _data._is_found_device = true
+                mainWindow.deviceFound = true
                 searchTimeout.stop()
                 // Named after the link the gimbal's bytes came in on.
-                if (Gimbal.link === "serial") {
-                    _data._connect_port = serialConnection.get_connected_portname()
-                    gimbalSession.getComportConnect(_data._connect_port)
-                } else {
-                    _data._connect_port = "wifi"
-                }
+                if (Gimbal.link === "serial")
+                    gimbalSession.getComportConnect(serialConnection.get_connected_portname())
                 foundDelay.start()
             }
         }

@@ -39,7 +39,7 @@ Item {
     }
 
     function _stopsFromStore() {
-        var kept = _data._timelapse_stops
+        var kept = timeLapseState.stops
         var w = path.w, h = path.h
         var out = []
         if (kept && kept.length >= 2) {
@@ -53,7 +53,7 @@ Item {
     }
     function _keep() {
         var w = path.w, h = path.h
-        _data._timelapse_stops = path.stops.map(function (s) {
+        timeLapseState.stops = path.stops.map(function (s) {
             return { fx: s.x / w, ft: s.tilt / h, fp: s.pan / h, limit: s.limit }
         })
     }
@@ -131,13 +131,13 @@ Item {
         duration = asPreview ? settings.clipLength * 1000 : settings.durationMs
         if (!(duration > TL.stepMs))
             return
-        _data.motor_ctrl(true)
+        gimbalSession.setMotorsOn(true)
         var tr = tiltRange, pr = panRange
         tiltAngles = path.tiltSamples.map(function (y) { return TL.clamp(TL.tiltFromY(y, path.h), tr.min, tr.max) })
         panAngles = path.panSamples.map(function (y) { return TL.clamp(TL.panFromY(y, path.h), pr.min, pr.max) })
         time = 0
         running = true
-        _data._timelapse_running = true
+        timeLapseState.running = true
         _step(0)
         runTimer.start()
     }
@@ -163,7 +163,7 @@ Item {
     function _end() {
         runTimer.stop()
         running = false
-        _data._timelapse_running = false
+        timeLapseState.running = false
         time = 0
         path.timeX = 0
         path.markerIndex = -1
@@ -182,7 +182,7 @@ Item {
     }
 
     Component.onCompleted: inputHelper.change_to_timelapse_mode()
-    Component.onDestruction: if (running) _data._timelapse_running = false
+    Component.onDestruction: if (running) timeLapseState.running = false
 
     Timer { id: runTimer; interval: TL.stepMs; repeat: true; onTriggered: root._tick() }
     Timer { id: layoutDelay; interval: 10; onTriggered: { path.stops = root._stopsFromStore() } }

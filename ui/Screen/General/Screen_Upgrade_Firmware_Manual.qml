@@ -147,7 +147,6 @@ Item {
         target: upgradeFlow
         function onFinished(ok) {
             if (ok) {
-                mainWindow.startUpdateTimer()
                 afterFlash.restart()
             } else if (upgradeFlow.stateName === "failed" && upgradeFlow.message.indexOf("SBUS") >= 0) {
                 root._showUnplug()
