@@ -81,12 +81,19 @@ void TestLossyParamLoad::everyLoadEndsComplete()
 
     DesktopRun app;
     app.gimbal = fastConfig("wren-u");
-    app.gimbal.faults.dropShare = drop;
     app.gimbal.faults.seed = seed;
     app.link = transport == "serial" ? DesktopRun::Link::Serial : DesktopRun::Link::Udp;
-    app.autoConnectIntervalMs = 1500;
     std::unique_ptr<QSignalSpy> failed;
     app.prepare = [&] {
+        // The loss starts with the connection, before the first request: the
+        // loads are the point here, not the search.
+        QObject::connect(app.session(), &GimbalSession::isSystemConnectedChanged, app.sim(), [&](bool up) {
+            FaultPlan plan = app.sim()->config().faults;
+            if (!up || plan.dropShare == drop)
+                return;
+            plan.dropShare = drop;
+            app.sim()->setFaultPlan(plan);
+        });
         // Short request interval to keep the run short; the real 3 s connection
         // checker, so lost heartbeats also cut the load and it must carry on.
         GimbalSession::Timings t = app.session()->timings();

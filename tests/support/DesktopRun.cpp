@@ -8,6 +8,9 @@
 #include "support/UiDriver.h"
 
 #include <QCoreApplication>
+#include <QFile>
+#include <QQmlApplicationEngine>
+#include <QQmlContext>
 #include <QQuickItem>
 #include <QTimer>
 #include <QUdpSocket>
@@ -33,7 +36,11 @@ const char *pointName(DesktopRun::Point point)
 
 } // namespace
 
-DesktopRun::DesktopRun() = default;
+DesktopRun::DesktopRun()
+{
+    gimbal.serial = true;
+    gimbal.registerExtraPort = true;
+}
 
 DesktopRun::~DesktopRun()
 {
@@ -132,6 +139,7 @@ int DesktopRun::exec(int argc, char *argv[], Point point, const std::function<in
     startup.beforeExec = [&](QQmlApplicationEngine &engine, const QList<QObject *> &backend) {
         m_engine = &engine;
         m_backend = backend;
+        m_logPath = engine.rootContext()->contextProperty(QStringLiteral("logFilePath")).toString();
         if (SerialLink *port = serial())
             port->setAutoConnectInterval(autoConnectIntervalMs);
         else
@@ -158,11 +166,26 @@ int DesktopRun::exec(int argc, char *argv[], Point point, const std::function<in
         m_sim->stop();
     m_engine = nullptr;
     m_backend.clear();
+    if (failures > 0)
+        printLogTail();
     if (m_exitCode != 0) {
         std::fprintf(stderr, "FAIL: exit code %d\n", m_exitCode);
         ++failures;
     }
     return failures;
+}
+
+void DesktopRun::printLogTail() const
+{
+    // What the application said about its links and the gimbal is the first
+    // thing to read when a run fails on a busy machine.
+    QFile log(m_logPath);
+    if (m_logPath.isEmpty() || !log.open(QIODevice::ReadOnly))
+        return;
+    const QList<QByteArray> lines = log.readAll().split('\n');
+    std::fprintf(stderr, "-- the application's log (%s), last lines:\n", qPrintable(m_logPath));
+    for (int i = qMax(0, lines.size() - 40); i < lines.size(); ++i)
+        std::fprintf(stderr, "   %s\n", lines.at(i).constData());
 }
 
 bool DesktopRun::reach(UiDriver &ui, Point point)

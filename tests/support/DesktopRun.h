@@ -107,11 +107,13 @@ public:
 
 private:
     bool startGimbal();
+    void printLogTail() const;
 
     QQmlApplicationEngine *m_engine = nullptr;
     QList<QObject *> m_backend;
     std::unique_ptr<GimbalSimulator> m_sim;
     QProcess m_process;
     QString m_processDevice;
+    QString m_logPath;
     int m_exitCode = -1;
 };
