@@ -332,9 +332,12 @@ int runOstraDesktop(int argc, char *argv[], const StartupHooks &hooks)
     for (QObject *root : engine->rootObjects()) {
         if (auto *window = qobject_cast<QQuickWindow *>(root)) {
             auto logged = std::make_shared<bool>(false);
-            QObject::connect(window, &QQuickWindow::frameSwapped, window, [logged] {
-                if (!std::exchange(*logged, true))
+            QObject::connect(window, &QQuickWindow::frameSwapped, window, [logged, window] {
+                if (!std::exchange(*logged, true)) {
                     qCInfo(supportLog) << "first frame drawn";
+                    // The scene makes the rest of the screens from here on.
+                    window->setProperty("firstFrameDrawn", true);
+                }
             });
         }
     }

@@ -1,11 +1,15 @@
 // Start-up as a user meets it: from starting the OstraDesktop process to its
 // first drawn frame (its support log says "first frame drawn"), against a
 // minimal Qt Quick program (this bench run with --minimal: one window, one
-// rectangle) timed the same way, both offscreen on Qt Quick's software
-// renderer. Cold: a fresh cache folder each run (no QML disk cache); warm:
-// the same folder again. Also the peak memory (VmHWM) of each at that frame.
-// Prints the figures and the ratios to the minimal program (the anchor).
-// Usage: bench_first_frame [runs] (default 5)
+// rectangle) timed the same way. The application makes its own renderer
+// choice; the minimal program gets the same one (the software scene graph,
+// which the application picks where there is no GPU). Offscreen by default,
+// or on an X display with --x11 (for example under xvfb-run). Cold: a fresh
+// cache folder each run (no QML disk cache, no cache of the application);
+// warm: one folder, filled by a first start. Rounds alternate the two
+// programs so a change of machine load hits both. Also the peak memory
+// (VmHWM) of each, read at that frame.
+// Usage: bench_first_frame [runs] [--x11] (default 7 runs)
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -73,7 +77,7 @@ struct Start
     long peakKb = -1;
 };
 
-Start startOnce(bool minimal, const QString &home, const QString &cache)
+Start startOnce(bool minimal, bool x11, const QString &home, const QString &cache)
 {
     Start s;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -82,8 +86,12 @@ Start startOnce(bool minimal, const QString &home, const QString &cache)
     env.insert("XDG_DATA_HOME", home + "/data");
     env.insert("XDG_STATE_HOME", home + "/state");
     env.insert("XDG_CACHE_HOME", cache);
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    env.insert("QT_QUICK_BACKEND", "software");
+    env.insert("QT_QPA_PLATFORM", x11 ? "xcb" : "offscreen");
+    // The application chooses for itself, as it does for a user.
+    env.remove("QT_QUICK_BACKEND");
+    env.remove("QMLSCENE_DEVICE");
+    if (minimal)
+        env.insert("QT_QUICK_BACKEND", "software");
     QProcess p;
     p.setProcessEnvironment(env);
     p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -121,6 +129,19 @@ template <class T> T median(std::vector<T> v)
     return v.empty() ? T(-1) : v[v.size() / 2];
 }
 
+struct Series
+{
+    std::vector<double> ms;
+    std::vector<long> peak;
+    void add(const Start &s)
+    {
+        if (s.ms < 0)
+            return;
+        ms.push_back(s.ms);
+        peak.push_back(s.peakKb);
+    }
+};
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -128,40 +149,50 @@ int main(int argc, char *argv[])
     if (argc > 1 && QByteArray(argv[1]) == "--minimal")
         return minimalProgram(argc, argv);
     QCoreApplication app(argc, argv);
-    const int runs = argc > 1 ? qMax(1, QByteArray(argv[1]).toInt()) : 5;
+    int runs = 7;
+    bool x11 = false;
+    for (int i = 1; i < argc; ++i) {
+        if (QByteArray(argv[i]) == "--x11")
+            x11 = true;
+        else
+            runs = qMax(1, QByteArray(argv[i]).toInt());
+    }
     if (!QFile::exists(kApp)) {
         std::fprintf(stderr, "bench_first_frame: build OstraDesktop first\n");
         return 2;
     }
-    std::printf("start to first drawn frame, offscreen, software renderer, median of %d runs\n", runs);
-    double anchor[2] = {-1, -1};
-    long anchorPeak = -1;
-    for (bool minimal : {true, false}) {
+    if (x11 && qEnvironmentVariableIsEmpty("DISPLAY")) {
+        std::fprintf(stderr, "bench_first_frame: --x11 needs an X display (xvfb-run -a bench_first_frame --x11)\n");
+        return 2;
+    }
+    std::printf("start to first drawn frame, %s, median of %d alternating rounds\n", x11 ? "X display" : "offscreen",
+                runs);
+
+    // [program][warm]: program 0 is the minimal one.
+    Series series[2][2];
+    QTemporaryDir home[2];
+    QTemporaryDir warmCache[2];
+    for (int program = 0; program < 2; ++program)
+        startOnce(program == 0, x11, home[program].path(), warmCache[program].path()); // fills the warm cache
+    for (int round = 0; round < runs; ++round) {
         for (bool warm : {false, true}) {
-            std::vector<double> ms;
-            std::vector<long> peak;
-            QTemporaryDir home;
-            QTemporaryDir sharedCache;
-            if (warm)
-                startOnce(minimal, home.path(), sharedCache.path()); // fills the cache
-            for (int i = 0; i < runs; ++i) {
+            for (int program = 0; program < 2; ++program) {
                 QTemporaryDir freshCache;
-                const Start s = startOnce(minimal, home.path(), warm ? sharedCache.path() : freshCache.path());
-                if (s.ms >= 0) {
-                    ms.push_back(s.ms);
-                    peak.push_back(s.peakKb);
-                }
+                series[program][warm].add(startOnce(program == 0, x11, home[program].path(),
+                                                    warm ? warmCache[program].path() : freshCache.path()));
             }
-            const double m = median(ms);
-            const long pk = median(peak);
-            if (minimal) {
-                anchor[warm] = m;
-                anchorPeak = qMax(anchorPeak, pk);
-            }
-            std::printf("  %-16s %-5s %7.0f ms  peak %6ld kB", minimal ? "minimal Qt Quick" : "OstraDesktop",
+        }
+    }
+    for (bool warm : {false, true}) {
+        const double anchor = median(series[0][warm].ms);
+        const long anchorPeak = median(series[0][warm].peak);
+        for (int program = 0; program < 2; ++program) {
+            const double m = median(series[program][warm].ms);
+            const long pk = median(series[program][warm].peak);
+            std::printf("  %-16s %-5s %7.0f ms  peak %6ld kB", program == 0 ? "minimal Qt Quick" : "OstraDesktop",
                         warm ? "warm" : "cold", m, pk);
-            if (!minimal && anchor[warm] > 0 && anchorPeak > 0)
-                std::printf("   %.1f x the minimal program, memory %.1f x", m / anchor[warm],
+            if (program == 1 && anchor > 0 && anchorPeak > 0)
+                std::printf("   %.1f x the minimal program, memory %.1f x", m / anchor,
                             double(pk) / double(anchorPeak));
             std::printf("\n");
         }

@@ -14,7 +14,7 @@
 
 AutoUpdate::AutoUpdate(QObject *parent)
     : QObject(parent)
-    , m_nam(new QNetworkAccessManager(this))
+    , m_nam(this)
 {
     m_downloadFolder = QStandardPaths::standardLocations(QStandardPaths::AppLocalDataLocation).value(0)
         + QStringLiteral("/DownloadedFirmware/");
@@ -69,7 +69,7 @@ void AutoUpdate::checkForRemoteUpdate(int systemId)
         emit sig_no_internet(false);
         return;
     }
-    BoundedDownload *answer = LatestRelease::query(m_nam,
+    BoundedDownload *answer = LatestRelease::query(m_nam.get(),
                                                    ServiceConfig::releasesApiBase() + ServiceConfig::repositoryOwner()
                                                        + repositoryFor(systemId) + QStringLiteral("/releases/latest"),
                                                    this);
@@ -120,7 +120,7 @@ void AutoUpdate::start_download()
     if (!folder.endsWith(QLatin1Char('/')))
         folder += QLatin1Char('/');
     BoundedDownload *d = BoundedDownload::get(
-        m_nam, QNetworkRequest(QUrl(image.value(QStringLiteral("browser_download_url")).toString())),
+        m_nam.get(), QNetworkRequest(QUrl(image.value(QStringLiteral("browser_download_url")).toString())),
         InputLimits::kHexFileBytes, this);
     m_download = d;
     // Written beside the stored image and moved over it only once whole and checked.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/NetworkAccess.h"
+
 #include "core/ReachabilityProbe.h"
 
 #include <QObject>
@@ -7,7 +9,6 @@
 #include <QStringList>
 #include <QVariantMap>
 
-class QNetworkAccessManager;
 class QNetworkReply;
 class BoundedDownload;
 
@@ -54,7 +55,7 @@ private:
     void onReleaseReply(const BoundedDownload *answer);
 
     QString m_downloadFolder;
-    QNetworkAccessManager *m_nam;
+    NetworkAccess m_nam;
     QString m_saveName;
     QPointer<BoundedDownload> m_download;
     uint8_t m_progress = 0;

@@ -36,9 +36,9 @@ bool writeWhole(const QString &path, const QByteArray &data)
 
 FirmwareList::FirmwareList(QObject *parent)
     : QObject(parent)
-    , m_imageNam(new QNetworkAccessManager(this))
-    , m_xmlNam(new QNetworkAccessManager(this))
-    , m_zipNam(new QNetworkAccessManager(this))
+    , m_imageNam(this)
+    , m_xmlNam(this)
+    , m_zipNam(this)
 {
     m_root = QStandardPaths::standardLocations(QStandardPaths::AppLocalDataLocation).value(0)
         + QStringLiteral("/user_firmware/");
@@ -129,7 +129,7 @@ void FirmwareList::downloadTheLastFourFirmwareVersion(int gimbalID, bool _intern
     QNetworkRequest request{QUrl(ServiceConfig::releasesApiBase() + ServiceConfig::repositoryOwner() + m_repository
                                  + QStringLiteral("/releases"))};
     request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
-    BoundedDownload *answer = BoundedDownload::get(m_imageNam, request, InputLimits::kJsonAnswerBytes, this);
+    BoundedDownload *answer = BoundedDownload::get(m_imageNam.get(), request, InputLimits::kJsonAnswerBytes, this);
     connect(answer, &BoundedDownload::finished, this, [this, answer](bool ok) { onReleasesReply(answer, ok); });
 }
 
@@ -184,7 +184,7 @@ void FirmwareList::slotDownloadStart()
         const FirmwareRelease &r = m_releases.at(index);
         if (r.hexUrl.isEmpty() || r.hexName.isEmpty())
             continue;
-        BoundedDownload *image = fetch(m_imageNam, r.hexUrl, r.hexName, InputLimits::kHexFileBytes, index);
+        BoundedDownload *image = fetch(m_imageNam.get(), r.hexUrl, r.hexName, InputLimits::kHexFileBytes, index);
         if (!image) {
             emit sig_ErrorDownloadFirmware();
             continue;
@@ -192,11 +192,11 @@ void FirmwareList::slotDownloadStart()
         image->expectListedSize(r.hexSize);
         connect(image, &BoundedDownload::finished, this, &FirmwareList::slotsFinished);
         if (!r.xmlUrl.isEmpty()) {
-            if (BoundedDownload *d = fetch(m_xmlNam, r.xmlUrl, r.xmlName, InputLimits::kProfileBytes, index))
+            if (BoundedDownload *d = fetch(m_xmlNam.get(), r.xmlUrl, r.xmlName, InputLimits::kProfileBytes, index))
                 connect(d, &BoundedDownload::finished, this, &FirmwareList::slotsXmlFinished);
         }
         if (!r.zipUrl.isEmpty()) {
-            if (BoundedDownload *d = fetch(m_zipNam, r.zipUrl, r.zipName, InputLimits::kPackageBytes, index))
+            if (BoundedDownload *d = fetch(m_zipNam.get(), r.zipUrl, r.zipName, InputLimits::kPackageBytes, index))
                 connect(d, &BoundedDownload::finished, this, &FirmwareList::slotsZipFinished);
         }
         return;

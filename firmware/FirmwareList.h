@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/NetworkAccess.h"
+
 #include "firmware/FirmwareRelease.h"
 
 #include <QList>
@@ -79,7 +81,7 @@ private:
     QList<FirmwareRelease> m_releases;
     int m_pending = 0;
     int m_generation = 0;
-    QNetworkAccessManager *m_imageNam;
-    QNetworkAccessManager *m_xmlNam;
-    QNetworkAccessManager *m_zipNam;
+    NetworkAccess m_imageNam;
+    NetworkAccess m_xmlNam;
+    NetworkAccess m_zipNam;
 };

@@ -46,7 +46,7 @@ QString bodyText(const QByteArray &raw)
 
 CloudProfileClient::CloudProfileClient(QObject *parent)
     : QObject(parent)
-    , m_nam(new QNetworkAccessManager(this))
+    , m_nam(this)
 {
     m_baseUrl = ServiceConfig::cloudProfileBase();
     if (!m_baseUrl.endsWith(QLatin1Char('/')))
@@ -165,7 +165,7 @@ void CloudProfileClient::userDownloadAllFile(bool replaceExisting)
 void CloudProfileClient::logOut()
 {
     // The login lives only in the session cookies; a fresh jar ends it.
-    m_nam->setCookieJar(new QNetworkCookieJar(m_nam));
+    m_nam.get()->setCookieJar(new QNetworkCookieJar(m_nam.get()));
     setFileList({});
 }
 
@@ -208,12 +208,12 @@ void CloudProfileClient::generalPostFunc(QString url, QByteArray cmdParams)
 {
     QNetworkRequest request{QUrl(url)};
     request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/x-www-form-urlencoded"));
-    track(BoundedDownload::post(m_nam, request, cmdParams, InputLimits::kCloudAnswerBytes, this), url);
+    track(BoundedDownload::post(m_nam.get(), request, cmdParams, InputLimits::kCloudAnswerBytes, this), url);
 }
 
 void CloudProfileClient::generalGetFunc(QString url)
 {
-    track(BoundedDownload::get(m_nam, QNetworkRequest{QUrl(url)}, InputLimits::kCloudAnswerBytes, this), url);
+    track(BoundedDownload::get(m_nam.get(), QNetworkRequest{QUrl(url)}, InputLimits::kCloudAnswerBytes, this), url);
 }
 
 void CloudProfileClient::slotFinished()

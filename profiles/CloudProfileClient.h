@@ -1,9 +1,10 @@
 #pragma once
 
+#include "core/NetworkAccess.h"
+
 #include <QObject>
 #include <QStringList>
 
-class QNetworkAccessManager;
 class QNetworkReply;
 class BoundedDownload;
 
@@ -135,7 +136,7 @@ private:
     bool storeReceivedFile(const QString &name, const QString &content, RequestKind kind);
     static QStringList xmlFilesIn(const QString &folder);
 
-    QNetworkAccessManager *m_nam;
+    NetworkAccess m_nam;
     QString m_baseUrl;
     QString m_uploadFolder;
     QString m_email;

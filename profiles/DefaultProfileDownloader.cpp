@@ -16,7 +16,7 @@
 
 DefaultProfileDownloader::DefaultProfileDownloader(QObject *parent)
     : QObject(parent)
-    , m_nam(new QNetworkAccessManager(this))
+    , m_nam(this)
 {
     m_folder = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation)
         + QStringLiteral("/Wren_U_Profiles/");
@@ -36,7 +36,7 @@ void DefaultProfileDownloader::checkForRemoteUpdate()
         emit sig_no_internet(false);
         return;
     }
-    BoundedDownload *answer = LatestRelease::query(m_nam, releaseUrl(), this);
+    BoundedDownload *answer = LatestRelease::query(m_nam.get(), releaseUrl(), this);
     connect(answer, &BoundedDownload::finished, this, [this, answer] { onReleaseReply(answer); });
 }
 
@@ -75,7 +75,7 @@ void DefaultProfileDownloader::fetchAsset(int index)
     }
     QDir().mkpath(m_folder);
     BoundedDownload *d = BoundedDownload::get(
-        m_nam, QNetworkRequest(QUrl(asset.value(QStringLiteral("browser_download_url")).toString())),
+        m_nam.get(), QNetworkRequest(QUrl(asset.value(QStringLiteral("browser_download_url")).toString())),
         InputLimits::kReleaseAssetBytes, this);
     // A reply cut short or refused never replaces a good stored file.
     d->saveTo(m_folder + m_assetName);

@@ -1,12 +1,13 @@
 #pragma once
 
+#include "core/NetworkAccess.h"
+
 #include <QObject>
 #include <QStringList>
 #include <QVariantMap>
 
 #include "core/ReachabilityProbe.h"
 
-class QNetworkAccessManager;
 class QNetworkReply;
 class BoundedDownload;
 
@@ -53,7 +54,7 @@ private:
     void fetchAsset(int index);
     void assetEnded(const QString &failure);
 
-    QNetworkAccessManager *m_nam;
+    NetworkAccess m_nam;
     QString m_folder;
     QVariantMap m_release;
     QStringList m_latestVersion;

@@ -19,7 +19,7 @@ const QString kListName = QStringLiteral("profile_name_list.xml");
 
 DownloadManager::DownloadManager(QObject *parent)
     : QObject(parent)
-    , m_nam(new QNetworkAccessManager(this))
+    , m_nam(this)
 {
     const QString data = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
     m_refFolder = data + QStringLiteral("/ref_profiles/");
@@ -59,7 +59,7 @@ void DownloadManager::startDownload(const QUrl &url)
     }
     // Each sample goes to a temporary file first: a refused or cut answer
     // never leaves a partial profile in the folder.
-    BoundedDownload *d = BoundedDownload::get(m_nam, QNetworkRequest(url), InputLimits::kProfileBytes, this);
+    BoundedDownload *d = BoundedDownload::get(m_nam.get(), QNetworkRequest(url), InputLimits::kProfileBytes, this);
     m_download = d;
     connect(d, &BoundedDownload::finished, this, &DownloadManager::downloadFinished);
     connect(d, &BoundedDownload::progress, this, &DownloadManager::downloadProgress);

@@ -1,12 +1,13 @@
 #pragma once
 
+#include "core/NetworkAccess.h"
+
 #include <QPointer>
 #include <QList>
 #include <QObject>
 #include <QStringList>
 #include <QUrl>
 
-class QNetworkAccessManager;
 class QNetworkReply;
 class BoundedDownload;
 
@@ -44,7 +45,7 @@ private:
     void readSampleList();
     void copySamples();
 
-    QNetworkAccessManager *m_nam;
+    NetworkAccess m_nam;
     QString m_refFolder;
     QString m_userFolder;
     QString m_repoBase;

@@ -22,7 +22,7 @@ UpdaterKit *UpdaterKit::getInstance()
 
 UpdaterKit::UpdaterKit(QObject *parent)
     : QObject(parent)
-    , m_nam(new QNetworkAccessManager(this))
+    , m_nam(this)
 {
 }
 
@@ -89,8 +89,8 @@ void UpdaterKit::setModuleName(const QString &url, const QString &name)
 
 void UpdaterKit::checkForUpdates(const QString &url)
 {
-    BoundedDownload *answer = BoundedDownload::get(m_nam, QNetworkRequest{QUrl(url)}, InputLimits::kJsonAnswerBytes,
-                                                   this);
+    BoundedDownload *answer = BoundedDownload::get(m_nam.get(), QNetworkRequest{QUrl(url)},
+                                                   InputLimits::kJsonAnswerBytes, this);
     connect(answer, &BoundedDownload::finished, this, [this, url, answer] { onReply(url, answer); });
 }
 

@@ -1,10 +1,11 @@
 #pragma once
 
+#include "core/NetworkAccess.h"
+
 #include <QHash>
 #include <QObject>
 #include <QString>
 
-class QNetworkAccessManager;
 class QNetworkReply;
 class BoundedDownload;
 
@@ -68,6 +69,6 @@ private:
     };
     Entry &entry(const QString &url);
 
-    QNetworkAccessManager *m_nam;
+    NetworkAccess m_nam;
     QHash<QString, Entry> m_entries;
 };

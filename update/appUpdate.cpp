@@ -19,7 +19,7 @@
 appUpdate::appUpdate(QObject *parent)
     : QObject(parent)
     , m_url(ServiceConfig::appcastUrl())
-    , m_nam(new QNetworkAccessManager(this))
+    , m_nam(this)
 {
     UpdaterKit *kit = UpdaterKit::getInstance();
     connect(kit, &UpdaterKit::checkingFinished, this, &appUpdate::updateChangelog);
@@ -183,7 +183,7 @@ void appUpdate::startDownload(const QUrl &url)
     QDir().mkpath(downloadFolder());
     m_fileName = freeName(downloadFolder(), m_fileName);
 
-    BoundedDownload *d = BoundedDownload::get(m_nam, QNetworkRequest(url), InputLimits::kInstallerBytes, this);
+    BoundedDownload *d = BoundedDownload::get(m_nam.get(), QNetworkRequest(url), InputLimits::kInstallerBytes, this);
     m_download = d;
     d->saveTo(downloadFolder() + m_fileName);
     connect(d, &BoundedDownload::progress, this, &appUpdate::updateProgress);

@@ -1,11 +1,12 @@
 #pragma once
 
+#include "core/NetworkAccess.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QString>
 #include <QUrl>
 
-class QNetworkAccessManager;
 class QNetworkReply;
 class BoundedDownload;
 
@@ -86,5 +87,5 @@ private:
     QString m_latestVersion;
     QString m_fileName;
     QPointer<BoundedDownload> m_download;
-    QNetworkAccessManager *m_nam;
+    NetworkAccess m_nam;
 };

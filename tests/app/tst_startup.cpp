@@ -1,10 +1,14 @@
 // Runs the real start-up function in-process and checks what it publishes,
-// where its settings land, the object order and the exit code.
+// where its settings land, the object order, what the first frame waits for
+// and the exit code.
 #include "app/Startup.h"
 #include "support/TestEnv.h"
 
 #include <QCoreApplication>
+#include <QNetworkAccessManager>
 #include <QQmlApplicationEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
 #include <QQmlContext>
 #include <QSettings>
 #include <QTimer>
@@ -49,7 +53,26 @@ struct Observed
     QString organisation, application, version;
     int backendCount = -1;
     bool sceneLoaded = false;
+    // Before the loop runs and when the first frame was drawn.
+    int networkManagersAtStart = -1;
+    bool splashAtStart = false;
+    bool screensMadeAtStart = true;
+    bool firstFrameDrawn = false;
+    bool screensMadeAtFirstFrame = true;
 };
+
+QQuickWindow *mainWindow(QQmlApplicationEngine &engine)
+{
+    return engine.rootObjects().isEmpty() ? nullptr : qobject_cast<QQuickWindow *>(engine.rootObjects().first());
+}
+
+QObject *screens(QQuickWindow *window)
+{
+    auto *loader = window ? window->findChild<QQuickItem *>(QStringLiteral("sceneLoader")) : nullptr;
+    return loader ? loader->property("item").value<QObject *>() : nullptr;
+}
+
+QQmlApplicationEngine *g_engine = nullptr;
 
 Observed observed;
 
@@ -90,6 +113,27 @@ private slots:
     }
 
     void everyBackendObjectCreated() { QCOMPARE(observed.backendCount, kCreationOrder.size()); }
+
+    // The first frame waits only for the search splash: the dashboard, the
+    // device screen and the dialogs come after it, without the user doing
+    // anything, and long before the search could end.
+    void firstFrameShowsOnlyTheSplash()
+    {
+        QVERIFY(observed.splashAtStart);
+        QVERIFY(!observed.screensMadeAtStart);
+        QTRY_VERIFY_WITH_TIMEOUT(observed.firstFrameDrawn, 30000);
+        QVERIFY(!observed.screensMadeAtFirstFrame);
+        QQuickWindow *window = mainWindow(*g_engine);
+        QTRY_VERIFY_WITH_TIMEOUT(screens(window) != nullptr, 30000);
+        for (const char *name : {"mainDashboard", "screenDeviceSelect", "usr_dialog_calib", "profileLoadDialog"})
+            QVERIFY2(screens(window)->findChild<QQuickItem *>(QLatin1String(name)), name);
+        QVERIFY(window->findChild<QQuickWindow *>(QStringLiteral("chartsWindow")));
+        QVERIFY(window->property("is_flashing").toBool());
+    }
+
+    // Nothing is sent at start, so no network manager (and none of the
+    // system's network plugins) is made for it.
+    void noNetworkManagerBeforeFirstUse() { QCOMPARE(observed.networkManagersAtStart, 0); }
 };
 
 int main(int argc, char *argv[])
@@ -115,6 +159,19 @@ int main(int argc, char *argv[])
         if (!engine.rootObjects().isEmpty()) {
             observed.sceneLoaded = true;
             observed.context.insert("title", engine.rootObjects().first()->property("title"));
+        }
+        g_engine = &engine;
+        observed.networkManagersAtStart = 0;
+        for (QObject *object : backend)
+            observed.networkManagersAtStart += object->findChildren<QNetworkAccessManager *>().size();
+        QQuickWindow *window = mainWindow(engine);
+        observed.splashAtStart = window && window->findChild<QQuickItem *>(QStringLiteral("screenStartup"));
+        observed.screensMadeAtStart = screens(window) != nullptr;
+        if (window) {
+            QObject::connect(window, &QQuickWindow::frameSwapped, window, [window] {
+                if (!std::exchange(observed.firstFrameDrawn, true))
+                    observed.screensMadeAtFirstFrame = screens(window) != nullptr;
+            });
         }
         // Run the checks inside the live application, then quit with a code of our own.
         QTimer::singleShot(0, [&] {

@@ -35,9 +35,29 @@ UiDriver::UiDriver(QQmlApplicationEngine &engine)
         m_window = qobject_cast<QQuickWindow *>(roots.first());
 }
 
+QQuickItem *UiDriver::scene() const
+{
+    if (!m_window)
+        return nullptr;
+    QQuickItem *loader = findIn(m_window->contentItem(), QStringLiteral("sceneLoader"));
+    if (!loader)
+        return nullptr;
+    const auto loaded = [loader] { return qvariant_cast<QQuickItem *>(loader->property("item")); };
+    // Made in the background after the first frame; a user waits for it too.
+    if (!loaded())
+        waitFor([&] { return loaded() != nullptr; }, 30000);
+    return loaded();
+}
+
 QQuickItem *UiDriver::item(const QString &objectName) const
 {
-    return m_window ? findIn(m_window->contentItem(), objectName) : nullptr;
+    if (!m_window)
+        return nullptr;
+    if (QQuickItem *found = findIn(m_window->contentItem(), objectName))
+        return found;
+    // Perhaps on a screen that is still being made.
+    QQuickItem *made = scene();
+    return made ? findIn(made, objectName) : nullptr;
 }
 
 QVariant UiDriver::read(const QString &objectName, const char *property) const
@@ -62,7 +82,10 @@ QVariant UiDriver::eval(const QString &expression) const
 {
     if (!m_window)
         return QVariant();
-    QQmlExpression e(qmlContext(m_window), m_window, expression);
+    // The screens' own scope, where the dashboard and the dialogs live, inside
+    // the window's (layoutInfor, _data, mainWindow).
+    QQuickItem *made = scene();
+    QQmlExpression e(qmlContext(made ? static_cast<QObject *>(made) : m_window), m_window, expression);
     const QVariant v = e.evaluate();
     if (e.hasError())
         qCritical("UiDriver: %s: %s", qPrintable(expression), qPrintable(e.error().toString()));

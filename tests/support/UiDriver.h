@@ -21,14 +21,16 @@ public:
     bool isValid() const { return m_window != nullptr; }
 
     // The first item with this objectName, searched through the whole scene
-    // (also inside loaders); null when there is none.
+    // (also inside loaders, waiting for the screens made after the first
+    // frame); null when there is none.
     QQuickItem *item(const QString &objectName) const;
     // A property of the first item with this objectName (invalid when absent).
     QVariant read(const QString &objectName, const char *property) const;
     // Visible on screen: the item and every parent visible.
     bool isShown(const QString &objectName) const;
 
-    // Evaluates a JavaScript expression in the main scene's scope.
+    // Evaluates a JavaScript expression in the main scene's scope (once the
+    // screens made after the first frame are there).
     QVariant eval(const QString &expression) const;
 
     // A left click at the centre of an item, delivered to the window once a
@@ -49,6 +51,11 @@ public:
     static bool waitFor(const std::function<bool()> &condition, int timeoutMs);
 
 private:
+    // The screens past the search splash (the dashboard, the device screen,
+    // the dialogs), waited for while they are being made; null in a scene
+    // without them.
+    QQuickItem *scene() const;
+
     QQmlApplicationEngine &m_engine;
     QQuickWindow *m_window = nullptr;
 };
