@@ -23,10 +23,12 @@ Item {
     readonly property real _angle: _known ? Number(_value) : 0
     readonly property bool _out_of_range: _show_limit && (_angle <= _limit_up || _angle >= _limit_down)
 
+    // Drawn at its own size: the needle's repaints cover the gauge, and a
+    // larger picture would be scaled down again at every one.
     Image {
         id: back
         anchors.fill: parent
-        sourceSize: Qt.size(width * 2, height * 2)
+        sourceSize: Qt.size(width, height)
         source: layoutInfor._image_gauge_back
         smooth: true
     }

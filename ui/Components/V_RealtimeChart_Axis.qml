@@ -7,6 +7,9 @@ Column {
     id: root
     property string _title: ""
     property real _value: 0
+    // The current value as shown; a screen may set it at its own pace (the
+    // largest and smallest still follow every value).
+    property real _shown: _value
     property real delta_max: 0
     property real delta_min: 0
     property int _digits: 3
@@ -31,7 +34,7 @@ Column {
         Text {
             objectName: "axis_" + modelData.k
             text: (modelData.t ? modelData.t + ": " : "")
-                  + Readout.fixed(modelData.k === "max" ? root.delta_max : modelData.k === "min" ? root.delta_min : root._value, root._digits)
+                  + Readout.fixed(modelData.k === "max" ? root.delta_max : modelData.k === "min" ? root.delta_min : root._shown, root._digits)
             color: modelData.k === "now" ? layoutInfor._text_white : layoutInfor._text_gray
             font.pixelSize: root._font_size
             MouseArea {

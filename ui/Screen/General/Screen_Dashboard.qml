@@ -189,6 +189,7 @@ Item {
 
     // Debug values: all in debug mode, 1 to 8 also for the Wren Skua.
     Column {
+        id: debugColumn
         objectName: "debugColumn"
         anchors.right: parent.right
         anchors.rightMargin: root._w * 0.01
@@ -198,7 +199,9 @@ Item {
         Repeater {
             model: 14
             Text {
-                readonly property var v: Gimbal.debug.known ? Gimbal.debug.values[index] : undefined
+                // Hidden, it does not follow the values: a changed text is
+                // laid out and a frame drawn even where nothing shows.
+                readonly property var v: debugColumn.visible && Gimbal.debug.known ? Gimbal.debug.values[index] : undefined
                 visible: index < 8 || qt_debug
                 text: "[" + (index + 1) + "]: " + (v === undefined ? "NaN" : Number(v).toFixed(2))
                 color: layoutInfor._text_gray

@@ -2,8 +2,9 @@ import QtQuick 2.15
 
 // Background of the dashboard: the model's logo, faint.
 Item {
-    Rectangle { anchors.fill: parent; color: layoutInfor._background }
-    Rectangle { anchors.fill: parent; color: layoutInfor._app_background }
+    // The tint over the background as one opaque colour: a repaint fills
+    // rather than blends.
+    Rectangle { anchors.fill: parent; color: Qt.tint(layoutInfor._background, layoutInfor._app_background) }
     Image {
         objectName: "backgroundLogo"
         anchors.centerIn: parent

@@ -18,6 +18,16 @@ Item {
     // The deviation of one axis; undefined while the gimbal has not told it.
     function delta(key) { return Gimbal.imu.known ? Gimbal.imu[key] : undefined }
     readonly property alias chart: chart
+    // The readouts take their values with the chart's clock while it runs, so
+    // that a window changes once per tick rather than also at every IMU frame.
+    property var _shown: []
+    function sample() { _shown = _axes.map(function (a) { return delta(a.key) }) }
+    Component.onCompleted: sample()
+    Connections {
+        target: Gimbal.imu
+        enabled: !monitorClock.running
+        function onChanged() { root.sample() }
+    }
 
     // The zero lines appear half a second after the page opens.
     property bool _armed: false
@@ -27,7 +37,7 @@ Item {
         model: root._axes
         Item {
             objectName: "delta" + modelData.name
-            readonly property var _raw: root.delta(modelData.key)
+            readonly property var _raw: root._shown[index]
             readonly property bool known: _raw !== undefined
             readonly property bool atLimit: known && Math.abs(_raw) >= 1
             readonly property string text: Readout.fixed(_raw, 3)
@@ -71,11 +81,16 @@ Item {
         Rectangle { anchors.fill: parent; color: "transparent"; border.color: layoutInfor._status_color; opacity: 0.5 }
     }
     Timer {
+        id: monitorClock
         objectName: "monitorClock"
         interval: 50
         repeat: true
         running: root._connected && chart.running
-        onTriggered: chart.tick()
+        onTriggered: {
+            root.sample()
+            chart.tick()
+        }
+        onRunningChanged: root.sample()
     }
 
     Image {

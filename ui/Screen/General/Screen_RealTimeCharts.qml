@@ -34,10 +34,14 @@ Item {
             gimbalSession.requestNormalRAWIMUStream()
     }
 
-    // Advances every chart.
+    // Advances every chart; the current values beside them change with it,
+    // so that the window draws once per tick.
     function tick() {
-        for (var i = 0; i < charts.count; ++i)
-            charts.itemAt(i).chart.tick()
+        for (var i = 0; i < charts.count; ++i) {
+            var row = charts.itemAt(i)
+            row.scale._shown = row.scale._value
+            row.chart.tick()
+        }
     }
 
     Timer {
