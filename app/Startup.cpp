@@ -14,6 +14,7 @@
 #include "firmware/FirmwareList.h"
 #include "firmware/IntelHex2ArrayConverter.h"
 #include "firmware/ModuleFirmwareUpdater.h"
+#include "firmware/ModuleUpgradeController.h"
 #include "firmware/UpgradeController.h"
 #include "firmware/BootloaderFlasher.h"
 #include "firmware/ModuleImageFile.h"
@@ -293,6 +294,9 @@ int runOstraDesktop(int argc, char *argv[], const StartupHooks &hooks)
     ctx->setContextProperty(QStringLiteral("cloudProfiles"), cloudFlow.get());
     auto upgradeFlow = std::make_unique<UpgradeController>(backend.updateFw, backend.serial, backend.session);
     ctx->setContextProperty(QStringLiteral("upgradeFlow"), upgradeFlow.get());
+    auto moduleUpgradeFlow = std::make_unique<ModuleUpgradeController>(backend.cameraUpdater, backend.serial,
+                                                                       backend.session);
+    ctx->setContextProperty(QStringLiteral("moduleUpgradeFlow"), moduleUpgradeFlow.get());
     // Every session recorded to the state folder unless the user turned it off.
     auto recordingSettings = std::make_unique<RecordingSettings>();
     auto recorder = std::make_unique<SessionRecorder>(backend.session);
@@ -380,6 +384,7 @@ int runOstraDesktop(int argc, char *argv[], const StartupHooks &hooks)
     // deleted would read context objects that are already gone.
     engine.reset();
     replay.reset();
+    moduleUpgradeFlow.reset();
     upgradeFlow.reset();
     cloudFlow.reset();
     appUpdateFlow.reset();

@@ -9,6 +9,7 @@
 #include "cli/SessionLog.h"
 #include "session/SessionRecorder.h"
 #include "core/SharedState.h"
+#include "firmware/BootloaderEntry.h"
 #include "firmware/BootloaderFlasher.h"
 #include "links/SerialLink.h"
 #include "profiles/ParameterFile.h"
@@ -878,10 +879,11 @@ int CliRunner::flash()
                      &SerialLink::send_message_to_comport);
     QObject::connect(&flasher, &BootloaderFlasher::updateFW_write_to_comport_ready, serial,
                      &SerialLink::send_message_to_comportFW);
-    QObject::connect(&flasher, &BootloaderFlasher::updateFW_ready, serial, &SerialLink::send_updateFW_rst_cmd);
     flasher.setVerifyAfterWrite(!m_options.noVerify);
-    flasher.setRepeatLinesEachAttempt(
-        BootloaderFlasher::needsLinesEachAttempt(m_link->session()->gimbal()->lastSystemId()));
+    // The window's rule: the reset lines, and the synchronisation only once they have ended.
+    BootloaderEntry entry(&flasher, serial);
+    bool portClosed = false;
+    QObject::connect(&entry, &BootloaderEntry::portClosed, [&] { portClosed = true; });
     const bool terminal = ::isatty(STDERR_FILENO);
     ProgressLine progress(m_err, m_options.verbosity != CliOptions::Verbosity::Quiet, terminal);
     QObject::connect(&flasher, &BootloaderFlasher::progressBarChanged,
@@ -906,7 +908,8 @@ int CliRunner::flash()
             QStringLiteral("cannot reopen %1 with the bootloader's settings (115200 baud, even parity)%2")
                 .arg(m_link->where(),
                      serial->openFailure().isEmpty() ? QString() : QStringLiteral(": ") + serial->openFailure()));
-    flasher.nextbutton();
+    step(QStringLiteral("driving the reset lines of %1").arg(m_link->where()));
+    entry.start(BootloaderFlasher::needsLinesEachAttempt(m_link->session()->gimbal()->lastSystemId()));
     if (!failure.isEmpty())
         return giveUp(failure);
     // Until the bootloader answers, the flasher keeps sending its
@@ -916,8 +919,10 @@ int CliRunner::flash()
         return s != BootloaderFlasher::Idle && s != BootloaderFlasher::Sync;
     };
     const bool synced = GimbalLink::waitFor(
-        [&] { return !failure.isEmpty() || finished || pastSync() || !m_link->serialOpen(); }, m_options.timeoutMs);
-    if (!m_link->serialOpen())
+        [&] { return !failure.isEmpty() || finished || pastSync() || portClosed || !m_link->serialOpen(); },
+        m_options.timeoutMs);
+    entry.stop();
+    if (portClosed || !m_link->serialOpen())
         return giveUp(QStringLiteral("%1 closed before the bootloader answered").arg(m_link->where()));
     if (!synced)
         return giveUp(QStringLiteral("the bootloader did not answer on %1 within %2")

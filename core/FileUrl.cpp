@@ -8,3 +8,9 @@ QString fileUrlToLocalPath(const QString &url)
         return url;
     return QUrl(url).toLocalFile();
 }
+
+QString fileExtension(const QString &path)
+{
+    const int dot = path.lastIndexOf(QLatin1Char('.'));
+    return dot < 0 ? QString() : path.mid(dot + 1);
+}

@@ -7,3 +7,7 @@
 // URL's path starts with a drive letter, and percent escapes ("%20") are
 // decoded. A text without the "file:" scheme is taken as a path already.
 QString fileUrlToLocalPath(const QString &url);
+
+// What a file is taken for: the text after the last "." of its name,
+// case-sensitive ("update.BIN" is no ".bin"); empty without a dot.
+QString fileExtension(const QString &path);

@@ -15,12 +15,6 @@ constexpr quint8 kAck = 0x79;
 constexpr quint8 kNack = 0x1F;
 constexpr int kMaxBlock = 256;
 
-QString extensionOf(const QString &path)
-{
-    const int dot = path.lastIndexOf(QLatin1Char('.'));
-    return dot < 0 ? QString() : path.mid(dot + 1);
-}
-
 bool acknowledged(const QByteArray &rx)
 {
     return !rx.isEmpty() && quint8(rx.at(0)) == kAck;
@@ -65,7 +59,7 @@ void BootloaderFlasher::setProgressBar(int value)
 bool BootloaderFlasher::browse_file(QString _browseFile)
 {
     const QString path = fileUrlToLocalPath(_browseFile);
-    m_fileType = extensionOf(path);
+    m_fileType = fileExtension(path);
     m_selectionRefusal.clear();
     if (m_fileType == QLatin1String("zip")) {
         const QString refusedBefore = m_lastRefusal;
@@ -283,15 +277,19 @@ void BootloaderFlasher::nextbutton()
 {
     if (!prepareFlash())
         return;
+    m_linesOnAttempt = m_repeatLines;
     emit updateFW_ready();
     m_syncTimer.start(m_syncInterval);
 }
 
-void BootloaderFlasher::beginSync()
+void BootloaderFlasher::beginSync(bool repeat)
 {
     if (!prepareFlash())
         return;
-    m_syncTimer.start(m_syncInterval);
+    // The caller drives the lines; the attempts here only send the byte.
+    m_linesOnAttempt = false;
+    if (repeat)
+        m_syncTimer.start(m_syncInterval);
     write_data();
 }
 
@@ -340,7 +338,7 @@ void BootloaderFlasher::write_data()
         refuse(reason);
         return;
     }
-    if (m_repeatLines)
+    if (m_linesOnAttempt)
         emit updateFW_ready();
     startSyncAttempt();
 }

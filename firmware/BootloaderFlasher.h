@@ -84,8 +84,10 @@ public:
     Q_INVOKABLE void nextbutton();
     Q_INVOKABLE void nextZipButton();
     // Starts a flash whose bootloader entry (the reset lines) the caller has
-    // already driven: the first synchronisation byte goes out at once.
-    void beginSync();
+    // already driven: the first synchronisation byte goes out at once, and
+    // again every sync interval unless `repeat` is false (the caller then
+    // drives the lines again before the next attempt).
+    void beginSync(bool repeat = true);
     // Models that leave their bootloader unless the reset lines are driven
     // before every synchronisation attempt.
     static bool needsLinesEachAttempt(int modelCode) { return modelCode == 12 || modelCode == 108; }
@@ -181,6 +183,7 @@ private:
     QTimer m_syncTimer;
     int m_syncInterval = 1000;
     bool m_repeatLines = false;
+    bool m_linesOnAttempt = false; // write_data asks for the lines (nextbutton's flash)
 
     quint8 m_bootState = Idle;
     quint8 m_ackCount = 0;

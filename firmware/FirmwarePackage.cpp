@@ -1,5 +1,6 @@
 #include "firmware/FirmwarePackage.h"
 
+#include "core/FileUrl.h"
 #include "core/InputLimits.h"
 
 #include <quazip.h>
@@ -14,12 +15,6 @@ namespace {
 
 // A package holds three files; an archive listing thousands is not one.
 constexpr int kMaxEntries = 1000;
-
-QString extensionOf(const QString &name)
-{
-    const int dot = name.lastIndexOf(QLatin1Char('.'));
-    return dot < 0 ? QString() : name.mid(dot + 1);
-}
 
 qint64 boundOf(const QString &extension)
 {
@@ -98,7 +93,7 @@ bool FirmwarePackage::open(const QString &zipPath)
         if (!name.startsWith(prefix))
             continue;
         const QString file = name.mid(prefix.size());
-        const QString ext = extensionOf(file);
+        const QString ext = fileExtension(file);
         if (file.isEmpty() || file.contains(QLatin1Char('/'))
             || (ext != QLatin1String("hex") && ext != QLatin1String("xml") && ext != QLatin1String("txt")))
             continue;

@@ -12,13 +12,6 @@ constexpr uint16_t kSerialTimeoutMs = 1000;
 constexpr uint8_t kSerialDevice = 100;
 constexpr uint8_t kSerialFlagRespond = 2;
 constexpr uint8_t kCreateSizeBytes = 7; // 32-bit file size and three zero bytes
-
-// Extension test of file names: the text after the last ".", case-sensitive.
-QString extensionOf(const QString &path)
-{
-    const int dot = path.lastIndexOf(QLatin1Char('.'));
-    return dot < 0 ? QString() : path.mid(dot + 1);
-}
 } // namespace
 
 ModuleFirmwareUpdater::ModuleFirmwareUpdater(QObject *parent)
@@ -38,7 +31,7 @@ ModuleFirmwareUpdater::ModuleFirmwareUpdater(QObject *parent)
 bool ModuleFirmwareUpdater::check_browse_file(QString _browseFile)
 {
     const QString path = fileUrlToLocalPath(_browseFile);
-    const bool isBinary = extensionOf(path) == QLatin1String("bin");
+    const bool isBinary = fileExtension(path) == QLatin1String("bin");
     if (m_transferTimer.isActive()) {
         // The running transfer reads its chunks until it ends; a new file now
         // would mix two images under one announced size.

@@ -10,12 +10,6 @@
 
 namespace {
 
-QString extensionOf(const QString &path)
-{
-    const int dot = path.lastIndexOf(QLatin1Char('.'));
-    return dot < 0 ? QString() : path.mid(dot + 1);
-}
-
 QString seconds(int ms)
 {
     return QString::number(ms / 1000.0, 'f', ms % 1000 ? 1 : 0);
@@ -29,6 +23,7 @@ UpgradeController::UpgradeController(BootloaderFlasher *flasher, SerialLink *ser
     , m_flasher(flasher)
     , m_serial(serial)
     , m_session(session)
+    , m_entry(flasher, serial)
 {
     m_searchWatch.setSingleShot(true);
     m_syncWatch.setSingleShot(true);
@@ -49,7 +44,18 @@ UpgradeController::UpgradeController(BootloaderFlasher *flasher, SerialLink *ser
     });
 
     connect(m_session, &GimbalSession::heartbeatChanged, this, &UpgradeController::onHeartbeat);
-    connect(m_serial, &SerialLink::lineSequenceDone, this, &UpgradeController::onLinesDone);
+    connect(&m_entry, &BootloaderEntry::synchronising, this, [this] {
+        if (m_state != Entering)
+            return;
+        setState(Syncing, QStringLiteral("Connecting to device..."));
+        m_syncWatch.start();
+    });
+    connect(&m_entry, &BootloaderEntry::portClosed, this, [this] {
+        if (m_state == Entering || m_state == Syncing)
+            fail(QStringLiteral("%1 closed before the bootloader answered. Plug the gimbal in again and press "
+                                "UPGRADE.")
+                     .arg(m_serial->currentPortName()));
+    });
     connect(m_serial, &SerialLink::auto_connect_failed, this, [this] {
         // Nothing answered yet (the gimbal is still being plugged in): look again
         // until the search's own bound.
@@ -170,7 +176,7 @@ bool UpgradeController::choose(const QString &file)
     if (busy())
         return false;
     const QString path = fileUrlToLocalPath(file);
-    const QString kind = extensionOf(path);
+    const QString kind = fileExtension(path);
     if (kind != QLatin1String("hex") && kind != QLatin1String("zip"))
         return false;
     m_releaseNote.clear();
@@ -219,7 +225,7 @@ void UpgradeController::stopWatches()
     m_searchWatch.stop();
     m_syncWatch.stop();
     m_heartbeatWatch.stop();
-    m_waitingForLines = false;
+    m_entry.stop();
 }
 
 void UpgradeController::fail(const QString &reason)
@@ -262,7 +268,6 @@ void UpgradeController::onHeartbeat(bool alive)
 void UpgradeController::enterBootloader()
 {
     m_session->requestSendHeartbeat(false);
-    m_flasher->setRepeatLinesEachAttempt(BootloaderFlasher::needsLinesEachAttempt(m_modelCode));
     m_serial->change_parity_4_upgrade();
     if (!m_serial->get_serial_status() || !m_serial->isUpgradeMode()) {
         const QString why = m_serial->openFailure();
@@ -278,33 +283,14 @@ void UpgradeController::syncAttempt()
 {
     ++m_attempt;
     setState(Entering, QStringLiteral("Connecting to device..."));
-    m_waitingForLines = true;
-    m_serial->send_updateFW_rst_cmd();
-    // No lines to drive (switched off, or the port closed): go on at once.
-    if (!m_serial->isLineSequenceRunning())
-        onLinesDone();
-}
-
-void UpgradeController::onLinesDone()
-{
-    if (!m_waitingForLines || m_state != Entering)
-        return;
-    m_waitingForLines = false;
-    if (!m_serial->get_serial_status()) {
-        fail(QStringLiteral("%1 closed before the bootloader answered. Plug the gimbal in again and press "
-                            "UPGRADE.")
-                 .arg(m_serial->currentPortName()));
-        return;
-    }
-    setState(Syncing, QStringLiteral("Connecting to device..."));
-    m_syncWatch.start();
-    m_flasher->beginSync();
+    m_entry.start(BootloaderFlasher::needsLinesEachAttempt(m_modelCode));
 }
 
 void UpgradeController::onSyncWatch()
 {
     if (m_state != Syncing)
         return;
+    m_entry.stop();
     m_flasher->request_stop_flash(false);
     if (m_attempt < m_syncAttempts) {
         syncAttempt();

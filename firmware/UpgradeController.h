@@ -1,5 +1,7 @@
 #pragma once
 
+#include "firmware/BootloaderEntry.h"
+
 #include <QObject>
 #include <QString>
 #include <QTimer>
@@ -97,7 +99,6 @@ private:
     void search();
     void onHeartbeat(bool alive);
     void enterBootloader();
-    void onLinesDone();
     void syncAttempt();
     void onSyncWatch();
     void restart();
@@ -122,7 +123,7 @@ private:
     int m_searchTimeoutMs = 30000;
     int m_syncAttempts = 3;
     int m_attempt = 0;
-    bool m_waitingForLines = false;
+    BootloaderEntry m_entry;
     QTimer m_searchWatch;
     QTimer m_syncWatch;
     QTimer m_heartbeatWatch;

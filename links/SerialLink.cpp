@@ -259,6 +259,7 @@ void SerialLink::send_updateFW_rst_cmd()
     // rather than starting the lines over.
     if (m_lineStep >= 0)
         return;
+    qCInfo(supportLog).noquote() << "serial: reset lines of" << m_port->portName() << "driven";
     m_lineStep = 0;
     lineStep();
 }
@@ -276,6 +277,7 @@ void SerialLink::lineStep()
         return;
     if (!m_port->isOpen()) {
         m_lineStep = -1;
+        qCInfo(supportLog).noquote() << "serial: reset lines stopped, the port closed";
         emit lineSequenceDone();
         return;
     }
@@ -300,6 +302,7 @@ void SerialLink::lineStep()
     default:
         m_port->setDataTerminalReady(false);
         m_lineStep = -1;
+        qCInfo(supportLog).noquote() << "serial: reset lines done";
         emit lineSequenceDone();
         return;
     }

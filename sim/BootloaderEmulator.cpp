@@ -93,6 +93,7 @@ void BootloaderEmulator::setFaults(const BootloaderFaults &faults)
     setMoreCommands(faults.moreCommands);
     setFlipAfterWrite(faults.flipAddress);
     setSilentAfterWrites(faults.silentAfterWrites);
+    setLostSyncs(faults.lostSyncs);
 }
 
 void BootloaderEmulator::reset()
@@ -241,6 +242,10 @@ void BootloaderEmulator::step(quint8 b, QByteArray &out)
 {
     switch (m_state) {
     case WaitSync:
+        if (b == 0x7F && m_lostSyncs > 0) {
+            --m_lostSyncs;
+            return;
+        }
         if (b == 0x7F) {
             out.append(kAck);
             toCommand();

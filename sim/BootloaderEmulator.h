@@ -64,6 +64,8 @@ public:
     // After `blocks` Write Memory blocks the bootloader answers nothing any
     // more, as when the cable is pulled mid-flash; negative switches it off.
     void setSilentAfterWrites(int blocks);
+    // The next `count` synchronisation bytes go unheard.
+    void setLostSyncs(int count) { m_lostSyncs = qMax(0, count); }
     bool isSilent() const { return m_silent; }
     // All of the above at once.
     void setFaults(const BootloaderFaults &faults);
@@ -141,6 +143,7 @@ private:
     bool m_moreCommands = false;
     qint64 m_flipAddress = -1;
     int m_silentAfterWrites = -1; // write count at which it goes silent
+    int m_lostSyncs = 0;
     bool m_silent = false;
 
     QVector<WriteRecord> m_writes;

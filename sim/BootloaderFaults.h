@@ -12,4 +12,5 @@ struct BootloaderFaults
     bool moreCommands = false;  // Get lists 13 commands, as newer bootloaders do
     qint64 flipAddress = -1;    // one bit of this byte flips once it has been written
     int silentAfterWrites = -1; // stop answering after this many written blocks (unplugged)
+    int lostSyncs = 0;          // the first synchronisation bytes are lost on the line
 };

@@ -96,6 +96,7 @@ void SerialTransport::onReadable()
     const QByteArray block = m_pty->read();
     if (block.isEmpty())
         return;
+    emit bytesReceived(block);
     const qint64 now = m_clock.elapsed();
     if (!m_inBootloader && m_detector.onBlock(block, now)) {
         enterBootloader();

@@ -45,6 +45,8 @@ public slots:
     void close();
 
 signals:
+    // Every block read from the port, before it is looked at.
+    void bytesReceived(const QByteArray &block);
     void messageReceived(const QString &transport, const SimMessage &message);
     void bootloaderEntered();
     void bootloaderLeft(const QString &reason);

@@ -16,6 +16,7 @@
 #include <QStandardPaths>
 #include <QtTest>
 
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -104,7 +105,10 @@ private:
     std::unique_ptr<QQuickWindow> m_window;
     QQuickItem *m_chart = nullptr;
     QQuickItem *m_pen = nullptr;
-    int m_frames = 0;
+    // Frames synchronised and the last one of them on screen; the OpenGL
+    // renderer swaps on a thread of its own.
+    std::atomic<int> m_syncs{0};
+    std::atomic<int> m_shown{0};
 
     void setValues(int tick)
     {
@@ -114,9 +118,11 @@ private:
     // Waits until what was asked so far is on screen.
     void waitForFrame()
     {
-        const int before = m_frames;
+        // The GUI thread waits while a frame is synchronised, so one counted
+        // after this point took in every change made before it.
+        const int next = m_syncs + 1;
         m_window->update();
-        QTRY_VERIFY_WITH_TIMEOUT(m_frames > before, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_shown >= next, 20000);
     }
     // The first row of a chart column that is neither background nor a zero line.
     QString columnOutside(const QImage &image, int column)
@@ -147,7 +153,11 @@ private slots:
         component.setData(kScene, QUrl(QStringLiteral("qrc:/tst_sweepchart.qml")));
         m_window.reset(qobject_cast<QQuickWindow *>(component.create()));
         QVERIFY2(m_window, qPrintable(component.errorString()));
-        connect(m_window.get(), &QQuickWindow::frameSwapped, this, [this] { ++m_frames; });
+        connect(
+            m_window.get(), &QQuickWindow::afterSynchronizing, this, [this] { ++m_syncs; }, Qt::DirectConnection);
+        connect(
+            m_window.get(), &QQuickWindow::frameSwapped, this, [this] { m_shown = m_syncs.load(); },
+            Qt::DirectConnection);
         m_chart = qvariant_cast<QQuickItem *>(m_window->property("chart"));
         QVERIFY(m_chart);
         m_pen = m_chart->findChild<QQuickItem *>(QStringLiteral("chartPen"));

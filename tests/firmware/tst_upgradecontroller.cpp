@@ -13,6 +13,7 @@
 #include "session/GimbalSession.h"
 #include "sim/GimbalSimulator.h"
 #include "support/HexFixtures.h"
+#include "support/ResetLineWitness.h"
 #include "support/TestEnv.h"
 
 #include <QSignalSpy>
@@ -256,6 +257,40 @@ private slots:
         QCOMPARE(finished.size(), 2);
         QCOMPARE(finished.at(1).at(0).toBool(), true);
         QVERIFY(!sim.serial()->inBootloader());
+        sim.stop();
+    }
+
+    // The synchronisation byte goes out only once the reset lines have
+    // ended; the models that need them get them again before each attempt.
+    void synchronisesOnlyAfterTheLines_data()
+    {
+        QTest::addColumn<QString>("model");
+        QTest::addColumn<bool>("linesEachAttempt");
+        QTest::newRow("lines once") << "wren-u" << false;
+        QTest::newRow("lines before every attempt (model 12)") << "lapwing" << true;
+    }
+    void synchronisesOnlyAfterTheLines()
+    {
+        QFETCH(QString, model);
+        QFETCH(bool, linesEachAttempt);
+        SimConfig config = simConfig(QString());
+        QVERIFY(GimbalModel::find(model, &config.model));
+        // The first byte is lost: a second attempt has to follow.
+        config.faults.bootloader.lostSyncs = 1;
+        GimbalSimulator sim;
+        QString error;
+        QVERIFY2(sim.start(config, &error), qPrintable(error));
+        Tool tool;
+        QVERIFY(tool.connectAndOpenPage());
+        const QByteArray image = HexFixtures::pattern(1500, 8);
+        QVERIFY(tool.flow.choose(writeHex("lines.hex", image)));
+        ResetLineWitness witness(sim.serial());
+        tool.flow.start();
+        QVERIFY2(tool.waitForEnd(30000), qPrintable(tool.states.join(' ')));
+        QVERIFY2(tool.flow.state() == UpgradeController::Done, qPrintable(tool.flow.message()));
+        QCOMPARE(sim.serial()->bootloader().flashAt(kFlash, image.size()), image);
+        QString why;
+        QVERIFY2(witness.followsTheLines(linesEachAttempt, &why), qPrintable(why));
         sim.stop();
     }
 

@@ -611,27 +611,53 @@ private slots:
         QVERIFY(menuUsable());
     }
 
-    void cameraModuleImageArrivesIntact()
+    // The camera upgrade says how it ended and waits for the user's button:
+    // a refusal by the module stays on the page with its reason, the same
+    // image then goes through, and DONE leads to the settings page.
+    void cameraUpgradeSaysHowItEnded()
     {
         STEP(recover());
-        const QByteArray bin = HexFixtures::pattern(2 * 220 + 37, 29);
+        const QByteArray bin = HexFixtures::pattern(6 * 220 + 37, 29);
         const QString path = HexFixtures::writeFile("camera.bin", bin);
         STEP(openManual());
         QVERIFY(UiDriver::waitFor([&] { return ui->isShown("manualCamUpgrade"); }, 5000));
         choose(path);
         QVERIFY(!ui->item("manualUpgrade")->isEnabled());
         QVERIFY(ui->item("manualCamUpgrade")->isEnabled());
+        QCOMPARE(manualStatus(), QStringLiteral("Press CAM UPGRADE button to continue"));
+
+        FaultPlan refusing;
+        refusing.refuseWrites = true;
+        run.sim->setFaultPlan(refusing);
         QVERIFY(press("manualCamUpgrade"));
+        QVERIFY(UiDriver::waitFor([&] { return ui->isShown("camOutcome"); }, 30000));
+        QCOMPARE(ui->read("camOutcomeTitle", "text").toString(), QStringLiteral("CAMERA MODULE NOT UPGRADED"));
+        QVERIFY2(ui->read("camOutcomeText", "text").toString().contains("refused the image"),
+                 qPrintable(ui->read("camOutcomeText", "text").toString()));
+        QVERIFY(!ui->item("manualCamUpgrade")->isEnabled());
+        QVERIFY(ui->item("screenUpgradeManual") != nullptr);
+        QVERIFY(press("camOutcomeButton"));
+        QVERIFY(UiDriver::waitFor([&] { return !ui->isShown("camOutcome"); }, 3000));
+        QVERIFY(manual() != nullptr);
+
+        run.sim->setFaultPlan(FaultPlan());
+        QVERIFY(press("manualCamUpgrade", 10000));
+        QVERIFY(UiDriver::waitFor(
+            [&] { return ui->eval("mainWindow.isWritingFirmware").toBool() || ui->isShown("camOutcome"); }, 5000));
         QVERIFY2(UiDriver::waitFor([&] { return run.sim->camera()->transferComplete(); }, 30000),
                  "the module never got the file");
         QCOMPARE(run.sim->camera()->receivedFile(), bin);
-        // The success is said, over the SETTINGS page the screen moves on to.
-        QVERIFY(UiDriver::waitFor([&] { return ui->eval("usr_dialog_confirm_upgrade.isOpen").toBool(); }, 10000));
-        QCOMPARE(ui->eval("usr_dialog_confirm_upgrade._content").toString(),
-                 QStringLiteral("Camera module upgraded successfully"));
-        QVERIFY(ui->item("menuSettings")->property("checked").toBool());
-        QVERIFY(pressDialog("usr_dialog_confirm_upgrade", "upgradeBoxButton_OK"));
-        QVERIFY(gone("usr_dialog_confirm_upgrade"));
+        QVERIFY(UiDriver::waitFor([&] { return ui->isShown("camOutcome"); }, 10000));
+        QCOMPARE(ui->read("camOutcomeTitle", "text").toString(), QStringLiteral("CAMERA MODULE UPGRADED"));
+        QCOMPARE(ui->read("camOutcomeText", "text").toString(), QStringLiteral("Camera module upgraded successfully"));
+        QCOMPARE(ui->read("manualProgressText", "text").toString(), QStringLiteral("100 %"));
+        // Nothing moves on by itself.
+        QVERIFY(!ui->item("menuSettings")->property("checked").toBool());
+        QVERIFY(menuUsable());
+        QCOMPARE(ui->read("camOutcomeButton", "_header").toString(), QStringLiteral("DONE"));
+        QVERIFY(press("camOutcomeButton"));
+        QVERIFY(UiDriver::waitFor([&] { return ui->item("menuSettings")->property("checked").toBool(); }, 3000));
+        QVERIFY(UiDriver::waitFor([&] { return ui->item("screenUpgradeManual") == nullptr; }, 3000));
         QVERIFY(menuUsable());
     }
 

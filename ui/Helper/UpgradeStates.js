@@ -46,20 +46,6 @@ function eraseText(flowState, zip) {
     }
 }
 
-// Module (camera) errors.
-function cameraSuccessTitle() { return "CAMERA UPGRADED" }
-function cameraSuccessText() { return "Camera module upgraded successfully" }
-function cameraErrorTitle() { return "ERROR UPGRADE CAMERA" }
-function cameraErrorText(code) {
-    var base = "ERROR UPGRADE CAMERA \r\n Please reopen application and try again upgrade !"
-    switch (Number(code)) {
-    case 1: return base + "\r\n(no readable camera firmware file is selected)"
-    case 2: return base + "\r\n(the camera module refused the transfer)"
-    case 3: return base + "\r\n(the camera module stopped answering)"
-    default: return base
-    }
-}
-
 // ---- the connected gimbal and the catalogue ----
 
 var stabilityWords = ["Official", "Alpha", "Beta", "Preview"]

@@ -115,8 +115,6 @@ TestCase {
         compare(States.failedText("verify mismatch at 0x08000100"), "Upgrade failed: verify mismatch at 0x08000100")
         verify(States.manualStatus("no_heartbeat").indexOf("did not answer") >= 0)
         verify(States.manualStatus("stalled").indexOf("UPGRADE") >= 0)
-        verify(States.cameraErrorText(3).indexOf("stopped answering") >= 0)
-        compare(States.cameraErrorText(9), "ERROR UPGRADE CAMERA \r\n Please reopen application and try again upgrade !")
     }
 
     function test_erase_line_data() {

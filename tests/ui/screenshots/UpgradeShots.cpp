@@ -1,6 +1,6 @@
-// Upgrade screens: the release list, the manual page mid-flash, and the
-// latest-firmware dialog in the states a user meets. Last of all: the flash
-// is left failed, the gimbal in its bootloader.
+// Upgrade screens: the release list, the manual page mid-flash and with a
+// camera-module image, and the latest-firmware dialog in the states a user
+// meets. Last of all: the flash is left failed, the gimbal in its bootloader.
 #include "ShotAreas.h"
 #include "ShotRig.h"
 
@@ -12,6 +12,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QQuickItem>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTcpServer>
@@ -123,6 +124,36 @@ void upgradeShots(ShotRig &rig)
         return rig.shownInFull("screenUpgradeManual")
             && ui.read("manualStatus", "text").toString().startsWith("Cannot upgrade");
     });
+
+    // The camera module: an image chosen, sent, refused by the module, taken.
+    const QString bin = HexFixtures::writeFile("shots-camera.bin", HexFixtures::pattern(400 * 220, 8));
+    rig.expect(UiDriver::waitFor([&] { return ui.eval("moduleUpgradeFlow.modulePresent").toBool(); }, 10000),
+               "the camera module to show itself");
+    ui.eval(QStringLiteral("mainDashboard.pageLoader.item.subLoader.item.fileAccepted('%1', '')")
+                .arg(QUrl::fromLocalFile(bin).toString()));
+    rig.atEverySize("upgrade-manual-camera-ready",
+                    [&] { return rig.shownInFull("screenUpgradeManual") && ui.item("manualCamUpgrade")->isEnabled(); });
+    FaultPlan refusing;
+    refusing.refuseWrites = true;
+    sim.setFaultPlan(refusing);
+    ui.eval("mainDashboard.pageLoader.item.subLoader.item.camUpgrade()");
+    rig.atEverySize("upgrade-manual-camera-failed", [&] { return rig.shownInFull("camOutcome"); });
+    sim.setFaultPlan(FaultPlan());
+    ui.eval("mainDashboard.pageLoader.item.subLoader.item.leaveCamOutcome()");
+    rig.expect(UiDriver::waitFor([&] { return ui.eval("moduleUpgradeFlow.canStart").toBool(); }, 3000),
+               "the camera upgrade to be ready again");
+    ui.eval("mainDashboard.pageLoader.item.subLoader.item.camUpgrade()");
+    rig.expect(UiDriver::waitFor([&] { return ui.eval("moduleUpgradeFlow.progress").toInt() >= 5; }, 30000),
+               "the camera upgrade to reach 5 %");
+    rig.atEverySize("upgrade-manual-camera-sending", [&] {
+        return rig.shownInFull("screenUpgradeManual") && ui.eval("moduleUpgradeFlow.busy").toBool();
+    });
+    rig.expect(UiDriver::waitFor([&] { return ui.eval("moduleUpgradeFlow.stateName").toString() == "done"; }, 90000),
+               "the camera upgrade to end");
+    rig.atEverySize("upgrade-manual-camera-done", [&] { return rig.shownInFull("camOutcome"); });
+    // Left without DONE, which would go on to the settings page.
+    ui.eval("moduleUpgradeFlow.dismiss()");
+
     ui.eval(QStringLiteral("mainDashboard.pageLoader.item.subLoader.item.fileAccepted('%1', '')")
                 .arg(QUrl::fromLocalFile(hex).toString()));
     ui.eval("usr_dialog_confirm_upgrade.close()");

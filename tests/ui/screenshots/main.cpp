@@ -79,6 +79,8 @@ int main(int argc, char *argv[])
     DesktopRun app;
     std::unique_ptr<ShotRig> rig;
     BootloaderFlasher *flasher = nullptr;
+    // The manual upgrade page offers CAM UPGRADE.
+    app.gimbal.camera = true;
     app.prepare = [&] {
         app.serial()->setLineSequenceStep(1);
         flasher = app.find<BootloaderFlasher>();

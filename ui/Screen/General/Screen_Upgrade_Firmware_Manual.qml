@@ -10,25 +10,27 @@ Item {
     objectName: "screenUpgradeManual"
     signal back()
 
-    // The flash itself is upgradeFlow's; the page shows it and adds the
-    // camera module and the package's change log.
-    readonly property string _state: _cam_state !== "" ? _cam_state : upgradeFlow.stateName
-    property string _cam_state: ""
-    property string _cam_text: ""
+    // The flash is upgradeFlow's and the camera module's upgrade
+    // moduleUpgradeFlow's; the page shows the one the chosen file went to,
+    // and adds the package's change log.
+    // "firmware", "camera", "other" (neither takes it) or "" before a choice.
+    property string _chosen: ""
+    readonly property bool _cam_flow: _chosen === "camera" || moduleUpgradeFlow.busy || moduleUpgradeFlow.hasOutcome
+    readonly property string _state: _chosen === "other" ? "refused" : _cam_flow ? moduleUpgradeFlow.stateName : upgradeFlow.stateName
     readonly property bool _zip_flow: upgradeFlow.fileKind === "zip"
     property bool _file_ok: false
-    property bool _cam_ok: false
-    property bool _cam_present: false
-    property bool _cam_running: false
+    readonly property bool _cam_running: moduleUpgradeFlow.busy
     readonly property bool _running: upgradeFlow.busy
-    readonly property string _status_text: _cam_state !== "" ? _cam_text
-                                            : (upgradeFlow.stateName === "idle" ? States.manualStatus(_serial_open ? "select_file" : "no_serial_connect", false)
-                                                                                : upgradeFlow.message)
-    readonly property string _erase_text: States.eraseText(upgradeFlow.stateName, _zip_flow)
-    readonly property int _progress: _cam_state !== "" || _module_mode ? _cam_progress : upgradeFlow.progress
-    property int _cam_progress: 0
+    readonly property string _status_text: _chosen === "other" ? States.refusedText("only .hex, .zip and .bin files can be used")
+                                           : _cam_flow ? moduleUpgradeFlow.message
+                                           : (upgradeFlow.stateName === "idle" ? States.manualStatus(_serial_open ? "select_file" : "no_serial_connect", false)
+                                                                               : upgradeFlow.message)
+    readonly property string _erase_text: _cam_flow ? "" : States.eraseText(upgradeFlow.stateName, _zip_flow)
+    readonly property int _progress: _module_mode ? _hex_module_progress : _cam_flow ? moduleUpgradeFlow.progress : upgradeFlow.progress
+    // The hidden MODULE switch's own transfer, sent by the session.
+    property int _hex_module_progress: 0
     readonly property int _verify_progress: upgradeFlow.verifyProgress
-    readonly property bool _verifying: upgradeFlow.stateName === "verifying"
+    readonly property bool _verifying: !_cam_flow && upgradeFlow.stateName === "verifying"
     property bool _serial_open: true
     property string _path: ""
     // The hidden MAIN/MODULE switch: MODULE sends a HEX image to an attached module.
@@ -42,8 +44,9 @@ Item {
     readonly property alias fileDialog: fileDialog
 
     // The dashboard is locked while a flash runs.
-    on_RunningChanged: {
-        mainWindow.isWritingFirmware = _running
+    readonly property bool _locked: _running || _cam_running
+    on_LockedChanged: {
+        mainWindow.isWritingFirmware = _locked
     }
 
     function _showUnplug() {
@@ -54,28 +57,26 @@ Item {
     function fileAccepted(url, folder) {
         var u = url.toString()
         _path = decodeURIComponent(u.replace(/^file:\/\//, ""))
-        _cam_state = ""
+        _chosen = ""
         _file_ok = false
-        _cam_ok = false
+        moduleUpgradeFlow.dismiss()
         if (_module_mode) {
             intelhexConverter.openFile(u)
             _file_ok = true
             return
         }
         if (upgradeFlow.choose(u)) {
+            _chosen = "firmware"
             if (upgradeFlow.canStart) {
                 _file_ok = true
                 if (folder !== undefined && folder !== "")
                     layoutInfor._firmware_folder = folder.toString()
                 _showUnplug()
             }
-        } else if (moduleUpdater.check_browse_file(u)) {
-            _cam_ok = true
-            _cam_state = "file_selected"
-            _cam_text = "Press CAM UPGRADE button to continue"
+        } else if (moduleUpgradeFlow.choose(u)) {
+            _chosen = "camera"
         } else {
-            _cam_state = "refused"
-            _cam_text = States.refusedText("only .hex, .zip and .bin files can be used")
+            _chosen = "other"
         }
     }
 
@@ -90,36 +91,40 @@ Item {
     }
 
     function camUpgrade() {
-        _cam_progress = 0
-        _cam_running = true
-        _cam_state = "binary_upgrading"
-        _cam_text = "Upgrading camera module..."
-        serialConnection.reset_after_upgrade()
-        serialConnection.set_portname(gimbalSession.returnComportName())
-        serialConnection.openSerialPort(true)
-        serialConnection.change_parity_4_normal()
-        gimbalSession.requestSendHeartbeat(true)
-        moduleUpdater.binary_upgrade_start()
+        if (_chosen === "camera")
+            moduleUpgradeFlow.start()
     }
 
-    function _camEnded() {
-        _cam_running = false
-        _cam_ok = false
+    // The outcome's button: a success ends on the settings page, a failure
+    // stays here to try again.
+    function leaveCamOutcome() {
+        var ok = moduleUpgradeFlow.stateName === "done"
+        moduleUpgradeFlow.dismiss()
+        if (ok) {
+            _chosen = ""
+            mainDashboard.setting_checked()
+        }
     }
 
     Component.onCompleted: {
         _serial_open = serialConnection.get_serial_status()
-        moduleUpdater.getState_heartbeat()
+        moduleUpgradeFlow.refreshPresence()
         if (layoutInfor._is_auto_update) {
             layoutInfor._is_auto_update = false
             _path = layoutInfor._firmware_path
-            if (upgradeFlow.choose(layoutInfor._firmware_path) && upgradeFlow.canStart) {
-                _file_ok = true
-                _showUnplug()
+            if (upgradeFlow.choose(layoutInfor._firmware_path)) {
+                _chosen = "firmware"
+                if (upgradeFlow.canStart) {
+                    _file_ok = true
+                    _showUnplug()
+                }
             }
         }
     }
-    Component.onDestruction: upgradeFlow.cancel()
+    Component.onDestruction: {
+        upgradeFlow.cancel()
+        moduleUpgradeFlow.dismiss()
+    }
 
     FileDialog {
         id: fileDialog
@@ -155,40 +160,9 @@ Item {
     }
 
     Connections {
-        target: moduleUpdater
-        ignoreUnknownSignals: true
-        function onSig_binaryFw_CamState(present) { root._cam_present = present }
-        function onSig_binaryFw_percent(p) { if (root._cam_running) root._cam_progress = p }
-        function onSig_binaryFw_Success() {
-            if (!root._cam_running)
-                return
-            root._cam_progress = 100
-            root._cam_text = States.cameraSuccessText()
-            root._camEnded()
-            // Said in a box: the page gives way to SETTINGS at once.
-            usr_dialog_confirm_upgrade._show(States.cameraSuccessTitle(), States.cameraSuccessText(),
-                                             layoutInfor._dialog_calib_height, layoutInfor._dialog_calib_width)
-            mainDashboard.setting_checked()
-        }
-        function onSig_binaryFw_error(code) {
-            if (code === 0 || !root._cam_running)
-                return
-            root._camEnded()
-            root._cam_text = States.cameraErrorTitle()
-            usr_dialog_confirm_upgrade._show(States.cameraErrorTitle(), States.cameraErrorText(code),
-                                             layoutInfor._dialog_calib_height, layoutInfor._dialog_calib_width)
-        }
-        function onSig_binaryFw_fileError(message) {
-            root._cam_ok = false
-            root._cam_state = "refused"
-            root._cam_text = States.refusedText(message)
-        }
-    }
-
-    Connections {
         target: gimbalSession
         ignoreUnknownSignals: true
-        function onModuleUpdateProgressChanged() { if (root._module_mode) root._cam_progress = gimbalSession.moduleUpdateProgress }
+        function onModuleUpdateProgressChanged() { if (root._module_mode) root._hex_module_progress = gimbalSession.moduleUpdateProgress }
     }
 
     // ---- layout ----
@@ -215,22 +189,22 @@ Item {
             objectName: "manualBrowse"
             width: root._bw; height: root._u * 1.1
             _header: "BROWSE"
-            enabled: !root._running && !root._cam_running
+            enabled: !root._locked
             on_Click: fileDialog.open()
         }
         V_Button_Normal {
             objectName: "manualUpgrade"
             width: root._bw; height: root._u * 1.1
             _header: "UPGRADE"
-            enabled: root._file_ok && (root._module_mode || upgradeFlow.canStart) && !root._running && !root._cam_running
+            enabled: root._file_ok && (root._module_mode || upgradeFlow.canStart) && !root._locked
             on_Click: root.upgrade()
         }
         V_Button_Normal {
             objectName: "manualCamUpgrade"
-            visible: root._cam_present
+            visible: moduleUpgradeFlow.modulePresent || root._cam_flow
             width: root._bw; height: root._u * 1.1
             _header: "CAM UPGRADE"
-            enabled: root._cam_ok && !root._running && !root._cam_running
+            enabled: root._chosen === "camera" && moduleUpgradeFlow.canStart && !root._locked && !moduleUpgradeFlow.hasOutcome
             on_Click: root.camUpgrade()
         }
     }
@@ -253,7 +227,7 @@ Item {
             objectName: "verifySwitch"
             height: parent.height
             width: height * 2.6
-            enabled: !root._running
+            enabled: !root._locked
             _status: root._has_verify ? updateFirmware.verifyAfterWrite : true
             on_StatusChanged: if (root._has_verify && updateFirmware.verifyAfterWrite !== _status) updateFirmware.verifyAfterWrite = _status
         }
@@ -279,6 +253,9 @@ Item {
         maximumLineCount: 3
         elide: Text.ElideRight
         text: root._status_text
+        // The outcome box below says it, with its button.
+        visible: !moduleUpgradeFlow.hasOutcome
+        height: visible ? implicitHeight : 0
         color: root._state === "failed" || root._state === "refused" ? layoutInfor._error_color : layoutInfor._text_white
         font.pixelSize: Math.max(8, root._u * 0.42)
     }
@@ -288,6 +265,7 @@ Item {
         anchors.top: statusLine.bottom
         anchors.topMargin: root._u * 0.1
         anchors.horizontalCenter: parent.horizontalCenter
+        height: root._cam_flow ? 0 : implicitHeight
         text: root._erase_text
         color: layoutInfor._text_gray
         font.pixelSize: Math.max(7, root._u * 0.36)
@@ -337,6 +315,53 @@ Item {
                     color: layoutInfor._text_white
                     font.pixelSize: Math.max(7, root._u * 0.36)
                 }
+            }
+        }
+    }
+
+    // How the camera upgrade ended, until the user leaves it.
+    Rectangle {
+        id: camOutcome
+        objectName: "camOutcome"
+        readonly property bool ok: moduleUpgradeFlow.stateName === "done"
+        visible: moduleUpgradeFlow.hasOutcome
+        anchors.top: bars.bottom
+        anchors.topMargin: root._u * 0.25
+        anchors.horizontalCenter: parent.horizontalCenter
+        width: root.width * 0.86
+        height: outcomeColumn.height + root._u * 0.35
+        radius: root._u * 0.15
+        color: "transparent"
+        border.color: ok ? layoutInfor._control_color : layoutInfor._error_color
+        Column {
+            id: outcomeColumn
+            anchors.centerIn: parent
+            width: parent.width - root._u * 0.6
+            spacing: root._u * 0.12
+            Text {
+                objectName: "camOutcomeTitle"
+                width: parent.width
+                horizontalAlignment: Text.AlignHCenter
+                text: camOutcome.ok ? "CAMERA MODULE UPGRADED" : "CAMERA MODULE NOT UPGRADED"
+                color: camOutcome.ok ? layoutInfor._text_cyan : layoutInfor._error_color
+                font.pixelSize: Math.max(8, root._u * 0.42)
+                font.bold: true
+            }
+            Text {
+                objectName: "camOutcomeText"
+                width: parent.width
+                horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.WordWrap
+                text: moduleUpgradeFlow.message
+                color: layoutInfor._text_white
+                font.pixelSize: Math.max(7, root._u * 0.38)
+            }
+            V_Button_Normal {
+                objectName: "camOutcomeButton"
+                anchors.horizontalCenter: parent.horizontalCenter
+                width: root._bw * 0.7; height: root._u * 0.9
+                _header: camOutcome.ok ? "DONE" : "OK"
+                on_Click: root.leaveCamOutcome()
             }
         }
     }
