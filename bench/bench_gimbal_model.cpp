@@ -92,27 +92,17 @@ int main(int argc, char *argv[])
     const double unchanged = perFrame(session, same, same, n);
     const int wakesUnchanged = scene->property("wakes").toInt() - wakesBefore;
     // Each frame moves the tilt: the attitude group announces, its bindings
-    // and the buffer mirror follow.
+    // follow.
     const QByteArray up = attitude(gimbal, 0.3f);
     const QByteArray down = attitude(gimbal, 0.4f);
     const double changed = perFrame(session, up, down, n);
     const int wakesChanged = scene->property("wakes").toInt() - wakesBefore - wakesUnchanged;
 
-    // The numbered buffer's copy, which the screens still reading slots pay every 50 ms.
-    QElapsedTimer t;
-    t.start();
-    qint64 sum = 0;
-    for (int i = 0; i < n; ++i)
-        sum += session.getBuffer().size();
-    const double copy = t.nsecsElapsed() / 1000.0 / n;
-
     std::printf("attitude frame with nothing changed (decode, compare): %.2f us, %d binding wakes\n", unchanged,
                 wakesUnchanged);
-    std::printf("attitude frame with the tilt changed (decode, notify, 5 bindings, buffer mirror): %.2f us, "
+    std::printf("attitude frame with the tilt changed (decode, notify, 5 bindings): %.2f us, "
                 "%d binding wakes in %d frames\n",
                 changed, wakesChanged, n);
     std::printf("model refresh while nothing arrives: none (no timer, nothing copied)\n");
-    std::printf("numbered buffer copy (getBuffer, %lld slots) still paid by the slot screens: %.2f us\n",
-                static_cast<long long>(sum / n), copy);
     return 0;
 }

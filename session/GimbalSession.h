@@ -36,7 +36,7 @@ struct UniqueDeviceId;
 // source file per concern:
 //   GimbalSession.cpp               construction, codec glue, message building
 //   GimbalSessionLifecycle.cpp      heartbeats, connection, streams, identity
-//   GimbalSessionParamTable.cpp     parameter table, property model, value buffer
+//   GimbalSessionParamTable.cpp     parameter table and property model
 //   GimbalSessionParamTransfer.cpp  reading and writing parameters, profiles
 //   GimbalSessionTelemetry.cpp      telemetry and status
 //   GimbalSessionCommands.cpp       commands and calibration
@@ -275,11 +275,8 @@ public slots:
     void getComportConnect(QString _NameComPort);
     QString returnComportName() const;
 
-    // ---- Parameter table and value buffer ----
-    QVariantList getBuffer() const;
-    void setValue_buffer(QVariant value, int index);
+    // ---- Parameter table ----
     bool get_motor_status() const;
-    bool get_mode_status() const;
     void remoteModeChange(int _low_idx, int _mid_idx, int _high_idx);
     int get_remoteMode(int _level, int _modeVal) const;
     void gyroCalibFlagChange(bool _status);
@@ -438,7 +435,7 @@ private:
     void readAllParams();
 
     // ---- Parameter table ----
-    // Stores one received value and spreads it into the value buffer.
+    // Stores one received value and hands it to the model.
     void receiveParameter(int index, float value);
     void applyEndOfLoadCorrections();
     // Whole value of a parameter as the gimbal last reported it; 0 before that.

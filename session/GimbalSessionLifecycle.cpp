@@ -11,8 +11,6 @@
 
 namespace {
 
-constexpr int kHeartbeatSlot = 142;
-
 // Relayed gimbals show up behind an autopilot as system 1.
 constexpr uint8_t kAutopilotSystemId = 1;
 // Only this heartbeat version keeps the connection alive.
@@ -88,7 +86,6 @@ void GimbalSession::handleHeartbeat(const mavlink_message_t &msg)
         emit heartbeatChanged(true);
         emit heartbeatComponent(int(msg.compid));
         m_heartbeatAlive = true;
-        setValue_buffer(true, kHeartbeatSlot);
         m_connectionChecker.start(m_timings.connectionTimeoutMs);
     }
 
@@ -312,7 +309,6 @@ void GimbalSession::connectionCheckerTimer_Timeout()
     if (m_heartbeatAlive) {
         m_heartbeatAlive = false;
         emit heartbeatChanged(false);
-        setValue_buffer(false, kHeartbeatSlot);
         // A replayed gimbal that goes quiet is no broken link to repair.
         if (!m_replaying)
             emit connection_broken();
@@ -555,7 +551,6 @@ void GimbalSession::restartReplay()
     if (m_heartbeatAlive) {
         m_heartbeatAlive = false;
         emit heartbeatChanged(false);
-        setValue_buffer(false, kHeartbeatSlot);
     }
     SharedState::systemConnectedFlag() = false;
     if (m_isSystemConnected)

@@ -1,7 +1,6 @@
-// Parameter table, property model and value buffer of the session.
+// Parameter table and property model of the session.
 #include "session/GimbalSession.h"
 
-#include "core/SharedState.h"
 #include "session/ParameterTable.h"
 
 #include <QApplication>
@@ -20,18 +19,6 @@ int GimbalSession::paramValue(int index) const
     return index >= 0 && index < m_paramValues.size() ? m_paramValues.at(index) : 0;
 }
 
-QVariantList GimbalSession::getBuffer() const
-{
-    return SharedState::valueBuffer();
-}
-
-void GimbalSession::setValue_buffer(QVariant value, int index)
-{
-    QVariantList &buffer = SharedState::valueBuffer();
-    if (index >= 0 && index < buffer.size())
-        buffer[index] = value;
-}
-
 int GimbalSession::heldWhole(int index) const
 {
     const GimbalParameter *p = m_gimbal->paramAt(index);
@@ -41,13 +28,6 @@ int GimbalSession::heldWhole(int index) const
 bool GimbalSession::get_motor_status() const
 {
     return m_gimbal->status()->motorsOn();
-}
-
-bool GimbalSession::get_mode_status() const
-{
-    // Every mode code (1 lock, 2 follow, 3 mapping) reads as true, and so did
-    // the never-filled value before the first status.
-    return true;
 }
 
 void GimbalSession::receiveParameter(int index, float value)

@@ -4,7 +4,6 @@
 // telemetry announced once per frame that changed it.
 #include "GimbalPeer.h"
 
-#include "session/BufferMirror.h"
 #include "session/Gimbal.h"
 #include "session/ModeTelemetry.h"
 #include "session/BatteryTelemetry.h"
@@ -308,9 +307,6 @@ private slots:
         QCOMPARE(g.status()->words(), (QStringList{"motors on", "tilt error"}));
         QCOMPARE(g.mode()->modeName(), QStringLiteral("MAPPING"));
         QCOMPARE(g.battery()->text(), QStringLiteral("12.34"));
-        // The numbered buffer follows the model.
-        QCOMPARE(session.getBuffer().at(BufferMirror::kModeSlot), QVariant(3));
-        QCOMPARE(session.getBuffer().at(BufferMirror::kTiltErrorSlot), QVariant(true));
     }
 
     void batteryText_data()

@@ -90,6 +90,13 @@ QStringList names(const QVector<SentFrame> &frames)
     return out;
 }
 
+// What the model holds for a parameter as the gimbal sent it; invalid before any value.
+QVariant held(GimbalSession &session, const char *name)
+{
+    const GimbalParameter *p = session.gimbal()->param(QLatin1String(name));
+    return p && p->hasValue() ? QVariant(p->raw()) : QVariant();
+}
+
 } // namespace
 
 class ParamTransferTest : public QObject
@@ -110,7 +117,7 @@ private slots:
 
         session.requestAllParams(); // a list read, answered below
         peer.sendBytes(ref.bytes("param value PITCH_P 40.7 index 2 of 90"));
-        QCOMPARE(session.getBuffer().at(19), QVariant(40.7f));
+        QCOMPARE(held(session, "PITCH_P"), QVariant(40.7f));
         QCOMPARE(session.paramValue(2), 40);
         QCOMPARE(session.paramCount(), 90);
         QCOMPARE(received.count(), 1);
@@ -119,15 +126,15 @@ private slots:
 
         // The last index alone does not end a list read while others are missing.
         peer.sendBytes(ref.bytes("param value MOUNTING_MODE index 89 (last)"));
-        QCOMPARE(session.getBuffer().at(197), QVariant(1.0f));
+        QCOMPARE(held(session, "MOUNTING_MODE"), QVariant(1.0f));
         QCOMPARE(ready.count(), 0);
         QCOMPARE(session.paramsReceived(), 2);
         QVERIFY(!session.paramsReadyToSet());
 
         // The index decides, not the name that comes with it.
         peer.paramValue(2, 12.0f, 90, "ROLL_P");
-        QCOMPARE(session.getBuffer().at(19), QVariant(12.0f));
-        QCOMPARE(session.getBuffer().at(20), QVariant(SharedState::kNoValue));
+        QCOMPARE(held(session, "PITCH_P"), QVariant(12.0f));
+        QCOMPARE(held(session, "ROLL_P"), QVariant());
 
         // Every index in: ready, without having been loading.
         for (int i = 0; i < 89; ++i)
@@ -170,20 +177,18 @@ private slots:
         GimbalPeer peer(session);
         QSignalSpy done(&session, &GimbalSession::updatedAParamDone);
         QSignalSpy received(&session, &GimbalSession::paramReceive);
-        const QVariantList before = session.getBuffer();
-
         peer.paramValue(index, value, count);
         QCOMPARE(session.paramCount(), storedCount);
         QCOMPARE(done.count(), accepted ? 1 : 0);
         QCOMPARE(received.count(), accepted ? 1 : 0);
         if (accepted) {
-            QCOMPARE(session.getBuffer().at(134), QVariant(value));
+            QCOMPARE(held(session, "VERSION_X"), QVariant(value));
             QCOMPARE(session.paramValue(0), ParameterTable::truncate(value));
         } else {
-            QCOMPARE(session.getBuffer(), before);
+            for (int i = 0; i < ParameterTable::kCount; ++i)
+                QVERIFY2(!session.gimbal()->paramAt(i)->hasValue(), qPrintable(ParameterTable::nameAt(i)));
             QCOMPARE(session.paramValue(0), 0);
         }
-        QCOMPARE(session.getBuffer().size(), SharedState::kBufferSize);
     }
 
     void referenceCountOneFrameIsIgnored()
@@ -193,7 +198,7 @@ private slots:
         QSignalSpy done(&session, &GimbalSession::updatedAParamDone);
         peer.sendBytes(ReferenceFrames::instance().bytes("param value count 1 (ignored)"));
         QCOMPARE(done.count(), 0);
-        QCOMPARE(session.getBuffer().at(134), QVariant(SharedState::kNoValue));
+        QCOMPARE(held(session, "VERSION_X"), QVariant());
     }
 
     void nameByNameReadAsksEveryIndexInOrder_data()

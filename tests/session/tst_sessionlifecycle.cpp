@@ -156,7 +156,7 @@ private slots:
         QVERIFY(TestEnv::waitTicks(50, 2)); // two stream-request periods
         QCOMPARE(connected.count(), 0);
         QCOMPARE(alive.count(), 0);
-        QCOMPARE(session.getBuffer().at(140), QVariant(SharedState::kNoValue));
+        QCOMPARE(session.gimbal()->lastSystemId(), -1);
         QCOMPARE(autopilot.countWithId(mavlink::RequestDataStream::kId), 0);
         QVERIFY(!SharedState::systemConnectedFlag());
     }
@@ -181,8 +181,8 @@ private slots:
         session.setTimings(fast());
         GimbalPeer peer(session, uint8_t(sysid), uint8_t(compid));
         peer.heartbeat(uint8_t(version), uint8_t(baseMode));
-        QCOMPARE(session.getBuffer().at(140), QVariant(sysid));
-        QCOMPARE(session.getBuffer().at(196), QVariant(baseMode));
+        QCOMPARE(session.gimbal()->modelCode(), sysid);
+        QCOMPARE(session.gimbal()->baseMode(), baseMode);
         QCOMPARE(session.onBoardSysId(), sysid);
 
         QVERIFY(peer.drain());
@@ -208,11 +208,10 @@ private slots:
         // A version-3 heartbeat alone marks nothing alive.
         peer.heartbeat(3);
         QCOMPARE(alive.count(), 0);
-        QCOMPARE(session.getBuffer().at(142), QVariant(SharedState::kNoValue));
 
         peer.heartbeat(2);
         QCOMPARE(alive.count(), 1);
-        QCOMPARE(session.getBuffer().at(142), QVariant(true));
+        QCOMPARE(alive.last().first().toBool(), true);
         // Heartbeats every 50 ms for three timeouts: the link ends once.
         int version = 3;
         QTimer beat;
@@ -227,7 +226,7 @@ private slots:
         QVERIFY(TestEnv::waitTicks(200, 3));
         beat.stop();
         QCOMPARE(broken.count(), 1);
-        QCOMPARE(session.getBuffer().at(142), QVariant(true));
+        QCOMPARE(alive.last().first().toBool(), true);
     }
 
     void connectionBrokenOnceAfterSilence()
@@ -252,12 +251,11 @@ private slots:
         QCOMPARE(broken.count(), 1);
         QCOMPARE(alive.count(), 2);
         QCOMPARE(alive.at(1).first().toBool(), false);
-        QCOMPARE(session.getBuffer().at(142), QVariant(false));
         QVERIFY(!SharedState::systemConnectedFlag());
         QVERIFY(!session.isSystemConnected());
         QCOMPARE(connected.last().first().toBool(), false);
 
-        // A further timeout with the heartbeat slot already false says nothing.
+        // A further timeout with the heartbeat already lost says nothing.
         session.connectionCheckerTimer_Timeout();
         QCOMPARE(broken.count(), 1);
         QCOMPARE(alive.count(), 2);
@@ -425,8 +423,7 @@ private slots:
         for (int i = 0; i < 6; ++i)
             id.uniqueId.w[i] = uint16_t(1000 * (i + 1));
         peer.moduleInfo(id);
-        QCOMPARE(session.getBuffer().at(138), QVariant(QStringLiteral("1000 - 2000 - 3000 - ")));
-        QCOMPARE(session.getBuffer().at(139), QVariant(QStringLiteral("4000 - 5000 - 6000")));
+        QCOMPARE(session.gimbal()->lastUniqueId(), QStringLiteral("1000 - 2000 - 3000 - 4000 - 5000 - 6000"));
 
         // At most one further cycle, then silence.
         const int atAnswer = peer.countWithId(mavlink::CommandLong::kId);
@@ -479,8 +476,7 @@ private slots:
 
         // The answer comes in message 158 while the gimbal speaks version 1.
         peer.sendBytes(ReferenceFrames::instance().bytes("v1 unique device id in 158"));
-        QCOMPARE(session.getBuffer().at(138), QVariant(QStringLiteral("11 - 22 - 33 - ")));
-        QCOMPARE(session.getBuffer().at(139), QVariant(QStringLiteral("44 - 55 - 66")));
+        QCOMPARE(session.gimbal()->lastUniqueId(), QStringLiteral("11 - 22 - 33 - 44 - 55 - 66"));
     }
 
     void mountStatusUnderVersion2IsNoIdentity()
@@ -490,53 +486,53 @@ private slots:
         GimbalPeer peer(session);
         peer.heartbeat();
         peer.sendBytes(ReferenceFrames::instance().bytes("mount status encoders"));
-        QCOMPARE(session.getBuffer().at(138), QVariant(SharedState::kNoValue));
+        QCOMPARE(session.gimbal()->lastUniqueId(), QString());
     }
 
     void moduleInformationAnswers_data()
     {
         QTest::addColumn<int>("selector");
-        QTest::addColumn<int>("infoSlot");
+        QTest::addColumn<int>("module"); // 0 IMU, 1 tilt, 2 roll, 3 pan
         QTest::addColumn<QString>("info");
-        QTest::newRow("imu") << 255 << 177 << "Version=513 Type=3 ID=77";
-        QTest::newRow("tilt") << 254 << 179 << "ID 77 - Version 513 - Types 3";
-        QTest::newRow("roll") << 253 << 181 << "ID 77 - Version 513 - Types 3";
-        QTest::newRow("pan") << 252 << 183 << "ID 77 - Version 513 - Types 3";
+        QTest::newRow("imu") << 255 << 0 << "Version=513 Type=3 ID=77";
+        QTest::newRow("tilt") << 254 << 1 << "ID 77 - Version 513 - Types 3";
+        QTest::newRow("roll") << 253 << 2 << "ID 77 - Version 513 - Types 3";
+        QTest::newRow("pan") << 252 << 3 << "ID 77 - Version 513 - Types 3";
         QTest::newRow("unknown selector") << 200 << -1 << "";
     }
     void moduleInformationAnswers()
     {
         QFETCH(int, selector);
-        QFETCH(int, infoSlot);
+        QFETCH(int, module);
         QFETCH(QString, info);
         GimbalSession session;
         GimbalPeer peer(session);
-        mavlink::ModuleInfo module;
-        module.module_id = 77;
-        module.version = 513;
-        module.type = 3;
-        module.selector = uint8_t(selector);
-        module.name = "ROLLMODULE"; // ten bytes: the name field holds eight
-        peer.moduleInfo(module);
-        const QVariantList buffer = session.getBuffer();
-        for (int slot = 177; slot <= 184; ++slot) {
-            if (slot == infoSlot)
-                QCOMPARE(buffer.at(slot), QVariant(info));
-            else if (slot == infoSlot + 1)
-                QCOMPARE(buffer.at(slot), QVariant(QStringLiteral("ROLLMODU")));
-            else
-                QCOMPARE(buffer.at(slot), QVariant(SharedState::kNoValue));
+        peer.heartbeat();
+        mavlink::ModuleInfo answer;
+        answer.module_id = 77;
+        answer.version = 513;
+        answer.type = 3;
+        answer.selector = uint8_t(selector);
+        answer.name = "ROLLMODULE"; // ten bytes: the name field holds eight
+        peer.moduleInfo(answer);
+        // Text and name per module, in module order.
+        const QStringList modules = session.gimbal()->modules();
+        QCOMPARE(modules.size(), 8);
+        for (int i = 0; i < 4; ++i) {
+            QCOMPARE(modules.at(2 * i), i == module ? info : QString());
+            QCOMPARE(modules.at(2 * i + 1), i == module ? QStringLiteral("ROLLMODU") : QString());
         }
-        QCOMPARE(buffer.at(138), QVariant(SharedState::kNoValue));
+        QCOMPARE(session.gimbal()->lastUniqueId(), QString());
     }
 
     void referenceModuleFrameDecodes()
     {
         GimbalSession session;
         GimbalPeer peer(session);
+        peer.heartbeat();
         peer.sendBytes(ReferenceFrames::instance().bytes("auth key module info roll"));
-        QCOMPARE(session.getBuffer().at(181), QVariant(QStringLiteral("ID 77 - Version 513 - Types 3")));
-        QCOMPARE(session.getBuffer().at(182), QVariant(QStringLiteral("ROLLMOD")));
+        QCOMPARE(session.gimbal()->modules().at(4), QStringLiteral("ID 77 - Version 513 - Types 3"));
+        QCOMPARE(session.gimbal()->modules().at(5), QStringLiteral("ROLLMOD"));
     }
 
     void stopStatusStreamRequestStopsTheRequestedStreams()

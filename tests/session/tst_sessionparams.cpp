@@ -59,23 +59,27 @@ private slots:
         GimbalPeer peer(session);
         if (ready)
             QVERIFY(connectAndLoad(session, peer));
+        else
+            peer.heartbeat(); // connected, its read not done
         peer.paramValue(ParameterTable::kJoyAxis, float(value));
-        const QVariantList b = session.getBuffer();
-        QCOMPARE(b.at(152), QVariant(value));
-        QCOMPARE(b.at(124), QVariant(bool(value & 1)));
-        QCOMPARE(b.at(127), QVariant(bool(value & 2)));
-        QCOMPARE(b.at(149), QVariant(bool(value & 4)));
+        const GimbalParameter &joy = *session.gimbal()->param("JOY_AXIS");
+        QCOMPARE(session.paramValue(ParameterTable::kJoyAxis), value);
+        QCOMPARE(joy.part("tiltReverse"), QVariant(bool(value & 1)));
+        QCOMPARE(joy.part("panReverse"), QVariant(bool(value & 2)));
+        QCOMPARE(joy.part("rollReverse"), QVariant(bool(value & 4)));
         QCOMPARE(writes(peer), expected);
     }
 
-    void skipGyroCalibSplitsIntoTwoSlots()
+    void skipGyroCalibReadsAsItsParts()
     {
         GimbalSession session;
         GimbalPeer peer(session);
-        peer.paramValue(ParameterTable::kSkipGyroCalib, float(0x1312));
-        QCOMPARE(session.getBuffer().at(172), QVariant(0x1000));
-        QCOMPARE(session.getBuffer().at(52), QVariant(0x312));
-        QCOMPARE(session.paramValue(ParameterTable::kSkipGyroCalib), 0x1312);
+        peer.heartbeat();
+        peer.paramValue(ParameterTable::kSkipGyroCalib, float(0x1321));
+        const QVariantMap parts{
+            {"reuseGyroCalibration", true}, {"remoteModeLow", 1}, {"remoteModeMiddle", 2}, {"remoteModeHigh", 3}};
+        QCOMPARE(session.gimbal()->param("SKIP_GYRO_CALIB")->parts(), parts);
+        QCOMPARE(session.paramValue(ParameterTable::kSkipGyroCalib), 0x1321);
     }
 
     void remoteModeChange_data()
@@ -234,19 +238,20 @@ private slots:
         QCOMPARE(session.ovalOffset(), offset);
         QCOMPARE(spy.count(), 1);
         QCOMPARE(spy.first().first().toInt(), offset);
-        QCOMPARE(session.getBuffer().at(158), QVariant(value));
+        QCOMPARE(session.gimbal()->param("GIMBAL_OVAN_OFFSET")->raw(), value);
     }
 
-    void parametersWithoutSlotsOnlyStoreTheirValue()
+    // Parameters no screen edits are kept all the same (profiles and the
+    // export carry them).
+    void parametersNoScreenEditsStoreTheirValue()
     {
         GimbalSession session;
         GimbalPeer peer(session);
-        const QVariantList before = session.getBuffer();
         for (int index : {26, 53, 65, 66, 84, 85, 86, 87, 88}) {
             peer.paramValue(index, float(index) + 0.5f);
             QCOMPARE(session.paramValue(index), index);
+            QCOMPARE(session.gimbal()->paramAt(index)->raw(), float(index) + 0.5f);
         }
-        QCOMPARE(session.getBuffer(), before);
     }
 
     // Every property announces itself; only the session's own ones are read-only.
@@ -312,38 +317,19 @@ private slots:
         QCOMPARE(session.getLoadingParamStatus(), 1);
         QCOMPARE(session.isSystemConnected(), false);
         QCOMPARE(session.isMavlinkV1Protocol(), false);
-    }
-
-    void bufferAccess()
-    {
-        GimbalSession session;
-        QVariantList copy = session.getBuffer();
-        QCOMPARE(copy.size(), SharedState::kBufferSize);
-        copy[5] = 99;
-        QCOMPARE(session.getBuffer().at(5), QVariant(SharedState::kNoValue));
-
-        for (int bad : {-1, 255, 100000})
-            session.setValue_buffer(1, bad);
-        QCOMPARE(session.getBuffer().size(), SharedState::kBufferSize);
-        session.setValue_buffer(true, 143);
-        QCOMPARE(session.getBuffer().at(143), QVariant(true));
-
-        session.setValue_buffer(false, 0);
-        session.setValue_buffer(2, 1);
         QCOMPARE(session.get_motor_status(), false);
-        QCOMPARE(session.get_mode_status(), true);
     }
 
-    void resetDebugValueClearsTheDebugSlots()
+    void resetDebugValueClearsTheDebugValues()
     {
         GimbalSession session;
         session.resetDebugValue();
-        const QVariantList b = session.getBuffer();
-        const QSet<int> debug = {11, 12, 13, 14, 15, 16, 17, 18, 190, 191, 192, 193, 194, 195};
-        for (int i = 0; i < b.size(); ++i) {
-            const QVariant untouched = (i == 143 || i == 144) ? QVariant(false) : QVariant(SharedState::kNoValue);
-            QCOMPARE(b.at(i), debug.contains(i) ? QVariant(0) : untouched);
-        }
+        const DebugTelemetry *debug = session.gimbal()->debug();
+        QVERIFY(debug->known());
+        QVariantList zeros;
+        for (int i = 0; i < 14; ++i)
+            zeros.append(0);
+        QCOMPARE(debug->values(), zeros);
     }
 
     void relaysBetweenScreens()
