@@ -128,6 +128,10 @@ void GimbalSession::setIsSystemConnected(bool systemConnectionState)
         m_streamWatch.stop();
         m_streamsStale = false;
         m_heartbeatAlive = false;
+        // It may restart while away, and a link that stays open (Wi-Fi, a
+        // serial port kept open) asks nothing by itself: the first heartbeat
+        // back asks for the streams again.
+        setMavInit(true);
         // Asked afresh at the next connection: it tells which gimbal that is.
         m_uidAskTimer.stop();
         m_uidAsksLeft = 0;

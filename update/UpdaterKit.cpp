@@ -8,10 +8,15 @@
 #include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QPointer>
 
 UpdaterKit *UpdaterKit::getInstance()
 {
-    static UpdaterKit *kit = new UpdaterKit(QCoreApplication::instance());
+    // Goes with the application object; a later one in the same process (a
+    // test that starts the application per case) gets its own.
+    static QPointer<UpdaterKit> kit;
+    if (!kit)
+        kit = new UpdaterKit(QCoreApplication::instance());
     return kit;
 }
 

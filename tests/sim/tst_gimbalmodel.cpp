@@ -106,7 +106,8 @@ private slots:
     void writeOutcomes();
     void anotherGimbalReceivesNothingOfTheFirst();
     void theSameGimbalBackGetsItsHeldWriteOnce();
-    void rebootNoticedWhileHeartbeatsGoOn();
+    void rebootNoticed_data();
+    void rebootNoticed();
     void restoreRecordBelongsToItsGimbal();
 };
 
@@ -275,13 +276,26 @@ void TestGimbalModel::theSameGimbalBackGetsItsHeldWriteOnce()
     QVERIFY(tool.gimbal().notSent().isEmpty());
 }
 
-void TestGimbalModel::rebootNoticedWhileHeartbeatsGoOn()
+void TestGimbalModel::rebootNoticed_data()
 {
+    QTest::addColumn<int>("rebootMs");
+    QTest::addColumn<bool>("lost"); // silent longer than the connection timeout
+    // Shorter than the timeout: heartbeats go on, only the streams stop.
+    QTest::newRow("heartbeats go on") << 400 << false;
+    // Declared lost and back on the same link, which is never opened anew
+    // (a Wi-Fi link, a serial port kept open).
+    QTest::newRow("connection lost meanwhile") << 2500 << true;
+}
+
+void TestGimbalModel::rebootNoticed()
+{
+    QFETCH(int, rebootMs);
+    QFETCH(bool, lost);
     ToolOverUdp tool;
     GimbalSimulator sim;
     QString error;
     SimConfig c = tool.config("wren-u");
-    c.timing.rebootMs = 800; // shorter than the connection timeout: heartbeats go on
+    c.timing.rebootMs = rebootMs;
     QVERIFY2(sim.start(c, &error), qPrintable(error));
     QVERIFY(tool.connectTo());
     Gimbal &g = tool.gimbal();
@@ -297,9 +311,14 @@ void TestGimbalModel::rebootNoticedWhileHeartbeatsGoOn()
     QTRY_VERIFY_WITH_TIMEOUT(linesWith(sim, "PARAM_REQUEST") >= 1, 10000);
     QTRY_VERIFY_WITH_TIMEOUT(g.attitude()->known() && g.status()->known(), 10000);
     QTRY_VERIFY_WITH_TIMEOUT(tool.session.paramsReadyToSet(), 20000);
-    // Heartbeats never stopped long enough to lose the connection.
-    for (const auto &args : disconnected)
-        QVERIFY(args.at(0).toBool());
+    if (lost) {
+        QVERIFY(!disconnected.isEmpty() && !disconnected.first().at(0).toBool());
+        QVERIFY(tool.session.isSystemConnected());
+    } else {
+        // Heartbeats never stopped long enough to lose the connection.
+        for (const auto &args : disconnected)
+            QVERIFY(args.at(0).toBool());
+    }
 }
 
 // The input put back after time-lapse control: only to the gimbal it was

@@ -7,36 +7,16 @@
 
 #include "SimFixture.h"
 
-#include "app/Wiring.h"
-#include "links/WifiLink.h"
-#include "links/SerialLink.h"
 #include "session/GimbalSession.h"
 #include "sim/ParameterSet.h"
+#include "support/DesktopRun.h"
 
 #include <QRegularExpression>
 #include <QSignalSpy>
-#include <QUdpSocket>
 
 using namespace simtest;
 
 namespace {
-
-void wireWifi(WifiLink *socket, GimbalSession *session)
-{
-    QObject::connect(socket, &WifiLink::protocolMessageReadyToProcess, session,
-                     &GimbalSession::processProtocolMessageReceived);
-    QObject::connect(session, &GimbalSession::messageReadyToSendToLink, socket, &WifiLink::protocolMessageReadyToSend);
-    QObject::connect(socket, &WifiLink::isSocketConnectedChanged, session,
-                     &GimbalSession::updateSocketConnectionStatus);
-    QObject::connect(socket, &WifiLink::checkUDPNetwork, session, &GimbalSession::requestUDPNetwork);
-}
-
-quint16 freeUdpPort(const QHostAddress &address)
-{
-    QUdpSocket probe;
-    probe.bind(address, 0);
-    return probe.localPort();
-}
 
 // Indexes whose value the tool differs from the gimbal's (empty when equal).
 QList<int> differing(const GimbalSession &session, GimbalSimulator &sim)
@@ -69,6 +49,9 @@ class TestLossyParamLoad : public QObject
 private slots:
     void everyLoadEndsComplete_data();
     void everyLoadEndsComplete();
+
+private:
+    void checkLoads(GimbalSession &session, GimbalSimulator &sim, QSignalSpy &failed);
 };
 
 void TestLossyParamLoad::everyLoadEndsComplete_data()
@@ -87,42 +70,42 @@ void TestLossyParamLoad::everyLoadEndsComplete()
     QFETCH(QString, transport);
     QFETCH(double, drop);
     QFETCH(quint32, seed);
-    const bool serialCase = transport == "serial";
 
-    SimConfig c = fastConfig("wren-u");
-    c.serial = serialCase;
-    c.udp = !serialCase;
-    c.udpAddress = QHostAddress("127.0.0.2");
-    c.udpPort = serialCase ? 0 : freeUdpPort(c.udpAddress);
-    c.faults.dropShare = drop;
-    c.faults.seed = seed;
-    GimbalSimulator sim;
-    QString error;
-    QVERIFY2(sim.start(c, &error), qPrintable(error));
+    DesktopRun app;
+    app.gimbal = fastConfig("wren-u");
+    app.gimbal.faults.seed = seed;
+    app.link = transport == "serial" ? DesktopRun::Link::Serial : DesktopRun::Link::Udp;
+    std::unique_ptr<QSignalSpy> failed;
+    app.prepare = [&] {
+        // The loss starts with the connection, before the first request: the
+        // loads are the point here, not the search.
+        QObject::connect(app.session(), &GimbalSession::isSystemConnectedChanged, app.sim(), [&](bool up) {
+            FaultPlan plan = app.sim()->config().faults;
+            if (!up || plan.dropShare == drop)
+                return;
+            plan.dropShare = drop;
+            app.sim()->setFaultPlan(plan);
+        });
+        // Short request interval to keep the run short; the real 3 s connection
+        // checker, so lost heartbeats also cut the load and it must carry on.
+        GimbalSession::Timings t = app.session()->timings();
+        t.paramRequestMs = 100;
+        app.session()->setTimings(t);
+        failed = std::make_unique<QSignalSpy>(app.session(), &GimbalSession::paramLoadFailedChanged);
+        return true;
+    };
+    static char name[] = "tst_lossyparamload";
+    static char *argv[] = {name, nullptr};
+    static int argc = 1;
+    app.exec(argc, argv, DesktopRun::Point::Started, [&] {
+        checkLoads(*app.session(), *app.sim(), *failed);
+        return QTest::currentTestFailed() ? 1 : 0;
+    });
+    QVERIFY2(app.exitCode() == 0, "the application did not end cleanly");
+}
 
-    WifiLink socket;
-    GimbalSession session;
-    SerialLink serial;
-    wireWifi(&socket, &session);
-    Wiring::serialLinkToSession(&serial, &session);
-    // Short request interval to keep the run short; the real 3 s connection
-    // checker, so lost heartbeats also cut the load and it must carry on.
-    GimbalSession::Timings t;
-    t.paramRequestMs = 100;
-    session.setTimings(t);
-    QSignalSpy failed(&session, &GimbalSession::paramLoadFailedChanged);
-
-    if (serialCase) {
-        serial.set_portname(sim.serialPath());
-        serial.openSerialPort(false);
-        QVERIFY(serial.get_serial_status());
-    } else {
-        socket.tryUDP_Connect(c.udpAddress.toString(), QString::number(c.udpPort));
-        QVERIFY(socket.lastBindOk());
-        session.requestUDPNetwork(); // what the link's datagram attempt triggers
-        session.requestHeartbeatStream();
-    }
-
+void TestLossyParamLoad::checkLoads(GimbalSession &session, GimbalSimulator &sim, QSignalSpy &failed)
+{
     // First load: the list, then by name what it lost.
     QTRY_VERIFY_WITH_TIMEOUT(session.paramsReadyToSet(), 60000);
     QCOMPARE(session.paramCount(), ParameterSet::Count);
@@ -158,10 +141,8 @@ void TestLossyParamLoad::everyLoadEndsComplete()
         QVERIFY2(it.value() <= bound,
                  qPrintable(QStringLiteral("index %1 asked %2 times").arg(it.key()).arg(it.value())));
     }
-
-    serial.closeSerialPort();
-    socket.disconnect();
 }
 
-QTEST_MAIN(TestLossyParamLoad)
+// Each case starts the application itself.
+QTEST_APPLESS_MAIN(TestLossyParamLoad)
 #include "tst_lossyparamload.moc"

@@ -5,91 +5,19 @@
 // fill, and the connection is declared lost when the simulator goes silent
 // (told so on its console).
 
-#include "app/Startup.h"
 #include "links/SerialLink.h"
 #include "session/GimbalSession.h"
+#include "support/DesktopRun.h"
 #include "support/TestEnv.h"
 
-#include <QQmlApplicationEngine>
 #include <QSettings>
-#include <QTimer>
 #include <QtTest>
 
-#include <csignal>
 #include <cstdio>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-extern char **environ;
 
 namespace {
 
-// The simulator program, with a pipe to its console and one from its output.
-struct SimProcess
-{
-    pid_t pid = -1;
-    int console = -1;
-    FILE *output = nullptr;
-    QString device;
-
-    bool start()
-    {
-        int in[2], out[2];
-        if (::pipe(in) != 0 || ::pipe(out) != 0)
-            return false;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
-        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-        posix_spawn_file_actions_addclose(&actions, in[1]);
-        posix_spawn_file_actions_addclose(&actions, out[0]);
-        const QByteArray program = OSTRA_BINARY_DIR "/ostra-gimbal-sim";
-        char *argv[] = {const_cast<char *>(program.constData()),
-                        const_cast<char *>("--serial"),
-                        const_cast<char *>("--register-extra-port"),
-                        const_cast<char *>("--heartbeat-ms"),
-                        const_cast<char *>("250"),
-                        nullptr};
-        const int rc = posix_spawn(&pid, program.constData(), &actions, nullptr, argv, environ);
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(in[0]);
-        ::close(out[1]);
-        console = in[1];
-        output = ::fdopen(out[0], "r");
-        if (rc != 0 || !output)
-            return false;
-        char line[512];
-        while (std::fgets(line, sizeof line, output)) {
-            const QString text = QString::fromLocal8Bit(line).trimmed();
-            if (text.startsWith(QLatin1String("serial: "))) {
-                device = text.mid(8).section(QLatin1Char(' '), 0, 0);
-                return true;
-            }
-        }
-        return false;
-    }
-    void command(const char *text)
-    {
-        const ssize_t n = ::write(console, text, std::strlen(text));
-        Q_UNUSED(n);
-    }
-    int stop()
-    {
-        if (pid <= 0)
-            return -1;
-        ::kill(pid, SIGTERM);
-        int status = 0;
-        ::waitpid(pid, &status, 0);
-        pid = -1;
-        if (output)
-            std::fclose(output);
-        ::close(console);
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-};
-
-SimProcess g_sim;
+DesktopRun *g_app = nullptr;
 GimbalSession *g_session = nullptr;
 SerialLink *g_serial = nullptr;
 
@@ -98,6 +26,13 @@ double reported(const char *name)
 {
     const GimbalParameter *p = g_session->gimbal()->param(QLatin1String(name));
     return p && p->known() ? double(p->raw()) : qQNaN();
+}
+
+QStringList extraPorts()
+{
+    QSettings store(QSettings::NativeFormat, QSettings::UserScope, SerialLink::settingsOrganisation(),
+                    SerialLink::settingsApplication());
+    return store.value(SerialLink::extraPortsSettingsKey()).toStringList();
 }
 
 } // namespace
@@ -113,7 +48,7 @@ private slots:
         g_serial->start_auto_connect();
         QTRY_VERIFY_WITH_TIMEOUT(g_session->isSystemConnected(), 20000);
         QCOMPARE(g_session->gimbal()->modelCode(), 0x3A); // WREN U
-        QCOMPARE(g_serial->get_connected_portname(), TestEnv::portNameOf(g_sim.device));
+        QCOMPARE(g_serial->get_connected_portname(), TestEnv::portNameOf(g_app->gimbalDevice()));
     }
     void allParametersRead()
     {
@@ -143,7 +78,7 @@ private slots:
     void lostWhenSilent()
     {
         QSignalSpy changed(g_session, &GimbalSession::isSystemConnectedChanged);
-        g_sim.command("silent\n");
+        g_app->tellGimbal("silent\n");
         QTRY_VERIFY_WITH_TIMEOUT(!g_session->isSystemConnected(), 8000);
         QVERIFY(!changed.isEmpty());
         QCOMPARE(g_session->gimbalLink(), QString());
@@ -152,52 +87,32 @@ private slots:
 
 int main(int argc, char *argv[])
 {
-    if (!g_sim.start()) {
-        std::fprintf(stderr, "FAIL: the simulator program did not start\n");
-        return 1;
-    }
-    {
-        // The port that carried the gimbal last time is tried first (the scan
-        // would otherwise spend a step on each of the machine's own ports).
-        QSettings store(QSettings::NativeFormat, QSettings::UserScope, SerialLink::settingsOrganisation(),
-                        SerialLink::settingsApplication());
-        store.setValue(QStringLiteral("SerialPort/Portname"), TestEnv::portNameOf(g_sim.device));
-        const QStringList extra = store.value(SerialLink::extraPortsSettingsKey()).toStringList();
-        if (!extra.contains(g_sim.device)) {
-            std::fprintf(stderr, "FAIL: %s is not in the extra ports (%s)\n", qPrintable(g_sim.device),
+    DesktopRun app;
+    g_app = &app;
+    app.gimbalInOwnProcess = true;
+    app.gimbalArguments = QStringList{QStringLiteral("--heartbeat-ms"), QStringLiteral("250")};
+    app.autoConnectIntervalMs = 1500;
+    app.prepare = [&] {
+        g_session = app.session();
+        g_serial = app.serial();
+        const QStringList extra = extraPorts();
+        if (!extra.contains(app.gimbalDevice())) {
+            std::fprintf(stderr, "FAIL: %s is not in the extra ports (%s)\n", qPrintable(app.gimbalDevice()),
                          qPrintable(extra.join(' ')));
-            g_sim.stop();
-            return 1;
+            return false;
         }
-    }
-
-    int checks = 1;
-    StartupHooks hooks;
-    hooks.beforeExec = [&](QQmlApplicationEngine &, const QList<QObject *> &backend) {
-        for (QObject *o : backend) {
-            if (auto *s = qobject_cast<GimbalSession *>(o))
-                g_session = s;
-            if (auto *p = qobject_cast<SerialLink *>(o))
-                g_serial = p;
-        }
-        if (g_serial)
-            g_serial->setAutoConnectInterval(1500);
-        QTimer::singleShot(0, [&] {
-            StartupFindsGimbal test;
-            checks = QTest::qExec(&test, argc, argv);
-            QCoreApplication::exit(0);
-        });
+        return true;
     };
-    const int code = runOstraDesktop(argc, argv, hooks);
-    const int simCode = g_sim.stop();
-    int failures = checks + (code != 0 ? 1 : 0);
+    int failures = app.exec(argc, argv, DesktopRun::Point::Started, [&] {
+        StartupFindsGimbal test;
+        return QTest::qExec(&test, argc, argv);
+    });
+    const int simCode = app.stopGimbal();
     if (simCode != 0) {
         std::fprintf(stderr, "FAIL: the simulator ended with %d\n", simCode);
         ++failures;
     }
-    QSettings store(QSettings::NativeFormat, QSettings::UserScope, SerialLink::settingsOrganisation(),
-                    SerialLink::settingsApplication());
-    if (store.value(SerialLink::extraPortsSettingsKey()).toStringList().contains(g_sim.device)) {
+    if (extraPorts().contains(app.gimbalDevice())) {
         std::fprintf(stderr, "FAIL: the simulator left its device in the extra ports\n");
         ++failures;
     }

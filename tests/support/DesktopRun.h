@@ -42,6 +42,14 @@ public:
 
     // The in-process gimbal (its state and receive log are the tests' oracle).
     SimConfig gimbal;
+    // How the tool reaches it: found by the serial scan (its pseudo-terminal
+    // listed in the extra ports), or over UDP on loopback, the Wi-Fi link
+    // pointed at it as the --udp option does.
+    enum class Link {
+        Serial,
+        Udp
+    };
+    Link link = Link::Serial;
     // False for runs that bring their own devices, or none.
     bool withGimbal = true;
     // Or ostra-gimbal-sim in a process of its own, as a user meets it
@@ -78,6 +86,13 @@ public:
     // Hands the in-process gimbal to tests that stop and replace it themselves.
     std::unique_ptr<GimbalSimulator> takeSim() { return std::move(m_sim); }
     QProcess &gimbalProcess() { return m_process; }
+    // The gimbal's serial device (either kind of gimbal), once it is up.
+    QString gimbalDevice() const;
+    // A line for the console of the gimbal's own process ("silent\n").
+    void tellGimbal(const QByteArray &line);
+    // Stops the gimbal; the exit code of its own process (-1 when it did not
+    // end by itself on the stop signal), 0 for the in-process one.
+    int stopGimbal();
     // The start-up function's return value, once exec() has returned.
     int exitCode() const { return m_exitCode; }
 
@@ -92,10 +107,13 @@ public:
 
 private:
     bool startGimbal();
+    void printLogTail() const;
 
     QQmlApplicationEngine *m_engine = nullptr;
     QList<QObject *> m_backend;
     std::unique_ptr<GimbalSimulator> m_sim;
     QProcess m_process;
+    QString m_processDevice;
+    QString m_logPath;
     int m_exitCode = -1;
 };

@@ -4,9 +4,10 @@
 
 namespace SimProcess {
 
-QString startSerial(QProcess &sim, int timeoutMs)
+QString startSerial(QProcess &sim, const QStringList &arguments, int timeoutMs)
 {
-    sim.start(QStringLiteral(OSTRA_BINARY_DIR "/ostra-gimbal-sim"), {QStringLiteral("--serial")});
+    sim.start(QStringLiteral(OSTRA_BINARY_DIR "/ostra-gimbal-sim"),
+              QStringList{QStringLiteral("--serial")} + arguments);
     QString port;
     QByteArray out;
     QElapsedTimer wait;

@@ -7,8 +7,9 @@
 // benchmarks that measure the tool as a user meets it.
 namespace SimProcess {
 
-// Starts the simulator in `sim`; returns the path of its serial port, or an
-// empty string when it did not come up within `timeoutMs`.
-QString startSerial(QProcess &sim, int timeoutMs = 5000);
+// Starts the simulator in `sim` with "--serial" and `arguments`; returns the
+// path of its serial port, or an empty string when it did not come up within
+// `timeoutMs`.
+QString startSerial(QProcess &sim, const QStringList &arguments = {}, int timeoutMs = 5000);
 
 } // namespace SimProcess

@@ -6,18 +6,14 @@
 #include "ShotAreas.h"
 #include "ShotRig.h"
 
-#include "app/Startup.h"
 #include "firmware/BootloaderFlasher.h"
 #include "links/SerialLink.h"
 #include "settings/ServiceConfig.h"
-#include "sim/GimbalSimulator.h"
+#include "support/DesktopRun.h"
 
-#include <QCoreApplication>
 #include <QDir>
-#include <QQmlApplicationEngine>
 #include <QQuickWindow>
 #include <QSettings>
-#include <QTimer>
 
 #include <cstdio>
 #include <memory>
@@ -80,49 +76,34 @@ int main(int argc, char *argv[])
             a.prepare();
     }
 
-    std::unique_ptr<GimbalSimulator> sim;
+    DesktopRun app;
     std::unique_ptr<ShotRig> rig;
     BootloaderFlasher *flasher = nullptr;
-    StartupHooks hooks;
-    hooks.beforeExec = [&](QQmlApplicationEngine &engine, const QList<QObject *> &backend) {
-        for (QObject *o : backend) {
-            if (auto *p = qobject_cast<SerialLink *>(o)) {
-                p->setAutoConnectInterval(2500);
-                p->setLineSequenceStep(1);
-            }
-            if (auto *f = qobject_cast<BootloaderFlasher *>(o)) {
-                flasher = f;
-                f->setSyncInterval(150);
-            }
-        }
-        SimConfig config;
-        config.serial = true;
-        config.registerExtraPort = true;
-        config.camera = true; // the manual upgrade page offers CAM UPGRADE
-        sim = std::make_unique<GimbalSimulator>();
-        QString error;
-        if (!sim->start(config, &error)) {
-            std::fprintf(stderr, "ui_screenshots: virtual gimbal: %s\n", qPrintable(error));
-            QTimer::singleShot(0, [] { QCoreApplication::exit(2); });
-            return;
-        }
-        QTimer::singleShot(0, [&] {
-            rig = std::make_unique<ShotRig>(engine, *sim, flasher, out, sizes);
-            for (const ShotArea &a : areas) {
-                std::printf("-- %s\n", a.name);
-                std::fflush(stdout);
-                a.run(*rig);
-            }
-            rig->ui().window()->close();
-        });
+    // The manual upgrade page offers CAM UPGRADE.
+    app.gimbal.camera = true;
+    app.prepare = [&] {
+        app.serial()->setLineSequenceStep(1);
+        flasher = app.find<BootloaderFlasher>();
+        if (flasher)
+            flasher->setSyncInterval(150);
+        return true;
     };
-    const int code = runOstraDesktop(argc, argv, hooks);
-    if (sim)
-        sim->stop();
+    // The areas close the window when they are done.
+    app.closeRequested = true;
+    const int failures = app.exec(argc, argv, DesktopRun::Point::Started, [&] {
+        rig = std::make_unique<ShotRig>(*app.engine(), *app.sim(), flasher, out, sizes);
+        for (const ShotArea &a : areas) {
+            std::printf("-- %s\n", a.name);
+            std::fflush(stdout);
+            a.run(*rig);
+        }
+        rig->ui().window()->close();
+        return 0;
+    });
     if (!rig)
-        return code ? code : 1;
+        return failures ? failures : 1;
     std::printf("%d pictures saved, %d not as planned\n", rig->saved(), int(rig->failures().size()));
     for (const QString &f : rig->failures())
         std::printf("  NOT as planned: %s\n", qPrintable(f));
-    return code == 0 && rig->failures().isEmpty() && rig->saved() > 0 ? 0 : 1;
+    return failures == 0 && rig->failures().isEmpty() && rig->saved() > 0 ? 0 : 1;
 }
