@@ -126,7 +126,7 @@ void TestToolAgainstSim::session()
         store.setValue(QStringLiteral("SerialPort/Portname"), TestEnv::portNameOf(sim.serialPath()));
     }
 
-    // Created in the start-up's order: the Wi-Fi link makes the value buffer.
+    // Created in the start-up's order.
     WifiLink socket;
     GimbalSession session;
     SerialLink serial;
