@@ -11,6 +11,7 @@
 // (VmHWM) of each, read at that frame.
 // Usage: bench_first_frame [runs] [--x11] (default 7 runs)
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
@@ -86,6 +87,7 @@ Start startOnce(bool minimal, bool x11, const QString &home, const QString &cach
     env.insert("XDG_DATA_HOME", home + "/data");
     env.insert("XDG_STATE_HOME", home + "/state");
     env.insert("XDG_CACHE_HOME", cache);
+    env.insert("XDG_RUNTIME_DIR", home + "/runtime");
     env.insert("QT_QPA_PLATFORM", x11 ? "xcb" : "offscreen");
     // The application chooses for itself, as it does for a user.
     env.remove("QT_QUICK_BACKEND");
@@ -94,7 +96,9 @@ Start startOnce(bool minimal, bool x11, const QString &home, const QString &cach
         env.insert("QT_QUICK_BACKEND", "software");
     QProcess p;
     p.setProcessEnvironment(env);
-    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    p.setStandardErrorFile(QProcess::nullDevice());
+    QDir(home).mkpath(QStringLiteral("runtime"));
+    QFile::setPermissions(home + "/runtime", QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     const QString log = home + "/run.log";
     QFile::remove(log);
     QElapsedTimer clock;
