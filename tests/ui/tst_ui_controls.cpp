@@ -158,6 +158,33 @@ class UiControls : public QObject
         ui->window()->resize(before);
         return UiDriver::waitFor([&] { return ui->window()->size() == before; }, 3000) && ok;
     }
+    // An open dialog's text stays clear of its buttons at the small window too.
+    bool dialogTextFits(const char *dialog, const char *button)
+    {
+        const QSize before = ui->window()->size();
+        bool ok = true;
+        for (const QSize size : {before, QSize(720, 540)}) {
+            ui->window()->resize(size);
+            if (!UiDriver::waitFor([&] { return ui->window()->size() == size; }, 3000))
+                return false;
+            page->settleFrame();
+            QQuickItem *d = ui->item(QString::fromLatin1(dialog));
+            auto *text = d ? d->findChild<QQuickItem *>(QStringLiteral("dialogText")) : nullptr;
+            QQuickItem *b = SettingsPageDriver::findBelow(d, QString::fromLatin1(button));
+            if (!text || !b)
+                return false;
+            const qreal content = text->property("contentHeight").toReal();
+            const qreal bottom = text->mapToScene(QPointF(0, (text->height() + content) / 2)).y();
+            const qreal top = b->mapToScene(QPointF(0, 0)).y();
+            if (content > text->height() || bottom > top) {
+                std::printf("%s at %dx%d: text to %g, buttons from %g\n", dialog, size.width(), size.height(), bottom,
+                            top);
+                ok = false;
+            }
+        }
+        ui->window()->resize(before);
+        return UiDriver::waitFor([&] { return ui->window()->size() == before; }, 3000) && ok;
+    }
     // The receiver screen of a menu entry, agreeing to the type change.
     bool showReceiver(const QString &header, const QString &pageName)
     {
@@ -433,6 +460,7 @@ private slots:
         QVERIFY(page->dialogText(
             "usr_dialog_change", "dialogText",
             "CHANGE BAUDRATE \n\n Change baudrate success, press REBOOT to apply \n\n new baudrate ... ", 6000));
+        QVERIFY(dialogTextFits("usr_dialog_change", "dialogButton_OK"));
         QVERIFY(page->clickDialogButton("usr_dialog_change", "OK"));
         QVERIFY(page->dialogGone("usr_dialog_change"));
 

@@ -548,7 +548,8 @@ private slots:
     // told right under the form.
     void cloudRefreshSyncAndLogOut()
     {
-        const QString trip = QStringLiteral("Trip---Cam---Lens---58---AB---1.2.3.xml");
+        // A name as long as the ones users save: camera and lens spelled out.
+        const QString trip = QStringLiteral("Trip---Alpha7 IV---FE 24-70mm F2.8 GM II---58---3A1F00C2---1.2.3.xml");
         const QByteArray mine = profileOf({{"PITCH_P", "44"}});
         const QByteArray theirs = profileOf({{"PITCH_P", "5"}});
         QVERIFY(writeFile(userFolder() + trip, mine));
@@ -583,6 +584,30 @@ private slots:
         QVERIFY(waitOpen("profileOverwriteDialog"));
         QVERIFY2(ui->eval("profileOverwriteDialog._content").toString().contains(trip),
                  qPrintable(ui->eval("profileOverwriteDialog._content").toString()));
+        // The question, a long file name in it, stays clear of its buttons, also at the small window.
+        const QSize before = ui->window()->size();
+        for (const QSize size : {before, QSize(720, 540)}) {
+            ui->window()->resize(size);
+            QVERIFY(UiDriver::waitFor([&] { return ui->window()->size() == size; }, 3000));
+            ui->waitForFrame();
+            QQuickItem *dialog = ui->item("profileOverwriteDialog");
+            auto *text = dialog->findChild<QQuickItem *>(QStringLiteral("dialogText"));
+            QQuickItem *button = ui->item("profileOverwriteButton_CANCEL");
+            QVERIFY(text && button);
+            const qreal textBottom =
+                text->mapToScene(QPointF(0, (text->height() + text->property("contentHeight").toReal()) / 2)).y();
+            const qreal buttonTop = button->mapToScene(QPointF(0, 0)).y();
+            QVERIFY2(textBottom <= buttonTop && text->property("contentHeight").toReal() <= text->height(),
+                     qPrintable(QStringLiteral("%1x%2: text to %3, buttons from %4")
+                                    .arg(size.width())
+                                    .arg(size.height())
+                                    .arg(textBottom)
+                                    .arg(buttonTop)));
+            QQuickItem *panel = dialog->property("panel").value<QQuickItem *>();
+            QVERIFY(panel->mapRectToScene(QRectF(0, 0, panel->width(), panel->height())).top() >= 0);
+        }
+        ui->window()->resize(before);
+        QVERIFY(UiDriver::waitFor([&] { return ui->window()->size() == before; }, 3000));
         QVERIFY(ui->click("profileOverwriteButton_CANCEL"));
         QVERIFY(waitClosed("profileOverwriteDialog"));
         QVERIFY(run.server->requestsFor("/svc/testServerDownLoadAllProfiles.asp").isEmpty());

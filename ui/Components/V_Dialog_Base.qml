@@ -16,6 +16,8 @@ Item {
     property bool _wanted: false
     default property alias body: bodyArea.data
     readonly property alias panel: panel
+    // For dialogs that size themselves to their text.
+    readonly property alias titleHeight: titleText.height
     // The dialog blocks the dashboard unless a screen takes care of it.
     property bool _blocks_dashboard: true
     // A dialog may refuse to open while its subject does not allow it.

@@ -14,8 +14,22 @@ V_Dialog_Base {
         open()
     }
 
-    V_DialogText { anchors.fill: parent; anchors.bottomMargin: parent.height * 0.35; text: root._content }
+    readonly property real _gap: layoutInfor._height_unit_lv1 * 0.3
+    // Tall enough for a long question (a list of names), never over the window.
+    _height: Math.min(parent ? parent.height * 0.95 : Infinity,
+                      Math.max(layoutInfor._dialog_confirm_height,
+                               (question.contentHeight + _gap + buttons.height + titleHeight) / 0.84 + 2))
+
+    V_DialogText {
+        id: question
+        anchors.top: parent.top
+        anchors.bottom: buttons.top
+        anchors.bottomMargin: root._gap
+        width: parent.width
+        text: root._content
+    }
     V_DialogButtons {
+        id: buttons
         namePrefix: root._button_prefix
         labels: root._labels
         onChosen: function (label) {

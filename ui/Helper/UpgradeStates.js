@@ -74,6 +74,10 @@ function parseRelease(name) {
     var version = first < 0 ? text.substring(1) : text.substring(1, first)
     var rest = first < 0 ? "" : text.substring(first + 1)
     var second = rest.indexOf("_")
+    // A tag without its stability word leaves the date right after the
+    // version: it is the date, not a stability.
+    if (second < 0 && /^\d{4}-\d{2}-\d{2}$/.test(rest))
+        return { name: text, version: version, stability: "", date: rest }
     return { name: text, version: version,
              stability: second < 0 ? rest : rest.substring(0, second),
              date: second < 0 ? "" : rest.substring(second + 1) }

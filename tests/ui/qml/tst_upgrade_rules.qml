@@ -67,11 +67,19 @@ TestCase {
     }
     function test_gimbal_version_text(row) { compare(States.gimbalVersionText(row.x, row.y, row.z), row.text) }
 
-    function test_parse_release() {
-        var r = States.parseRelease("v1.2.3_Official_2021-05-10")
-        compare(r.version, "1.2.3")
-        compare(r.stability, "Official")
-        compare(r.date, "2021-05-10")
+    function test_parse_release_data() {
+        return [
+            { tag: "whole", name: "v1.2.3_Official_2021-05-10", version: "1.2.3", stability: "Official", date: "2021-05-10" },
+            { tag: "no stability word", name: "v7.8.1_2024-01-10", version: "7.8.1", stability: "", date: "2024-01-10" },
+            { tag: "no date", name: "v1.2.3_Beta", version: "1.2.3", stability: "Beta", date: "" },
+            { tag: "version only", name: "v1.2.3", version: "1.2.3", stability: "", date: "" }
+        ]
+    }
+    function test_parse_release(row) {
+        var r = States.parseRelease(row.name)
+        compare(r.version, row.version)
+        compare(r.stability, row.stability)
+        compare(r.date, row.date)
     }
 
     function test_rows_newest_first() {

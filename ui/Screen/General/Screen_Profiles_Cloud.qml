@@ -297,14 +297,14 @@ Item {
         } else if (e.cloud === 1) {
             if (_transfer.overwrite)
                 profileOverwriteDialog.show_dialog("OVERWRITE LOCAL PROFILE",
-                    "This profile exsited on this device. \nDo you still want to overwrite it?",
+                    "This profile existed on this device. \nDo you still want to overwrite it?",
                     function () { cloudProfiles.download(e.name) })
             else
                 cloudProfiles.download(e.name)
         } else {
             if (_transfer.overwrite)
                 profileOverwriteDialog.show_dialog("OVERWRITE CLOUD PROFILE",
-                    "This profile exsited on cloud. \nDo you still want to overwrite it?",
+                    "This profile existed on cloud. \nDo you still want to overwrite it?",
                     function () { cloudProfiles.upload(e.name, true) })
             else
                 cloudProfiles.upload(e.name, false)
