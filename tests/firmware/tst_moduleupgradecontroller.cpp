@@ -148,6 +148,11 @@ private slots:
         QVERIFY(!beats.isEmpty());
         for (const QString &beat : beats)
             QVERIFY2(beat.contains(version1 ? QLatin1String(" v1 ") : QLatin1String(" v2 ")), qPrintable(beat));
+        // Frames sent before the outcome may still be on the wire: the gimbal
+        // answering a request sent after them has read them all.
+        const int before = tool.sim.log().lines().size();
+        tool.session.requestParamByPID(QStringLiteral("GYRO_LPF"));
+        QTRY_VERIFY_WITH_TIMEOUT(tool.sim.log().lines().mid(before).filter("id=GYRO_LPF").size() == 1, kWait);
         const int logged = tool.updaterLines().size();
         QVERIFY(TestEnv::waitTicks(kOwnHeartbeatMs, 4));
         QCOMPARE(tool.updaterLines().size(), logged);
