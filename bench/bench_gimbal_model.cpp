@@ -3,8 +3,8 @@
 // and the status bar are), and ATTITUDE frames handed to the session as link
 // bytes. Nothing polls the model: a frame with the values of the one before
 // changes nothing and wakes no binding; a changed frame wakes the bindings of
-// its group. Printed: time per frame for both, and the refresh the old
-// numbered buffer still costs the screens that read slots.
+// its group. Printed: time per frame for both, and the refresh cost while
+// nothing arrives.
 
 #include "app/GimbalQml.h"
 #include "mavlink/MavlinkChannel.h"

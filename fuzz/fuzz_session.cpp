@@ -1,8 +1,7 @@
 // Feeds the session gimbal frames with arbitrary payloads (heartbeats,
 // parameter values, module information, mount status) and arbitrary profile
-// hand-over lists. Whatever arrives, the value buffer keeps its 255 slots and
-// the parameter count stays within the table.
-#include "session/BufferMirror.h"
+// hand-over lists. Whatever arrives, the parameter count stays within the
+// table.
 #include "mavlink/MavlinkChannel.h"
 #include "mavlink/MavlinkFrame.h"
 #include "session/ParameterTable.h"
@@ -63,8 +62,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         for (int i = 0; i < 8; ++i)
             g_session->handleSendMessageQueue();
     }
-    if (g_session->findChild<BufferMirror *>()->values().size() != BufferMirror::kSize)
-        std::abort();
     if (g_session->paramCount() < 0 || g_session->paramCount() > ParameterTable::kCount)
         std::abort();
     return 0;

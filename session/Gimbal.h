@@ -106,12 +106,10 @@ public:
     DebugTelemetry *debug() { return &m_debug; }
     SessionChanges *changes() const { return m_changes; }
 
-    // The last identity and module texts reported, connected or not (for the
-    // numbered buffer, which keeps what it was last told).
+    // The last identity reported, connected or not (the upgrade and the
+    // change log go on with it after the link drops).
     int lastSystemId() const { return m_systemId; }
-    int lastBaseMode() const { return m_baseMode; }
     const QString &lastUniqueId() const { return m_uniqueId; }
-    const QStringList &lastModules() const { return m_modules; }
 
     // ---- Driven by the session ----
     void setConnected(bool connected);

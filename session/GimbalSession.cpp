@@ -5,7 +5,6 @@
 #include "mavlink/MavlinkCodec.h"
 #include "mavlink/Messages.h"
 #include "links/LinkNames.h"
-#include "session/BufferMirror.h"
 #include "session/ParameterTable.h"
 
 GimbalSession::GimbalSession(QObject *parent)
@@ -38,8 +37,6 @@ GimbalSession::GimbalSession(QObject *parent)
     connect(m_codec, &MavlinkCodec::isMavlinkV1ProtocolChanged, m_gimbal, &Gimbal::setMavlinkV1);
     m_inputRestore = new InputRestore(
         m_gimbal, [this](const QString &name, float value) { writeParameter(name, value, true); }, this);
-    // The old numbered slots follow the model for the tests still reading them.
-    new BufferMirror(m_gimbal, this);
     wireParameterTransfer();
     setTimings(m_timings);
 

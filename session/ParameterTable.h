@@ -6,9 +6,9 @@
 #include <QVector>
 
 // The gimbal's 90 numbered parameters, one record each: the name in index
-// order, the value-buffer slots it fills on receipt and the conversion on the
-// way, the slots whose screen controls write it back, the editor's limits,
-// its row in a profile file, its label and rows in the settings export, and
+// order, the slots its stored value is read back from (what profile files and
+// the export have always held) and the conversion on the way, the editor's
+// limits, its row in a profile file, its label and rows in the settings export, and
 // its place in the tuning save. Everything that needs a parameter name reads
 // it from here. Pure data and arithmetic, no state.
 class ParameterTable
@@ -39,7 +39,7 @@ public:
     };
 
     // What a value editor on the screens may show and accept. `scale` is the
-    // factor between the shown value and the slot (the slot holds shown x scale).
+    // factor between the shown value and the one the gimbal holds (shown x scale).
     struct Editor
     {
         bool defined = false; // false: no editor limits recorded
@@ -58,16 +58,9 @@ public:
     static QVector<int> slotsOf(int index);
     static Conversion conversionOf(int index);
 
-    // The slot a profile, the export and the screens read the value from: the
-    // first slot filled on receipt; -1 for a parameter without slots.
+    // The slot a profile and the export read the value from: the first slot
+    // filled on receipt; -1 for a parameter without slots.
     static int primarySlot(int index);
-    // Slots whose screen control writes this parameter back.
-    static QVector<int> editSlotsOf(int index);
-    // Parameter written back by the control on `slot`; -1 for none.
-    static int editedAt(int slot);
-    // Parameter name written back by the control on each slot below `count`,
-    // empty where no control writes.
-    static QStringList namesBySlot(int count);
     static Editor editorOf(int index);
     // The identity the gimbal reports (firmware version, serial code); it
     // never takes a write.

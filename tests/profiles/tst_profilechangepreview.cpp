@@ -1,5 +1,5 @@
 // What a profile would change before it is loaded: each pair against the
-// value buffer through the parameter catalogue, the rule of what a profile
+// values the gimbal model holds, through the parameter catalogue, the rule of what a profile
 // may carry, and the store's two-step load that hands over what was shown.
 #include "session/Gimbal.h"
 #include "session/ParameterTable.h"
@@ -48,8 +48,6 @@ QStringList texts(const QVariantList &list)
     return out;
 }
 
-// A gimbal as the session leaves the buffer after a full read: floats,
-// channels one higher than the gimbal counts, JOY_AXIS whole in slot 152.
 // A gimbal that reported a few values, as it holds them.
 const Gimbal *heldGimbal()
 {

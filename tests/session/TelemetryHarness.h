@@ -7,7 +7,6 @@
 #include "mavlink/MavlinkChannel.h"
 #include "mavlink/MavlinkFrame.h"
 #include "mavlink/Messages.h"
-#include "session/BufferMirror.h"
 #include "session/GimbalSession.h"
 #include "support/TestEnv.h"
 
@@ -119,10 +118,6 @@ public:
             session->sendDataToBoard(QStringLiteral("PITCH_P"), 0, false);
         return true;
     }
-
-    // The session's numbered slots, for the telemetry that still fills them.
-    QVariant slot(int index) const { return session->findChild<BufferMirror *>()->values().value(index); }
-    void setSlot(int index, const QVariant &value) { session->findChild<BufferMirror *>()->put(index, value); }
 
     // A frame of the independent reference set, by name; empty when absent.
     static QByteArray vector(const QString &name, int *seq = nullptr)

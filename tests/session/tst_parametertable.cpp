@@ -1,6 +1,5 @@
 // The parameter table on its own: names and slots, value conversions, the
 // JOY_AXIS and SKIP_GYRO_CALIB bit fields and the remote-mode mapping.
-#include "session/BufferMirror.h"
 #include "session/ParameterTable.h"
 
 #include <QSet>
@@ -14,11 +13,16 @@ Q_DECLARE_METATYPE(Slots)
 
 namespace {
 
+// The value list a stored value is read back from: 255 entries, each marked
+// unwritten until a parameter spreads into it.
+constexpr int kBufferSize = 255;
+constexpr int kUnwritten = -256;
+
 QVariantList freshBuffer()
 {
     QVariantList b;
-    for (int i = 0; i < BufferMirror::kSize; ++i)
-        b.append(BufferMirror::kNoValue);
+    for (int i = 0; i < kBufferSize; ++i)
+        b.append(kUnwritten);
     return b;
 }
 
@@ -54,7 +58,7 @@ private slots:
         QHash<int, int> owner;
         for (int i = 0; i < ParameterTable::kCount; ++i) {
             for (int slot : ParameterTable::slotsOf(i)) {
-                QVERIFY2(slot >= 0 && slot < BufferMirror::kSize, qPrintable(QString::number(slot)));
+                QVERIFY2(slot >= 0 && slot < kBufferSize, qPrintable(QString::number(slot)));
                 QVERIFY2(!owner.contains(slot),
                          qPrintable(QStringLiteral("slot %1 of %2 and %3").arg(slot).arg(owner.value(slot)).arg(i)));
                 owner.insert(slot, i);
@@ -111,7 +115,7 @@ private slots:
         // Nothing else changed.
         for (int i = 0; i < buffer.size(); ++i)
             if (!touched.contains(i))
-                QVERIFY2(buffer.at(i) == QVariant(BufferMirror::kNoValue), qPrintable(QString::number(i)));
+                QVERIFY2(buffer.at(i) == QVariant(kUnwritten), qPrintable(QString::number(i)));
     }
 
     void joyAxisBits_data()

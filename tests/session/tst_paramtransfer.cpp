@@ -2,7 +2,6 @@
 // name-by-name reads, abandoned parameters, checked writes, profile writes
 // and the tuning save.
 #include "GimbalPeer.h"
-#include "session/BufferMirror.h"
 
 #include <QSignalSpy>
 #include <QThread>

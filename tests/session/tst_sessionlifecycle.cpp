@@ -1,7 +1,6 @@
 // Session life cycle against a peer speaking real frames: heartbeats both
 // ways, the connection declared and lost, stream requests, identity polling.
 #include "GimbalPeer.h"
-#include "session/BufferMirror.h"
 
 #include "mavlink/X25Crc.h"
 

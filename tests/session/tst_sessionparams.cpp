@@ -1,8 +1,7 @@
-// The session's parameter table at work: received values in the value buffer,
+// The session's parameter table at work: received values in the model,
 // bit-field write-backs, remote-mode writes, end-of-load corrections and the
 // property model the screens bind to.
 #include "GimbalPeer.h"
-#include "session/BufferMirror.h"
 
 #include <QMetaProperty>
 #include <QSignalSpy>

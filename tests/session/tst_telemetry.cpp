@@ -3,8 +3,6 @@
 // channels and GPS, fed as codec-built frames and reference frames.
 
 #include "TelemetryHarness.h"
-#include "session/BufferMirror.h"
-#include "session/ParameterTable.h"
 
 #include <QSignalSpy>
 #include <QtTest>
@@ -36,19 +34,15 @@ void feedStatus(TelemetryHarness &h, uint16_t s, uint16_t e, bool compact, uint3
     }
 }
 
-QVariantList snapshot(const TelemetryHarness &h)
-{
-    return h.session->findChild<BufferMirror *>()->values();
-}
-
-// Slots that differ between two snapshots.
-QList<int> changedSlots(const QVariantList &before, const QVariantList &after)
+// Entries that differ between two lists; a missing entry counts as undefined.
+QList<int> changedEntries(const QVariantList &before, const QVariantList &after)
 {
     QList<int> changed;
-    for (int i = 0; i < before.size(); ++i) {
+    for (int i = 0; i < std::max(before.size(), after.size()); ++i) {
+        const QVariant a = before.value(i);
+        const QVariant b = after.value(i);
         // Text comparison keeps a stored NaN equal to itself.
-        const bool same = before[i].type() == after[i].type() && before[i].toString() == after[i].toString();
-        if (!same)
+        if (a.type() != b.type() || a.toString() != b.toString())
             changed.append(i);
     }
     return changed;
@@ -86,6 +80,8 @@ private slots:
 // are a string of letters, one per property that must be true:
 //   I imu, t/r/p tilt/roll/pan encoder, T/R/P tilt/roll/pan phase,
 //   a/b/c tilt/roll/pan angle, M motor error, V inverted.
+// The frame flags are the ungated bits the model's status group shows:
+//   i imu, t/r/p tilt/roll/pan, v inverted mount, h home search.
 void tst_telemetry::statusFlags_data()
 {
     QTest::addColumn<int>("s");
@@ -94,32 +90,46 @@ void tst_telemetry::statusFlags_data()
     QTest::addColumn<bool>("motors");
     QTest::addColumn<int>("batteryStatus");
     QTest::addColumn<QString>("trueProps");
-    QTest::addColumn<QList<int>>("trueFrameSlots");
+    QTest::addColumn<QString>("trueFrameFlags");
 
-    QTest::newRow("0x0013: mapping, motors on") << 0x0013 << 0 << 3 << true << 0 << "" << QList<int>{};
-    QTest::newRow("follow") << 0x0001 << 0 << 2 << false << 0 << "" << QList<int>{};
-    QTest::newRow("mode bits 2 read as lock") << 0x0002 << 0 << 1 << false << 0 << "" << QList<int>{};
-    QTest::newRow("battery low") << 0x0008 << 0 << 1 << false << 1 << "" << QList<int>{};
-    QTest::newRow("encoder gate closed hides e bits 0-3")
-        << 0x0010 << 0x000F << 1 << true << 0 << "" << QList<int>{133, 130, 131, 132};
+    QTest::newRow("0x0013: mapping, motors on") << 0x0013 << 0 << 3 << true << 0 << ""
+                                                << "";
+    QTest::newRow("follow") << 0x0001 << 0 << 2 << false << 0 << ""
+                            << "";
+    QTest::newRow("mode bits 2 read as lock") << 0x0002 << 0 << 1 << false << 0 << ""
+                                              << "";
+    QTest::newRow("battery low") << 0x0008 << 0 << 1 << false << 1 << ""
+                                 << "";
+    QTest::newRow("encoder gate closed hides e bits 0-3") << 0x0010 << 0x000F << 1 << true << 0 << ""
+                                                          << "itrp";
     QTest::newRow("encoder gate open") << 0x0004 << 0x000F << 1 << false << 0 << "ItrpM"
-                                       << QList<int>{133, 130, 131, 132};
-    QTest::newRow("tilt encoder alone is no motor error")
-        << 0x0004 << 0x0002 << 1 << false << 0 << "t" << QList<int>{130};
-    QTest::newRow("roll encoder is a motor error") << 0x0004 << 0x0004 << 1 << false << 0 << "rM" << QList<int>{131};
-    QTest::newRow("pan encoder is a motor error") << 0x0004 << 0x0008 << 1 << false << 0 << "pM" << QList<int>{132};
-    QTest::newRow("imu alone is no motor error") << 0x0004 << 0x0001 << 1 << false << 0 << "I" << QList<int>{133};
-    QTest::newRow("phase gate") << 0x4000 << 0x000E << 1 << false << 0 << "TRPM" << QList<int>{130, 131, 132};
-    QTest::newRow("tilt phase alone") << 0x4000 << 0x0002 << 1 << false << 0 << "TM" << QList<int>{130};
-    QTest::newRow("phase gate closed") << 0x0000 << 0x000E << 1 << false << 0 << "" << QList<int>{130, 131, 132};
-    QTest::newRow("angle gate") << 0x8000 << 0x0380 << 1 << false << 0 << "abcM" << QList<int>{};
-    QTest::newRow("tilt angle alone") << 0x8000 << 0x0080 << 1 << false << 0 << "aM" << QList<int>{};
-    QTest::newRow("angle gate closed") << 0x4004 << 0x0380 << 1 << false << 0 << "" << QList<int>{};
-    QTest::newRow("inverted mode") << 0x2000 << 0 << 1 << false << 0 << "V" << QList<int>{};
-    QTest::newRow("inverted and search-home frame slots")
-        << 0x0000 << 0x0060 << 1 << false << 0 << "" << QList<int>{150, 151};
+                                       << "itrp";
+    QTest::newRow("tilt encoder alone is no motor error") << 0x0004 << 0x0002 << 1 << false << 0 << "t"
+                                                          << "t";
+    QTest::newRow("roll encoder is a motor error") << 0x0004 << 0x0004 << 1 << false << 0 << "rM"
+                                                   << "r";
+    QTest::newRow("pan encoder is a motor error") << 0x0004 << 0x0008 << 1 << false << 0 << "pM"
+                                                  << "p";
+    QTest::newRow("imu alone is no motor error") << 0x0004 << 0x0001 << 1 << false << 0 << "I"
+                                                 << "i";
+    QTest::newRow("phase gate") << 0x4000 << 0x000E << 1 << false << 0 << "TRPM"
+                                << "trp";
+    QTest::newRow("tilt phase alone") << 0x4000 << 0x0002 << 1 << false << 0 << "TM"
+                                      << "t";
+    QTest::newRow("phase gate closed") << 0x0000 << 0x000E << 1 << false << 0 << ""
+                                       << "trp";
+    QTest::newRow("angle gate") << 0x8000 << 0x0380 << 1 << false << 0 << "abcM"
+                                << "";
+    QTest::newRow("tilt angle alone") << 0x8000 << 0x0080 << 1 << false << 0 << "aM"
+                                      << "";
+    QTest::newRow("angle gate closed") << 0x4004 << 0x0380 << 1 << false << 0 << ""
+                                       << "";
+    QTest::newRow("inverted mode") << 0x2000 << 0 << 1 << false << 0 << "V"
+                                   << "";
+    QTest::newRow("inverted and search-home frame flags") << 0x0000 << 0x0060 << 1 << false << 0 << ""
+                                                          << "vh";
     QTest::newRow("every bit set") << 0xFFFF << 0xFFFF << 3 << true << 1 << "ItrpTRPabcMV"
-                                   << QList<int>{133, 130, 131, 132, 150, 151};
+                                   << "itrpvh";
 }
 
 void tst_telemetry::statusFlags()
@@ -130,7 +140,7 @@ void tst_telemetry::statusFlags()
     QFETCH(bool, motors);
     QFETCH(int, batteryStatus);
     QFETCH(QString, trueProps);
-    QFETCH(QList<int>, trueFrameSlots);
+    QFETCH(QString, trueFrameFlags);
 
     // Message 155 carries the flags in single bytes.
     const bool compactFits = s <= 0xFF && e <= 0xFF;
@@ -142,10 +152,11 @@ void tst_telemetry::statusFlags()
         GimbalSession &m = *h.session;
         const QString via = compact ? QStringLiteral(" via 155") : QStringLiteral(" via SYS_STATUS");
 
-        QCOMPARE(h.slot(1), QVariant(mode));
-        QVERIFY2(h.slot(0).toBool() == motors, qPrintable(via));
+        Gimbal *g = m.gimbal();
+        QCOMPARE(g->mode()->mode(), mode);
+        QVERIFY2(g->status()->motorsOn() == motors, qPrintable(via));
         QCOMPARE(m.batteryStatus(), batteryStatus);
-        QCOMPARE(h.slot(129).toBool(), batteryStatus == 0);
+        QCOMPARE(g->battery()->good(), batteryStatus == 0);
 
         const QList<QPair<QChar, bool>> props = {
             {'I', m.isImuError()},        {'t', m.isTiltEncoderError()}, {'r', m.isRollEncoderError()},
@@ -157,11 +168,14 @@ void tst_telemetry::statusFlags()
             QVERIFY2(p.second == trueProps.contains(p.first),
                      qPrintable(QStringLiteral("property %1%2").arg(p.first).arg(via)));
 
-        for (int frameSlot : {133, 130, 131, 132, 150, 151}) {
-            QCOMPARE(h.slot(frameSlot).type(), QVariant::Bool);
-            QVERIFY2(h.slot(frameSlot).toBool() == trueFrameSlots.contains(frameSlot),
-                     qPrintable(QStringLiteral("slot %1%2").arg(frameSlot).arg(via)));
-        }
+        const StatusTelemetry *st = g->status();
+        const QList<QPair<QChar, bool>> frame = {
+            {'i', st->imuError()}, {'t', st->tiltError()},          {'r', st->rollError()},
+            {'p', st->panError()}, {'v', st->invertedMountError()}, {'h', st->homeSearchError()},
+        };
+        for (const auto &f : frame)
+            QVERIFY2(f.second == trueFrameFlags.contains(f.first),
+                     qPrintable(QStringLiteral("frame flag %1%2").arg(f.first).arg(via)));
     }
 }
 
@@ -224,26 +238,30 @@ void tst_telemetry::referenceStatusFrames()
         QVERIFY(!frame.isEmpty());
         h.feedBytes(frame);
         // health 1, load 321, voltage 12340, flags 0x13 / 0x02 / 0x06
-        QCOMPARE(h.slot(1), QVariant(3));
-        QCOMPARE(h.slot(0).toBool(), true);
-        QCOMPARE(h.slot(128), QVariant(12340));
-        QCOMPARE(h.slot(18), QVariant(321));
-        QCOMPARE(h.slot(130).toBool(), true);             // the frame slot shows e bit 1 ...
+        Gimbal *g = h.session->gimbal();
+        QCOMPARE(g->mode()->mode(), 3);
+        QCOMPARE(g->status()->motorsOn(), true);
+        QCOMPARE(g->battery()->raw(), 12340);
+        QCOMPARE(g->status()->load(), 321);
+        QCOMPARE(g->status()->tiltError(), true);         // the frame flag shows e bit 1 ...
         QCOMPARE(h.session->isTiltEncoderError(), false); // ... the gated property does not
-        QCOMPARE(h.slot(200).toBool(), true);
-        QCOMPARE(h.slot(201).toBool(), true);
+        QCOMPARE(g->status()->com2Error(), true);
+        QCOMPARE(g->status()->com4Error(), true);
     }
     {
         TelemetryHarness h;
         const QByteArray frame = TelemetryHarness::vector(QStringLiteral("gimbal compact status (155)"));
         QVERIFY(!frame.isEmpty());
         h.feedBytes(frame);
-        QCOMPARE(h.slot(1), QVariant(3));
-        QCOMPARE(h.slot(128), QVariant(12340)); // 12340.9 truncated
-        QCOMPARE(h.slot(130).toBool(), true);
+        Gimbal *g = h.session->gimbal();
+        QCOMPARE(g->mode()->mode(), 3);
+        QCOMPARE(g->battery()->raw(), 12340); // 12340.9 truncated
+        QCOMPARE(g->status()->tiltError(), true);
         // Serial-port health and load come from SYS_STATUS only.
-        QCOMPARE(h.slot(200), QVariant(BufferMirror::kNoValue));
-        QCOMPARE(h.slot(18), QVariant(BufferMirror::kNoValue));
+        QVERIFY(g->status()->known());
+        QVERIFY(!g->status()->portsKnown());
+        QCOMPARE(g->status()->load(), 0);
+        QCOMPARE(g->status()->com2Error(), false);
     }
 }
 
@@ -253,31 +271,29 @@ void tst_telemetry::serialPortFlags()
     {
         uint16_t flags;
         bool com2;
-        QVariant com4;
+        bool com4;
     };
-    // Bit 1 gates bit 2; with bit 1 clear slot 201 keeps what it had.
+    // Bit 1 gates bit 2; with bit 1 clear port 4 keeps what it had.
     const Step steps[] = {
-        {0x0004, false, QVariant(BufferMirror::kNoValue)},
-        {0x0002, true, QVariant(false)},
-        {0x0006, true, QVariant(true)},
-        {0x0004, false, QVariant(true)},
-        {0xFFF9, false, QVariant(true)},
-        {0xFFFF, true, QVariant(true)},
+        {0x0004, false, false}, {0x0002, true, false}, {0x0006, true, true},
+        {0x0004, false, true},  {0xFFF9, false, true}, {0xFFFF, true, true},
     };
     TelemetryHarness h;
     for (const Step &step : steps) {
         mavlink::SysStatus m;
         m.errors_count3 = step.flags;
         h.feed(m);
-        QCOMPARE(h.slot(200), QVariant(step.com2));
-        QCOMPARE(h.slot(201), step.com4);
+        const StatusTelemetry *st = h.session->gimbal()->status();
+        QVERIFY(st->portsKnown());
+        QCOMPARE(st->com2Error(), step.com2);
+        QCOMPARE(st->com4Error(), step.com4);
     }
 }
 
 void tst_telemetry::compactStatusBattery_data()
 {
     QTest::addColumn<float>("voltage");
-    QTest::addColumn<int>("slot");
+    QTest::addColumn<int>("raw");
 
     QTest::newRow("millivolts truncated") << 12340.9f << 12340;
     QTest::newRow("volts truncated") << 11.8f << 11;
@@ -290,12 +306,12 @@ void tst_telemetry::compactStatusBattery_data()
 void tst_telemetry::compactStatusBattery()
 {
     QFETCH(float, voltage);
-    QFETCH(int, slot);
+    QFETCH(int, raw);
     TelemetryHarness h;
     mavlink::GimbalCompactStatus m;
     m.battery_voltage = voltage;
     h.feed(m);
-    QCOMPARE(h.slot(128), QVariant(slot));
+    QCOMPARE(h.session->gimbal()->battery()->raw(), raw);
 }
 
 // kind: "gyro", "accel", "six" (six-position), "gyro+six" (one after the
@@ -368,19 +384,20 @@ void tst_telemetry::attitudeEncodersAndDeltas()
         h.feedBytes(frame);
     }
 
+    Gimbal *g = h.session->gimbal();
     // roll 0.1, pitch -0.5, yaw 3 radians
-    QVERIFY(std::fabs(h.slot(2).toDouble() - -28.64788976) < 1e-5);
-    QVERIFY(std::fabs(h.slot(5).toDouble() - 5.729578) < 1e-5);
-    QVERIFY(std::fabs(h.slot(8).toDouble() - 171.8873385) < 1e-4);
+    QVERIFY(std::fabs(g->attitude()->tilt() - -28.64788976) < 1e-5);
+    QVERIFY(std::fabs(g->attitude()->roll() - 5.729578) < 1e-5);
+    QVERIFY(std::fabs(g->attitude()->pan() - 171.8873385) < 1e-4);
     // encoders 1024, -2048, 4095
-    QCOMPARE(h.slot(4), QVariant(1024));
-    QCOMPARE(h.slot(7), QVariant(-2048));
-    QCOMPARE(h.slot(10), QVariant(4095));
+    QCOMPARE(g->encoders()->tilt(), 1024);
+    QCOMPARE(g->encoders()->roll(), -2048);
+    QCOMPARE(g->encoders()->pan(), 4095);
     // deltas x100: 12, -250, 99; IMU type 1
-    QCOMPARE(h.slot(3).toDouble(), 0.12);
-    QCOMPARE(h.slot(6).toDouble(), -2.5);
-    QCOMPARE(h.slot(9).toDouble(), 0.99);
-    QCOMPARE(h.slot(173), QVariant(1));
+    QCOMPARE(g->imu()->tiltDelta(), 0.12);
+    QCOMPARE(g->imu()->rollDelta(), -2.5);
+    QCOMPARE(g->imu()->panDelta(), 0.99);
+    QCOMPARE(g->imu()->imuType(), 1);
     QCOMPARE(delta.count(), 1);
     QCOMPARE(delta.at(0).at(0).toBool(), true);
 }
@@ -392,22 +409,20 @@ void tst_telemetry::encodersIgnoredUnderVersion1()
     QVERIFY(h.session->isMavlinkV1Protocol());
     // Under version 1 message 158 is the unique device id, not encoders.
     h.feedBytes(TelemetryHarness::vector(QStringLiteral("v1 unique device id in 158")));
-    QCOMPARE(h.slot(4), QVariant(BufferMirror::kNoValue));
-    QCOMPARE(h.slot(7), QVariant(BufferMirror::kNoValue));
-    QCOMPARE(h.slot(10), QVariant(BufferMirror::kNoValue));
-    QVERIFY(h.slot(138).toString().startsWith(QLatin1String("11 - 22 - 33")));
+    QVERIFY(!h.session->gimbal()->encoders()->known());
+    QVERIFY(h.session->gimbal()->uniqueId().startsWith(QLatin1String("11 - 22 - 33 - ")));
 }
 
 void tst_telemetry::debugValues_data()
 {
     QTest::addColumn<int>("ind");
-    QTest::addColumn<int>("slot"); // -1: nothing changes
+    QTest::addColumn<int>("index"); // in the debug values, -1: nothing changes
 
-    QTest::newRow("ind 0") << 0 << 11;
-    QTest::newRow("ind 6") << 6 << 17;
+    QTest::newRow("ind 0") << 0 << 0;
+    QTest::newRow("ind 6") << 6 << 6;
     QTest::newRow("ind 7 ignored") << 7 << -1;
-    QTest::newRow("ind 8") << 8 << 190;
-    QTest::newRow("ind 13") << 13 << 195;
+    QTest::newRow("ind 8") << 8 << 8;
+    QTest::newRow("ind 13") << 13 << 13;
     QTest::newRow("ind 14 ignored") << 14 << -1;
     QTest::newRow("ind 255 ignored") << 255 << -1;
 }
@@ -415,96 +430,80 @@ void tst_telemetry::debugValues_data()
 void tst_telemetry::debugValues()
 {
     QFETCH(int, ind);
-    QFETCH(int, slot);
+    QFETCH(int, index);
     TelemetryHarness h;
-    const QVariantList before = snapshot(h);
+    const DebugTelemetry *debug = h.session->gimbal()->debug();
+    const QVariantList before = debug->values();
     mavlink::Debug m;
     m.ind = uint8_t(ind);
     m.value = -7.25f;
     h.feed(m);
 
-    const QList<int> changed = changedSlots(before, snapshot(h));
-    if (slot < 0) {
+    const QList<int> changed = changedEntries(before, debug->values());
+    if (index < 0) {
         QCOMPARE(changed, QList<int>{});
     } else {
-        QCOMPARE(changed, QList<int>{slot});
-        QCOMPARE(h.slot(slot).toFloat(), -7.25f);
+        QCOMPARE(changed, QList<int>{index});
+        QCOMPARE(debug->values().at(index).toFloat(), -7.25f);
     }
 }
 
 void tst_telemetry::gimbalDebugValuesAndReset()
 {
     TelemetryHarness h;
+    Gimbal *g = h.session->gimbal();
     h.feedBytes(TelemetryHarness::vector(QStringLiteral("debug ind 3")));
-    QCOMPARE(h.slot(14).toFloat(), 2.5f);
+    QCOMPARE(g->debug()->values().value(3).toFloat(), 2.5f);
 
     // 1.5, -2, 3.25, 0 and words 100, 200, 300, 400
     h.feedBytes(TelemetryHarness::vector(QStringLiteral("gimbal debug values (156)")));
-    QCOMPARE(h.slot(11).toFloat(), 1.5f);
-    QCOMPARE(h.slot(12).toFloat(), -2.0f);
-    QCOMPARE(h.slot(13).toFloat(), 3.25f);
-    QCOMPARE(h.slot(14).toFloat(), 0.0f);
+    const QVariantList values = g->debug()->values();
+    QCOMPARE(values.value(0).toFloat(), 1.5f);
+    QCOMPARE(values.value(1).toFloat(), -2.0f);
+    QCOMPARE(values.value(2).toFloat(), 3.25f);
+    QCOMPARE(values.value(3).toFloat(), 0.0f);
     const int words[] = {100, 200, 300, 400};
     for (int i = 0; i < 4; ++i)
-        QCOMPARE(h.slot(15 + i), QVariant(words[i]));
-    QCOMPARE(h.slot(4), QVariant(100));
-    QCOMPARE(h.slot(7), QVariant(200));
-    QCOMPARE(h.slot(10), QVariant(300));
+        QCOMPARE(values.value(4 + i), QVariant(words[i]));
+    QCOMPARE(g->encoders()->tilt(), 100);
+    QCOMPARE(g->encoders()->roll(), 200);
+    QCOMPARE(g->encoders()->pan(), 300);
 
     mavlink::Debug high;
     high.ind = 10;
     high.value = 9;
     h.feed(high);
+    QCOMPARE(g->debug()->values().value(10).toFloat(), 9.0f);
     h.session->resetDebugValue();
-    for (int s = 11; s <= 18; ++s)
-        QCOMPARE(h.slot(s), QVariant(0));
-    for (int s = 190; s <= 195; ++s)
-        QCOMPARE(h.slot(s), QVariant(0));
-    QCOMPARE(h.slot(4), QVariant(100)); // encoders stay
+    const QVariantList reset = g->debug()->values();
+    QCOMPARE(reset.size(), 14);
+    for (int i = 0; i < reset.size(); ++i)
+        QVERIFY2(reset.at(i) == QVariant(0), qPrintable(QString::number(i)));
+    QCOMPARE(g->encoders()->tilt(), 100); // encoders stay
 }
 
 void tst_telemetry::rcChannelRouting_data()
 {
-    // The channel selection: a parameter the gimbal reports (counting from 0,
-    // the screens from 1), or the zoom channel the screens set ("" below).
-    QTest::addColumn<QString>("selector");
-    QTest::addColumn<QVariant>("selection");    // as the screens count
-    QTest::addColumn<QList<int>>("valueSlots"); // empty: nothing may change
+    QTest::addColumn<int>("channel");
+    QTest::addColumn<QVariant>("value"); // undefined: no such channel
 
-    QTest::newRow("tilt on channel 3") << "SBUS_PITCH_CHAN" << QVariant(3) << QList<int>{66, 88, 110};
-    QTest::newRow("roll on channel 1") << "SBUS_ROLL_CHAN" << QVariant(1) << QList<int>{70, 93, 114};
-    QTest::newRow("pan on channel 18") << "SBUS_YAW_CHAN" << QVariant(18) << QList<int>{74, 98, 118};
-    QTest::newRow("mode on channel 10") << "SBUS_MODE_CHAN" << QVariant(10) << QList<int>{62, 82, 106};
-    QTest::newRow("tilt speed on channel 2") << "PITCH_D" << QVariant(2) << QList<int>{60, 79, 104};
-    QTest::newRow("pan speed on channel 5") << "YAW_D" << QVariant(5.0) << QList<int>{64, 85, 108};
-    QTest::newRow("zoom on channel 7") << "" << QVariant(7) << QList<int>{160};
-    QTest::newRow("channel 0") << "SBUS_PITCH_CHAN" << QVariant(0) << QList<int>{};
-    QTest::newRow("channel 19") << "SBUS_PITCH_CHAN" << QVariant(19) << QList<int>{};
-    QTest::newRow("negative channel") << "SBUS_YAW_CHAN" << QVariant(-3) << QList<int>{};
-    QTest::newRow("no value yet") << "SBUS_PITCH_CHAN" << QVariant() << QList<int>{};
-    QTest::newRow("fraction") << "SBUS_PITCH_CHAN" << QVariant(3.5) << QList<int>{};
-    QTest::newRow("huge") << "" << QVariant(1.0e12) << QList<int>{};
-    QTest::newRow("text") << "" << QVariant(QStringLiteral("abc")) << QList<int>{};
-    QTest::newRow("not a number") << "SBUS_ROLL_CHAN" << QVariant(std::nan("")) << QList<int>{};
+    QTest::newRow("channel 1") << 1 << QVariant(1001);
+    QTest::newRow("channel 10") << 10 << QVariant(1010);
+    QTest::newRow("channel 18") << 18 << QVariant(1018);
+    QTest::newRow("channel 0") << 0 << QVariant();
+    QTest::newRow("channel 19") << 19 << QVariant();
+    QTest::newRow("negative channel") << -3 << QVariant();
 }
 
+// The screens look a selected channel up by its number on the model.
 void tst_telemetry::rcChannelRouting()
 {
-    QFETCH(QString, selector);
-    QFETCH(QVariant, selection);
-    QFETCH(QList<int>, valueSlots);
+    QFETCH(int, channel);
+    QFETCH(QVariant, value);
 
     TelemetryHarness h;
-    if (selector.isEmpty()) {
-        h.setSlot(159, selection);
-    } else if (selection.isValid()) {
-        mavlink::ParamValue pv;
-        pv.param_index = uint16_t(ParameterTable::indexOf(selector));
-        pv.param_count = 90;
-        pv.param_value = selection.toFloat() - 1.0f;
-        h.feed(pv);
-    }
-    const QVariantList before = snapshot(h);
+    const RcTelemetry *rc = h.session->gimbal()->rc();
+    QCOMPARE(rc->channel(1), QVariant()); // nothing before the first frame
 
     // Channel n carries 1000 + n.
     mavlink::RcChannels m;
@@ -512,13 +511,9 @@ void tst_telemetry::rcChannelRouting()
         m.chan_raw[i] = uint16_t(1001 + i);
     h.feed(m);
 
-    const QList<int> changed = changedSlots(before, snapshot(h));
-    QCOMPARE(changed, valueSlots);
-    const int channel = selection.toInt();
-    for (int s : valueSlots)
-        QCOMPARE(h.slot(s), QVariant(1000 + channel));
-    // The model has the channels whatever is selected.
-    QCOMPARE(h.session->gimbal()->rc()->channel(18), QVariant(1018));
+    QVERIFY(rc->known());
+    QCOMPARE(rc->channels().size(), 18);
+    QCOMPARE(rc->channel(channel), value);
 }
 
 // The standard RC_CHANNELS and the gimbal's signed message 152 land alike.
@@ -526,23 +521,14 @@ void tst_telemetry::rcChannelsBothSources()
 {
     TelemetryHarness h;
     QSignalSpy wheel(h.session.get(), &GimbalSession::scroll_wheel_changed);
-    // Tilt on channel 3 and pan on channel 18, as the gimbal reports them (from 0).
-    for (const auto &selection :
-         {qMakePair(QStringLiteral("SBUS_PITCH_CHAN"), 2.0f), qMakePair(QStringLiteral("SBUS_YAW_CHAN"), 17.0f)}) {
-        mavlink::ParamValue pv;
-        pv.param_index = uint16_t(ParameterTable::indexOf(selection.first));
-        pv.param_count = 90;
-        pv.param_value = selection.second;
-        h.feed(pv);
-    }
-
+    const RcTelemetry *rc = h.session->gimbal()->rc();
     h.feedBytes(TelemetryHarness::vector(QStringLiteral("rc channels")));
-    QCOMPARE(h.slot(66), QVariant(1200));
-    QCOMPARE(h.slot(74), QVariant(65535));
+    QCOMPARE(rc->channel(3), QVariant(1200));
+    QCOMPARE(rc->channel(18), QVariant(65535));
 
     h.feedBytes(TelemetryHarness::vector(QStringLiteral("gimbal rc values (152)")));
-    QCOMPARE(h.slot(88), QVariant(-600));
-    QCOMPARE(h.slot(118), QVariant(900));
+    QCOMPARE(rc->channel(3), QVariant(-600));
+    QCOMPARE(rc->channel(18), QVariant(900));
 
     // A short 152 reads the missing channels as zero.
     mavlink_message_t shortRc;
@@ -552,7 +538,9 @@ void tst_telemetry::rcChannelsBothSources()
     shortRc.payload[2] = 0x20; // channel 2 = 32
     h.gimbal.finalize(shortRc, 10, 154, false);
     h.feedBytes(MavlinkFrame::toBytes(shortRc));
-    QCOMPARE(h.slot(110), QVariant(0));
+    QCOMPARE(rc->channel(1), QVariant(16));
+    QCOMPARE(rc->channel(2), QVariant(32));
+    QCOMPARE(rc->channel(3), QVariant(0));
 
     QCOMPARE(wheel.count(), 3);
     QCOMPARE(wheel.at(0).at(0).toInt(), 1900); // channel 10
