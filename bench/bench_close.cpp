@@ -132,7 +132,7 @@ int main(int argc, char *argv[])
     }
     std::sort(closeMs.begin(), closeMs.end());
     std::printf("close request to process exit: median %.0f ms, min %.0f ms, max %.0f ms over %d runs "
-                "(the window asks the gimbal to stop streaming and quits 300 ms later)\n",
+                "(the window asks the gimbal to stop streaming and quits once that is on the wire)\n",
                 closeMs[closeMs.size() / 2], closeMs.front(), closeMs.back(), int(closeMs.size()));
     XCloseDisplay(display);
     return 0;

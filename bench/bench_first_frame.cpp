@@ -10,6 +10,7 @@
 // programs so a change of machine load hits both. Also the peak memory
 // (VmHWM) of each, read at that frame.
 // Usage: bench_first_frame [runs] [--x11] (default 7 runs)
+#include "BenchWait.h"
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -45,20 +46,6 @@ int minimalProgram(int argc, char *argv[])
                 std::fflush(stdout);
             });
     return app.exec();
-}
-
-bool waitFor(const std::function<bool()> &done, int timeoutMs)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > timeoutMs)
-            return false;
-        QEventLoop loop;
-        QTimer::singleShot(1, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    return true;
 }
 
 long peakKb(qint64 pid)

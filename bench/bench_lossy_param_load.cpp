@@ -9,6 +9,7 @@
 //   heartbeat:     from opening the link to the connection
 //   name by name:  from requestAllParams_mav2 to paramsReadyToSet
 // Usage: bench_lossy_param_load [runs] (default 3 per row).
+#include "BenchWait.h"
 #include "links/WifiLink.h"
 #include "links/SerialLink.h"
 #include "session/GimbalSession.h"
@@ -35,20 +36,6 @@ struct Result
     double byNameMs = -1;
     bool complete = false;
 };
-
-bool waitFor(const std::function<bool()> &done, int timeoutMs)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > timeoutMs)
-            return false;
-        QEventLoop loop;
-        QTimer::singleShot(2, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    return true;
-}
 
 quint16 freeUdpPort()
 {

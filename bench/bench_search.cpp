@@ -9,6 +9,7 @@
 //                     from the moment it appeared to "gimbal connected" and to
 //                     the parameters being in
 // Usage: bench_search [runs] (default 3)
+#include "BenchWait.h"
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -34,18 +35,6 @@ void spin(int ms)
     QEventLoop loop;
     QTimer::singleShot(ms, &loop, &QEventLoop::quit);
     loop.exec();
-}
-
-bool waitFor(const std::function<bool()> &done, int timeoutMs)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > timeoutMs)
-            return false;
-        spin(2);
-    }
-    return true;
 }
 
 QProcessEnvironment environmentFor(const QString &home)
