@@ -111,8 +111,9 @@ Item {
         }
     }
 
-    Rectangle { anchors.fill: parent; color: layoutInfor._background }
-    Rectangle { anchors.fill: parent; color: layoutInfor._app_background }
+    // The tint over the background as one opaque colour, like the dashboard's
+    // frame: a repaint fills rather than blends two layers.
+    Rectangle { anchors.fill: parent; color: Qt.tint(layoutInfor._background, layoutInfor._app_background) }
 
     Image {
         anchors.left: parent.left
@@ -121,7 +122,7 @@ Item {
         height: parent.height * 0.07
         width: height * 3
         fillMode: Image.PreserveAspectFit
-        sourceSize: Qt.size(width * 2, height * 2)
+        sourceSize: Qt.size(width, height)
         source: layoutInfor._image_logo
     }
 
@@ -162,7 +163,7 @@ Item {
                 width: parent.width * 0.8
                 height: parent.height * 0.8
                 fillMode: Image.PreserveAspectFit
-                sourceSize: Qt.size(width * 1.5, height * 1.5)
+                sourceSize: Qt.size(width, height)
                 source: model.icon
                 objectName: card.centred ? "devicePicture" : ""
                 readonly property bool swaying: sway.running
@@ -189,7 +190,7 @@ Item {
                     height: nameText.height * 0.8
                     width: height
                     rotation: 45
-                    sourceSize: Qt.size(width * 2, height * 2)
+                    sourceSize: Qt.size(width, height)
                     source: "qrc:/icons/star.svg"
                 }
                 Text {
@@ -303,7 +304,7 @@ Item {
                     objectName: modelData.wifi ? "chooseWifi" : "chooseSerial"
                     height: root.height * 0.07
                     width: height
-                    sourceSize: Qt.size(width * 2, height * 2)
+                    sourceSize: Qt.size(width, height)
                     source: modelData.img
                     opacity: root._connection_type === modelData.wifi ? 1 : 0.3
                     MouseArea {

@@ -87,7 +87,7 @@ Item {
         width: parent.width * 0.5
         height: parent.height * 0.45
         fillMode: Image.PreserveAspectFit
-        sourceSize: Qt.size(width * 2, height * 2)
+        sourceSize: Qt.size(width, height)
         source: layoutInfor._image_logo
     }
     Text {
