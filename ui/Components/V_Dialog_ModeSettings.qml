@@ -55,7 +55,7 @@ V_Dialog_Base {
                     opacity: _usable ? 1 : 0.4
                     Text {
                         anchors.verticalCenter: parent.verticalCenter
-                        width: root._width * 0.4
+                        width: root._shown_width * 0.4
                         text: modelData.t
                         color: layoutInfor._text_white
                         font.pixelSize: Math.max(7, root._u * 0.4)
