@@ -28,15 +28,18 @@ Item {
     signal opened()
     signal closed()
 
-    // Sizes are given in pixels for the window as it was then; a window
-    // resized while the dialog is open scales the panel with it, as it
-    // scales the fonts inside.
-    property real _h_unit_at: layoutInfor._height_unit_lv1
-    property real _w_unit_at: layoutInfor._width_unit_lv1
-    on_HeightChanged: _h_unit_at = layoutInfor._height_unit_lv1
-    on_WidthChanged: _w_unit_at = layoutInfor._width_unit_lv1
-    readonly property real _shown_height: _h_unit_at > 0 ? _height * layoutInfor._height_unit_lv1 / _h_unit_at : _height
-    readonly property real _shown_width: _w_unit_at > 0 ? _width * layoutInfor._width_unit_lv1 / _w_unit_at : _width
+    // A size asked for in pixels of the window as it is now, bound so that it
+    // keeps its proportion when the window is resized while the dialog is
+    // open (the fonts inside follow the window too).
+    function _scaled(pixels, vertical) {
+        var unit = vertical ? layoutInfor._height_unit_lv1 : layoutInfor._width_unit_lv1
+        if (!(unit > 0))
+            return pixels
+        var units = pixels / unit
+        return Qt.binding(function () {
+            return units * (vertical ? layoutInfor._height_unit_lv1 : layoutInfor._width_unit_lv1)
+        })
+    }
 
     anchors.fill: parent
     z: 100
@@ -94,8 +97,8 @@ Item {
 
     Rectangle {
         id: panel
-        width: root._shown_width
-        height: root._shown_height
+        width: root._width
+        height: root._height
         anchors.centerIn: parent
         radius: Math.min(width, height) * 0.05
         color: layoutInfor._screen_color

@@ -14,8 +14,8 @@ V_Dialog_Base {
 
     function show_dialog(title) {
         _title = title
-        _height = layoutInfor._dialog_password_height
-        _width = layoutInfor._dialog_password_width
+        _height = _scaled(layoutInfor._dialog_password_height, true)
+        _width = _scaled(layoutInfor._dialog_password_width, false)
         open()
     }
 
@@ -55,7 +55,7 @@ V_Dialog_Base {
                     opacity: _usable ? 1 : 0.4
                     Text {
                         anchors.verticalCenter: parent.verticalCenter
-                        width: root._shown_width * 0.4
+                        width: root._width * 0.4
                         text: modelData.t
                         color: layoutInfor._text_white
                         font.pixelSize: Math.max(7, root._u * 0.4)

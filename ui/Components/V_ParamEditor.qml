@@ -44,6 +44,8 @@ Item {
                                                        || param.state === GimbalParameter.Failed)
     readonly property string message: refused ? param.reason : ""
     readonly property alias text: field.text
+    // For labels beside the editor that should match its header.
+    readonly property alias headerPixelSize: header.font.pixelSize
     readonly property bool edited: _edited
 
     property bool _edited: false

@@ -119,8 +119,9 @@ Item {
         anchors.left: parent.left
         anchors.top: parent.top
         anchors.margins: parent.height * 0.02
-        height: parent.height * 0.07
-        width: height * 3
+        // Whole pixels in the logo's own shape: drawn as decoded.
+        height: Math.round(parent.height * 0.07)
+        width: height * layoutInfor._image_logo_aspect
         fillMode: Image.PreserveAspectFit
         sourceSize: Qt.size(width, height)
         source: layoutInfor._image_logo
@@ -163,7 +164,8 @@ Item {
                 width: parent.width * 0.8
                 height: parent.height * 0.8
                 fillMode: Image.PreserveAspectFit
-                sourceSize: Qt.size(width, height)
+                // The model pictures are square: decoded at the square they fill.
+                sourceSize: Qt.size(Math.min(width, height), Math.min(width, height))
                 source: model.icon
                 objectName: card.centred ? "devicePicture" : ""
                 readonly property bool swaying: sway.running
