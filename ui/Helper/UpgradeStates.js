@@ -1,5 +1,5 @@
 .pragma library
-.import "FirmwareVersion.js" as Versions
+.import Ostra 1.0 as Ostra
 // Texts and decisions of the upgrade screens, apart from the screens so that
 // tests reach them: status lines of each state, the version of the connected
 // gimbal, catalogue rows and their actions, retries and watches.
@@ -55,16 +55,11 @@ function stabilityIndex(word) {
     return i
 }
 
-// "v" + x + "." + y + "." + z + " - " + suffix; z holds the stability in its top two bits.
-function gimbalVersion(x, y, zRaw) {
-    var z = Number(zRaw)
-    return { parts: [Number(x), Number(y), z & 63], stability: (z >> 6) & 3 }
-}
-function gimbalVersionText(x, y, zRaw) {
-    if ([x, y, zRaw].some(function (v) { return v === undefined || v === null || Number(v) === -256 || isNaN(Number(v)) }))
-        return "---"
-    var g = gimbalVersion(x, y, zRaw)
-    return "v" + g.parts.join(".") + " - " + stabilityWords[g.stability]
+// The connected gimbal's version text on this screen: "v7.2.1 - Official"
+// from the gimbal model's "7.2.1 - Official"; "---" while unknown.
+function gimbalVersionText(firmwareText) {
+    var t = firmwareText === undefined || firmwareText === null ? "" : String(firmwareText)
+    return t === "" || t === "---" ? "---" : "v" + t
 }
 
 // A release folder name: "v1.2.3_Official_2021-05-10".
@@ -83,24 +78,27 @@ function parseRelease(name) {
              date: second < 0 ? "" : rest.substring(second + 1) }
 }
 
-// What the row's button does to the connected gimbal: numbers decide, then stability.
-function actionFor(rowVersion, rowStability, gimbalParts, gimbalStability) {
-    var c = Versions.compare(gimbalParts, rowVersion)
+// What the row's button does to the connected gimbal: numbers decide, then
+// stability. The gimbal's version is "x.y.z" and its stability a word, as the
+// gimbal model gives them; a word outside the list counts as Official.
+function actionFor(rowVersion, rowStability, gimbalVersion, gimbalStability) {
+    var c = Ostra.Versions.compare(gimbalVersion, rowVersion)
     if (c > 0)
         return "DOWNGRADE"
     if (c < 0)
         return "UPGRADE"
     var r = stabilityIndex(rowStability)
-    if (r > gimbalStability)
+    var g = Math.max(0, stabilityIndex(gimbalStability))
+    if (r > g)
         return "DOWNGRADE"
-    if (r < gimbalStability)
+    if (r < g)
         return "UPGRADE"
     return "CURRENT"
 }
 
 // Rows of the automatic screen, newest first. Release notes come in the
 // order of the names; each image path is matched to its folder by name.
-function releaseRows(names, notes, paths, gimbalParts, gimbalStability) {
+function releaseRows(names, notes, paths, gimbalVersion, gimbalStability) {
     var rows = []
     for (var i = 0; i < names.length; ++i) {
         var r = parseRelease(names[i])
@@ -113,11 +111,11 @@ function releaseRows(names, notes, paths, gimbalParts, gimbalStability) {
             }
         }
         r.order = i
-        r.action = actionFor(r.version, r.stability, gimbalParts, gimbalStability)
+        r.action = actionFor(r.version, r.stability, gimbalVersion, gimbalStability)
         rows.push(r)
     }
     rows.sort(function (a, b) {
-        var c = Versions.compare(b.version, a.version)
+        var c = Ostra.Versions.compare(b.version, a.version)
         if (c !== 0)
             return c
         if (a.date !== b.date)
