@@ -38,19 +38,15 @@ QString scratch()
     return TestEnv::tempRoot() + QStringLiteral("/scratch/");
 }
 
-// Every parameter holds the number of the slot it was always shown in, with
-// a negative offset and a remote channel of 1 (0 on the gimbal) for the rows
-// that need them, so the golden files keep their values.
+// Every parameter holds its golden value, with a negative offset and a
+// remote channel of 1 (0 on the gimbal) for the rows that need them.
 void fillGimbal(Gimbal &gimbal)
 {
     gimbal.setConnected(true);
-    for (int index = 0; index < ParameterTable::kCount; ++index) {
-        const int slot = ParameterTable::primarySlot(index);
-        float shown = slot == 46 ? -12.0f : slot == 65 ? 1.0f : float(qMax(0, slot));
-        if (ParameterTable::conversionOf(index) == ParameterTable::Conversion::PlusOne)
-            shown -= 1.0f;
-        gimbal.parameterReceived(index, shown);
-    }
+    for (int index = 0; index < ParameterTable::kCount; ++index)
+        gimbal.parameterReceived(index, goldenValue(ParameterTable::nameAt(index)));
+    gimbal.parameterReceived(ParameterTable::indexOf(QStringLiteral("RC_PITCH_TRIM")), -12.0f);
+    gimbal.parameterReceived(ParameterTable::indexOf(QStringLiteral("SBUS_PITCH_CHAN")), 0.0f);
 }
 
 QStringList texts(const QVariantList &list)
