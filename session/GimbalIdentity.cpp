@@ -82,11 +82,23 @@ bool GimbalIdentity::known(const QVariant &value)
     return ok && std::isfinite(v) && v != -256;
 }
 
+namespace {
+const char *const kStabilityNames[] = {"Official", "Alpha", "Beta", "Preview"};
+} // namespace
+
 QString GimbalIdentity::stabilityName(int zField)
 {
-    static const char *const names[] = {"Official", "Alpha", "Beta", "Preview"};
     const int s = zField >> 6;
-    return s >= 0 && s < 4 ? QString::fromLatin1(names[s]) : QString();
+    return s >= 0 && s < 4 ? QString::fromLatin1(kStabilityNames[s]) : QString();
+}
+
+int GimbalIdentity::stabilityIndex(const QString &word)
+{
+    for (int i = 0; i < 4; ++i) {
+        if (word == QLatin1String(kStabilityNames[i]))
+            return i;
+    }
+    return -1;
 }
 
 namespace {

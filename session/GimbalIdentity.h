@@ -19,6 +19,8 @@ public:
     static QString firmwareText(const QVariant &x, const QVariant &y, const QVariant &zField);
     // "Official", "Alpha", "Beta", "Preview"; empty for anything else.
     static QString stabilityName(int zField);
+    // 0 to 3 for those words, in that order; -1 for any other.
+    static int stabilityIndex(const QString &word);
 
     // A value the gimbal has reported: not the never-filled -256, not empty.
     static bool known(const QVariant &value);

@@ -40,20 +40,10 @@ function dampingShown(model, baseMode) {
     return !(Number(model) === 170 && Number(baseMode) === 170)
 }
 
-function gainLimits(debug) {
-    return debug ? { min: -65535, max: 65535 } : { min: 0, max: 255 }
-}
-
 // Pan rotation limits exist only on model code 0x0D.
 function panLimitsShown(model) { return Number(model) === 0x0D }
 
 function ovalOffsetShown(fwMajor) { return Number(fwMajor) >= 7 }
-
-// The oval offset is kept in tenths; the editor shows one decimal.
-function ovalShown(raw) { return Number(raw) / 10 }
-// The home offset is kept in tenths of a degree and written back in tenths.
-function homeShown(raw) { return Number(raw) / 10 }
-function homeWire(shown) { return Math.round(Number(shown) * 10) }
 
 // Expert DEFAULT: parameter and value, in the order written.
 var defaults = [

@@ -59,26 +59,6 @@ TestCase {
         compare(r, row.r)
     }
 
-    function test_gain_limits() {
-        compare(Rules.gainLimits(false), { min: 0, max: 255 })
-        compare(Rules.gainLimits(true), { min: -65535, max: 65535 })
-    }
-
-    function test_conversions_data() {
-        return [
-            { tag: "home 123 shows 12.3", f: "home", v: 123, r: 12.3 },
-            { tag: "home -905 shows -90.5", f: "home", v: -905, r: -90.5 },
-            { tag: "home 12.3 written 123", f: "homeWire", v: 12.3, r: 123 },
-            { tag: "home -0.1 written -1", f: "homeWire", v: -0.1, r: -1 },
-            { tag: "oval 15 shows 1.5", f: "oval", v: 15, r: 1.5 },
-            { tag: "oval -20 shows -2", f: "oval", v: -20, r: -2 }
-        ]
-    }
-    function test_conversions(row) {
-        var r = row.f === "home" ? Rules.homeShown(row.v) : row.f === "homeWire" ? Rules.homeWire(row.v) : Rules.ovalShown(row.v)
-        compare(r, row.r)
-    }
-
     function test_defaults() {
         compare(Rules.defaults.map(function (d) { return d.name + "=" + d.value }),
                 ["GYRO_LPF=5", "YAW_I=2", "PITCH_POWER=44", "ROLL_POWER=32", "YAW_POWER=35", "PITCH_P=53",

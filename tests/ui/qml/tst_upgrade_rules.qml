@@ -3,7 +3,7 @@ import QtTest 1.2
 import Ostra 1.0
 import "qrc:/Helper/UpgradeStates.js" as States
 
-// The catalogue's action rule and row order, and the upgrade screens' texts.
+// The upgrade screens' texts.
 TestCase {
     name: "UpgradeRules"
 
@@ -14,23 +14,6 @@ TestCase {
         compare(Versions.compare("7.8.1", [7, 10]), -1)
     }
 
-    // Gimbal 1.9.0 Official unless the row says otherwise.
-    function test_action_data() {
-        return [
-            { tag: "1.10.0 is an upgrade from 1.9.0", row: "1.10.0", st: "Official", g: "1.9.0", gs: "Official", a: "UPGRADE" },
-            { tag: "1.9.0 is a downgrade from 1.10.0", row: "1.9.0", st: "Official", g: "1.10.0", gs: "Official", a: "DOWNGRADE" },
-            { tag: "2.0.0 over 1.5.0", row: "2.0.0", st: "Official", g: "1.5.0", gs: "Official", a: "UPGRADE" },
-            { tag: "1.5.0 under 2.0.0", row: "1.5.0", st: "Official", g: "2.0.0", gs: "Official", a: "DOWNGRADE" },
-            { tag: "equal and same stability", row: "1.9.0", st: "Official", g: "1.9.0", gs: "Official", a: "CURRENT" },
-            { tag: "equal, row beta over official", row: "1.9.0", st: "Beta", g: "1.9.0", gs: "Official", a: "DOWNGRADE" },
-            { tag: "equal, row official over beta", row: "1.9.0", st: "Official", g: "1.9.0", gs: "Beta", a: "UPGRADE" },
-            { tag: "equal, both preview", row: "1.9.0", st: "Preview", g: "1.9.0", gs: "Preview", a: "CURRENT" },
-            { tag: "a trailing zero is the same release", row: "1.9.0.0", st: "Official", g: "1.9.0", gs: "Official", a: "CURRENT" },
-            { tag: "newer alpha still upgrades", row: "1.9.1", st: "Alpha", g: "1.9.0", gs: "Official", a: "UPGRADE" }
-        ]
-    }
-    function test_action(row) { compare(States.actionFor(row.row, row.st, row.g, row.gs), row.a) }
-
     function test_gimbal_version_text_data() {
         return [
             { tag: "official", text: "7.2.1 - Official", shown: "v7.2.1 - Official" },
@@ -40,42 +23,6 @@ TestCase {
         ]
     }
     function test_gimbal_version_text(row) { compare(States.gimbalVersionText(row.text), row.shown) }
-
-    function test_parse_release_data() {
-        return [
-            { tag: "whole", name: "v1.2.3_Official_2021-05-10", version: "1.2.3", stability: "Official", date: "2021-05-10" },
-            { tag: "no stability word", name: "v7.8.1_2024-01-10", version: "7.8.1", stability: "", date: "2024-01-10" },
-            { tag: "no date", name: "v1.2.3_Beta", version: "1.2.3", stability: "Beta", date: "" },
-            { tag: "version only", name: "v1.2.3", version: "1.2.3", stability: "", date: "" }
-        ]
-    }
-    function test_parse_release(row) {
-        var r = States.parseRelease(row.name)
-        compare(r.version, row.version)
-        compare(r.stability, row.stability)
-        compare(r.date, row.date)
-    }
-
-    function test_rows_newest_first() {
-        // Listed by name, as the catalogue folder lists them: 1.10.0 sorts before 1.9.0 as text.
-        var names = ["v1.10.0_Official_2021-06-01", "v1.2.0_Beta_2020-01-01", "v1.9.0_Official_2021-05-10"]
-        var notes = ["ten", "two", "nine"]
-        var paths = ["/c/WrenU/v1.10.0_Official_2021-06-01/a.hex", "/c/WrenU/v1.2.0_Beta_2020-01-01/b.hex",
-                     "/c/WrenU/v1.9.0_Official_2021-05-10/c.hex"]
-        var rows = States.releaseRows(names, notes, paths, "1.9.0", "Official")
-        compare(rows.map(function (r) { return r.version }), ["1.10.0", "1.9.0", "1.2.0"])
-        compare(rows.map(function (r) { return r.action }), ["UPGRADE", "CURRENT", "DOWNGRADE"])
-        compare(rows.map(function (r) { return r.note }), ["ten", "nine", "two"])
-        compare(rows[1].path, "/c/WrenU/v1.9.0_Official_2021-05-10/c.hex")
-        compare(rows[2].stability, "Beta")
-    }
-
-    function test_rows_without_image() {
-        var rows = States.releaseRows(["v1.0.0_Official_2020-01-01"], [], [], "1.0.0", "Official")
-        compare(rows.length, 1)
-        compare(rows[0].path, "")
-        compare(rows[0].note, "")
-    }
 
     function test_manual_status_data() {
         return [

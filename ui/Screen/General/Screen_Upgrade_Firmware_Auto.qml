@@ -11,7 +11,6 @@ Item {
     objectName: "screenUpgradeAuto"
     signal back()
 
-    property var _names: []
     property var _rows: []
     readonly property int _model: Gimbal.modelCode
     readonly property var _serial: Gimbal.param("SERIAL_NUMBER")
@@ -34,9 +33,8 @@ Item {
 
     Connections {
         target: firmwareList
-        function onSig_FirmwareListLoad(names) { root._names = names }
         function onSig_ReleaseNoteListLoad(notes, paths) {
-            root._rows = States.releaseRows(root._names, notes, paths, Gimbal.firmwareVersion, Gimbal.firmwareStability)
+            root._rows = firmwareList.localReleaseRows(root._model, Gimbal.firmwareVersion, Gimbal.firmwareStability)
         }
     }
     // The catalogue was refreshed and accepted.
