@@ -13,7 +13,9 @@ CurvePlot::CurvePlot(QQuickItem *parent)
     : QQuickPaintedItem(parent)
 {
     setAntialiasing(true);
-    setOpaquePainting(true);
+    // Not declared opaque: at a fractional size the software renderer would
+    // let it hide what is below without painting its last row and column.
+    setOpaquePainting(false);
 }
 
 void CurvePlot::registerQmlTypes()

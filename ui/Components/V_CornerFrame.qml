@@ -6,6 +6,10 @@ Item {
     property color _color: layoutInfor._frame_color
     property real _len: Math.min(width, height) * 0.25
     property real _thick: layoutInfor._button_frame_width
+    // A hair short of opaque, like the value boxes: the software renderer
+    // leaves the edge pixels of an opaque rectangle at a fractional position
+    // unpainted.
+    readonly property color _drawn: Qt.rgba(_color.r, _color.g, _color.b, Math.min(_color.a, 254 / 255))
     Repeater {
         model: 4
         Item {
@@ -13,8 +17,8 @@ Item {
             y: (index > 1) ? root.height - root._len : 0
             width: root._len
             height: root._len
-            Rectangle { width: parent.width; height: root._thick; color: root._color; y: index > 1 ? parent.height - height : 0 }
-            Rectangle { width: root._thick; height: parent.height; color: root._color; x: (index % 2) ? parent.width - width : 0 }
+            Rectangle { width: parent.width; height: root._thick; color: root._drawn; y: index > 1 ? parent.height - height : 0 }
+            Rectangle { width: root._thick; height: parent.height; color: root._drawn; x: (index % 2) ? parent.width - width : 0 }
         }
     }
 }

@@ -51,7 +51,10 @@ QtObject {
     readonly property color _frame_color: "#ff00ffff"
     readonly property color _dialog_color: "#152ECCFA"
     readonly property color _dialog_border_color: "cyan"
-    readonly property color _combobox_color: "#212121"
+    // A hair short of opaque on purpose: the software renderer lets an opaque
+    // rectangle at a fractional position hide what is below it without
+    // painting its edge pixels, which then stay unpainted (holes in the frame).
+    readonly property color _combobox_color: "#fe212121"
     readonly property color _profile_row_color: "#5500ffff"
     readonly property color _profile_row_alt_color: "#1100ffff"
     readonly property color _dialog_back_color: "#1100ffff"

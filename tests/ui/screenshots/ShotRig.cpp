@@ -105,9 +105,22 @@ bool ShotRig::shot(const QString &name, const std::function<bool()> &ready, QQui
         return expect(false, QStringLiteral("%1: %2").arg(name, why));
     }
     const QString path = m_out + QLatin1Char('/') + name + QStringLiteral(".png");
-    if (!w->grabWindow().save(path))
+    const QImage frame = w->grabWindow();
+    if (!frame.save(path))
         return expect(false, QStringLiteral("%1: could not write %2").arg(name, path));
     std::printf("saved %s\n", qPrintable(path));
+    // Pixels no item painted (they show as holes in the picture, and keep an
+    // earlier frame on the screen); a transparent window is all holes.
+    if (w->color().alpha() == 255) {
+        int holes = 0;
+        QPoint first;
+        for (int y = 0; y < frame.height(); ++y)
+            for (int x = 0; x < frame.width(); ++x)
+                if (qAlpha(frame.pixel(x, y)) == 0 && holes++ == 0)
+                    first = QPoint(x, y);
+        if (holes > 0)
+            std::printf("  %d pixels unpainted, the first at %d,%d\n", holes, first.x(), first.y());
+    }
     std::fflush(stdout);
     ++m_saved;
     return true;

@@ -283,7 +283,8 @@ Item {
             anchors.bottom: parent.bottom
             anchors.margins: 2
             height: refusalText.implicitHeight + 8
-            color: "#2a1010"
+            // A hair short of opaque (see layoutInfor._combobox_color).
+            color: "#fe2a1010"
             border.color: "#ff6e6e"
             Text {
                 id: refusalText
