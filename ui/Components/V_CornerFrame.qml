@@ -6,10 +6,8 @@ Item {
     property color _color: layoutInfor._frame_color
     property real _len: Math.min(width, height) * 0.25
     property real _thick: layoutInfor._button_frame_width
-    // A hair short of opaque, like the value boxes: the software renderer
-    // leaves the edge pixels of an opaque rectangle at a fractional position
-    // unpainted.
-    readonly property color _drawn: Qt.rgba(_color.r, _color.g, _color.b, Math.min(_color.a, 254 / 255))
+    // See layoutInfor.nearlyOpaque: no unpainted edge pixels.
+    readonly property color _drawn: layoutInfor.nearlyOpaque(_color)
     Repeater {
         model: 4
         Item {

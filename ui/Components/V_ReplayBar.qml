@@ -78,11 +78,12 @@ Rectangle {
                 y: seekBar.topPadding + seekBar.availableHeight / 2 - height / 2
                 width: seekBar.availableWidth
                 height: Math.max(2, root._u * 0.08)
-                color: layoutInfor._status_color
+                // See layoutInfor.nearlyOpaque: no unpainted edge pixels.
+                color: layoutInfor.nearlyOpaque(layoutInfor._status_color)
                 Rectangle {
                     width: seekBar.visualPosition * parent.width
                     height: parent.height
-                    color: root._accent
+                    color: layoutInfor.nearlyOpaque(root._accent)
                 }
             }
             handle: Rectangle {

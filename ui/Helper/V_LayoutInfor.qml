@@ -55,6 +55,10 @@ QtObject {
     // rectangle at a fractional position hide what is below it without
     // painting its edge pixels, which then stay unpainted (holes in the frame).
     readonly property color _combobox_color: "#fe212121"
+    function nearlyOpaque(c) {
+        var k = Qt.lighter(c, 1.0) // a colour, also from a colour name
+        return Qt.rgba(k.r, k.g, k.b, Math.min(k.a, 254 / 255))
+    }
     readonly property color _profile_row_color: "#5500ffff"
     readonly property color _profile_row_alt_color: "#1100ffff"
     readonly property color _dialog_back_color: "#1100ffff"

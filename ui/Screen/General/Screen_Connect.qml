@@ -176,8 +176,8 @@ Item {
                 objectName: "resetCheck"
                 text: " Reset gimbal"
                 palette.windowText: layoutInfor._text_white
-                // White a hair short of opaque (see layoutInfor._combobox_color).
-                palette.base: Qt.rgba(1, 1, 1, 254 / 255)
+                // See layoutInfor.nearlyOpaque: no unpainted edge pixels.
+                palette.base: layoutInfor.nearlyOpaque("white")
                 font.pixelSize: Math.max(8, layoutInfor._height_unit_lv1 * 0.35)
             }
             CheckBox {

@@ -283,8 +283,8 @@ Item {
             anchors.bottom: parent.bottom
             anchors.margins: 2
             height: refusalText.implicitHeight + 8
-            // A hair short of opaque (see layoutInfor._combobox_color).
-            color: "#fe2a1010"
+            // See layoutInfor.nearlyOpaque: no unpainted edge pixels.
+            color: layoutInfor.nearlyOpaque("#2a1010")
             border.color: "#ff6e6e"
             Text {
                 id: refusalText
