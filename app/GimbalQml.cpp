@@ -1,5 +1,6 @@
 #include "app/GimbalQml.h"
 
+#include "core/VersionNumber.h"
 #include "session/Gimbal.h"
 #include "session/ParameterTable.h"
 
@@ -28,4 +29,6 @@ void GimbalQml::registerTypes(Gimbal *instance)
         QQmlEngine::setObjectOwnership(published, QQmlEngine::CppOwnership);
         return published;
     });
+    qmlRegisterSingletonType<VersionNumber>(
+        uri, 1, 0, "Versions", [](QQmlEngine *engine, QJSEngine *) -> QObject * { return new VersionNumber(engine); });
 }

@@ -1,5 +1,7 @@
 #include "firmware/FirmwareList.h"
 
+#include "firmware/LocalReleases.h"
+#include "firmware/ReleaseFolder.h"
 #include "core/BoundedDownload.h"
 #include "core/InputLimits.h"
 #include "core/PlainFileName.h"
@@ -107,7 +109,7 @@ QList<FirmwareRelease> FirmwareList::selectReleases(const QJsonArray &array)
                 r.hexName = name;
                 r.hexUrl = url;
                 r.hexSize = asset.value(QStringLiteral("size")).toVariant().toString();
-                r.folder = r.tag + QLatin1Char('_') + asset.value(QStringLiteral("updated_at")).toString().left(10);
+                r.folder = ReleaseFolder::name(r.tag, asset.value(QStringLiteral("updated_at")).toString());
             } else if (kind == QLatin1String("xml")) {
                 r.xmlName = name;
                 r.xmlUrl = url;
@@ -271,6 +273,11 @@ void FirmwareList::load_releaseNotes_local(int systemId)
             paths.append(it.next());
     }
     emit sig_ReleaseNoteListLoad(notes, paths);
+}
+
+QVariantList FirmwareList::localReleaseRows(int systemId, const QString &gimbalVersion, const QString &gimbalStability)
+{
+    return LocalReleases::rows(repositoryFolder(systemId), gimbalVersion, gimbalStability);
 }
 
 void FirmwareList::load_xml_local(int systemId)

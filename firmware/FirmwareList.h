@@ -7,6 +7,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QVariantList>
 
 class QNetworkAccessManager;
 class QNetworkReply;
@@ -30,6 +31,12 @@ public:
     QString catalogueRoot() const { return m_root; }
     QString repository() const { return m_repository; }
     const QList<FirmwareRelease> &releases() const { return m_releases; }
+
+    // The model's releases kept here, newest first, each with what it does to
+    // the gimbal (see LocalReleases::rows); set the serial number and base
+    // mode first, as for the other local lists.
+    Q_INVOKABLE QVariantList localReleaseRows(int systemId, const QString &gimbalVersion,
+                                              const QString &gimbalStability);
 
 public slots:
     void downloadTheLastFourFirmwareVersion(int gimbalID, bool _internet);

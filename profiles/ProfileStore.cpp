@@ -10,6 +10,7 @@
 #include "core/FileUrl.h"
 #include "core/InputLimits.h"
 #include "profiles/ProfileCarryRule.h"
+#include "profiles/ProfileFileName.h"
 #include "session/ParameterTable.h"
 
 #include <QFile>
@@ -87,11 +88,9 @@ int wholeValue(const Gimbal *gimbal, int index)
 
 QString ProfileStore::firmwareVersion() const
 {
-    // Only the low six bits of the third part are the version.
-    return QStringLiteral("%1.%2.%3")
-        .arg(wholeValue(m_gimbal, ParameterTable::kVersionX))
-        .arg(wholeValue(m_gimbal, ParameterTable::kVersionY))
-        .arg(wholeValue(m_gimbal, ParameterTable::kVersionZ) & 63);
+    const QString version = m_gimbal ? m_gimbal->firmwareVersion() : QString();
+    // A name keeps its three numbers while the version is unknown.
+    return version.isEmpty() ? QStringLiteral("0.0.0") : version;
 }
 
 QString ProfileStore::modelNameOf(const QString &modelCode) const
@@ -104,24 +103,38 @@ QString ProfileStore::modelNameOf(const QString &modelCode) const
                                      m_gimbal && m_gimbal->connected() ? m_gimbal->baseMode() : 0);
 }
 
-QString ProfileStore::gimbalFields() const
+QStringList ProfileStore::gimbalFields() const
 {
     QString udid = m_gimbal ? m_gimbal->uniqueId() : QString();
     udid.remove(QLatin1Char(' '));
-    return QStringList{QString::number(m_gimbal ? m_gimbal->modelCode() : -1), udid, firmwareVersion()}.join(
-        QStringLiteral("---"));
+    return {QString::number(m_gimbal ? m_gimbal->modelCode() : -1), udid, firmwareVersion()};
 }
 
 QString ProfileStore::profileFileName(const QString &name, const QString &camera, const QString &lens) const
 {
-    return QStringList{name, camera, lens, gimbalFields()}.join(QStringLiteral("---"));
+    return ProfileFileName::compose(QStringList{name, camera, lens} + gimbalFields());
 }
 
 QString ProfileStore::exportFileName() const
 {
-    return QStringList{m_gimbal ? m_gimbal->modelName() : QString(), QStringLiteral("camera"), QStringLiteral("len"),
-                       gimbalFields()}
-        .join(QStringLiteral("---"));
+    return ProfileFileName::compose(
+        QStringList{m_gimbal ? m_gimbal->modelName() : QString(), QStringLiteral("camera"), QStringLiteral("len")}
+        + gimbalFields());
+}
+
+QString ProfileStore::displayName(const QString &fileName) const
+{
+    return ProfileFileName::displayName(fileName);
+}
+
+QVariantMap ProfileStore::nameFields(const QString &fileName) const
+{
+    return ProfileFileName::fields(fileName);
+}
+
+bool ProfileStore::nameFieldAccepts(const QString &text) const
+{
+    return ProfileFileName::fieldAccepts(text);
 }
 
 QString ProfileStore::saveBlocker() const

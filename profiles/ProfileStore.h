@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QSettings>
 #include <QString>
+#include <QStringList>
 #include <QVariantList>
 #include <QVariantMap>
 #include <QVector>
@@ -33,6 +34,12 @@ public:
     Q_INVOKABLE QString profileFileName(const QString &name, const QString &camera, const QString &lens) const;
     // The export's name: the model name, "camera", "len", then as above.
     Q_INVOKABLE QString exportFileName() const;
+    // A profile file name read back (ProfileFileName): what the lists show,
+    // its camera, lens, model and firmware fields, and whether a typed field
+    // may go into one.
+    Q_INVOKABLE QString displayName(const QString &fileName) const;
+    Q_INVOKABLE QVariantMap nameFields(const QString &fileName) const;
+    Q_INVOKABLE bool nameFieldAccepts(const QString &text) const;
     // The connected gimbal's firmware as "x.y.z", as profile names and package profiles carry it.
     Q_INVOKABLE QString firmwareVersion() const;
     // The model name of a profile's model code, as the connected gimbal's variant names it.
@@ -95,7 +102,7 @@ private:
     void readProfile(const QString &path);
     QVariantMap preview(const QString &path);
     // model code---UDID---firmware of the connected gimbal.
-    QString gimbalFields() const;
+    QStringList gimbalFields() const;
     bool writeProfileList();
     // Copies the profile at `source` to `target`; why not, empty when it did.
     QString importInto(const QString &source, const QString &target);

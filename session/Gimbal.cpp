@@ -47,6 +47,24 @@ QString Gimbal::firmwareText() const
                                         m_params.at(kVersionZ)->rawValue());
 }
 
+QString Gimbal::firmwareVersion() const
+{
+    return GimbalIdentity::firmwareVersion(m_params.at(kVersionX)->rawValue(), m_params.at(kVersionY)->rawValue(),
+                                           m_params.at(kVersionZ)->rawValue());
+}
+
+QString Gimbal::firmwareStability() const
+{
+    if (firmwareVersion().isEmpty())
+        return QString();
+    return GimbalIdentity::stabilityName(ParameterTable::truncate(m_params.at(kVersionZ)->raw()));
+}
+
+QStringList Gimbal::uniqueIdLines() const
+{
+    return GimbalIdentity::uniqueIdLines(uniqueId());
+}
+
 QStringList Gimbal::modules() const
 {
     if (m_connected)

@@ -44,11 +44,17 @@ class Gimbal : public QObject
     Q_PROPERTY(int componentId READ componentId NOTIFY identityChanged)
     // "w0 - w1 - w2 - w3 - w4 - w5"; empty until the gimbal has told it.
     Q_PROPERTY(QString uniqueId READ uniqueId NOTIFY identityChanged)
+    // The same in two lines, "w0 - w1 - w2 -" and "w3 - w4 - w5"; empty until known.
+    Q_PROPERTY(QStringList uniqueIdLines READ uniqueIdLines NOTIFY identityChanged)
     // The model code (the gimbal's system id), -1 while no gimbal is connected.
     Q_PROPERTY(int modelCode READ modelCode NOTIFY identityChanged)
     Q_PROPERTY(int baseMode READ baseMode NOTIFY identityChanged)
     Q_PROPERTY(QString modelName READ modelName NOTIFY identityChanged)
     Q_PROPERTY(QString firmwareText READ firmwareText NOTIFY firmwareChanged)
+    // "x.y.z" to compare with `Versions`; empty while unknown.
+    Q_PROPERTY(QString firmwareVersion READ firmwareVersion NOTIFY firmwareChanged)
+    // "Official", "Alpha", "Beta" or "Preview"; empty while unknown.
+    Q_PROPERTY(QString firmwareStability READ firmwareStability NOTIFY firmwareChanged)
     Q_PROPERTY(bool mavlinkV1 READ mavlinkV1 NOTIFY mavlinkV1Changed)
     // The link the gimbal's heartbeats arrive on: "serial" or "wifi"; empty
     // while no gimbal is connected.
@@ -84,6 +90,9 @@ public:
     int baseMode() const { return m_connected ? m_baseMode : -1; }
     QString modelName() const;
     QString firmwareText() const;
+    QString firmwareVersion() const;
+    QString firmwareStability() const;
+    QStringList uniqueIdLines() const;
     bool mavlinkV1() const { return m_mavlinkV1; }
     QString link() const { return m_connected ? m_link : QString(); }
     QStringList modules() const;

@@ -82,33 +82,71 @@ bool GimbalIdentity::known(const QVariant &value)
     return ok && std::isfinite(v) && v != -256;
 }
 
+namespace {
+const char *const kStabilityNames[] = {"Official", "Alpha", "Beta", "Preview"};
+} // namespace
+
 QString GimbalIdentity::stabilityName(int zField)
 {
-    static const char *const names[] = {"Official", "Alpha", "Beta", "Preview"};
     const int s = zField >> 6;
-    return s >= 0 && s < 4 ? QString::fromLatin1(names[s]) : QString();
+    return s >= 0 && s < 4 ? QString::fromLatin1(kStabilityNames[s]) : QString();
+}
+
+int GimbalIdentity::stabilityIndex(const QString &word)
+{
+    for (int i = 0; i < 4; ++i) {
+        if (word == QLatin1String(kStabilityNames[i]))
+            return i;
+    }
+    return -1;
+}
+
+namespace {
+
+// The three parts of a reported version; false while one is unknown or all are 0.
+bool versionParts(const QVariant &x, const QVariant &y, const QVariant &zField, int *major, int *minor, int *z)
+{
+    if (!GimbalIdentity::known(x) || !GimbalIdentity::known(y) || !GimbalIdentity::known(zField))
+        return false;
+    *major = int(std::floor(x.toDouble()));
+    *minor = int(std::floor(y.toDouble()));
+    *z = int(std::floor(zField.toDouble()));
+    return *major != 0 || *minor != 0 || (*z & 0x3F) != 0;
+}
+
+const QString kWordSeparator = QStringLiteral(" - ");
+
+} // namespace
+
+QString GimbalIdentity::firmwareVersion(const QVariant &x, const QVariant &y, const QVariant &zField)
+{
+    int major = 0, minor = 0, z = 0;
+    if (!versionParts(x, y, zField, &major, &minor, &z))
+        return QString();
+    return QStringLiteral("%1.%2.%3").arg(major).arg(minor).arg(z & 0x3F);
 }
 
 QString GimbalIdentity::firmwareText(const QVariant &x, const QVariant &y, const QVariant &zField)
 {
-    if (!known(x) || !known(y) || !known(zField))
+    const QString version = firmwareVersion(x, y, zField);
+    if (version.isEmpty())
         return QStringLiteral("---");
-    const int major = int(std::floor(x.toDouble()));
-    const int minor = int(std::floor(y.toDouble()));
-    const int z = int(std::floor(zField.toDouble()));
-    const int patch = z & 0x3F;
-    if (major == 0 && minor == 0 && patch == 0)
-        return QStringLiteral("---");
-    const QString s = stabilityName(z);
-    return QStringLiteral("%1.%2.%3").arg(major).arg(minor).arg(patch)
-        + (s.isEmpty() ? QString() : QStringLiteral(" - ") + s);
+    const QString s = stabilityName(int(std::floor(zField.toDouble())));
+    return version + (s.isEmpty() ? QString() : kWordSeparator + s);
 }
 
-QString GimbalIdentity::uniqueId(const QVariant &low, const QVariant &high)
+QString GimbalIdentity::uniqueId(const quint16 (&words)[6])
 {
-    // The session stores "w0 - w1 - w2 - " and "w3 - w4 - w5".
-    if (low.type() != QVariant::String || high.type() != QVariant::String)
-        return QString();
-    const QString id = (low.toString() + high.toString()).trimmed();
-    return id.isEmpty() ? QString() : id;
+    QStringList parts;
+    for (quint16 w : words)
+        parts.append(QString::number(w));
+    return parts.join(kWordSeparator);
+}
+
+QStringList GimbalIdentity::uniqueIdLines(const QString &id)
+{
+    const QStringList words = id.split(kWordSeparator);
+    if (words.size() != 6)
+        return {};
+    return {words.mid(0, 3).join(kWordSeparator) + QStringLiteral(" -"), words.mid(3).join(kWordSeparator)};
 }

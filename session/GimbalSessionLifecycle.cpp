@@ -1,6 +1,7 @@
 // Session life cycle: heartbeats both ways, connection declared and lost,
 // telemetry stream requests and identity polling.
 #include "session/GimbalSession.h"
+#include "session/GimbalIdentity.h"
 #include "session/InputRestore.h"
 
 #include "mavlink/MavlinkCodec.h"
@@ -507,9 +508,7 @@ void GimbalSession::handleUniqueIdV1(const mavlink_message_t &msg)
 void GimbalSession::storeUniqueId(const mavlink::UniqueDeviceId &id)
 {
     m_uidAskTimer.stop();
-    const uint16_t *w = id.w;
-    const QString uid =
-        QStringLiteral("%1 - %2 - %3 - %4 - %5 - %6").arg(w[0]).arg(w[1]).arg(w[2]).arg(w[3]).arg(w[4]).arg(w[5]);
+    const QString uid = GimbalIdentity::uniqueId(id.w);
     m_uuidPollingStopped = true;
     m_gimbal->setUniqueId(uid);
     if (m_owner.uniqueId.isEmpty()) {

@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdint>
 #include <limits>
 
 namespace {
@@ -40,18 +39,15 @@ struct Row
 {
     const char *name;
     Conversion conversion;
-    QVector<int> bufferSlots; // filled on receipt
+    bool hasStoredValue; // false: never in a file, stored as 0
     Limits editor;
     Stored stored;
     Exported exported;
     int saveOrder; // position in the tuning save, -1 when it does not write it
 };
 
-// JOY_AXIS bits 0 to 6, in bit order: tilt, pan and roll reverse, return home
-// on mode change, pan drift, tilt/roll drift, pan absolute encoder.
-const int kJoyAxisFlagSlots[] = {124, 127, 149, 161, 170, 174, 185};
-constexpr int kJoyAxisModeSlot = 152;
-constexpr int kRadioTypeModeSlot = 202;
+constexpr bool kValue = true;
+constexpr bool kNoValue = false;
 
 // min > max marks a parameter without editor limits.
 constexpr Limits kNoEditor = {1, 0, 0, 1};
@@ -59,7 +55,7 @@ const Stored kNotStored = {-1, Store::Always};
 const Exported kNotExported = {nullptr, {}};
 constexpr int kNotSaved = -1;
 
-// In index order. Columns: name, conversion, slots filled on receipt,
+// In index order. Columns: name, conversion, whether it has a stored value,
 // editor limits {min, max[, decimals, scale]},
 // profile row, export label and rows, tuning save position.
 // The export lists the output and gyro filters (YAW_I, GYRO_LPF) twice on purpose.
@@ -67,185 +63,185 @@ constexpr int kNotSaved = -1;
 const QVector<Row> &rows()
 {
     static const QVector<Row> table = {
-        {"VERSION_X", Conversion::Plain, {134},
+        {"VERSION_X", Conversion::Plain, kValue,
          kNoEditor, kNotStored, kNotExported, kNotSaved},
-        {"SERIAL_NUMBER", Conversion::Plain, {137},
+        {"SERIAL_NUMBER", Conversion::Plain, kValue,
          kNoEditor, {45, Store::Always}, kNotExported, kNotSaved},
-        {"PITCH_P", Conversion::Plain, {19},
+        {"PITCH_P", Conversion::Plain, kValue,
          {0, 65535}, {0, Store::Always}, {"Tilt Stiffness", {0}}, 0},
-        {"PITCH_I", Conversion::Plain, {27},
+        {"PITCH_I", Conversion::Plain, kValue,
          {0, 255}, {8, Store::Always}, {"Gain", {10}}, 14},
-        {"PITCH_D", Conversion::PlusOne, {59, 78, 103},
+        {"PITCH_D", Conversion::PlusOne, kValue,
          {0, 18}, {31, Store::Always}, {"Remote Tilt Speed channel", {39}}, 36},
-        {"ROLL_P", Conversion::Plain, {20},
+        {"ROLL_P", Conversion::Plain, kValue,
          {0, 65535}, {1, Store::Always}, {"Roll Stiffness", {1}}, 1},
-        {"ROLL_I", Conversion::Plain, {154},
+        {"ROLL_I", Conversion::Plain, kValue,
          kNoEditor, kNotStored, kNotExported, kNotSaved},
-        {"ROLL_D", Conversion::Plain, {33},
+        {"ROLL_D", Conversion::Plain, kValue,
          kNoEditor, {13, Store::Always}, {"Tilt Lock Enable", {15}}, 6},
-        {"YAW_P", Conversion::Plain, {21},
+        {"YAW_P", Conversion::Plain, kValue,
          {0, 65535}, {2, Store::Always}, {"Pan Stiffness", {2}}, 2},
-        {"YAW_I", Conversion::Plain, {23},
+        {"YAW_I", Conversion::Plain, kValue,
          {0, 65535}, {3, Store::Always}, {"Output Filter", {3, 5}}, 25},
-        {"YAW_D", Conversion::PlusOne, {63, 84, 107},
+        {"YAW_D", Conversion::PlusOne, kValue,
          {0, 18}, {32, Store::Always}, {"Remote Pan Speed channel", {40}}, 37},
-        {"PITCH_POWER", Conversion::Plain, {24},
+        {"PITCH_POWER", Conversion::Plain, kValue,
          {0, 255}, {5, Store::Always}, {"Tilt HoldStrength", {7}}, 11},
-        {"ROLL_POWER", Conversion::Plain, {25},
+        {"ROLL_POWER", Conversion::Plain, kValue,
          {-180, 180}, {6, Store::Always}, {"Roll HoldStrength", {8}}, 12},
-        {"YAW_POWER", Conversion::Plain, {26},
+        {"YAW_POWER", Conversion::Plain, kValue,
          {0, 255}, {7, Store::Always}, {"Pan HoldStrength", {9}}, 13},
-        {"PITCH_FOLLOW", Conversion::Plain, {30},
+        {"PITCH_FOLLOW", Conversion::Plain, kValue,
          {0, 180}, {10, Store::Always}, {"Tilt Follow Speed", {12}}, 3},
-        {"ROLL_FOLLOW", Conversion::Plain, {156},
+        {"ROLL_FOLLOW", Conversion::Plain, kValue,
          {-3276.8, 3276.7, 1, 10}, kNotStored, kNotExported, 45},
-        {"YAW_FOLLOW", Conversion::Plain, {34},
+        {"YAW_FOLLOW", Conversion::Plain, kValue,
          {0, 180}, {14, Store::Always}, {"Pan Follow Speed", {16}}, 7},
-        {"PITCH_FILTER", Conversion::Plain, {31},
+        {"PITCH_FILTER", Conversion::Plain, kValue,
          {0, 100}, {11, Store::Always}, {"Tilt Follow Smooth", {13}}, 4},
-        {"ROLL_FILTER", Conversion::Plain, {157},
+        {"ROLL_FILTER", Conversion::Plain, kValue,
          kNoEditor, {35, Store::Always}, kNotExported, 46},
-        {"YAW_FILTER", Conversion::Plain, {35},
+        {"YAW_FILTER", Conversion::Plain, kValue,
          {0, 100}, {15, Store::Always}, {"Pan Follow Smooth", {17}}, 8},
-        {"GYRO_TRUST", Conversion::Plain, {51},
+        {"GYRO_TRUST", Conversion::Plain, kValue,
          {0, 255}, {18, Store::Always}, {"Gyro Trust", {20}}, 22},
-        {"NPOLES_PITCH", Conversion::Plain, {145},
+        {"NPOLES_PITCH", Conversion::Plain, kValue,
          {-100, 100}, {40, Store::DesktopOnly}, {"Tilt Deadzone", {41}}, kNotSaved},
-        {"NPOLES_ROLL", Conversion::Plain, {146},
+        {"NPOLES_ROLL", Conversion::Plain, kValue,
          {-100, 100}, {41, Store::DesktopOnly}, {"Roll Deadzone", {42}}, kNotSaved},
-        {"NPOLES_YAW", Conversion::Plain, {147},
+        {"NPOLES_YAW", Conversion::Plain, kValue,
          {-100, 100}, {42, Store::DesktopOnly}, {"Pan Deadzone", {43}}, kNotSaved},
-        {"DIR_MOTOR_PITCH", Conversion::Plain, {37},
+        {"DIR_MOTOR_PITCH", Conversion::Plain, kValue,
          kNoEditor, {17, Store::Always}, {"Airborne Enable", {19}}, 10},
-        {"DIR_MOTOR_ROLL", Conversion::Plain, {28},
+        {"DIR_MOTOR_ROLL", Conversion::Plain, kValue,
          kNoEditor, {9, Store::Always}, {"Auto Power", {11}}, 15},
-        {"DIR_MOTOR_YAW", Conversion::Plain, {},
+        {"DIR_MOTOR_YAW", Conversion::Plain, kNoValue,
          kNoEditor, kNotStored, kNotExported, kNotSaved},
-        {"MOTOR_FREQ", Conversion::Plain, {148},
+        {"MOTOR_FREQ", Conversion::Plain, kValue,
          kNoEditor, kNotStored, {"Canlink Enable", {}}, kNotSaved},
-        {"RADIO_TYPE", Conversion::RadioType, {141, kRadioTypeModeSlot},
+        {"RADIO_TYPE", Conversion::Plain, kValue,
          kNoEditor, {33, Store::Always}, kNotExported, kNotSaved},
-        {"GYRO_LPF", Conversion::Plain, {22},
+        {"GYRO_LPF", Conversion::Plain, kValue,
          {0, 65535}, {4, Store::Always}, {"Gyro Filter", {4, 6}}, 23},
-        {"TRAVEL_MIN_PIT", Conversion::Plain, {38},
+        {"TRAVEL_MIN_PIT", Conversion::Plain, kValue,
          {-180, 180}, {36, Store::Always}, {"Tilt Up Limit", {44}}, 39},
-        {"TRAVEL_MAX_PIT", Conversion::Plain, {39},
+        {"TRAVEL_MAX_PIT", Conversion::Plain, kValue,
          {-180, 180}, {37, Store::Always}, {"Tilt Down Limit", {45}}, 40},
-        {"TRAVEL_MIN_ROLL", Conversion::Plain, {40},
+        {"TRAVEL_MIN_ROLL", Conversion::Plain, kValue,
          {-90, 0}, {38, Store::Always}, {"Roll Up Limit", {46}}, 41},
-        {"TRAVEL_MAX_ROLL", Conversion::Plain, {41},
+        {"TRAVEL_MAX_ROLL", Conversion::Plain, kValue,
          {0, 90}, {39, Store::Always}, {"Roll Down Limit", {47}}, 42},
-        {"TRAVEL_MIN_YAW", Conversion::Plain, {43},
+        {"TRAVEL_MIN_YAW", Conversion::Plain, kValue,
          kNoEditor, kNotStored, kNotExported, 43},
-        {"TRAVEL_MAX_YAW", Conversion::Plain, {44},
+        {"TRAVEL_MAX_YAW", Conversion::Plain, kValue,
          kNoEditor, kNotStored, kNotExported, 44},
-        {"RC_PITCH_LPF", Conversion::Plain, {67, 90, 111, 123},
+        {"RC_PITCH_LPF", Conversion::Plain, kValue,
          {0, 100}, {23, Store::Always}, {"Remote Tilt Smooth", {31}}, 27},
-        {"RC_ROLL_LPF", Conversion::Plain, {71, 95, 115, 163},
+        {"RC_ROLL_LPF", Conversion::Plain, kValue,
          {0, 100}, {26, Store::Always}, {"Remote Roll Smooth", {34}}, 30},
-        {"RC_YAW_LPF", Conversion::Plain, {75, 100, 119, 126},
+        {"RC_YAW_LPF", Conversion::Plain, kValue,
          {0, 100}, {29, Store::Always}, {"Remote Pan Smooth", {37}}, 33},
-        {"SBUS_PITCH_CHAN", Conversion::PlusOne, {65, 87, 109},
+        {"SBUS_PITCH_CHAN", Conversion::PlusOne, kValue,
          {0, 18}, {22, Store::Always}, {"Remote Tilt channel", {30}}, 26},
-        {"SBUS_ROLL_CHAN", Conversion::PlusOne, {69, 92, 113},
+        {"SBUS_ROLL_CHAN", Conversion::PlusOne, kValue,
          {0, 18}, {25, Store::Always}, {"Remote Roll channel", {33}}, 29},
-        {"SBUS_YAW_CHAN", Conversion::PlusOne, {73, 97, 117},
+        {"SBUS_YAW_CHAN", Conversion::PlusOne, kValue,
          {0, 18}, {28, Store::Always}, {"Remote Pan channel", {36}}, 32},
-        {"SBUS_MODE_CHAN", Conversion::PlusOne, {61, 81, 105},
+        {"SBUS_MODE_CHAN", Conversion::PlusOne, kValue,
          {0, 18}, {21, Store::Always}, {"Remote Mode channel", {29}}, 35},
-        {"ACCX_OFFSET", Conversion::Plain, {53},
+        {"ACCX_OFFSET", Conversion::Plain, kValue,
          {-2000, 2000}, kNotStored, {"Accel X", {24}}, 19},
-        {"ACCY_OFFSET", Conversion::Plain, {54},
+        {"ACCY_OFFSET", Conversion::Plain, kValue,
          {-2000, 2000}, kNotStored, {"Accel Y", {25}}, 20},
-        {"ACCZ_OFFSET", Conversion::Plain, {55},
+        {"ACCZ_OFFSET", Conversion::Plain, kValue,
          {-2000, 2000}, kNotStored, {"Accel Z", {26}}, 21},
-        {"GYROX_OFFSET", Conversion::Plain, {48},
+        {"GYROX_OFFSET", Conversion::Plain, kValue,
          {-2000, 2000}, kNotStored, {"Gyro X", {21}}, 16},
-        {"GYROY_OFFSET", Conversion::Plain, {49},
+        {"GYROY_OFFSET", Conversion::Plain, kValue,
          {-2000, 2000}, kNotStored, {"Gyro Y", {22}}, 17},
-        {"GYROZ_OFFSET", Conversion::Plain, {50},
+        {"GYROZ_OFFSET", Conversion::Plain, kValue,
          {-2000, 2000}, kNotStored, {"Gyro Z", {23}}, 18},
-        {"USE_GPS", Conversion::Plain, {153},
+        {"USE_GPS", Conversion::Plain, kValue,
          kNoEditor, kNotStored, kNotExported, kNotSaved},
-        {"SKIP_GYRO_CALIB", Conversion::SkipGyroCalib, {172, 52},
+        {"SKIP_GYRO_CALIB", Conversion::SkipGyroCalib, kValue,
          kNoEditor, kNotStored, kNotExported, 24},
-        {"RC_PITCH_TRIM", Conversion::Plain, {46},
+        {"RC_PITCH_TRIM", Conversion::Plain, kValue,
          kNoEditor, {19, Store::Always}, {"Canlink Tilt Offset", {27}}, kNotSaved},
-        {"RC_ROLL_TRIM", Conversion::Plain, {45},
+        {"RC_ROLL_TRIM", Conversion::Plain, kValue,
          kNoEditor, {20, Store::Always}, {"Canlink Roll Offset", {28}}, kNotSaved},
-        {"RC_YAW_TRIM", Conversion::Plain, {},
+        {"RC_YAW_TRIM", Conversion::Plain, kNoValue,
          kNoEditor, kNotStored, kNotExported, kNotSaved},
-        {"RC_PITCH_MODE", Conversion::Plain, {68, 91, 112},
+        {"RC_PITCH_MODE", Conversion::Plain, kValue,
          kNoEditor, {24, Store::Always}, {"Remote Tilt Mode", {32}}, 28},
-        {"RC_ROLL_MODE", Conversion::Plain, {72, 96, 116},
+        {"RC_ROLL_MODE", Conversion::Plain, kValue,
          kNoEditor, {27, Store::Always}, {"Remote Roll Mode", {35}}, 31},
-        {"RC_YAW_MODE", Conversion::Plain, {76, 101, 120},
+        {"RC_YAW_MODE", Conversion::Plain, kValue,
          kNoEditor, {30, Store::Always}, {"Remote Pan Mode", {38}}, 34},
-        {"TILT_WINDOW", Conversion::Plain, {32},
+        {"TILT_WINDOW", Conversion::Plain, kValue,
          {0, 50}, {12, Store::Always}, {"Tilt Follow Window", {14}}, 5},
-        {"PAN_WINDOW", Conversion::Plain, {36},
+        {"PAN_WINDOW", Conversion::Plain, kValue,
          {0, 50}, {16, Store::Always}, {"Pan Follow Window", {18}}, 9},
-        {"SBUS_FUNC_CHAN", Conversion::Plain, {155},
+        {"SBUS_FUNC_CHAN", Conversion::Plain, kValue,
          kNoEditor, kNotStored, kNotExported, kNotSaved},
-        {"RC_PITCH_SPEED", Conversion::Plain, {122},
+        {"RC_PITCH_SPEED", Conversion::Plain, kValue,
          {0, 180}, kNotStored, kNotExported, kNotSaved},
-        {"RC_ROLL_SPEED", Conversion::Plain, {162},
+        {"RC_ROLL_SPEED", Conversion::Plain, kValue,
          {0, 180}, kNotStored, kNotExported, kNotSaved},
-        {"RC_YAW_SPEED", Conversion::Plain, {125},
+        {"RC_YAW_SPEED", Conversion::Plain, kValue,
          {0, 180}, kNotStored, kNotExported, kNotSaved},
-        {"JOY_AXIS", Conversion::JoyAxis, {kJoyAxisModeSlot},
+        {"JOY_AXIS", Conversion::JoyAxis, kValue,
          kNoEditor, {34, Store::Always}, kNotExported, 38},
-        {"TRIM_HOZ", Conversion::Plain, {42},
+        {"TRIM_HOZ", Conversion::Plain, kValue,
          kNoEditor, kNotStored, {"Roll Rotation offset", {48}}, kNotSaved},
-        {"TRIM_TILT", Conversion::Plain, {},
+        {"TRIM_TILT", Conversion::Plain, kNoValue,
          kNoEditor, kNotStored, kNotExported, kNotSaved},
-        {"TRIM_PAN", Conversion::Plain, {},
+        {"TRIM_PAN", Conversion::Plain, kNoValue,
          kNoEditor, kNotStored, kNotExported, kNotSaved},
-        {"VERSION_Y", Conversion::Plain, {135},
+        {"VERSION_Y", Conversion::Plain, kValue,
          kNoEditor, kNotStored, kNotExported, kNotSaved},
-        {"VERSION_Z", Conversion::Plain, {136},
+        {"VERSION_Z", Conversion::Plain, kValue,
          kNoEditor, kNotStored, kNotExported, kNotSaved},
-        {"TRAVEL_MIN_PAN", Conversion::Plain, {198},
+        {"TRAVEL_MIN_PAN", Conversion::Plain, kValue,
          {-160, -90}, kNotStored, kNotExported, kNotSaved},
-        {"TRAVEL_MAX_PAN", Conversion::Plain, {199},
+        {"TRAVEL_MAX_PAN", Conversion::Plain, kValue,
          {90, 190}, kNotStored, kNotExported, kNotSaved},
-        {"GIMBAL_OVAN_OFFSET", Conversion::Plain, {158},
+        {"GIMBAL_OVAN_OFFSET", Conversion::Plain, kValue,
          {-2, 2, 1, 10}, kNotStored, kNotExported, kNotSaved},
-        {"HEARTBEAT_EMIT", Conversion::Plain, {164},
+        {"HEARTBEAT_EMIT", Conversion::Plain, kValue,
          {0, 1}, kNotStored, kNotExported, kNotSaved},
-        {"STATUS_RATE", Conversion::Plain, {165},
+        {"STATUS_RATE", Conversion::Plain, kValue,
          {0, 100}, {46, Store::Always}, kNotExported, kNotSaved},
-        {"ENC_CNT_RATE", Conversion::Plain, {166},
+        {"ENC_CNT_RATE", Conversion::Plain, kValue,
          {0, 100}, {47, Store::Always}, kNotExported, kNotSaved},
-        {"ENC_TYPE_SEND", Conversion::Plain, {169},
+        {"ENC_TYPE_SEND", Conversion::Plain, kValue,
          kNoEditor, kNotStored, kNotExported, kNotSaved},
-        {"ORIEN_RATE", Conversion::Plain, {167},
+        {"ORIEN_RATE", Conversion::Plain, kValue,
          {0, 100}, {48, Store::Always}, kNotExported, kNotSaved},
-        {"IMU_RATE", Conversion::Plain, {168},
+        {"IMU_RATE", Conversion::Plain, kValue,
          {0, 100}, {49, Store::Always}, kNotExported, kNotSaved},
-        {"BAUDRATE_COM2", Conversion::Plain, {175},
+        {"BAUDRATE_COM2", Conversion::Plain, kValue,
          kNoEditor, {43, Store::Always}, {"BaudRate COM2", {49}}, kNotSaved},
-        {"BAUDRATE_COM4", Conversion::Plain, {176},
+        {"BAUDRATE_COM4", Conversion::Plain, kValue,
          kNoEditor, {44, Store::Always}, {"BaudRate COM4", {50}}, kNotSaved},
-        {"GIMBAL_COMPID", Conversion::Plain, {186},
+        {"GIMBAL_COMPID", Conversion::Plain, kValue,
          kNoEditor, kNotStored, kNotExported, kNotSaved},
-        {"TILT_DAMPING", Conversion::Plain, {187},
+        {"TILT_DAMPING", Conversion::Plain, kValue,
          {0, 255}, kNotStored, kNotExported, kNotSaved},
-        {"ROLL_DAMPING", Conversion::Plain, {188},
+        {"ROLL_DAMPING", Conversion::Plain, kValue,
          {0, 255}, kNotStored, kNotExported, kNotSaved},
-        {"PAN_DAMPING", Conversion::Plain, {189},
+        {"PAN_DAMPING", Conversion::Plain, kValue,
          {0, 255}, kNotStored, kNotExported, kNotSaved},
-        {"ROLL_B_RATIO", Conversion::Plain, {},
+        {"ROLL_B_RATIO", Conversion::Plain, kNoValue,
          kNoEditor, kNotStored, kNotExported, kNotSaved},
-        {"PAN_B_RATIO", Conversion::Plain, {},
+        {"PAN_B_RATIO", Conversion::Plain, kNoValue,
          kNoEditor, kNotStored, kNotExported, kNotSaved},
-        {"TILT_A_RATIO", Conversion::Plain, {},
+        {"TILT_A_RATIO", Conversion::Plain, kNoValue,
          kNoEditor, kNotStored, kNotExported, kNotSaved},
-        {"ROLL_A_RATIO", Conversion::Plain, {},
+        {"ROLL_A_RATIO", Conversion::Plain, kNoValue,
          kNoEditor, kNotStored, kNotExported, kNotSaved},
-        {"PAN_A_RATIO", Conversion::Plain, {},
+        {"PAN_A_RATIO", Conversion::Plain, kNoValue,
          kNoEditor, kNotStored, kNotExported, kNotSaved},
-        {"MOUNTING_MODE", Conversion::Plain, {197},
+        {"MOUNTING_MODE", Conversion::Plain, kValue,
          kNoEditor, kNotStored, kNotExported, kNotSaved},
     };
     Q_ASSERT(table.size() == ParameterTable::kCount);
@@ -253,10 +249,15 @@ const QVector<Row> &rows()
 }
 // clang-format on
 
-void put(QVariantList &buffer, int slot, const QVariant &value)
+// Round half up, as the stored values always were: in float arithmetic, so
+// a file keeps its bytes. Saturates at the int range.
+int rounded(float value)
 {
-    if (slot >= 0 && slot < buffer.size())
-        buffer[slot] = value;
+    if (value >= 2147483648.0f)
+        return std::numeric_limits<int>::max();
+    if (value <= -2147483648.0f)
+        return std::numeric_limits<int>::min();
+    return int(qRound64(value));
 }
 
 // Switch-position codes, indexed [position][mode index].
@@ -342,28 +343,14 @@ QString ParameterTable::nameAt(int index)
     return index >= 0 && index < kCount ? names().at(index) : QString();
 }
 
-QVector<int> ParameterTable::slotsOf(int index)
-{
-    if (index < 0 || index >= kCount)
-        return {};
-    QVector<int> result = rows().at(index).bufferSlots;
-    if (index == kJoyAxis) {
-        for (int slot : kJoyAxisFlagSlots)
-            result.append(slot);
-    }
-    return result;
-}
-
 ParameterTable::Conversion ParameterTable::conversionOf(int index)
 {
     return index >= 0 && index < kCount ? rows().at(index).conversion : Conversion::Plain;
 }
 
-int ParameterTable::primarySlot(int index)
+bool ParameterTable::hasStoredValue(int index)
 {
-    if (index < 0 || index >= kCount || rows().at(index).bufferSlots.isEmpty())
-        return -1;
-    return rows().at(index).bufferSlots.first();
+    return index >= 0 && index < kCount && rows().at(index).hasStoredValue;
 }
 
 ParameterTable::Editor ParameterTable::editorOf(int index)
@@ -409,7 +396,7 @@ QVector<int> ParameterTable::profileOrder(bool desktopExport)
     QVector<int> byRow;
     for (int index = 0; index < kCount; ++index) {
         const Stored &stored = rows().at(index).stored;
-        if (stored.row < 0 || (stored.store == Store::DesktopOnly && !desktopExport))
+        if (stored.row < 0 || (stored.store == Store::DesktopOnly && !desktopExport) || !hasStoredValue(index))
             continue;
         byRow.append(index);
     }
@@ -418,22 +405,29 @@ QVector<int> ParameterTable::profileOrder(bool desktopExport)
     return byRow;
 }
 
-int ParameterTable::storedValue(int index, const QVariantList &buffer)
-{
-    const int slot = primarySlot(index);
-    if (slot < 0)
-        return 0;
-    return buffer.value(slot).toInt() - (conversionOf(index) == Conversion::PlusOne ? 1 : 0);
-}
-
 int ParameterTable::storedValue(int index, float raw)
 {
-    // Through the slots, so a file holds what it always held for this value.
-    QVariantList scratch;
-    for (int i = 0; i < 256; ++i)
-        scratch.append(QVariant());
-    spread(index, raw, scratch);
-    return storedValue(index, scratch);
+    if (!hasStoredValue(index))
+        return 0;
+    const Conversion conversion = conversionOf(index);
+    // A channel is rounded as the screens count it (from 1), then stored as
+    // the gimbal counts it; a value that is not a number counts as 0 shown.
+    const int shownOffset = conversion == Conversion::PlusOne ? 1 : 0;
+    if (!std::isfinite(raw))
+        return -shownOffset;
+    switch (conversion) {
+    case Conversion::Plain:
+        return rounded(raw);
+    case Conversion::PlusOne: {
+        const int shown = rounded(raw + 1.0f);
+        return shown == std::numeric_limits<int>::min() ? shown : shown - 1;
+    }
+    case Conversion::SkipGyroCalib:
+        return truncate(raw) & 0xF000; // the reuse flag and the bits above it
+    case Conversion::JoyAxis:
+        return truncate(raw); // the whole field, request flag included
+    }
+    return 0;
 }
 
 QVector<int> ParameterTable::exportOrder()
@@ -468,40 +462,6 @@ QVector<int> ParameterTable::tuningSaveOrder()
         byOrder[order] = index;
     }
     return byOrder;
-}
-
-bool ParameterTable::spread(int index, float value, QVariantList &buffer)
-{
-    if (index < 0 || index >= kCount || !std::isfinite(value))
-        return false;
-    const Row &row = rows().at(index);
-    const int whole = truncate(value);
-    switch (row.conversion) {
-    case Conversion::Plain:
-        for (int slot : row.bufferSlots)
-            put(buffer, slot, QVariant(value));
-        break;
-    case Conversion::PlusOne:
-        for (int slot : row.bufferSlots)
-            put(buffer, slot, QVariant(value + 1.0f));
-        break;
-    case Conversion::RadioType:
-        put(buffer, row.bufferSlots.at(0), QVariant(value));
-        put(buffer, kRadioTypeModeSlot, QVariant((whole >> 8) & 1));
-        break;
-    case Conversion::SkipGyroCalib:
-        put(buffer, row.bufferSlots.at(0), QVariant(whole & 0xF000));
-        put(buffer, row.bufferSlots.at(1), QVariant(whole & 0x0FFF));
-        break;
-    case Conversion::JoyAxis: {
-        put(buffer, kJoyAxisModeSlot, QVariant(whole));
-        int bit = 0;
-        for (int slot : kJoyAxisFlagSlots)
-            put(buffer, slot, QVariant(((whole >> bit++) & 1) != 0));
-        break;
-    }
-    }
-    return true;
 }
 
 int ParameterTable::truncate(double value)

@@ -2,21 +2,21 @@
 
 #include <QString>
 #include <QStringList>
-#include <QVariantList>
+#include <QVariant>
 #include <QVector>
 
 // The gimbal's 90 numbered parameters, one record each: the name in index
-// order, the slots its stored value is read back from (what profile files and
-// the export have always held) and the conversion on the way, the editor's
-// limits, its row in a profile file, its label and rows in the settings export, and
-// its place in the tuning save. Everything that needs a parameter name reads
+// order, its conversion and whether it has a stored value (the whole number
+// profile files and the export hold), the editor's limits, its row in a
+// profile file, its label and rows in the settings export, and its place in
+// the tuning save. Everything that needs a parameter name reads
 // it from here. Pure data and arithmetic, no state.
 class ParameterTable
 {
 public:
     static constexpr int kCount = 90;
 
-    // Indexes with handling beyond a plain slot copy.
+    // Indexes with handling beyond a plain value.
     static constexpr int kRadioType = 28;
     static constexpr int kDirMotorRoll = 25;
     static constexpr int kSkipGyroCalib = 50;
@@ -30,12 +30,12 @@ public:
     static constexpr int kVersionY = 67;
     static constexpr int kVersionZ = 68;
 
+    // How a value is shown and stored.
     enum class Conversion {
-        Plain,         // the float value itself
+        Plain,         // stored rounded half up
         PlusOne,       // channels: the gimbal counts from 0, the screens from 1
-        RadioType,     // float to the type slot, bit 8 as 0/1 to the mode slot
-        SkipGyroCalib, // bits 12-15 and bits 0-11 as integers to two slots
-        JoyAxis,       // integer to the mode slot, bits 0-6 as flags
+        SkipGyroCalib, // stored: bits 12-15 only (the remote-mode mapping stays out)
+        JoyAxis,       // stored whole, truncated: the flags and the request bit
     };
 
     // What a value editor on the screens may show and accept. `scale` is the
@@ -54,13 +54,9 @@ public:
     static int indexOf(const QString &name);
     // Empty for an index outside the table.
     static QString nameAt(int index);
-    // Every slot parameter `index` writes on receipt (JOY_AXIS flags included).
-    static QVector<int> slotsOf(int index);
     static Conversion conversionOf(int index);
-
-    // The slot a profile and the export read the value from: the first slot
-    // filled on receipt; -1 for a parameter without slots.
-    static int primarySlot(int index);
+    // False for the parameters no file ever holds; their stored value is 0.
+    static bool hasStoredValue(int index);
     static Editor editorOf(int index);
     // The identity the gimbal reports (firmware version, serial code); it
     // never takes a write.
@@ -73,10 +69,10 @@ public:
     // Parameters stored in a profile file, in file order. The desktop export
     // also holds the rows kept out of the user's own profiles.
     static QVector<int> profileOrder(bool desktopExport);
-    // The value a profile or the export holds for parameter `index`: the
-    // primary slot as an integer, channels counted from 0 as the gimbal does.
-    static int storedValue(int index, const QVariantList &buffer);
-    // The same for the number the gimbal holds.
+    // The whole number a profile or the export holds for the value `raw` the
+    // gimbal holds: rounded half up (channels in the screens' count, kept in
+    // the gimbal's), SKIP_GYRO_CALIB's top bits, JOY_AXIS truncated whole.
+    // 0 for an index outside the table or without a stored value.
     static int storedValue(int index, float raw);
 
     // Rows of the settings export, in file order (a parameter may repeat).
@@ -86,11 +82,6 @@ public:
 
     // Parameters the tuning save writes, in the order it writes them.
     static QVector<int> tuningSaveOrder();
-
-    // Writes the slots of parameter `index` for `value` into `buffer`.
-    // Writes nothing and returns false for an index outside the table or a
-    // value that is not finite; slots beyond the buffer's end are skipped.
-    static bool spread(int index, float value, QVariantList &buffer);
 
     // Float to integer toward zero, saturating at the int range; NaN gives 0.
     static int truncate(float value);

@@ -21,7 +21,7 @@ class GimbalSession;
 // the links are let go of), and no editor accepts input.
 //
 // A seek does not play what lies between: for every kind of frame (message,
-// sender, parameter index, debug slot, module) it feeds the first and the last
+// sender, parameter index, debug index, module) it feeds the first and the last
 // one up to the new time, in their recorded order, which leaves the screens as
 // they were at that moment. A seek back starts the gimbal afresh first.
 class SessionReplay : public QObject

@@ -2,6 +2,7 @@
 
 #include "core/BoundedDownload.h"
 #include "core/InputLimits.h"
+#include "core/VersionNumber.h"
 
 #include <QCoreApplication>
 #include <QJsonDocument>
@@ -24,20 +25,6 @@ UpdaterKit::UpdaterKit(QObject *parent)
     : QObject(parent)
     , m_nam(this)
 {
-}
-
-bool UpdaterKit::isNewer(const QString &candidate, const QString &current)
-{
-    const QStringList a = candidate.split(QLatin1Char('.'));
-    const QStringList b = current.split(QLatin1Char('.'));
-    const int n = qMin(a.size(), b.size());
-    for (int i = 0; i < n; ++i) {
-        const qlonglong x = a.at(i).trimmed().toLongLong();
-        const qlonglong y = b.at(i).trimmed().toLongLong();
-        if (x != y)
-            return x > y;
-    }
-    return a.size() > b.size();
 }
 
 QStringList UpdaterKit::platformKeys()
@@ -124,7 +111,7 @@ void UpdaterKit::onReply(const QString &url, const BoundedDownload *answer)
         e.downloadUrl = platform.value(QStringLiteral("download-url")).toString();
         e.openUrl = platform.value(QStringLiteral("open-url")).toString();
         e.sha256 = platform.value(QStringLiteral("sha256")).toString().trimmed().toLower();
-        e.updateAvailable = !e.latestVersion.isEmpty() && isNewer(e.latestVersion, e.moduleVersion);
+        e.updateAvailable = !e.latestVersion.isEmpty() && VersionNumber::isNewer(e.latestVersion, e.moduleVersion);
     }
     emit appcastDownloaded(url, data);
     emit checkingFinished(url);

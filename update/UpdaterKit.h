@@ -10,17 +10,15 @@ class QNetworkReply;
 class BoundedDownload;
 
 // A small updater kit: fetches an application's appcast (JSON), keeps the
-// values of each appcast address, and compares versions. One instance per
-// process, like the kit it stands in for.
+// values of each appcast address, and tells whether its latest version is
+// newer (by VersionNumber). One instance per process, like the kit it stands
+// in for.
 class UpdaterKit : public QObject
 {
     Q_OBJECT
 public:
     static UpdaterKit *getInstance();
 
-    // Compares dot-separated versions part by part as decimal numbers; with all
-    // compared parts equal, the version with more parts is the newer one.
-    static bool isNewer(const QString &candidate, const QString &current);
     // Platform keys tried in order inside the appcast's "updates" object.
     static QStringList platformKeys();
 

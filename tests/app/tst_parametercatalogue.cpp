@@ -25,7 +25,8 @@ using namespace StoreTestEnv;
 
 namespace {
 
-// A value of its own for every parameter, small enough for every slot form.
+// A value of its own for every parameter, whole and small enough for every
+// conversion to store it unchanged.
 float valueFor(int index)
 {
     return float(100 + index);
@@ -75,8 +76,7 @@ private slots:
             QCOMPARE(ParameterTable::indexOf(ParameterTable::nameAt(index)), index);
     }
 
-    // Each parameter's stored slot is one it fills on receipt, with the
-    // receive conversion undone: a profile holds what the gimbal sent.
+    // Each row holds the parameter's stored value: what the gimbal sent.
     void profileRowsGiveBackWhatWasReceived_data()
     {
         QTest::addColumn<bool>("desktop");
@@ -114,8 +114,7 @@ private slots:
         for (const auto &row : rows) {
             const int index = ParameterTable::indexOf(row.first);
             QVERIFY2(index >= 0, qPrintable(row.first));
-            QVERIFY2(ParameterTable::slotsOf(index).contains(ParameterTable::primarySlot(index)),
-                     qPrintable(row.first));
+            QVERIFY2(ParameterTable::hasStoredValue(index), qPrintable(row.first));
             QCOMPARE(row.second, int(valueFor(index)));
         }
         // Only the three dead zones are kept out of the user's own profiles.

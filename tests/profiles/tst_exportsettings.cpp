@@ -23,19 +23,14 @@ void set(Gimbal &gimbal, const char *name, float raw)
     gimbal.parameterReceived(ParameterTable::indexOf(QLatin1String(name)), raw);
 }
 
-// Every parameter holds the number of the slot it was always shown in (one
-// less on the gimbal for a channel), so the table keeps its values.
+// Every parameter holds its golden value, so the table keeps its values.
 void fillGimbal(Gimbal &gimbal)
 {
     gimbal.setConnected(true);
     gimbal.setIdentity(4, 154, 0);
     gimbal.setUniqueId(QStringLiteral("0011AABBCCDD2233"));
-    for (int index = 0; index < ParameterTable::kCount; ++index) {
-        float shown = float(qMax(0, ParameterTable::primarySlot(index)));
-        if (ParameterTable::conversionOf(index) == ParameterTable::Conversion::PlusOne)
-            shown -= 1.0f;
-        gimbal.parameterReceived(index, shown);
-    }
+    for (int index = 0; index < ParameterTable::kCount; ++index)
+        gimbal.parameterReceived(index, goldenValue(ParameterTable::nameAt(index)));
     set(gimbal, "RC_PITCH_TRIM", -12);
     set(gimbal, "SBUS_PITCH_CHAN", 0); // a channel of 1 on the screens is 0 in the file
     set(gimbal, "VERSION_X", 7);

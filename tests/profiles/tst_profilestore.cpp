@@ -38,19 +38,15 @@ QString scratch()
     return TestEnv::tempRoot() + QStringLiteral("/scratch/");
 }
 
-// Every parameter holds the number of the slot it was always shown in, with
-// a negative offset and a remote channel of 1 (0 on the gimbal) for the rows
-// that need them, so the golden files keep their values.
+// Every parameter holds its golden value, with a negative offset and a
+// remote channel of 1 (0 on the gimbal) for the rows that need them.
 void fillGimbal(Gimbal &gimbal)
 {
     gimbal.setConnected(true);
-    for (int index = 0; index < ParameterTable::kCount; ++index) {
-        const int slot = ParameterTable::primarySlot(index);
-        float shown = slot == 46 ? -12.0f : slot == 65 ? 1.0f : float(qMax(0, slot));
-        if (ParameterTable::conversionOf(index) == ParameterTable::Conversion::PlusOne)
-            shown -= 1.0f;
-        gimbal.parameterReceived(index, shown);
-    }
+    for (int index = 0; index < ParameterTable::kCount; ++index)
+        gimbal.parameterReceived(index, goldenValue(ParameterTable::nameAt(index)));
+    gimbal.parameterReceived(ParameterTable::indexOf(QStringLiteral("RC_PITCH_TRIM")), -12.0f);
+    gimbal.parameterReceived(ParameterTable::indexOf(QStringLiteral("SBUS_PITCH_CHAN")), 0.0f);
 }
 
 QStringList texts(const QVariantList &list)
@@ -180,6 +176,79 @@ private slots:
         store.setGimbal(m_gimbal.data());
         store.saveXML(name);
         QCOMPARE(filesBelow(userFolder()), QStringList{file});
+    }
+
+    // The name a save composes reads back field by field, as the lists show it.
+    void composedNameReadsBack()
+    {
+        m_gimbal->setIdentity(0x3A, 154, 0);
+        m_gimbal->setUniqueId(QStringLiteral("12599 - 20753 - 58 - 8249 - 22617 - 140"));
+        m_gimbal->parameterReceived(ParameterTable::indexOf("VERSION_X"), 7);
+        m_gimbal->parameterReceived(ParameterTable::indexOf("VERSION_Y"), 10);
+        m_gimbal->parameterReceived(ParameterTable::indexOf("VERSION_Z"), 0x80 + 2);
+        ProfileStore store;
+        store.setGimbal(m_gimbal.data());
+        const QString name = store.profileFileName(QStringLiteral("Hills"), QStringLiteral("Alpha 7"),
+                                                   QStringLiteral("24mm"));
+        QCOMPARE(name, QStringLiteral("Hills---Alpha 7---24mm---58---12599-20753-58-8249-22617-140---7.10.2"));
+        QVERIFY(store.saveXML(name));
+        const QString file = filesBelow(userFolder()).value(0);
+        QCOMPARE(store.displayName(file), QStringLiteral("Hills"));
+        const QVariantMap fields = store.nameFields(file);
+        QCOMPARE(fields.value("camera").toString(), QStringLiteral("Alpha 7"));
+        QCOMPARE(fields.value("lens").toString(), QStringLiteral("24mm"));
+        QCOMPARE(fields.value("model").toString(), QStringLiteral("58"));
+        QCOMPARE(fields.value("firmware").toString(), QStringLiteral("7.10.2"));
+    }
+
+    void nameFields_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QString>("camera");
+        QTest::addColumn<QString>("firmware");
+        QTest::newRow("six fields") << "A---B---C---4---U---1.2.3.xml"
+                                    << "A"
+                                    << "B"
+                                    << "1.2.3";
+        QTest::newRow("plain file") << "profile3.xml"
+                                    << "profile3.xml"
+                                    << ""
+                                    << "";
+        QTest::newRow("short") << "X---Cam.xml"
+                               << "X"
+                               << "Cam.xml"
+                               << "";
+    }
+    void nameFields()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, shown);
+        QFETCH(QString, camera);
+        QFETCH(QString, firmware);
+        ProfileStore store;
+        QCOMPARE(store.displayName(file), shown);
+        QCOMPARE(store.nameFields(file).value("camera").toString(), camera);
+        QCOMPARE(store.nameFields(file).value("firmware").toString(), firmware);
+    }
+
+    // A typed field holding the separator would shift every field after it.
+    void nameFieldAccepts_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("plain") << "Cam 1" << true;
+        QTest::newRow("empty") << "" << true;
+        QTest::newRow("slash") << "a/b" << false;
+        QTest::newRow("separator") << "a---b" << false;
+        QTest::newRow("two dashes") << "a--b" << true;
+        QTest::newRow("backslash") << "a\\b" << true;
+    }
+    void nameFieldAccepts()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, accepted);
+        QCOMPARE(ProfileStore().nameFieldAccepts(text), accepted);
     }
 
     void loadHandsOverPairsInFileOrder()

@@ -77,6 +77,8 @@ private slots:
         QCOMPARE(g.modelCode(), 58);
         QCOMPARE(g.baseMode(), 170);
         QCOMPARE(g.firmwareText(), QStringLiteral("7.8.1 - Official"));
+        QCOMPARE(g.firmwareVersion(), QStringLiteral("7.8.1"));
+        QCOMPARE(g.firmwareStability(), QStringLiteral("Official"));
         QCOMPARE(stiffness.value(), QVariant(40.0));
         QCOMPARE(stiffness.initialValue(), QVariant(40.0));
         QCOMPARE(stiffness.state(), GimbalParameter::InStep);
@@ -101,6 +103,8 @@ private slots:
         QVERIFY(!g.attitude()->known());
         QCOMPARE(g.modelCode(), -1);
         QCOMPARE(g.firmwareText(), QStringLiteral("---"));
+        QCOMPARE(g.firmwareVersion(), QString());
+        QCOMPARE(g.firmwareStability(), QString());
         peer.clearSent();
         QVERIFY(!stiffness.write(45));
         QCOMPARE(peer.countWithId(mavlink::ParamSet::kId), 0);

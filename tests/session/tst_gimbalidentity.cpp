@@ -56,10 +56,21 @@ private slots:
         QTest::newRow("z unknown") << GimbalIdentity::firmwareText(7, 8, kNeverFilled) << "---";
         QTest::newRow("not a number") << GimbalIdentity::firmwareText(QStringLiteral("x"), 1, 1) << "---";
         QTest::newRow("a part unknown") << GimbalIdentity::firmwareText(7, kNeverFilled, 1) << "---";
-        QTest::newRow("unique id from its halves")
-            << GimbalIdentity::uniqueId(QStringLiteral("12599 - 20753 - 58 - "), QStringLiteral("8249 - 22617 - 140"))
-            << "12599 - 20753 - 58 - 8249 - 22617 - 140";
-        QTest::newRow("unique id unknown") << GimbalIdentity::uniqueId(kNeverFilled, QStringLiteral("1 - 2 - 3")) << "";
+        QTest::newRow("version, numbers only") << GimbalIdentity::firmwareVersion(7, 10, 0x80 + 3) << "7.10.3";
+        QTest::newRow("version 0.0.0 is none") << GimbalIdentity::firmwareVersion(0, 0, 64) << "";
+        QTest::newRow("version, a part unknown") << GimbalIdentity::firmwareVersion(7, 8, kNeverFilled) << "";
+        const quint16 words[6] = {12599, 20753, 58, 8249, 22617, 140};
+        QTest::newRow("unique id from its words")
+            << GimbalIdentity::uniqueId(words) << "12599 - 20753 - 58 - 8249 - 22617 - 140";
+        QTest::newRow("unique id in two lines")
+            << GimbalIdentity::uniqueIdLines(GimbalIdentity::uniqueId(words)).join('|')
+            << "12599 - 20753 - 58 -|8249 - 22617 - 140";
+        const quint16 zeros[6] = {};
+        QTest::newRow("unique id of zero words")
+            << GimbalIdentity::uniqueIdLines(GimbalIdentity::uniqueId(zeros)).join('|') << "0 - 0 - 0 -|0 - 0 - 0";
+        QTest::newRow("unique id unknown: no lines") << GimbalIdentity::uniqueIdLines(QString()).join('|') << "";
+        QTest::newRow("part of an id: no lines")
+            << GimbalIdentity::uniqueIdLines(QStringLiteral("1 - 2 - 3")).join('|') << "";
     }
 
     void texts()

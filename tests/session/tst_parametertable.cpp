@@ -1,4 +1,4 @@
-// The parameter table on its own: names and slots, value conversions, the
+// The parameter table on its own: names, the stored values by conversion, the
 // JOY_AXIS and SKIP_GYRO_CALIB bit fields and the remote-mode mapping.
 #include "session/ParameterTable.h"
 
@@ -7,26 +7,6 @@
 
 #include <cmath>
 #include <limits>
-
-using Slots = QVector<QPair<int, QVariant>>;
-Q_DECLARE_METATYPE(Slots)
-
-namespace {
-
-// The value list a stored value is read back from: 255 entries, each marked
-// unwritten until a parameter spreads into it.
-constexpr int kBufferSize = 255;
-constexpr int kUnwritten = -256;
-
-QVariantList freshBuffer()
-{
-    QVariantList b;
-    for (int i = 0; i < kBufferSize; ++i)
-        b.append(kUnwritten);
-    return b;
-}
-
-} // namespace
 
 class ParameterTableTest : public QObject
 {
@@ -52,125 +32,97 @@ private slots:
         QCOMPARE(ParameterTable::nameAt(90), QString());
     }
 
-    // Every slot belongs to one parameter at most, and lies inside the buffer.
-    void slotsAreDistinctAndInsideTheBuffer()
-    {
-        QHash<int, int> owner;
-        for (int i = 0; i < ParameterTable::kCount; ++i) {
-            for (int slot : ParameterTable::slotsOf(i)) {
-                QVERIFY2(slot >= 0 && slot < kBufferSize, qPrintable(QString::number(slot)));
-                QVERIFY2(!owner.contains(slot),
-                         qPrintable(QStringLiteral("slot %1 of %2 and %3").arg(slot).arg(owner.value(slot)).arg(i)));
-                owner.insert(slot, i);
-            }
-        }
-        // Parameters the screens never show write nothing.
-        for (int i : {26, 53, 65, 66, 84, 85, 86, 87, 88})
-            QVERIFY2(ParameterTable::slotsOf(i).isEmpty(), qPrintable(ParameterTable::nameAt(i)));
-    }
-
-    void spreadWritesTheConvertedValues_data()
+    // The whole number a profile and the export hold for what the gimbal holds.
+    void storedValueByConversion_data()
     {
         QTest::addColumn<QString>("name");
-        QTest::addColumn<float>("value");
-        QTest::addColumn<Slots>("expected");
+        QTest::addColumn<float>("raw");
+        QTest::addColumn<int>("stored");
+        const float nan = std::numeric_limits<float>::quiet_NaN();
+        const float inf = std::numeric_limits<float>::infinity();
 
-        QTest::newRow("plain float") << "PITCH_P" << 40.7f << Slots{{19, QVariant(40.7f)}};
-        QTest::newRow("negative float") << "GYROX_OFFSET" << -12.5f << Slots{{48, QVariant(-12.5f)}};
-        QTest::newRow("channel plus one")
-            << "SBUS_PITCH_CHAN" << 3.0f << Slots{{65, QVariant(4.0f)}, {87, QVariant(4.0f)}, {109, QVariant(4.0f)}};
-        QTest::newRow("tilt speed channel plus one")
-            << "PITCH_D" << 0.0f << Slots{{59, QVariant(1.0f)}, {78, QVariant(1.0f)}, {103, QVariant(1.0f)}};
-        QTest::newRow("mode channel plus one")
-            << "SBUS_MODE_CHAN" << 17.0f << Slots{{61, QVariant(18.0f)}, {81, QVariant(18.0f)}, {105, QVariant(18.0f)}};
-        QTest::newRow("four smoothing slots")
-            << "RC_ROLL_LPF" << 5.0f
-            << Slots{{71, QVariant(5.0f)}, {95, QVariant(5.0f)}, {115, QVariant(5.0f)}, {163, QVariant(5.0f)}};
-        QTest::newRow("radio type bit 8 set")
-            << "RADIO_TYPE" << 257.0f << Slots{{141, QVariant(257.0f)}, {202, QVariant(1)}};
-        QTest::newRow("radio type bit 8 clear")
-            << "RADIO_TYPE" << 15.0f << Slots{{141, QVariant(15.0f)}, {202, QVariant(0)}};
-        QTest::newRow("radio type bit 9 only")
-            << "RADIO_TYPE" << 512.0f << Slots{{141, QVariant(512.0f)}, {202, QVariant(0)}};
-        QTest::newRow("skip gyro calib split")
-            << "SKIP_GYRO_CALIB" << float(0x1312) << Slots{{172, QVariant(0x1000)}, {52, QVariant(0x312)}};
-        QTest::newRow("skip gyro calib high nibble")
-            << "SKIP_GYRO_CALIB" << float(0xF0FF) << Slots{{172, QVariant(0xF000)}, {52, QVariant(0x0FF)}};
-        QTest::newRow("oval offset slot") << "GIMBAL_OVAN_OFFSET" << -3.0f << Slots{{158, QVariant(-3.0f)}};
-        QTest::newRow("version") << "VERSION_Z" << 12.0f << Slots{{136, QVariant(12.0f)}};
+        QTest::newRow("plain whole") << "PITCH_P" << 40.0f << 40;
+        QTest::newRow("plain rounds up") << "PITCH_P" << 40.7f << 41;
+        QTest::newRow("plain rounds down") << "PITCH_P" << 40.49f << 40;
+        QTest::newRow("plain half up") << "PITCH_P" << 40.5f << 41;
+        QTest::newRow("negative half toward zero") << "GYROX_OFFSET" << -12.5f << -12;
+        QTest::newRow("negative beyond half") << "GYROX_OFFSET" << -12.51f << -13;
+        QTest::newRow("negative whole") << "RC_PITCH_TRIM" << -12.0f << -12;
+        QTest::newRow("top of the range") << "YAW_I" << 65535.0f << 65535;
+        QTest::newRow("bottom of the range") << "ROLL_POWER" << -65535.0f << -65535;
+        QTest::newRow("beyond int saturates") << "PITCH_P" << 3e9f << std::numeric_limits<int>::max();
+        QTest::newRow("below int saturates") << "PITCH_P" << -3e9f << std::numeric_limits<int>::min();
+        QTest::newRow("not a number") << "PITCH_P" << nan << 0;
+        QTest::newRow("infinity") << "PITCH_P" << inf << 0;
+        QTest::newRow("version") << "VERSION_Z" << 12.0f << 12;
+
+        // Channels: shown from 1, stored as the gimbal counts them (from 0).
+        QTest::newRow("channel first") << "SBUS_PITCH_CHAN" << 0.0f << 0;
+        QTest::newRow("channel last") << "SBUS_MODE_CHAN" << 17.0f << 17;
+        QTest::newRow("speed channel") << "PITCH_D" << 3.0f << 3;
+        QTest::newRow("channel half up") << "YAW_D" << 2.5f << 3;
+        QTest::newRow("channel below half") << "YAW_D" << 2.4f << 2;
+        QTest::newRow("channel minus half") << "SBUS_ROLL_CHAN" << -0.5f << 0;
+        QTest::newRow("channel minus one and a half") << "SBUS_ROLL_CHAN" << -1.5f << -1;
+        QTest::newRow("channel not a number, 0 shown") << "SBUS_YAW_CHAN" << nan << -1;
+        QTest::newRow("channel below int") << "SBUS_YAW_CHAN" << -3e9f << std::numeric_limits<int>::min();
+
+        // The input type keeps its entire-mode bit.
+        QTest::newRow("input type with bit 8") << "RADIO_TYPE" << 257.0f << 257;
+        QTest::newRow("input type rounds") << "RADIO_TYPE" << 15.5f << 16;
+
+        // SKIP_GYRO_CALIB: the reuse flag and the bits above it, no mapping.
+        QTest::newRow("gyro calib flag") << "SKIP_GYRO_CALIB" << float(0x1312) << 0x1000;
+        QTest::newRow("gyro calib top nibble") << "SKIP_GYRO_CALIB" << float(0xF0FF) << 0xF000;
+        QTest::newRow("gyro calib mapping only") << "SKIP_GYRO_CALIB" << float(0x0FFF) << 0;
+        QTest::newRow("gyro calib truncated") << "SKIP_GYRO_CALIB" << 8191.9f << 0x1000;
+        QTest::newRow("gyro calib negative") << "SKIP_GYRO_CALIB" << -1.0f << 0xF000;
+        QTest::newRow("gyro calib not a number") << "SKIP_GYRO_CALIB" << nan << 0;
+        QTest::newRow("gyro calib infinity") << "SKIP_GYRO_CALIB" << inf << 0;
+
+        // JOY_AXIS whole: flags, request bit and above, truncated.
+        QTest::newRow("joy axis flags") << "JOY_AXIS" << float(0x55) << 0x55;
+        QTest::newRow("joy axis request bit") << "JOY_AXIS" << float(0x85) << 0x85;
+        QTest::newRow("joy axis beyond a byte") << "JOY_AXIS" << float(0x1FF) << 0x1FF;
+        QTest::newRow("joy axis truncated") << "JOY_AXIS" << 127.9f << 127;
+        QTest::newRow("joy axis negative truncated") << "JOY_AXIS" << -3.7f << -3;
+        QTest::newRow("joy axis minus infinity") << "JOY_AXIS" << -inf << 0;
+
+        // Nothing is kept for these.
+        QTest::newRow("no stored value") << "DIR_MOTOR_YAW" << 5.0f << 0;
+        QTest::newRow("no stored value either") << "PAN_A_RATIO" << -7.0f << 0;
     }
-    void spreadWritesTheConvertedValues()
+    void storedValueByConversion()
     {
         QFETCH(QString, name);
-        QFETCH(float, value);
-        QFETCH(Slots, expected);
-        QVariantList buffer = freshBuffer();
-        QVERIFY(ParameterTable::spread(ParameterTable::indexOf(name), value, buffer));
-        QSet<int> touched;
-        for (const auto &e : expected) {
-            QCOMPARE(buffer.at(e.first).userType(), e.second.userType());
-            QCOMPARE(buffer.at(e.first), e.second);
-            touched.insert(e.first);
+        QFETCH(float, raw);
+        QFETCH(int, stored);
+        const int index = ParameterTable::indexOf(name);
+        QVERIFY(index >= 0);
+        QCOMPARE(ParameterTable::storedValue(index, raw), stored);
+    }
+
+    void storedValueOutsideTheTable()
+    {
+        for (int index : {-1, ParameterTable::kCount, 65535}) {
+            QVERIFY(!ParameterTable::hasStoredValue(index));
+            QCOMPARE(ParameterTable::storedValue(index, 7.0f), 0);
         }
-        // Nothing else changed.
-        for (int i = 0; i < buffer.size(); ++i)
-            if (!touched.contains(i))
-                QVERIFY2(buffer.at(i) == QVariant(kUnwritten), qPrintable(QString::number(i)));
     }
 
-    void joyAxisBits_data()
+    // The parameters the screens never show have no stored value, and no
+    // file row: a profile or the export can only hold a known value.
+    void filesHoldOnlyStoredValues()
     {
-        QTest::addColumn<int>("value");
-        QTest::addColumn<QVector<bool>>("flags"); // slots 124, 127, 149, 161, 170, 174, 185
-        QTest::newRow("0x85 tilt and roll reverse")
-            << 0x85 << QVector<bool>{true, false, true, false, false, false, false};
-        QTest::newRow("none") << 0 << QVector<bool>{false, false, false, false, false, false, false};
-        QTest::newRow("all seven") << 0x7F << QVector<bool>{true, true, true, true, true, true, true};
-        QTest::newRow("pan reverse, home return, pan abs")
-            << (0x02 | 0x08 | 0x40) << QVector<bool>{false, true, false, true, false, false, true};
-        QTest::newRow("drift flags") << 0x30 << QVector<bool>{false, false, false, false, true, true, false};
-    }
-    void joyAxisBits()
-    {
-        QFETCH(int, value);
-        QFETCH(QVector<bool>, flags);
-        QVariantList buffer = freshBuffer();
-        QVERIFY(ParameterTable::spread(ParameterTable::kJoyAxis, float(value), buffer));
-        QCOMPARE(buffer.at(152), QVariant(value));
-        const int flagSlots[] = {124, 127, 149, 161, 170, 174, 185};
-        for (int bit = 0; bit < 7; ++bit)
-            QCOMPARE(buffer.at(flagSlots[bit]), QVariant(flags.at(bit)));
-    }
-
-    void badInputWritesNothing_data()
-    {
-        QTest::addColumn<int>("index");
-        QTest::addColumn<float>("value");
-        QTest::newRow("index 90") << 90 << 1.0f;
-        QTest::newRow("negative index") << -1 << 1.0f;
-        QTest::newRow("huge index") << 65535 << 1.0f;
-        QTest::newRow("NaN") << 2 << std::numeric_limits<float>::quiet_NaN();
-        QTest::newRow("infinity") << 63 << std::numeric_limits<float>::infinity();
-        QTest::newRow("minus infinity") << 50 << -std::numeric_limits<float>::infinity();
-    }
-    void badInputWritesNothing()
-    {
-        QFETCH(int, index);
-        QFETCH(float, value);
-        QVariantList buffer = freshBuffer();
-        QVERIFY(!ParameterTable::spread(index, value, buffer));
-        QCOMPARE(buffer, freshBuffer());
-    }
-
-    void shortBufferIsNotOverrun()
-    {
-        QVariantList buffer;
-        for (int i = 0; i < 100; ++i)
-            buffer.append(0);
-        QVERIFY(ParameterTable::spread(ParameterTable::indexOf("RADIO_TYPE"), 257.0f, buffer));
-        QCOMPARE(buffer.size(), 100);
-        QVERIFY(ParameterTable::spread(ParameterTable::kJoyAxis, 127.0f, buffer));
-        QCOMPARE(buffer.size(), 100);
+        const QStringList none = {"DIR_MOTOR_YAW", "RC_YAW_TRIM",  "TRIM_TILT",    "TRIM_PAN",   "ROLL_B_RATIO",
+                                  "PAN_B_RATIO",   "TILT_A_RATIO", "ROLL_A_RATIO", "PAN_A_RATIO"};
+        for (int index = 0; index < ParameterTable::kCount; ++index) {
+            const QString name = ParameterTable::nameAt(index);
+            QCOMPARE(ParameterTable::hasStoredValue(index), !none.contains(name));
+        }
+        QVector<int> inFiles = ParameterTable::profileOrder(true) + ParameterTable::exportOrder();
+        for (int index : inFiles)
+            QVERIFY2(ParameterTable::hasStoredValue(index), qPrintable(ParameterTable::nameAt(index)));
     }
 
     void truncateTowardZeroAndSaturate_data()

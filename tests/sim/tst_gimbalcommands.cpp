@@ -207,7 +207,7 @@ void TestGimbalCommands::autoTuneAcknowledgements()
     const auto ack = mavlink::CommandAck::unpack(rig.client.at(done));
     QCOMPARE(int(ack.result), 0);
     QCOMPARE(int(ack.progress), 0);
-    // The results (stiffness and hold strength per axis) arrive in debug slots 8 to 13.
+    // The results (stiffness and hold strength per axis) arrive as debug values 8 to 13.
     QSet<int> results;
     QTRY_VERIFY_WITH_TIMEOUT(([&] {
                                  for (const auto &m : rig.client.frames(254, done)) {

@@ -1,7 +1,7 @@
 // The application, started afresh for each case, against the virtual
 // gimbal: found by the ordinary serial scan through the extra-ports setting,
 // or over UDP; connection declared, all 90 parameters read, a checked write
-// confirmed, telemetry slots filled, and the connection declared lost when
+// confirmed, telemetry in the gimbal model, and the connection declared lost when
 // the gimbal goes silent.
 
 #include "SimFixture.h"

@@ -4,6 +4,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 
 namespace StoreTestEnv {
 
@@ -60,6 +61,52 @@ QStringList filesBelow(const QString &folder)
         out << base.relativeFilePath(it.next());
     out.sort();
     return out;
+}
+
+float goldenValue(const QString &name)
+{
+    static const QHash<QString, int> values = {{"VERSION_X", 134},      {"SERIAL_NUMBER", 137},
+                                               {"PITCH_P", 19},         {"PITCH_I", 27},
+                                               {"PITCH_D", 58},         {"ROLL_P", 20},
+                                               {"ROLL_I", 154},         {"ROLL_D", 33},
+                                               {"YAW_P", 21},           {"YAW_I", 23},
+                                               {"YAW_D", 62},           {"PITCH_POWER", 24},
+                                               {"ROLL_POWER", 25},      {"YAW_POWER", 26},
+                                               {"PITCH_FOLLOW", 30},    {"ROLL_FOLLOW", 156},
+                                               {"YAW_FOLLOW", 34},      {"PITCH_FILTER", 31},
+                                               {"ROLL_FILTER", 157},    {"YAW_FILTER", 35},
+                                               {"GYRO_TRUST", 51},      {"NPOLES_PITCH", 145},
+                                               {"NPOLES_ROLL", 146},    {"NPOLES_YAW", 147},
+                                               {"DIR_MOTOR_PITCH", 37}, {"DIR_MOTOR_ROLL", 28},
+                                               {"MOTOR_FREQ", 148},     {"RADIO_TYPE", 141},
+                                               {"GYRO_LPF", 22},        {"TRAVEL_MIN_PIT", 38},
+                                               {"TRAVEL_MAX_PIT", 39},  {"TRAVEL_MIN_ROLL", 40},
+                                               {"TRAVEL_MAX_ROLL", 41}, {"TRAVEL_MIN_YAW", 43},
+                                               {"TRAVEL_MAX_YAW", 44},  {"RC_PITCH_LPF", 67},
+                                               {"RC_ROLL_LPF", 71},     {"RC_YAW_LPF", 75},
+                                               {"SBUS_PITCH_CHAN", 64}, {"SBUS_ROLL_CHAN", 68},
+                                               {"SBUS_YAW_CHAN", 72},   {"SBUS_MODE_CHAN", 60},
+                                               {"ACCX_OFFSET", 53},     {"ACCY_OFFSET", 54},
+                                               {"ACCZ_OFFSET", 55},     {"GYROX_OFFSET", 48},
+                                               {"GYROY_OFFSET", 49},    {"GYROZ_OFFSET", 50},
+                                               {"USE_GPS", 153},        {"SKIP_GYRO_CALIB", 172},
+                                               {"RC_PITCH_TRIM", 46},   {"RC_ROLL_TRIM", 45},
+                                               {"RC_PITCH_MODE", 68},   {"RC_ROLL_MODE", 72},
+                                               {"RC_YAW_MODE", 76},     {"TILT_WINDOW", 32},
+                                               {"PAN_WINDOW", 36},      {"SBUS_FUNC_CHAN", 155},
+                                               {"RC_PITCH_SPEED", 122}, {"RC_ROLL_SPEED", 162},
+                                               {"RC_YAW_SPEED", 125},   {"JOY_AXIS", 152},
+                                               {"TRIM_HOZ", 42},        {"VERSION_Y", 135},
+                                               {"VERSION_Z", 136},      {"TRAVEL_MIN_PAN", 198},
+                                               {"TRAVEL_MAX_PAN", 199}, {"GIMBAL_OVAN_OFFSET", 158},
+                                               {"HEARTBEAT_EMIT", 164}, {"STATUS_RATE", 165},
+                                               {"ENC_CNT_RATE", 166},   {"ENC_TYPE_SEND", 169},
+                                               {"ORIEN_RATE", 167},     {"IMU_RATE", 168},
+                                               {"BAUDRATE_COM2", 175},  {"BAUDRATE_COM4", 176},
+                                               {"GIMBAL_COMPID", 186},  {"TILT_DAMPING", 187},
+                                               {"ROLL_DAMPING", 188},   {"PAN_DAMPING", 189},
+                                               {"MOUNTING_MODE", 197}};
+    return float(values.value(name));
 }
 
 } // namespace StoreTestEnv

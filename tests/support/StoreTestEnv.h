@@ -24,4 +24,8 @@ void removeTree(const QString &path);
 // Every file below folder, as paths relative to it, sorted.
 QStringList filesBelow(const QString &folder);
 
+// The value the gimbal sends for parameter `name` in the golden files (a
+// number of its own per parameter); 0 for a name without one.
+float goldenValue(const QString &name);
+
 } // namespace StoreTestEnv

@@ -78,34 +78,6 @@ private slots:
         server = nullptr;
     }
 
-    void versionComparison_data()
-    {
-        QTest::addColumn<QString>("candidate");
-        QTest::addColumn<QString>("current");
-        QTest::addColumn<bool>("newer");
-        QTest::newRow("last part higher") << "1.4.9.7"
-                                          << "1.4.9.6" << true;
-        QTest::newRow("equal") << "1.4.9.6"
-                               << "1.4.9.6" << false;
-        QTest::newRow("shorter but higher") << "1.5"
-                                            << "1.4.9.6" << true;
-        QTest::newRow("older") << "1.4.8.9"
-                               << "1.4.9.6" << false;
-        QTest::newRow("decimal not text") << "1.4.10"
-                                          << "1.4.9" << true;
-        QTest::newRow("more parts wins a tie") << "1.4.9.6.1"
-                                               << "1.4.9.6" << true;
-        QTest::newRow("fewer parts loses a tie") << "1.4"
-                                                 << "1.4.0" << false;
-    }
-    void versionComparison()
-    {
-        QFETCH(QString, candidate);
-        QFETCH(QString, current);
-        QFETCH(bool, newer);
-        QCOMPARE(UpdaterKit::isNewer(candidate, current), newer);
-    }
-
     void texts_data()
     {
         QTest::addColumn<qint64>("bytes");
@@ -186,9 +158,18 @@ private slots:
         QCOMPARE(UpdaterKit::getInstance()->getLatestVersion(app.appcastUrl()), QStringLiteral("1.5"));
     }
 
+    // The application is 1.4.9.6: the same version, however written, is no update.
+    void upToDate_data()
+    {
+        QTest::addColumn<QString>("version");
+        QTest::newRow("same text") << "1.4.9.6";
+        QTest::newRow("a trailing zero") << "1.4.9.6.0";
+        QTest::newRow("older") << "1.4.8.12";
+    }
     void upToDate()
     {
-        useAppcast(QJsonObject{{"linux", platform("1.4.9.6", "http://x/a")}});
+        QFETCH(QString, version);
+        useAppcast(QJsonObject{{"linux", platform(version, "http://x/a")}});
         appUpdate app;
         QSignalSpy latest(&app, &appUpdate::app_is_the_latest);
         QSignalSpy show(&app, &appUpdate::showNormal);

@@ -1,7 +1,6 @@
 import QtQuick 2.15
 import Ostra 1.0
 import QtQuick.Controls 2.15
-import "../Helper/FirmwareVersion.js" as Version
 
 // Checks for the newest firmware of the connected gimbal and downloads it.
 V_Dialog_Base {
@@ -61,11 +60,6 @@ V_Dialog_Base {
         autoUpdate.start_download()
     }
 
-    function _gimbalVersion() {
-        return Version.gimbalParts(Gimbal.param("VERSION_X").rawValue, Gimbal.param("VERSION_Y").rawValue,
-                                   Gimbal.param("VERSION_Z").rawValue)
-    }
-
     Timer {
         id: checkDelay
         interval: 300
@@ -96,7 +90,7 @@ V_Dialog_Base {
                 return
             answerWatch.stop()
             root._notes = notes
-            if (!Version.isNewer(root._latest, root._gimbalVersion())) {
+            if (!Versions.isNewer(root._latest, Gimbal.firmwareVersion)) {
                 root._go("checking_failed")
                 return
             }

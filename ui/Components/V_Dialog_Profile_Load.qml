@@ -1,6 +1,5 @@
 import QtQuick 2.15
 import QtQuick.Controls 2.15
-import "../Helper/ProfileRules.js" as Rules
 
 // Load confirmation: what the profile would change (the value just read from
 // the gimbal and the profile's), a separate question before a port baud rate
@@ -22,7 +21,7 @@ V_Dialog_Base {
     // An entry of the local view: read from its own folder.
     function show_load(entry) {
         open()
-        profileLoad.begin(entry.name, entry.folder, Rules.displayName(entry.name))
+        profileLoad.begin(entry.name, entry.folder, profileManager.displayName(entry.name))
     }
     function show_predefined(name) {
         open()

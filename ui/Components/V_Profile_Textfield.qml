@@ -1,5 +1,4 @@
 import QtQuick 2.15
-import "../Helper/ProfileRules.js" as Rules
 
 // A field of a profile name: refuses an edit that would put "/" or "---"
 // into it and selects its text when it gains focus.
@@ -7,7 +6,7 @@ V_Textfield {
     id: root
     property string _accepted_text: ""
     onTextEdited: {
-        if (Rules.fieldAccepts(text)) {
+        if (profileManager.nameFieldAccepts(text)) {
             _accepted_text = text
         } else {
             var pos = Math.max(0, cursorPosition - (text.length - _accepted_text.length))
@@ -15,6 +14,6 @@ V_Textfield {
             cursorPosition = Math.min(pos, text.length)
         }
     }
-    onTextChanged: if (Rules.fieldAccepts(text)) _accepted_text = text
+    onTextChanged: if (profileManager.nameFieldAccepts(text)) _accepted_text = text
     onActiveFocusChanged: if (activeFocus) selectAll()
 }

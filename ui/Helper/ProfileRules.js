@@ -1,9 +1,8 @@
 .pragma library
 // Rules of the profile screens that tests can reach: which default profiles
-// match the gimbal, how the lists are built, the profile file name, which
-// buttons act, and the predefined camera profiles.
-
-var separator = "---"
+// match the gimbal, how the lists are built, which buttons act, and the
+// predefined camera profiles. The profile file name is read back by the
+// profile store (profileManager.displayName, nameFields, nameFieldAccepts).
 
 // Package profiles whose firmware version equals the gimbal's, walked from the
 // last to the first; the last one kept is the current default address.
@@ -41,27 +40,6 @@ function buildCloudList(cloudFiles, localFiles) {
     for (var j = 0; j < localFiles.length; ++j)
         list.push({ name: localFiles[j], cloud: 0, folder: "", isDefault: false })
     return list
-}
-
-function displayName(fileName) {
-    var s = String(fileName)
-    var i = s.indexOf(separator)
-    return i < 0 ? s : s.substring(0, i)
-}
-
-// Fields of a six-field name: camera, lens, model code and firmware.
-function details(fileName) {
-    var f = String(fileName).split(separator)
-    var fw = f.length > 5 ? f[5] : ""
-    if (fw.slice(-4) === ".xml")
-        fw = fw.slice(0, -4)
-    return { camera: f.length > 1 ? f[1] : "", lens: f.length > 2 ? f[2] : "",
-             model: f.length > 3 ? f[3] : "", firmware: fw }
-}
-
-// A name, camera or lens never holds "/" or the separator.
-function fieldAccepts(text) {
-    return String(text).indexOf("/") < 0 && String(text).indexOf(separator) < 0
 }
 
 function saveEnabled(name, camera, lens) {

@@ -1,5 +1,5 @@
 .pragma library
-.import "FirmwareVersion.js" as Version
+.import Ostra 1.0 as Ostra
 // What the tuning and calibration screens show and offer, and the values
 // they write, as plain functions of the gimbal's values. Parameters
 // are named as the catalogue names them.
@@ -23,11 +23,15 @@ function menuEntries(isMavlinkV1) {
 
 var autoTuneModels = [0x22, 0x44, 0x08, 0x3A, 0x0B, 0x8A, 0xAA, 0xBA, 0xCA, 0x9B, 0xAE]
 
-function autoTuneOffered(model, fwX, fwY, fwZ, baseMode, serial, debug) {
+// The firmware that first runs auto-tune.
+var autoTuneFirmware = "7.7.3"
+
+// `firmware` is the gimbal's version ("x.y.z", empty while unknown).
+function autoTuneOffered(model, firmware, baseMode, serial, debug) {
     if (debug)
         return true
-    return autoTuneModels.indexOf(Number(model)) >= 0
-            && Version.compare(Version.gimbalParts(fwX, fwY, fwZ), "7.7.3") >= 0
+    return autoTuneModels.indexOf(Number(model)) >= 0 && firmware !== ""
+            && Ostra.Versions.compare(firmware, autoTuneFirmware) >= 0
             && Number(baseMode) === 0 && Number(serial) === 140
 }
 
@@ -36,20 +40,10 @@ function dampingShown(model, baseMode) {
     return !(Number(model) === 170 && Number(baseMode) === 170)
 }
 
-function gainLimits(debug) {
-    return debug ? { min: -65535, max: 65535 } : { min: 0, max: 255 }
-}
-
 // Pan rotation limits exist only on model code 0x0D.
 function panLimitsShown(model) { return Number(model) === 0x0D }
 
 function ovalOffsetShown(fwMajor) { return Number(fwMajor) >= 7 }
-
-// The oval offset is kept in tenths; the editor shows one decimal.
-function ovalShown(raw) { return Number(raw) / 10 }
-// The home offset is kept in tenths of a degree and written back in tenths.
-function homeShown(raw) { return Number(raw) / 10 }
-function homeWire(shown) { return Math.round(Number(shown) * 10) }
 
 // Expert DEFAULT: parameter and value, in the order written.
 var defaults = [

@@ -1,12 +1,13 @@
 .pragma library
-.import "FirmwareVersion.js" as Versions
-// Texts and decisions of the upgrade screens, apart from the screens so that
-// tests reach them: status lines of each state, the version of the connected
-// gimbal, catalogue rows and their actions, retries and watches.
+// Texts of the upgrade screens, apart from the screens so that tests reach
+// them: status lines of each state and the version of the connected gimbal.
+// The catalogue's rows and their actions are the firmware list's
+// (firmwareList.localReleaseRows).
 
 var unplugTitle = "UNPLUG RC"
 var unplugText = "Please unplug SBUS / SPEKTRUM / PPM cable before upgrading!"
-var finishErasing = "Finish erasing memory"
+// Past tense: the line stays up while the image is written and verified.
+var memoryErased = "Memory erased"
 
 // Status line of the manual screen by state; `zip` picks the package texts.
 function manualStatus(state, zip) {
@@ -41,90 +42,18 @@ function eraseText(flowState, zip) {
     case "syncing":
     case "erasing": return eraseStartText(zip)
     case "writing":
-    case "verifying": return finishErasing
+    case "verifying": return memoryErased
     default: return ""
     }
 }
 
-// ---- the connected gimbal and the catalogue ----
+// ---- the connected gimbal ----
 
-var stabilityWords = ["Official", "Alpha", "Beta", "Preview"]
-
-function stabilityIndex(word) {
-    var i = stabilityWords.indexOf(String(word))
-    return i
-}
-
-// "v" + x + "." + y + "." + z + " - " + suffix; z holds the stability in its top two bits.
-function gimbalVersion(x, y, zRaw) {
-    var z = Number(zRaw)
-    return { parts: [Number(x), Number(y), z & 63], stability: (z >> 6) & 3 }
-}
-function gimbalVersionText(x, y, zRaw) {
-    if ([x, y, zRaw].some(function (v) { return v === undefined || v === null || Number(v) === -256 || isNaN(Number(v)) }))
-        return "---"
-    var g = gimbalVersion(x, y, zRaw)
-    return "v" + g.parts.join(".") + " - " + stabilityWords[g.stability]
-}
-
-// A release folder name: "v1.2.3_Official_2021-05-10".
-function parseRelease(name) {
-    var text = String(name)
-    var first = text.indexOf("_")
-    var version = first < 0 ? text.substring(1) : text.substring(1, first)
-    var rest = first < 0 ? "" : text.substring(first + 1)
-    var second = rest.indexOf("_")
-    // A tag without its stability word leaves the date right after the
-    // version: it is the date, not a stability.
-    if (second < 0 && /^\d{4}-\d{2}-\d{2}$/.test(rest))
-        return { name: text, version: version, stability: "", date: rest }
-    return { name: text, version: version,
-             stability: second < 0 ? rest : rest.substring(0, second),
-             date: second < 0 ? "" : rest.substring(second + 1) }
-}
-
-// What the row's button does to the connected gimbal: numbers decide, then stability.
-function actionFor(rowVersion, rowStability, gimbalParts, gimbalStability) {
-    var c = Versions.compare(gimbalParts, rowVersion)
-    if (c > 0)
-        return "DOWNGRADE"
-    if (c < 0)
-        return "UPGRADE"
-    var r = stabilityIndex(rowStability)
-    if (r > gimbalStability)
-        return "DOWNGRADE"
-    if (r < gimbalStability)
-        return "UPGRADE"
-    return "CURRENT"
-}
-
-// Rows of the automatic screen, newest first. Release notes come in the
-// order of the names; each image path is matched to its folder by name.
-function releaseRows(names, notes, paths, gimbalParts, gimbalStability) {
-    var rows = []
-    for (var i = 0; i < names.length; ++i) {
-        var r = parseRelease(names[i])
-        r.note = notes && i < notes.length ? notes[i] : ""
-        r.path = ""
-        for (var k = 0; paths && k < paths.length; ++k) {
-            if (String(paths[k]).indexOf("/" + names[i] + "/") >= 0) {
-                r.path = paths[k]
-                break
-            }
-        }
-        r.order = i
-        r.action = actionFor(r.version, r.stability, gimbalParts, gimbalStability)
-        rows.push(r)
-    }
-    rows.sort(function (a, b) {
-        var c = Versions.compare(b.version, a.version)
-        if (c !== 0)
-            return c
-        if (a.date !== b.date)
-            return a.date < b.date ? 1 : -1
-        return b.order - a.order
-    })
-    return rows
+// The connected gimbal's version text on this screen: "v7.2.1 - Official"
+// from the gimbal model's "7.2.1 - Official"; "---" while unknown.
+function gimbalVersionText(firmwareText) {
+    var t = firmwareText === undefined || firmwareText === null ? "" : String(firmwareText)
+    return t === "" || t === "---" ? "---" : "v" + t
 }
 
 // ---- the flash dialog ----

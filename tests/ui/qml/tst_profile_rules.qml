@@ -48,40 +48,6 @@ TestCase {
         compare(list.map(function (e) { return e.name + ":" + e.cloud }), ["c.xml:1", "l.xml:0", "c.xml:0"])
     }
 
-    function test_file_name_fields() {
-        var name = "A---Cam---Lens---58---00AB12CD34---1.2.3"
-        var f = Rules.details(name + ".xml")
-        compare(f.camera, "Cam")
-        compare(f.lens, "Lens")
-        compare(f.model, "58")
-        compare(Rules.displayName(name + ".xml"), "A")
-        compare(f.firmware, "1.2.3")
-    }
-
-    function test_display_name_data() {
-        return [
-            { tag: "six fields", f: "A---B---C---4---U---1.2.3.xml", n: "A", fw: "1.2.3" },
-            { tag: "plain file", f: "profile3.xml", n: "profile3.xml", fw: "" },
-            { tag: "short", f: "X---Cam.xml", n: "X", fw: "" },
-        ]
-    }
-    function test_display_name(d) {
-        compare(Rules.displayName(d.f), d.n)
-        compare(Rules.details(d.f).firmware, d.fw)
-    }
-
-    function test_field_accepts_data() {
-        return [
-            { tag: "plain", t: "Cam 1", ok: true },
-            { tag: "empty", t: "", ok: true },
-            { tag: "slash", t: "a/b", ok: false },
-            { tag: "separator", t: "a---b", ok: false },
-            { tag: "two dashes", t: "a--b", ok: true },
-            { tag: "backslash allowed", t: "a\\b", ok: true },
-        ]
-    }
-    function test_field_accepts(d) { compare(Rules.fieldAccepts(d.t), d.ok) }
-
     function test_save_enabled_data() {
         return [
             { tag: "all three", n: "A", c: "C", l: "L", ok: true },

@@ -1,7 +1,6 @@
 import QtQuick 2.15
 import QtTest 1.2
 import "qrc:/Helper/TuningRules.js" as Rules
-import "qrc:/Helper/FirmwareVersion.js" as Version
 import "qrc:/Helper/CalibrationFlow.js" as Flow
 
 TestCase {
@@ -21,37 +20,24 @@ TestCase {
         verify(e.every(function (x) { return x.page.indexOf("qrc:/Screen/General/Screen_Settings_") === 0 }))
     }
 
-    function test_version_data() {
-        return [
-            { tag: "7.10.0 after 7.7.3", a: "7.10.0", b: "7.7.3", r: 1 },
-            { tag: "7.7.3 equal", a: "7.7.3", b: "7.7.3", r: 0 },
-            { tag: "7.7.2 before", a: "7.7.2", b: "7.7.3", r: -1 },
-            { tag: "8.0.0 after", a: "8.0.0", b: "7.7.3", r: 1 },
-            { tag: "6.99.99 before", a: "6.99.99", b: "7.7.3", r: -1 },
-            { tag: "missing part counts 0", a: "7.7", b: "7.7.0", r: 0 },
-            { tag: "1.4.10 after 1.4.9.6", a: "1.4.10", b: "1.4.9.6", r: 1 }
-        ]
-    }
-    function test_version(row) { compare(Version.compare(row.a, row.b), row.r) }
-
-    // model, firmware x.y.z, base mode, serial code, debug
+    // model, firmware (as the gimbal model gives it), base mode, serial code, debug
     function test_autotune_offered_data() {
         return [
-            { tag: "Wren U 7.8.1", m: 0x3A, x: 7, y: 8, z: 1, b: 0, s: 140, d: false, r: true },
-            { tag: "7.10.0 compares as numbers", m: 0x3A, x: 7, y: 10, z: 0, b: 0, s: 140, d: false, r: true },
-            { tag: "7.7.3 exactly", m: 0x22, x: 7, y: 7, z: 3, b: 0, s: 140, d: false, r: true },
-            { tag: "7.7.2 too old", m: 0x22, x: 7, y: 7, z: 2, b: 0, s: 140, d: false, r: false },
-            { tag: "release bits of z ignored", m: 0x44, x: 7, y: 7, z: 3 + 128, b: 0, s: 140, d: false, r: true },
-            { tag: "6.9.9 too old", m: 0x08, x: 6, y: 9, z: 9, b: 0, s: 140, d: false, r: false },
-            { tag: "model not in the list", m: 0x0D, x: 8, y: 0, z: 0, b: 0, s: 140, d: false, r: false },
-            { tag: "base mode not 0", m: 0xAA, x: 8, y: 0, z: 0, b: 170, s: 140, d: false, r: false },
-            { tag: "serial code not 140", m: 0xAA, x: 8, y: 0, z: 0, b: 0, s: 1, d: false, r: false },
-            { tag: "no values yet", m: -256, x: -256, y: -256, z: -256, b: -256, s: -256, d: false, r: false },
-            { tag: "debug always", m: 0x0D, x: 1, y: 0, z: 0, b: 3, s: 1, d: true, r: true }
+            { tag: "Wren U 7.8.1", m: 0x3A, fw: "7.8.1", b: 0, s: 140, d: false, r: true },
+            { tag: "7.10.0 compares as numbers", m: 0x3A, fw: "7.10.0", b: 0, s: 140, d: false, r: true },
+            { tag: "7.7.3 exactly", m: 0x22, fw: "7.7.3", b: 0, s: 140, d: false, r: true },
+            { tag: "7.7.2 too old", m: 0x22, fw: "7.7.2", b: 0, s: 140, d: false, r: false },
+            { tag: "7.7.3 on 0x44", m: 0x44, fw: "7.7.3", b: 0, s: 140, d: false, r: true },
+            { tag: "6.9.9 too old", m: 0x08, fw: "6.9.9", b: 0, s: 140, d: false, r: false },
+            { tag: "model not in the list", m: 0x0D, fw: "8.0.0", b: 0, s: 140, d: false, r: false },
+            { tag: "base mode not 0", m: 0xAA, fw: "8.0.0", b: 170, s: 140, d: false, r: false },
+            { tag: "serial code not 140", m: 0xAA, fw: "8.0.0", b: 0, s: 1, d: false, r: false },
+            { tag: "no values yet", m: -256, fw: "", b: -256, s: -256, d: false, r: false },
+            { tag: "debug always", m: 0x0D, fw: "1.0.0", b: 3, s: 1, d: true, r: true }
         ]
     }
     function test_autotune_offered(row) {
-        compare(Rules.autoTuneOffered(row.m, row.x, row.y, row.z, row.b, row.s, row.d), row.r)
+        compare(Rules.autoTuneOffered(row.m, row.fw, row.b, row.s, row.d), row.r)
     }
 
     function test_visibility_data() {
@@ -70,26 +56,6 @@ TestCase {
     function test_visibility(row) {
         var r = row.f === "damping" ? Rules.dampingShown(row.a, row.b)
               : row.f === "pan" ? Rules.panLimitsShown(row.a) : Rules.ovalOffsetShown(row.a)
-        compare(r, row.r)
-    }
-
-    function test_gain_limits() {
-        compare(Rules.gainLimits(false), { min: 0, max: 255 })
-        compare(Rules.gainLimits(true), { min: -65535, max: 65535 })
-    }
-
-    function test_conversions_data() {
-        return [
-            { tag: "home 123 shows 12.3", f: "home", v: 123, r: 12.3 },
-            { tag: "home -905 shows -90.5", f: "home", v: -905, r: -90.5 },
-            { tag: "home 12.3 written 123", f: "homeWire", v: 12.3, r: 123 },
-            { tag: "home -0.1 written -1", f: "homeWire", v: -0.1, r: -1 },
-            { tag: "oval 15 shows 1.5", f: "oval", v: 15, r: 1.5 },
-            { tag: "oval -20 shows -2", f: "oval", v: -20, r: -2 }
-        ]
-    }
-    function test_conversions(row) {
-        var r = row.f === "home" ? Rules.homeShown(row.v) : row.f === "homeWire" ? Rules.homeWire(row.v) : Rules.ovalShown(row.v)
         compare(r, row.r)
     }
 

@@ -2,7 +2,6 @@ import QtQuick 2.15
 import QtQuick.Controls 2.15
 import Ostra 1.0
 import "../../Components"
-import "../../Helper/FirmwareVersion.js" as Version
 
 // The information page: application, model, firmware and unique id, and the
 // user's preferences for the latest-firmware check.
@@ -13,10 +12,7 @@ Item {
     readonly property bool _connected: Gimbal.connected
     readonly property string _model: Gimbal.modelName
     readonly property string _firmware: Gimbal.firmwareText
-    // The unique id in the two lines the page shows it in.
-    readonly property var _udid: Gimbal.uniqueId === "" ? [] : Gimbal.uniqueId.split(" - ")
-    readonly property var _udidLow: _udid.length === 6 ? _udid.slice(0, 3).join(" - ") + " -" : undefined
-    readonly property var _udidHigh: _udid.length === 6 ? _udid.slice(3).join(" - ") : undefined
+    readonly property var _udid: Gimbal.uniqueIdLines
     // Saving waits until the page is fully shown and the stored values are in.
     property bool _save_blocked: true
     property bool _want_check: layoutInfor._firm_update_auto_check
@@ -127,7 +123,7 @@ Item {
                     elide: Text.ElideRight
                     text: modelData.n === "infoModel" ? root._model
                         : modelData.n === "infoFirmware" ? root._firmware
-                        : Version.udidText(modelData.n === "infoUdidLow" ? root._udidLow : root._udidHigh)
+                        : root._udid.length === 2 ? root._udid[modelData.n === "infoUdidLow" ? 0 : 1] : "---"
                     color: layoutInfor._text_white
                     font.pixelSize: Math.max(8, root._u * 0.42)
                 }

@@ -18,7 +18,7 @@ Item {
     readonly property bool _logged_in: cloudProfiles.loggedIn
     readonly property var _entry: _selected >= 0 && _selected < _entries.length ? _entries[_selected] : null
     readonly property var _transfer: Rules.transfer(_entry, _cloud_files, _local_files)
-    readonly property var _fields: _entry ? Rules.details(_entry.name) : ({ camera: "", lens: "", model: "", firmware: "" })
+    readonly property var _fields: _entry ? profileManager.nameFields(_entry.name) : ({ camera: "", lens: "", model: "", firmware: "" })
     readonly property real _row_h: Math.max(16, layoutInfor._height_unit_lv1 * 0.75)
     readonly property real _font: Math.max(9, layoutInfor._height_unit_lv1 * 0.42)
 
@@ -217,7 +217,7 @@ Item {
                         anchors.verticalCenter: parent.verticalCenter
                         x: parent.width * 0.03
                         width: parent.width * 0.7
-                        text: Rules.displayName(modelData.name)
+                        text: profileManager.displayName(modelData.name)
                         elide: Text.ElideRight
                         color: layoutInfor._text_white
                         font.pixelSize: root._font
@@ -292,7 +292,7 @@ Item {
                     + "\nDo you want to replace them with the cloud's?",
                     function () { cloudProfiles.sync(true) })
         } else if (what === "cloudDeleteButton") {
-            profileDeleteDialog.show_delete("Del Profile", "Do you want to DELETE " + Rules.displayName(e.name) + " ?",
+            profileDeleteDialog.show_delete("Del Profile", "Do you want to DELETE " + profileManager.displayName(e.name) + " ?",
                                             e)
         } else if (e.cloud === 1) {
             if (_transfer.overwrite)

@@ -19,7 +19,7 @@ Item {
     readonly property bool _values_known: Gimbal.paramsReady
     readonly property var _entry: _selected >= 0 && _selected < _entries.length ? _entries[_selected] : null
     readonly property var _rules: Rules.localButtons(_connected, _entry, _values_known)
-    readonly property var _fields: _entry ? Rules.details(_entry.name) : ({ camera: "", lens: "", model: "", firmware: "" })
+    readonly property var _fields: _entry ? profileManager.nameFields(_entry.name) : ({ camera: "", lens: "", model: "", firmware: "" })
     readonly property real _row_h: Math.max(16, layoutInfor._height_unit_lv1 * 0.75)
     readonly property real _font: Math.max(9, layoutInfor._height_unit_lv1 * 0.42)
 
@@ -137,7 +137,7 @@ Item {
                     anchors.verticalCenter: parent.verticalCenter
                     x: parent.width * 0.03
                     width: parent.width * (modelData.isDefault ? 0.7 : 0.94)
-                    text: Rules.displayName(modelData.name)
+                    text: profileManager.displayName(modelData.name)
                     elide: Text.ElideRight
                     color: layoutInfor._text_white
                     font.pixelSize: root._font
@@ -234,11 +234,11 @@ Item {
         } else if (label === "LOAD") {
             profileLoadDialog.show_load(e)
         } else if (label === "DELETE") {
-            profileDeleteDialog.show_delete("Del Profile", "Do you want to delete [" + Rules.displayName(e.name) + "] ?", e)
+            profileDeleteDialog.show_delete("Del Profile", "Do you want to delete [" + profileManager.displayName(e.name) + "] ?", e)
         } else if (label === "NEW") {
             profileSaveDialog.show_dialog("PROFILE", "SAVE NEW PROFILE")
         } else if (label === "OVERWRITE") {
-            profileSaveOverwriteDialog.show_overwrite("PROFILE", "Do you want to overwrite [" + Rules.displayName(e.name)
+            profileSaveOverwriteDialog.show_overwrite("PROFILE", "Do you want to overwrite [" + profileManager.displayName(e.name)
                                                       + "] with current params ?", e.name)
         }
     }

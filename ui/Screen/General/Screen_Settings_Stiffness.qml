@@ -92,9 +92,8 @@ Item {
                     objectName: "autoTuneButton"
                     width: root.width * 0.2; height: root._hh * 1.1
                     _header: "AUTO TUNE"; _headerPixelSize: 0.4
-                    visible: Rules.autoTuneOffered(Gimbal.modelCode, Gimbal.param("VERSION_X").value,
-                                                   Gimbal.param("VERSION_Y").value, Gimbal.param("VERSION_Z").value,
-                                                   Gimbal.baseMode, Gimbal.param("SERIAL_NUMBER").value, qt_debug)
+                    visible: Rules.autoTuneOffered(Gimbal.modelCode, Gimbal.firmwareVersion, Gimbal.baseMode,
+                                                   Gimbal.param("SERIAL_NUMBER").value, qt_debug)
                     on_Click: {
                         gimbalSession.resetDebugValue()
                         gimbalSession.stop_is_uuid_got()

@@ -11,17 +11,10 @@ Item {
     objectName: "screenUpgradeAuto"
     signal back()
 
-    property var _names: []
     property var _rows: []
     readonly property int _model: Gimbal.modelCode
-    readonly property var _vx: Gimbal.param("VERSION_X")
-    readonly property var _vy: Gimbal.param("VERSION_Y")
-    readonly property var _vz: Gimbal.param("VERSION_Z")
     readonly property var _serial: Gimbal.param("SERIAL_NUMBER")
-    readonly property bool _version_known: _vx.known && _vy.known && _vz.known
-    readonly property var _gimbal: _version_known ? States.gimbalVersion(_vx.value, _vy.value, _vz.value)
-                                                  : { parts: [0, 0, 0], stability: 0 }
-    readonly property string _gimbal_text: _version_known ? States.gimbalVersionText(_vx.value, _vy.value, _vz.value) : "---"
+    readonly property string _gimbal_text: States.gimbalVersionText(Gimbal.firmwareText)
 
     function reload() {
         firmwareList.getSerialBaseMode(Gimbal.baseMode)
@@ -40,9 +33,8 @@ Item {
 
     Connections {
         target: firmwareList
-        function onSig_FirmwareListLoad(names) { root._names = names }
         function onSig_ReleaseNoteListLoad(notes, paths) {
-            root._rows = States.releaseRows(root._names, notes, paths, root._gimbal.parts, root._gimbal.stability)
+            root._rows = firmwareList.localReleaseRows(root._model, Gimbal.firmwareVersion, Gimbal.firmwareStability)
         }
     }
     // The catalogue was refreshed and accepted.
