@@ -115,6 +115,9 @@ void GimbalSession::handleStatus(uint16_t statusFlags, uint16_t errorFlags, uint
 void GimbalSession::decodeStatusFlags(uint16_t s, uint16_t e, int load, int portFlags)
 {
     m_gimbal->status()->update(s, e, load, portFlags);
+    // Debug value 8 is the controller's load; only SYS_STATUS tells it.
+    if (load >= 0)
+        setDebugValue(7, load);
     m_gimbal->mode()->updateFromStatus(s);
     setBatteryStatus(bit(s, 3) ? 1 : 0);
 
@@ -214,7 +217,7 @@ void GimbalSession::handleRawImu(const mavlink::RawImu &imu)
 
 void GimbalSession::handleDebug(int ind, float value)
 {
-    // Index 7 has no place of its own (debug value 8 shows the load).
+    // Index 7 has no place of its own: debug value 8 is the load of SYS_STATUS.
     if ((ind >= 0 && ind <= 6) || (ind >= 8 && ind <= 13))
         setDebugValue(ind, value);
 }

@@ -2,7 +2,9 @@
 // Qt Quick backend chosen: the start-up reaches the device screen on the
 // software renderer, and a device that is there but held by another program
 // is reported with its reason in the search, on the device screen and on the
-// connection page, until the device is free and opens.
+// connection page, until the device is free and opens. The pictures of the
+// splash, the device screen and the dashboard are drawn at the size they were
+// decoded at.
 #include "links/SerialLink.h"
 #include "session/GimbalSession.h"
 #include "sim/GimbalSimulator.h"
@@ -60,6 +62,30 @@ class UiDesktop : public QObject
         return nullptr;
     }
 
+    // Every picture shown is decoded at the size it is drawn: one scaled
+    // down or up after decoding is resampled, and looks soft.
+    static QStringList resampledImages(QQuickItem *root)
+    {
+        QStringList found;
+        if (!root || !root->isVisible() || root->opacity() <= 0.0)
+            return found;
+        // Status 1: Image.Ready.
+        if (root->inherits("QQuickImage") && root->property("status").toInt() == 1) {
+            const qreal w = root->implicitWidth(), h = root->implicitHeight();
+            const qreal pw = root->property("paintedWidth").toReal(), ph = root->property("paintedHeight").toReal();
+            if (qAbs(w - pw) > 1.0 || qAbs(h - ph) > 1.0)
+                found << QStringLiteral("%1 (%2): decoded %3x%4, drawn %5x%6")
+                             .arg(root->objectName(), root->property("source").toString())
+                             .arg(w)
+                             .arg(h)
+                             .arg(pw)
+                             .arg(ph);
+        }
+        for (QQuickItem *child : root->childItems())
+            found << resampledImages(child);
+        return found;
+    }
+
 private slots:
     void initTestCase()
     {
@@ -85,6 +111,9 @@ private slots:
                      },
                      20000),
                  qPrintable(ui->read("searchOpenFailure", "text").toString()));
+        QVERIFY(ui->isShown("splashLogo"));
+        const QStringList resampled = resampledImages(ui->window()->contentItem());
+        QVERIFY2(resampled.isEmpty(), qPrintable(resampled.join("\n")));
     }
 
     void deviceScreenKeepsTheReason()
@@ -95,6 +124,10 @@ private slots:
         QVERIFY(UiDriver::waitFor([&] { return ui->isShown("deviceOpenFailure"); }, 3000));
         const QString text = ui->read("deviceOpenFailure", "text").toString();
         QVERIFY2(text.contains(busyText()) && text.contains(QLatin1String("Close that program")), qPrintable(text));
+        // The carousel at rest: its pictures have their final size.
+        QVERIFY(UiDriver::waitFor([&] { return ui->item("devicePicture") != nullptr; }, 5000));
+        const QStringList resampled = resampledImages(ui->window()->contentItem());
+        QVERIFY2(resampled.isEmpty(), qPrintable(resampled.join("\n")));
     }
 
     void connectionPageShowsTheReasonUntilTheDeviceIsFree()
@@ -129,6 +162,11 @@ private slots:
 
         const QString heldName = TestEnv::portNameOf(run.held->slavePath());
         QVERIFY(UiDriver::waitFor([&] { return portItem(heldName) != nullptr; }, 5000));
+        // The dashboard's icons and gauges.
+        {
+            const QStringList resampled = resampledImages(ui->window()->contentItem());
+            QVERIFY2(resampled.isEmpty(), qPrintable(resampled.join("\n")));
+        }
         QVERIFY(ui->click(portItem(heldName)->objectName()));
         QVERIFY(UiDriver::waitFor([&] { return ui->read("connectButton", "enabled").toBool(); }, 5000));
         QVERIFY(ui->click("connectButton"));

@@ -223,6 +223,22 @@ private slots:
                     == QString::number(run.session->gimbal()->encoders()->tilt(), 'f', 2);
             },
             10000));
+        // Debug values 1 to 4 come with DEBUG, value 8 is the load of the
+        // gimbal's SYS_STATUS (the virtual gimbal reports 160 to 200).
+        for (int row = 1; row <= 4; ++row)
+            QVERIFY(UiDriver::waitFor(
+                [&] { return ui->read("diagnostic" + QString::number(row), "text").toString() != "---"; }, 10000));
+        QCOMPARE(ui->read("diagnostic5", "_header").toString(), QStringLiteral("DEBUG 8"));
+        QString load;
+        QVERIFY2(UiDriver::waitFor(
+                     [&] {
+                         load = ui->read("diagnostic5", "text").toString();
+                         return load != "---";
+                     },
+                     10000),
+                 "debug value 8 never came");
+        QVERIFY2(QRegularExpression("^\\d+\\.00$").match(load).hasMatch(), qPrintable(load));
+        QVERIFY2(load.toDouble() >= 160 && load.toDouble() <= 200, qPrintable(load));
         QVERIFY(ui->item("monitorChart") == nullptr);
         clickIn(ui->window(), findIn(ui->item("monitorSwitch"), "switchTrack"));
         QVERIFY(UiDriver::waitFor([&] { return ui->item("monitorChart") != nullptr; }, 10000));

@@ -311,6 +311,13 @@ private slots:
         QMetaObject::Connection c2 = connect(run.flasher, &BootloaderFlasher::finishUpgrading, this, [&] {
             verifySeen = manual() && manual()->property("_verify_progress").toInt() > 0;
         });
+        // What the two lines say in each step, read as the step begins.
+        auto *flow = run.engine->rootContext()->contextProperty("upgradeFlow").value<UpgradeController *>();
+        QVERIFY(flow);
+        QMap<QString, QString> linesByStep;
+        QMetaObject::Connection c3 = connect(flow, &UpgradeController::stateChanged, this, [&] {
+            linesByStep.insert(flow->stateName(), manualStatus() + " | " + ui->read("manualErase", "text").toString());
+        });
         QVERIFY(press("manualUpgrade"));
         QVERIFY2(ui->eval("mainWindow.isWritingFirmware").toBool(), qPrintable(manualStatus()));
         QVERIFY(!ui->item("menuMonitor")->isEnabled());
@@ -318,6 +325,10 @@ private slots:
                  qPrintable(manualStatus()));
         disconnect(c1);
         disconnect(c2);
+        disconnect(c3);
+        QCOMPARE(linesByStep.value("erasing"), QStringLiteral("Erasing memory... | Erasing memory..."));
+        // Once written to, the memory is no longer being erased.
+        QCOMPARE(linesByStep.value("writing"), QStringLiteral("Upgrading firmware... | Memory erased"));
 
         QVERIFY(!progress.isEmpty());
         QCOMPARE(progress.last(), 100);

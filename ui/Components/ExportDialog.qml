@@ -6,7 +6,7 @@ V_Dialog_Base {
     id: root
     objectName: "exportDialog"
     _title: "EXPORT"
-    _content: "The current setting will be exported to Korvel Profile on your Desktop .Please click Export to finish"
+    _content: "The current setting will be exported to Korvel Profile on your Desktop. Please click Export to finish"
     property bool _csv_written: false
     signal finished(bool written)
 

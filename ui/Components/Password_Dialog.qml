@@ -11,7 +11,7 @@ V_Dialog_Base {
     readonly property alias input: field
 
     function _show(title, height, width, type) {
-        _title = title; _height = height; _width = width; _type = type
+        _title = title; _height = _scaled(height, true); _width = _scaled(width, false); _type = type
         field.text = ""
         _error = ""
         open()

@@ -34,7 +34,7 @@ Item {
             anchors.centerIn: parent
             width: parent.width * root._scale
             height: width
-            sourceSize: Qt.size(width * 2, height * 2)
+            sourceSize: Qt.size(width, height)
             source: root._image
             smooth: true
         }

@@ -16,7 +16,7 @@ Item {
         anchors.centerIn: parent
         width: parent.width * 0.7
         height: width
-        sourceSize: Qt.size(width * 2, height * 2)
+        sourceSize: Qt.size(width, height)
         source: "qrc:/icons/camera.svg"
     }
     MouseArea { id: area; anchors.fill: parent; hoverEnabled: true; onClicked: root._click() }

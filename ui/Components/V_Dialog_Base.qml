@@ -28,6 +28,19 @@ Item {
     signal opened()
     signal closed()
 
+    // A size asked for in pixels of the window as it is now, bound so that it
+    // keeps its proportion when the window is resized while the dialog is
+    // open (the fonts inside follow the window too).
+    function _scaled(pixels, vertical) {
+        var unit = vertical ? layoutInfor._height_unit_lv1 : layoutInfor._width_unit_lv1
+        if (!(unit > 0))
+            return pixels
+        var units = pixels / unit
+        return Qt.binding(function () {
+            return units * (vertical ? layoutInfor._height_unit_lv1 : layoutInfor._width_unit_lv1)
+        })
+    }
+
     anchors.fill: parent
     z: 100
     visible: panel.scale > 0

@@ -19,7 +19,7 @@ V_Dialog_Base {
     readonly property alias busy: indicator.running
 
     function _show(title, content, height, width, type, applied, tuningOpen) {
-        _title = title; _content = content; _height = height; _width = width
+        _title = title; _content = content; _height = _scaled(height, true); _width = _scaled(width, false)
         _type = type === undefined ? "gyro" : type
         _applied = applied === true
         _tuningOpen = tuningOpen === true

@@ -136,6 +136,8 @@ V_Dialog_Base {
             Text {
                 id: listTitle
                 x: parent.width * 0.04
+                // Clear of the frame's top line at small sizes.
+                y: parent.border.width + 1
                 text: "Profile list"
                 color: layoutInfor._text_cyan
                 font.pixelSize: Math.max(9, layoutInfor.dialog_font_size * 0.8)

@@ -8,7 +8,7 @@ V_Dialog_Base {
     states: [State { name: "ChangeBaudrate" }, State { name: "ChangeCompid" }, State { name: "ChangeMod" }]
 
     function show_dialog(title, content, height, width, action) {
-        _title = title; _content = content; _asked_height = height; _width = width
+        _title = title; _content = content; _asked_height = _scaled(height, true); _width = _scaled(width, false)
         _action = action === undefined ? "" : action
         // The state comes from the action; the title is what the user reads.
         var kinds = ["ChangeBaudrate", "ChangeCompid", "ChangeMod"]

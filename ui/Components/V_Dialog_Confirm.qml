@@ -8,7 +8,7 @@ V_Dialog_Base {
     signal answered(bool yes, string type)
 
     function _show(title, content, height, width) {
-        _title = title; _content = content; _height = height; _width = width
+        _title = title; _content = content; _height = _scaled(height, true); _width = _scaled(width, false)
         _type = ""
         open()
     }

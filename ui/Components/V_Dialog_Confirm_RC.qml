@@ -9,7 +9,7 @@ V_Dialog_Base {
     property var _menu_item: null
 
     function _show(title, content, height, width, loader, page, menuItem) {
-        _title = title; _content = content; _height = height; _width = width
+        _title = title; _content = content; _height = _scaled(height, true); _width = _scaled(width, false)
         _loader = loader; _page = page; _menu_item = menuItem
         open()
     }

@@ -5,8 +5,8 @@ V_Dialog_Base {
     id: root
     function _show(title, content, height, width) {
         _title = title; _content = content
-        if (height !== undefined) _height = height
-        if (width !== undefined) _width = width
+        if (height !== undefined) _height = _scaled(height, true)
+        if (width !== undefined) _width = _scaled(width, false)
         open()
     }
     V_DialogText {

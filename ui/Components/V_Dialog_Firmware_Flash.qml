@@ -46,8 +46,8 @@ V_Dialog_Base {
             _title = _release_variant ? "FIRMWARE !" : "FIRMWARE."
             _content = States.flashDialogText(_action, _version, _note)
         }
-        _height = layoutInfor._dialog_infor_height * (mode === "show_release" ? 1 : 1.25)
-        _width = layoutInfor._dialog_infor_width * 1.3
+        _height = _scaled(layoutInfor._dialog_infor_height * (mode === "show_release" ? 1 : 1.25), true)
+        _width = _scaled(layoutInfor._dialog_infor_width * 1.3, false)
         open()
     }
     function _show_release(note) { _show_flash("show_release", "", note, "", "") }

@@ -22,8 +22,8 @@ V_Dialog_Base {
         _buttons_enabled = true
         _busy = false
         _done = false
-        _height = layoutInfor._dialog_calib_height * 1.2
-        _width = layoutInfor._dialog_calib_width
+        _height = _scaled(layoutInfor._dialog_calib_height * 1.2, true)
+        _width = _scaled(layoutInfor._dialog_calib_width, false)
         open()
     }
 

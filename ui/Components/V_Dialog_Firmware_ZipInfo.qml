@@ -24,8 +24,8 @@ V_Dialog_Base {
         _note = note === undefined ? "" : note
         _profile_name = profileName === undefined ? "" : profileName
         _profile_path = profilePath === undefined ? "" : profilePath
-        _height = layoutInfor._dialog_infor_height
-        _width = layoutInfor._dialog_infor_width * 1.3
+        _height = _scaled(layoutInfor._dialog_infor_height, true)
+        _width = _scaled(layoutInfor._dialog_infor_width * 1.3, false)
         _go("change_log")
         open()
     }

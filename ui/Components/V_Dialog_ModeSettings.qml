@@ -14,8 +14,8 @@ V_Dialog_Base {
 
     function show_dialog(title) {
         _title = title
-        _height = layoutInfor._dialog_password_height
-        _width = layoutInfor._dialog_password_width
+        _height = _scaled(layoutInfor._dialog_password_height, true)
+        _width = _scaled(layoutInfor._dialog_password_width, false)
         open()
     }
 

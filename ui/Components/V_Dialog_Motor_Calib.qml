@@ -16,7 +16,7 @@ V_Dialog_Base {
     readonly property string flowState: _flow.state
 
     function _show(title, content, height, width) {
-        _title = title; _content = content; _height = height; _width = width
+        _title = title; _content = content; _height = _scaled(height, true); _width = _scaled(width, false)
         _enter({ state: "ask", started: false })
         open()
     }

@@ -20,8 +20,8 @@ V_Dialog_Base {
     _content: _texts[_state] ? _texts[_state][1] : ""
 
     function _show(title, content, height, width) {
-        _height = height
-        _width = width
+        _height = _scaled(height, true)
+        _width = _scaled(width, false)
         open()
     }
 

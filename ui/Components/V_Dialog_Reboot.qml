@@ -19,7 +19,7 @@ V_Dialog_Base {
     signal rebootRequested()
 
     function _begin(title, content, height, width, type) {
-        _title = title; _content = content; _height = height; _width = width; _type = type
+        _title = title; _content = content; _height = _scaled(height, true); _width = _scaled(width, false); _type = type
         _step_text = content
         _buttons_enabled = true
         _labels = ["CANCEL", "OK"]

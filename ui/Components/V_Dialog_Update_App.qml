@@ -16,7 +16,7 @@ V_Dialog_Base {
     readonly property bool _progress_shown: _state === "available" || _panel_shown
 
     function _show_app(title, content, height, width, type) {
-        _title = title; _content = content; _height = height; _width = width
+        _title = title; _content = content; _height = _scaled(height, true); _width = _scaled(width, false)
         _type = type === undefined ? "" : type
         open()
         appUpdateFlow.check()

@@ -21,6 +21,17 @@ Item {
     property bool locked: false
     property bool _is_center: false
     property real _text_size: vertical ? 0.35 : 0.6
+    // A row of editors passes one header size (its smallest headerFitSize)
+    // so that short headers are not drawn larger than their neighbours.
+    property real _header_pixel_size: 0
+    // The largest header size at which this header fits the editor.
+    readonly property real headerFitSize: Math.max(6, Math.min(_ownHeaderSize,
+                                                                headerMetrics.advanceWidth > 0
+                                                                ? 100 * header.width / headerMetrics.advanceWidth
+                                                                : _ownHeaderSize))
+    readonly property real _ownHeaderSize: vertical
+                                           ? Math.max(6, Math.min(height * _text_size * 0.8, width / Math.max(4, _header.length * 0.62)))
+                                           : Math.max(6, height * _text_size * 0.75)
     // Box widths per value font size: the widest value that must fit.
     property real _value_em: 3.6
     // Share of the width the value box takes.
@@ -33,6 +44,8 @@ Item {
                                                        || param.state === GimbalParameter.Failed)
     readonly property string message: refused ? param.reason : ""
     readonly property alias text: field.text
+    // For labels beside the editor that should match its header.
+    readonly property alias headerPixelSize: header.font.pixelSize
     readonly property bool edited: _edited
 
     property bool _edited: false
@@ -138,15 +151,20 @@ Item {
         text: root._header
         color: layoutInfor._text_white
         // Fits the width too: tall, narrow editors keep their header whole.
-        font.pixelSize: root.vertical
-                        ? Math.max(6, Math.min(root.height * root._text_size * 0.8, root.width / Math.max(4, text.length * 0.62)))
-                        : Math.max(6, root.height * root._text_size * 0.75)
+        font.pixelSize: root._header_pixel_size > 0 ? root._header_pixel_size : root._ownHeaderSize
         // Wide letters still shrink to the editor's width rather than reach a neighbour.
         fontSizeMode: root.vertical ? Text.HorizontalFit : Text.FixedSize
         minimumPixelSize: 6
         horizontalAlignment: root.vertical ? Text.AlignHCenter : Text.AlignLeft
         verticalAlignment: Text.AlignVCenter
         elide: root.vertical ? Text.ElideNone : Text.ElideRight
+    }
+
+    TextMetrics {
+        id: headerMetrics
+        font.family: header.font.family
+        font.pixelSize: 100
+        text: root._header
     }
 
     Rectangle {

@@ -96,7 +96,7 @@ Rectangle {
             anchors.verticalCenter: parent.verticalCenter
             height: root.height * 0.55
             width: height
-            sourceSize: Qt.size(width * 2, height * 2)
+            sourceSize: Qt.size(width, height)
             source: "qrc:/icons/serial.svg"
             // Lit while the gimbal talks over serial, not merely because it once did.
             opacity: Gimbal.link === "serial" ? 1 : 0.3
@@ -106,7 +106,7 @@ Rectangle {
             anchors.verticalCenter: parent.verticalCenter
             height: root.height * 0.5
             width: height * 1.6
-            sourceSize: Qt.size(width * 2, height * 2)
+            sourceSize: Qt.size(width, height)
             readonly property bool _alarm: root._connected && !root._battery_good
             source: _alarm ? "qrc:/icons/battery_error.svg" : "qrc:/icons/battery.svg"
             opacity: _alarm && !root._blink_on ? 0 : 1

@@ -46,13 +46,16 @@ Item {
         color: layoutInfor._active_color
         border.color: layoutInfor._control_color
         Rectangle {
+            objectName: "switchKnob"
+            // On its way to the other side (the pictures wait for it).
+            readonly property bool moving: knobMove.running
             width: parent.height * 0.8
             height: width
             radius: width / 2
             anchors.verticalCenter: parent.verticalCenter
             x: root._status ? parent.height * 0.1 : parent.width - width - parent.height * 0.1
             color: root._on_off ? (root._status ? "white" : "gray") : layoutInfor._control_color
-            Behavior on x { NumberAnimation { duration: 120 } }
+            Behavior on x { NumberAnimation { id: knobMove; duration: 120 } }
         }
         MouseArea {
             anchors.fill: parent

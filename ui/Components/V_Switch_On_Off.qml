@@ -20,13 +20,16 @@ Item {
         color: root._status ? layoutInfor._active_hovered_color : "transparent"
         border.color: root._status ? layoutInfor._control_color : layoutInfor._status_color
         Rectangle {
+            objectName: "switchKnob"
+            // On its way to the other side (the pictures wait for it).
+            readonly property bool moving: knobMove.running
             width: parent.height * 0.8
             height: width
             radius: width / 2
             anchors.verticalCenter: parent.verticalCenter
             x: root._status ? parent.width - width - parent.height * 0.1 : parent.height * 0.1
             color: root._status ? layoutInfor._control_color : layoutInfor._status_color
-            Behavior on x { NumberAnimation { duration: 120 } }
+            Behavior on x { NumberAnimation { id: knobMove; duration: 120 } }
         }
         // Centred in the part of the track the knob leaves free.
         Text {

@@ -11,7 +11,7 @@ V_Dialog_Base {
     onErrorAvailableChanged: errorAvailable ? open() : close()
 
     function _show(title, content, height, width) {
-        _title = title; _content = content; _height = height; _width = width
+        _title = title; _content = content; _height = _scaled(height, true); _width = _scaled(width, false)
         open()
     }
 

@@ -6,7 +6,8 @@
 
 var unplugTitle = "UNPLUG RC"
 var unplugText = "Please unplug SBUS / SPEKTRUM / PPM cable before upgrading!"
-var finishErasing = "Finish erasing memory"
+// Past tense: the line stays up while the image is written and verified.
+var memoryErased = "Memory erased"
 
 // Status line of the manual screen by state; `zip` picks the package texts.
 function manualStatus(state, zip) {
@@ -41,7 +42,7 @@ function eraseText(flowState, zip) {
     case "syncing":
     case "erasing": return eraseStartText(zip)
     case "writing":
-    case "verifying": return finishErasing
+    case "verifying": return memoryErased
     default: return ""
     }
 }

@@ -84,6 +84,8 @@ QtObject {
 
     // Pictures.
     readonly property string _image_logo: "qrc:/image/logo_ostra.svg"
+    // Width over height of the logo's picture.
+    readonly property real _image_logo_aspect: 3
     readonly property string _image_background_default: "qrc:/image/background_default.svg"
     readonly property string _image_background_wren_u: "qrc:/image/background_wren_u.svg"
     readonly property string _image_gauge_back: "qrc:/image/gauge_back.svg"

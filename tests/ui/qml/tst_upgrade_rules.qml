@@ -50,8 +50,8 @@ TestCase {
         return [{ tag: "lines", s: "entering", zip: false, text: "Erasing memory..." },
                 { tag: "sync, package", s: "syncing", zip: true, text: " Erasing memory ..." },
                 { tag: "erasing", s: "erasing", zip: false, text: "Erasing memory..." },
-                { tag: "writing", s: "writing", zip: false, text: "Finish erasing memory" },
-                { tag: "verifying", s: "verifying", zip: false, text: "Finish erasing memory" },
+                { tag: "writing", s: "writing", zip: false, text: "Memory erased" },
+                { tag: "verifying", s: "verifying", zip: false, text: "Memory erased" },
                 { tag: "restarting", s: "restarting", zip: false, text: "" },
                 { tag: "failed", s: "failed", zip: false, text: "" }]
     }

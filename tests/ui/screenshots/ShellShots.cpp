@@ -121,7 +121,9 @@ void dashboardShots(ShotRig &rig)
 
         rig.openPage("menuConnection", "screenConnect");
         rig.shot("connection" + tag, [&] {
-            return rig.shownInFull("screenConnect") && ui.read("connectButton", "_header").toString() == "DISCONNECT";
+            // The page lists the ports half a second after it opens; then DISCONNECT takes clicks.
+            return rig.shownInFull("screenConnect") && ui.read("connectButton", "_header").toString() == "DISCONNECT"
+                && ui.read("connectButton", "enabled").toBool();
         });
 
         ui.eval("usr_dialog_modesettings.show_dialog('MODE SETTINGS')");

@@ -31,6 +31,8 @@ QString unsettled(QQuickItem *item)
             .arg(item->objectName(), QString::fromLatin1(item->metaObject()->className()), QString::number(s));
     if (item->inherits("QQuickLoader") && item->property("status").toInt() == 2)
         return QStringLiteral("loader %1 is loading").arg(item->objectName());
+    if (item->objectName() == QLatin1String("switchKnob") && item->property("moving").toBool())
+        return QStringLiteral("a switch is moving");
     if (item->objectName() == QLatin1String("paramProgressBar"))
         return QStringLiteral("the parameters are loading");
     for (QQuickItem *child : item->childItems()) {

@@ -55,7 +55,7 @@ public:
     bool shownInFull(const QString &objectName) const;
 
     // No item part-way through a scale animation (pages, dialogs, the
-    // dashboard), no loader still loading, no parameter-load notice over the
+    // dashboard) and no switch knob on its way, no loader still loading, no parameter-load notice over the
     // status bar.
     bool settled(QQuickWindow *window = nullptr) const;
 

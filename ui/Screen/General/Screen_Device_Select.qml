@@ -111,17 +111,19 @@ Item {
         }
     }
 
-    Rectangle { anchors.fill: parent; color: layoutInfor._background }
-    Rectangle { anchors.fill: parent; color: layoutInfor._app_background }
+    // The tint over the background as one opaque colour, like the dashboard's
+    // frame: a repaint fills rather than blends two layers.
+    Rectangle { anchors.fill: parent; color: Qt.tint(layoutInfor._background, layoutInfor._app_background) }
 
     Image {
         anchors.left: parent.left
         anchors.top: parent.top
         anchors.margins: parent.height * 0.02
-        height: parent.height * 0.07
-        width: height * 3
+        // Whole pixels in the logo's own shape: drawn as decoded.
+        height: Math.round(parent.height * 0.07)
+        width: height * layoutInfor._image_logo_aspect
         fillMode: Image.PreserveAspectFit
-        sourceSize: Qt.size(width * 2, height * 2)
+        sourceSize: Qt.size(width, height)
         source: layoutInfor._image_logo
     }
 
@@ -162,7 +164,8 @@ Item {
                 width: parent.width * 0.8
                 height: parent.height * 0.8
                 fillMode: Image.PreserveAspectFit
-                sourceSize: Qt.size(width * 1.5, height * 1.5)
+                // The model pictures are square: decoded at the square they fill.
+                sourceSize: Qt.size(Math.min(width, height), Math.min(width, height))
                 source: model.icon
                 objectName: card.centred ? "devicePicture" : ""
                 readonly property bool swaying: sway.running
@@ -189,7 +192,7 @@ Item {
                     height: nameText.height * 0.8
                     width: height
                     rotation: 45
-                    sourceSize: Qt.size(width * 2, height * 2)
+                    sourceSize: Qt.size(width, height)
                     source: "qrc:/icons/star.svg"
                 }
                 Text {
@@ -303,7 +306,7 @@ Item {
                     objectName: modelData.wifi ? "chooseWifi" : "chooseSerial"
                     height: root.height * 0.07
                     width: height
-                    sourceSize: Qt.size(width * 2, height * 2)
+                    sourceSize: Qt.size(width, height)
                     source: modelData.img
                     opacity: root._connection_type === modelData.wifi ? 1 : 0.3
                     MouseArea {

@@ -11,7 +11,8 @@ Item {
         width: parent.width * 0.5
         height: parent.height * 0.5
         fillMode: Image.PreserveAspectFit
-        sourceSize: Qt.size(width, height)
+        // The background logos are square: decoded at the square they fill.
+        sourceSize: Qt.size(Math.min(width, height), Math.min(width, height))
         source: usr_conv_ui._background_logo
         opacity: 0.05
     }

@@ -100,7 +100,7 @@ Item {
         anchors.bottomMargin: root._u * 0.15
         height: root._u * 0.7
         width: height
-        sourceSize: Qt.size(width * 2, height * 2)
+        sourceSize: Qt.size(width, height)
         source: "qrc:/icons/fullscreen.svg"
         opacity: root._connected ? 1 : 0.4
         MouseArea {

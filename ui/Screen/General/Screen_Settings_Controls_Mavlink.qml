@@ -157,6 +157,7 @@ Item {
             Row {
                 spacing: root.width * 0.02
                 V_ParamEditor {
+                    id: rateEditor
                     objectName: "rate_" + modelData.p
                     vertical: false
                     width: root.width * 0.56; height: root._hh * 0.9; _text_size: 0.5
@@ -165,7 +166,8 @@ Item {
                 Text {
                     visible: modelData.p === "ENC_CNT_RATE"
                     text: "Type:"; color: layoutInfor._text_white
-                    font.pixelSize: Math.max(7, root._hh * 0.4); anchors.verticalCenter: parent.verticalCenter
+                    // The size of the rate names beside it.
+                    font.pixelSize: rateEditor.headerPixelSize; anchors.verticalCenter: parent.verticalCenter
                 }
                 V_Combobox {
                     objectName: "encoderType"

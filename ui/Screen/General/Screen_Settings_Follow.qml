@@ -20,18 +20,31 @@ Item {
         _status: true
     }
 
+    // One header size for the row: the one at which its widest header fits.
+    readonly property real _header_px: {
+        var size = 0
+        for (var i = 0; i < followEditors.count; ++i) {
+            var e = followEditors.itemAt(i)
+            if (e)
+                size = size > 0 ? Math.min(size, e.headerFitSize) : e.headerFitSize
+        }
+        return size
+    }
+
     Row {
         id: editors
         anchors.top: axisSwitch.bottom
         anchors.topMargin: root._hh * 0.6
         spacing: root.width * 0.03
         Repeater {
+            id: followEditors
             model: [{ h: "SPEED", tilt: "PITCH_FOLLOW", pan: "YAW_FOLLOW" }, { h: "SMOOTH", tilt: "PITCH_FILTER", pan: "YAW_FILTER" },
                     { h: "WINDOW", tilt: "TILT_WINDOW", pan: "PAN_WINDOW" }]
             V_ParamEditor {
                 objectName: "follow" + modelData.h
                 width: root._vw; height: root._vh
                 _header: modelData.h
+                _header_pixel_size: root._header_px
                 name: root._pan ? modelData.pan : modelData.tilt
             }
         }

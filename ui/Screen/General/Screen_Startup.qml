@@ -87,7 +87,9 @@ Item {
         width: parent.width * 0.5
         height: parent.height * 0.45
         fillMode: Image.PreserveAspectFit
-        sourceSize: Qt.size(width * 2, height * 2)
+        // Decoded at the size it is drawn: the logo fitted into the box.
+        sourceSize.width: Math.min(width, height * layoutInfor._image_logo_aspect)
+        sourceSize.height: Math.min(height, width / layoutInfor._image_logo_aspect)
         source: layoutInfor._image_logo
     }
     Text {

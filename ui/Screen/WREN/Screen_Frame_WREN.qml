@@ -8,7 +8,8 @@ Item {
         width: parent.width * 0.5
         height: parent.height * 0.5
         fillMode: Image.PreserveAspectFit
-        sourceSize: Qt.size(width, height)
+        // The logo is square: decoded at the square it fills.
+        sourceSize: Qt.size(Math.min(width, height), Math.min(width, height))
         source: layoutInfor._image_background_wren_u
         opacity: 0.05
     }
