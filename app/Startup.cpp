@@ -382,7 +382,13 @@ int runOstraDesktop(int argc, char *argv[], const StartupHooks &hooks)
 
     // The screens go first: bindings still alive while the backend objects are
     // deleted would read context objects that are already gone.
-    engine.reset();
+    qDeleteAll(engine->rootObjects());
+    // What is left of the script engine is memory alone; a process about to
+    // end gives it back at once, where taking it apart costs a fifth of the close.
+    if (hooks.processEndsAfter)
+        (void)engine.release();
+    else
+        engine.reset();
     replay.reset();
     moduleUpgradeFlow.reset();
     upgradeFlow.reset();

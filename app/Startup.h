@@ -19,6 +19,10 @@ struct StartupHooks
     // Reads the program's options from argv (the program itself; tests pass
     // arguments of their own).
     bool commandLine = false;
+    // The caller ends the process as soon as this returns (the program itself):
+    // what only frees memory is left to that end. Everything that keeps data
+    // (settings, recordings, the log, the ports) is closed regardless.
+    bool processEndsAfter = false;
 };
 
 // The application's entry point: builds, publishes and wires the backend,

@@ -53,6 +53,9 @@ Window {
     // The dashboard, the device screen and the shared dialogs, at once: for a
     // caller that needs them before they were made in the background.
     function scene() {
+        // Never made again once the close has let it go.
+        if (_closing)
+            return null
         sceneLoader.asynchronous = false
         sceneLoader.active = true
         return sceneLoader.item
@@ -88,7 +91,7 @@ Window {
         }
         gimbalSession.requestHeartbeatStream()
     }
-    onFirstFrameDrawnChanged: if (firstFrameDrawn) sceneLoader.active = true
+    onFirstFrameDrawnChanged: if (firstFrameDrawn && !_closing) sceneLoader.active = true
 
     onClosing: function (close) {
         if (_closing) {
@@ -99,6 +102,12 @@ Window {
         _closing = true
         layoutInfor.commitEdit()
         gimbalSession.stopStatusStreamRequest()
+        // The window goes now; the screens are taken down while the frames
+        // above are paced onto the wire, and what their own ends queue
+        // (a tuning ended, an edit kept) goes out before the quit too.
+        visible = false
+        sceneLoader.active = false
+        startupLoader.active = false
         if (typeof deferredQuit !== "undefined")
             deferredQuit.quitWhenSent()
         else

@@ -1,12 +1,20 @@
 // The installed program's command line, run as a separate process: the
 // options that print and leave, refused values with their messages, and a
 // real start against the virtual gimbal on a pseudo-terminal without a
-// chosen Qt Quick backend, stopped with SIGTERM like a logout would.
+// chosen Qt Quick backend, stopped with SIGTERM like a logout would; what
+// the close must still do is checked where it lands (the gimbal's receive
+// log, the session's recording).
 #include "app/CommandLine.h"
+#include "core/StateFolder.h"
+#include "mavlink/MavlinkChannel.h"
+#include "mavlink/Messages.h"
+#include "mavlink/TlogReader.h"
+#include "settings/RecordingSettings.h"
 #include "sim/GimbalSimulator.h"
 #include "support/TestEnv.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QtTest>
@@ -36,6 +44,32 @@ QProcessEnvironment programEnvironment()
     // The program must find a renderer on its own.
     env.remove(QStringLiteral("QT_QUICK_BACKEND"));
     return env;
+}
+
+// The streams whose stop the recording at `path` holds, as the tool sent them.
+QList<int> stopsRecorded(const QString &path, QString *error)
+{
+    QList<int> stopped;
+    TlogReader log;
+    if (!log.open(path)) {
+        *error = log.errorString();
+        return stopped;
+    }
+    if (log.trailingBytes() != 0 || log.skippedBytes() != 0)
+        *error = QStringLiteral("%1 bytes cut off, %2 skipped").arg(log.trailingBytes()).arg(log.skippedBytes());
+    MavlinkChannel channel;
+    for (int i = 0; i < log.count(); ++i) {
+        const QByteArray frame = log.frame(i);
+        channel.parse(reinterpret_cast<const uint8_t *>(frame.constData()), std::size_t(frame.size()),
+                      [&](const mavlink_message_t &msg) {
+                          if (msg.msgid != mavlink::RequestDataStream::kId)
+                              return;
+                          const auto request = mavlink::RequestDataStream::unpack(msg);
+                          if (request.start_stop == 0)
+                              stopped.append(request.req_stream_id);
+                      });
+    }
+    return stopped;
 }
 
 } // namespace
@@ -151,6 +185,8 @@ private slots:
     void portThatExistsConnectsAndSignalCloses()
     {
         QFETCH(int, signalNumber);
+        QDir recordings(RecordingSettings::defaultFolder());
+        QVERIFY(recordings.removeRecursively());
         GimbalSimulator sim;
         SimConfig config;
         config.serial = true;
@@ -185,6 +221,14 @@ private slots:
         QVERIFY2(log.contains(QLatin1String("stream=158 interval=100 start=0")), qPrintable(log));
         QVERIFY(!log.contains(QLatin1String("stream=0 interval=1000 start=0")));
         sim.stop();
+        // The session's recording is whole and ends with the stops it sent.
+        const QStringList files = recordings.entryList({QStringLiteral("*.tlog")}, QDir::Files);
+        QCOMPARE(files.size(), 1);
+        QString damage;
+        const QList<int> stopped = stopsRecorded(recordings.filePath(files.first()), &damage);
+        QVERIFY2(damage.isEmpty(), qPrintable(damage));
+        for (int stream : {27, 30, 1, 65, 254, 158})
+            QVERIFY2(stopped.contains(stream), qPrintable(QString::number(stream)));
     }
 };
 

@@ -44,7 +44,8 @@ QQuickItem *UiDriver::scene() const
         return nullptr;
     const auto loaded = [loader] { return qvariant_cast<QQuickItem *>(loader->property("item")); };
     // Made in the background after the first frame; a user waits for it too.
-    if (!loaded())
+    // A closing window has let it go and makes it no more.
+    if (!loaded() && !m_window->property("_closing").toBool())
         waitFor([&] { return loaded() != nullptr; }, 30000);
     return loaded();
 }

@@ -230,20 +230,7 @@ private slots:
     void accelTuningIsEndedOnEveryWayOut()
     {
         QFETCH(QString, way);
-        if (!ui->isShown("settingsImu"))
-            QVERIFY(page->openSettingsEntry("IMU", "settingsImu"));
-        // A lit entry takes no click: back to CALIBRATE first.
-        if (ui->read("imuMenu_ACCEL_TUNING", "checked").toBool())
-            QVERIFY(ui->click("imuMenu_CALIBRATE"));
-        QVERIFY(ui->click("imuMenu_ACCEL_TUNING"));
-        QVERIFY(page->clickDialogButton("usr_dialog_selected_accel_tuning", "OK"));
-        QVERIFY(page->dialogGone("usr_dialog_selected_accel_tuning"));
-        QVERIFY(UiDriver::waitFor([&] { return ui->isShown("settingsAccelTuning"); }, 3000));
-        QVERIFY(ui->click("accelTuningEnable"));
-        QVERIFY(UiDriver::waitFor([&] { return ui->read("accelTuningEnable", "_status").toBool(); }, 2000));
-        QVERIFY(page->clickItem(page->child("accelTuningTilt", "plus")));
-        QVERIFY2(UiDriver::waitFor([&] { return run.sim->gimbal()->inAccelTuning(); }, 5000), "no tuning started");
-
+        QVERIFY(startTuning());
         if (way == "CANCEL") {
             QVERIFY(ui->click("accelTuningApply"));
             QVERIFY(page->clickDialogButton("usr_dialog_calib_accel_tuning", "CANCEL"));
@@ -271,6 +258,38 @@ private slots:
         QVERIFY(showEditor("STIFFNESS", "settingsStiffness", "stiffTilt"));
         QCOMPARE(field("stiffTilt")->property("text").toString(), QString::number(held("PITCH_P")));
     }
+
+    // Last: the window closed in the middle of a tuning. The page's own end
+    // (tuning over) reaches the gimbal before the application quits.
+    void closingTheWindowEndsTheTuning()
+    {
+        QVERIFY(startTuning());
+        closed = true;
+        ui->window()->close();
+        QVERIFY2(UiDriver::waitFor([&] { return !run.sim->gimbal()->inAccelTuning(); }, 5000),
+                 "the gimbal was left in tuning");
+    }
+
+public:
+    bool closed = false;
+
+private:
+    // The accelerometer tuning page open, the gimbal in tuning after one nudge.
+    bool startTuning()
+    {
+        if (!ui->isShown("settingsImu") && !page->openSettingsEntry("IMU", "settingsImu"))
+            return false;
+        // A lit entry takes no click: back to CALIBRATE first.
+        if (ui->read("imuMenu_ACCEL_TUNING", "checked").toBool() && !ui->click("imuMenu_CALIBRATE"))
+            return false;
+        return ui->click("imuMenu_ACCEL_TUNING") && page->clickDialogButton("usr_dialog_selected_accel_tuning", "OK")
+            && page->dialogGone("usr_dialog_selected_accel_tuning")
+            && UiDriver::waitFor([&] { return ui->isShown("settingsAccelTuning"); }, 3000)
+            && ui->click("accelTuningEnable")
+            && UiDriver::waitFor([&] { return ui->read("accelTuningEnable", "_status").toBool(); }, 2000)
+            && page->clickItem(page->child("accelTuningTilt", "plus"))
+            && UiDriver::waitFor([&] { return run.sim->gimbal()->inAccelTuning(); }, 5000);
+    }
 };
 
 int main(int argc, char *argv[])
@@ -284,7 +303,10 @@ int main(int argc, char *argv[])
         run.session = app.session();
         run.serial = app.serial();
         run.sim = app.sim();
-        return QTest::qExec(new UiEditors, QCoreApplication::arguments());
+        UiEditors test;
+        const int failed = QTest::qExec(&test, QCoreApplication::arguments());
+        app.closeRequested = test.closed;
+        return failed;
     });
     return failures ? 1 : 0;
 }

@@ -232,9 +232,11 @@ private slots:
         run.sinceClose.start();
         w->close();
         run.closeRequested = true;
-        // Refused at first: the window stays while the stream stop goes out.
-        QVERIFY(w->isVisible());
+        // Refused, yet gone from the screen at once: the application stays
+        // while the stream stop goes out, its screens already taken down.
+        QVERIFY(!w->isVisible());
         QVERIFY(ui->eval("mainWindow._closing").toBool());
+        QVERIFY(!qvariant_cast<QQuickItem *>(ui->read("sceneLoader", "item")));
         // The stream stop reaches the gimbal: the quit waited for the wire.
         const auto stops = [&] {
             int n = 0;
