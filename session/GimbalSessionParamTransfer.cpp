@@ -101,9 +101,12 @@ void GimbalSession::handleParamValue(const mavlink_message_t &msg)
     emit updatedAParamDone();
     emit paramReceive(index, m_paramCount);
     const bool reading = m_load.isRunning();
-    // The load first: when this value completes it, nothing more is asked.
-    m_load.received(index, m_paramCount);
-    m_reader.answer(index);
+    // A late answer to a read that ended holds a value from before this one.
+    if (!m_reader.earlierAnswer(index)) {
+        // The load first: when this value completes it, nothing more is asked.
+        m_load.received(index, m_paramCount);
+        m_reader.answer(index);
+    }
     const QString name = ParameterTable::nameAt(index);
     m_writes.received(name, value.param_value, !reading);
     m_profileWriter.received(name);

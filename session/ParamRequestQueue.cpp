@@ -22,6 +22,23 @@ ParamRequestQueue::ParamRequestQueue(QObject *parent)
 
 void ParamRequestQueue::clear()
 {
+    // Answers to what was asked so far may still be on their way; they must
+    // not pass for answers to the next read's requests.
+    const qint64 now = m_clock.elapsed();
+    for (auto it = m_earlier.begin(); it != m_earlier.end();) {
+        if (it->untilMs <= now)
+            it = m_earlier.erase(it);
+        else
+            ++it;
+    }
+    for (auto it = m_unanswered.cbegin(); it != m_unanswered.cend(); ++it) {
+        if (it->untilMs <= now)
+            continue;
+        Unanswered &earlier = m_earlier[it.key()];
+        earlier.count += it->count;
+        earlier.untilMs = qMax(earlier.untilMs, it->untilMs);
+    }
+    m_unanswered.clear();
     m_queue.clear();
     m_open.clear();
     m_running = false;
@@ -44,16 +61,30 @@ void ParamRequestQueue::send(Open &open)
     open.order = ++m_order;
     open.again = false;
     open.dueMs = m_clock.elapsed() + m_timeoutMs;
-    const QString name = open.name;
-    if (open.sends >= maxSends()) {
-        // The last request is out; its answer still counts if it comes.
-        m_open.removeAt(int(&open - m_open.data()));
-        ++m_abandoned;
-        emit requestRead(name);
-        emit gaveUp(name);
-        return;
+    if (open.index >= 0) {
+        Unanswered &u = m_unanswered[open.index];
+        if (u.count == 0)
+            u.firstOrder = open.order;
+        ++u.count;
+        // An answer later than two more intervals is not looked for.
+        u.untilMs = open.dueMs + 2 * m_timeoutMs;
     }
-    emit requestRead(name);
+    emit requestRead(open.name);
+}
+
+bool ParamRequestQueue::missed(int at)
+{
+    Open &open = m_open[at];
+    if (open.sends < maxSends()) {
+        open.again = true;
+        return true;
+    }
+    // Its last request went unanswered too; an answer that still comes counts.
+    const QString name = open.name;
+    m_open.removeAt(at);
+    ++m_abandoned;
+    emit gaveUp(name);
+    return false;
 }
 
 void ParamRequestQueue::pump()
@@ -91,40 +122,61 @@ void ParamRequestQueue::pump()
     }
 }
 
+bool ParamRequestQueue::earlierAnswer(int index)
+{
+    auto it = m_earlier.find(index);
+    if (it == m_earlier.end())
+        return false;
+    if (it->untilMs <= m_clock.elapsed()) {
+        m_earlier.erase(it);
+        return false;
+    }
+    if (--it->count <= 0)
+        m_earlier.erase(it);
+    return true;
+}
+
 bool ParamRequestQueue::answer(int index)
 {
     if (index < 0)
         return false;
+    // The answered request is one of this index's unanswered ones, at the
+    // earliest the first: only requests older than that are proven lost.
+    quint64 answeredFrom = 0;
+    auto u = m_unanswered.find(index);
+    if (u != m_unanswered.end()) {
+        answeredFrom = u->firstOrder;
+        if (--u->count <= 0)
+            m_unanswered.erase(u);
+    }
     int at = -1;
     for (int i = 0; i < m_open.size(); ++i)
         if (m_open.at(i).index == index && (at < 0 || m_open.at(i).order < m_open.at(at).order))
             at = i;
     if (at < 0)
         return false;
-    const quint64 order = m_open.at(at).order;
     m_open.removeAt(at);
-    // Answers come in the order of the requests: whatever was asked before
-    // this one and is still open was lost on the way.
-    for (Open &open : m_open)
-        if (!open.again && open.order < order)
-            open.again = true;
+    for (int i = m_open.size() - 1; i >= 0; --i)
+        if (!m_open.at(i).again && m_open.at(i).order < answeredFrom)
+            missed(i);
     pump();
     return true;
 }
 
 void ParamRequestQueue::timeoutElapsed()
 {
-    for (Open &open : m_open)
-        open.again = true;
+    for (int i = m_open.size() - 1; i >= 0; --i)
+        if (!m_open.at(i).again)
+            missed(i);
     pump();
 }
 
 void ParamRequestQueue::onTimer()
 {
     const qint64 now = m_clock.elapsed();
-    for (Open &open : m_open)
-        if (!open.again && open.dueMs <= now)
-            open.again = true;
+    for (int i = m_open.size() - 1; i >= 0; --i)
+        if (!m_open.at(i).again && m_open.at(i).dueMs <= now)
+            missed(i);
     pump();
 }
 

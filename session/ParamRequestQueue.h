@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QElapsedTimer>
+#include <QHash>
 #include <QObject>
 #include <QStringList>
 #include <QTimer>
@@ -11,12 +12,14 @@
 // Reads parameters by name with several requests in flight. A request goes
 // out only when the wire is free (nothing else waiting in the send queue), so
 // the reader keeps the send pace and never crowds out other frames. The
-// gimbal answers in the order it was asked, so an answer to a later request
-// shows that every earlier one still open was lost: those are asked again at
-// once instead of waiting out their interval. Each name is asked at most
-// maxRetries + 3 times (six with the default three retries: the first
-// request, one after each silent interval, the last one after which it is
-// given up).
+// gimbal answers in the order it was asked, so an answer shows that every
+// request still open that went out before the answered name was first asked
+// was lost: those are asked again at once instead of waiting out their
+// interval. An answer that comes late is not such a proof for the requests
+// sent after it. Each name is asked at most maxRetries + 3 times (six with
+// the default three retries: the first request, one after each silent
+// interval, the last one); it is given up when its last request has waited
+// its interval too, or a later answer shows that one lost.
 class ParamRequestQueue : public QObject
 {
     Q_OBJECT
@@ -40,7 +43,8 @@ public:
     int maxSends() const { return m_maxRetries + 3; }
 
     void append(const QString &name) { m_queue.append(name); }
-    // Forgets the queue and the requests in flight.
+    // Forgets the queue and the requests in flight. Answers still due to
+    // them are told apart from the next read's (earlierAnswer).
     void clear();
     // Nothing queued and nothing in flight.
     bool isIdle() const { return m_queue.isEmpty() && m_open.isEmpty(); }
@@ -57,6 +61,9 @@ public:
     void pump();
     // A value for `index` arrived. True when it answered a request in flight.
     bool answer(int index);
+    // A value for `index` that answers a request made before the last
+    // clear(), not one of this read's: the call takes it off the books.
+    bool earlierAnswer(int index);
     // Every request in flight has waited one silent interval.
     void timeoutElapsed();
 
@@ -81,15 +88,25 @@ private:
         qint64 dueMs = 0;   // end of the silent interval of its last request
         bool again = false; // waits to be asked again
     };
+    // Requests of one index whose answers may still come.
+    struct Unanswered
+    {
+        int count = 0;
+        quint64 firstOrder = 0; // the earliest of them
+        qint64 untilMs = 0;     // after this, one still missing is taken as lost
+    };
     bool wireFree() const { return !m_wireFree || m_wireFree(); }
     void send(Open &open);
-    // A request of `open` went unanswered: ask again, or give it up after the last.
-    void missed(int at);
+    // The request of m_open[at] went unanswered: ask again, or give the name
+    // up after its last. False when it was given up (and removed).
+    bool missed(int at);
     void armTimer();
     void onTimer();
 
     QStringList m_queue;
     QVector<Open> m_open;
+    QHash<int, Unanswered> m_unanswered; // this read's, by index
+    QHash<int, Unanswered> m_earlier;    // those of reads before the last clear()
     std::function<bool()> m_wireFree;
     std::function<bool(int)> m_alreadyHeld;
     quint64 m_order = 0;

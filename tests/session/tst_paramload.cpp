@@ -109,6 +109,99 @@ private slots:
         QVERIFY2(mostOpen <= 1, qPrintable(QString::number(mostOpen)));
     }
 
+    // A name the gimbal answers only at its n-th request: the last request of a
+    // pass waits its interval like every other, so an answer to it ends the
+    // read instead of a next pass asking again at once or, after the third,
+    // the read reported failed while the answer is on its way.
+    void lastRequestOfAPassIsWaitedFor_data()
+    {
+        QTest::addColumn<int>("answeredAt");
+        QTest::newRow("last of the first pass") << 6;
+        QTest::newRow("last of the second pass") << 12;
+        QTest::newRow("last of the third pass") << 18;
+    }
+    void lastRequestOfAPassIsWaitedFor()
+    {
+        QFETCH(int, answeredAt);
+        const int late = 40;
+        GimbalSession session;
+        session.setTimings(fast());
+        GimbalPeer peer(session);
+        QVector<int> asked;
+        peer.onFrame = [&](const mavlink_message_t &m) {
+            if (m.msgid != mavlink::ParamRequestRead::kId)
+                return;
+            const int index = mavlink::ParamRequestRead::unpack(m).param_index;
+            asked.append(index);
+            if (index != late || asked.count(late) == answeredAt)
+                peer.later([&peer, index] { peer.paramValue(index, valueOf(index)); });
+        };
+        QSignalSpy failed(&session, &GimbalSession::paramLoadFailedChanged);
+        peer.paramValue(5, 0.0f); // a count known from before: name by name
+        peer.heartbeat();
+        QVERIFY(QTest::qWaitFor([&] { return session.paramsReadyToSet() || session.paramLoadFailed(); }, 30000));
+        QVERIFY2(!session.paramLoadFailed(), qPrintable(session.missingParams().join(' ')));
+        QCOMPARE(failed.count(), 0);
+        QVERIFY(holdsPeerValues(session));
+        QVERIFY(peer.drain());
+        QCOMPARE(asked.count(late), answeredAt);
+    }
+
+    // Answers to the requests of a read that ended may still be on their way
+    // when the next one starts; they carry values from before it and must not
+    // stand in for its own answers.
+    void answersToAnEarlierReadDoNotCountInTheNext()
+    {
+        GimbalSession session;
+        GimbalSession::Timings timings = fast();
+        // The held answer is asked again on the next answer, not on the
+        // interval; a long one keeps a busy machine from timing anything out.
+        timings.paramRequestMs = 1000;
+        session.setTimings(timings);
+        GimbalPeer peer(session);
+        QHash<int, float> held;
+        for (int i = 0; i < 90; ++i)
+            held.insert(i, valueOf(i));
+        const int twice = 30;
+        QVector<int> asked;
+        QList<QPair<int, float>> owed; // answers held back, with the value when asked
+        bool holdBack = false;
+        peer.onFrame = [&](const mavlink_message_t &m) {
+            if (m.msgid != mavlink::ParamRequestRead::kId)
+                return;
+            const int index = mavlink::ParamRequestRead::unpack(m).param_index;
+            asked.append(index);
+            const float value = held.value(index);
+            if (index == twice && asked.count(twice) == 1) {
+                holdBack = true; // the first answer comes late, after the second
+                return;
+            }
+            if (holdBack && index == twice) {
+                peer.later([&peer, index, value] { peer.paramValue(index, value); });
+                owed.append({index, value}); // and the late one follows
+                holdBack = false;
+                return;
+            }
+            peer.later([&peer, index, value] { peer.paramValue(index, value); });
+        };
+        peer.paramValue(5, 0.0f);
+        peer.heartbeat();
+        QVERIFY(QTest::qWaitFor([&] { return session.paramsReadyToSet(); }, 30000));
+        QCOMPARE(asked.count(twice), 2);
+        QCOMPARE(owed.size(), 1);
+        QVERIFY(peer.drain());
+
+        // The gimbal's value changes, the tool reads again, and the late
+        // answer with the old value arrives before the new read asks for it.
+        held.insert(twice, 777.0f);
+        asked.clear();
+        session.requestAllParams_mav2();
+        peer.paramValue(owed.first().first, owed.first().second);
+        QVERIFY(QTest::qWaitFor([&] { return session.paramsReadyToSet(); }, 30000));
+        QVERIFY(asked.contains(twice));
+        QCOMPARE(session.paramValue(twice), 777);
+    }
+
     void listThatLostValuesAsksForThemByName_data()
     {
         QTest::addColumn<QList<int>>("lost");
