@@ -30,6 +30,13 @@ GimbalSession::GimbalSession(QObject *parent)
     connect(&m_uuidTimer, &QTimer::timeout, this, &GimbalSession::timerCheckUUIDHandle);
     m_streamWatch.setSingleShot(true);
     connect(&m_streamWatch, &QTimer::timeout, this, &GimbalSession::streamsSilent);
+    m_awayAnswers.setSingleShot(true);
+    connect(&m_awayAnswers, &QTimer::timeout, this, [this] {
+        if (m_isSystemConnected || m_replaying)
+            return;
+        m_reader.pause();
+        m_load.setActive(false);
+    });
     m_uidAskTimer.setSingleShot(true);
     connect(&m_uidAskTimer, &QTimer::timeout, this, &GimbalSession::askUniqueId);
     m_lostWritesTimer.setSingleShot(true);
@@ -71,6 +78,7 @@ void GimbalSession::setTimings(const Timings &timings)
     for (const auto &t : running)
         t.first->setInterval(t.second);
     m_reader.setTimeout(timings.paramRequestMs);
+    m_awayAnswers.setInterval(2 * timings.paramRequestMs);
     m_load.setListQuietMs(timings.paramRequestMs);
     m_writes.setEchoWait(timings.writeEchoMs);
     m_writes.setMaxResends(timings.writeResends);

@@ -474,6 +474,8 @@ private:
     // "serial" or "wifi": the link whose bytes are being decoded.
     QString m_receivingLink;
     QTimer m_streamWatch;
+    // While the gimbal is not declared, a read goes on as long as answers come.
+    QTimer m_awayAnswers;
     bool m_streamsStale = false;
     bool m_rereadDone = false;
 

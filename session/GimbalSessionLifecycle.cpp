@@ -140,6 +140,7 @@ void GimbalSession::setIsSystemConnected(bool systemConnectionState)
         if (!m_writes.isEmpty() || !m_heldWrites.isEmpty())
             m_lostWritesTimer.start();
     } else {
+        m_awayAnswers.stop();
         const bool resumed = !wasConnected && m_load.isRunning();
         m_reader.resume();
         if (!m_ownerUnconfirmed) {

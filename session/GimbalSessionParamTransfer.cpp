@@ -90,12 +90,15 @@ void GimbalSession::handleParamValue(const mavlink_message_t &msg)
 
     m_paramCount = qMin<int>(value.param_count, ParameterTable::kCount);
     receiveParameter(index, value.param_value);
-    // A list is being answered before any heartbeat declared the gimbal (the
-    // Wi-Fi link asks for it first) or while its heartbeats are being lost:
-    // the gimbal is there, so what the list skips is asked for now.
-    if (!m_isSystemConnected && m_load.isListing() && !m_load.isActive() && !m_replaying) {
-        m_load.setActive(true);
-        m_reader.resume();
+    // Answers before any heartbeat declared the gimbal (the Wi-Fi link asks
+    // for the list first) or while its heartbeats are being lost: the gimbal
+    // is there, so a running read goes on while they keep coming.
+    if (!m_isSystemConnected && m_load.isRunning() && !m_replaying) {
+        m_awayAnswers.start();
+        if (!m_load.isActive()) {
+            m_load.setActive(true);
+            m_reader.carryOn();
+        }
     }
 
     emit updatedAParamDone();

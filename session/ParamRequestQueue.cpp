@@ -210,6 +210,14 @@ void ParamRequestQueue::pause()
     m_timer.stop();
 }
 
+void ParamRequestQueue::carryOn()
+{
+    if (!m_paused)
+        return;
+    m_paused = false;
+    pump();
+}
+
 void ParamRequestQueue::resume()
 {
     if (!m_paused)

@@ -70,6 +70,9 @@ public:
     // While paused nothing is asked; resuming asks the open names afresh.
     void pause();
     void resume();
+    // Asks again after a pause with the counts where they stood: the same
+    // connection, its heartbeats only late.
+    void carryOn();
     bool isPaused() const { return m_paused; }
 
 signals:

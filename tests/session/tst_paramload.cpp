@@ -324,6 +324,45 @@ private slots:
         QVERIFY(asked.count(30) >= 2);
     }
 
+    // Heartbeats lost while the answers still come: the connection is declared
+    // lost, but the answers prove the gimbal is there, so the read goes on
+    // instead of waiting for the next heartbeat, and the next connection does
+    // not read it all again.
+    void readGoesOnWhileAnswersComeWithoutHeartbeats()
+    {
+        GimbalSession session;
+        GimbalSession::Timings timings = fast();
+        timings.paramRequestMs = 1000; // nothing here waits on the interval
+        session.setTimings(timings);
+        GimbalPeer peer(session);
+        QVector<int> asked;
+        peer.onFrame = [&](const mavlink_message_t &m) {
+            if (m.msgid != mavlink::ParamRequestRead::kId)
+                return;
+            const int index = mavlink::ParamRequestRead::unpack(m).param_index;
+            asked.append(index);
+            if (index == 30)
+                session.connectionCheckerTimer_Timeout(); // its heartbeats stopped
+            peer.later([&peer, index] { peer.paramValue(index, valueOf(index)); });
+        };
+        peer.paramValue(5, 0.0f);
+        peer.heartbeat();
+        QVERIFY(QTest::qWaitFor([&] { return session.paramsReadyToSet(); }, 20000));
+        QVERIFY(!session.isSystemConnected());
+        QVERIFY(holdsPeerValues(session));
+        for (int i = 0; i < 90; ++i)
+            QCOMPARE(asked.count(i), 1);
+
+        QVERIFY(peer.drain());
+        peer.clearSent();
+        peer.heartbeat();
+        QVERIFY(session.isSystemConnected());
+        QVERIFY(peer.drain());
+        QCOMPARE(peer.countWithId(mavlink::ParamRequestRead::kId), 0);
+        QCOMPARE(peer.countWithId(mavlink::ParamRequestList::kId), 0);
+        QVERIFY(session.paramsReadyToSet());
+    }
+
     // Over Wi-Fi the list goes out before any heartbeat and may be answered in
     // full before the gimbal is known: the end-of-load corrections wait for
     // its heartbeat and then go to it, never to system 0.
