@@ -7,6 +7,7 @@
 #include "core/SupportLog.h"
 #include "app/RendererChoice.h"
 #include "app/CommandLine.h"
+#include "app/CoveredWindowGate.h"
 #include "app/SignalCloser.h"
 #include "app/SweepChart.h"
 #include "app/Wiring.h"
@@ -257,6 +258,7 @@ int runOstraDesktop(int argc, char *argv[], const StartupHooks &hooks)
     RendererChoice::apply();
     CurvePlot::registerQmlTypes();
     SweepChart::registerType();
+    CoveredWindowGate::registerType();
     auto engine = std::make_unique<QQmlApplicationEngine>();
     QQmlContext *ctx = engine->rootContext();
 

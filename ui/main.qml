@@ -1,6 +1,7 @@
 import QtQuick 2.15
 import QtQuick.Window 2.15
 import Ostra 1.0
+import Ostra.Windows 1.0
 import "Helper"
 import "Helper/Layout.js" as Layout
 import "Components"
@@ -10,6 +11,11 @@ import "Screen/Conv"
 Window {
     id: mainWindow
     objectName: "mainWindow"
+    // No frames while another window (the charts window) covers this one.
+    CoveredWindowGate {
+        objectName: "mainWindowGate"
+        window: mainWindow
+    }
 
     property bool is_flashing: true
     property bool is_show_main: false

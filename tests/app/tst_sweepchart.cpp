@@ -6,6 +6,7 @@
 // the application picks here) and, with --opengl, with Qt Quick's default
 // OpenGL renderer.
 #include "app/SweepChart.h"
+#include "support/XServer.h"
 
 #include <QGuiApplication>
 #include <QQmlComponent>
@@ -19,11 +20,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdio>
-#include <string>
-#include <csignal>
 #include <memory>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace {
 
@@ -66,33 +63,6 @@ double valueAt(int series, int tick)
 int rowOf(int series, double v)
 {
     return kZero[series] - int(std::lround(qBound(-1.0, v, 1.0) * 20));
-}
-
-// Starts Xvfb on a display it chooses itself (so that tests running at once
-// do not collide) and returns its number, or -1.
-int startXServer(pid_t *pid)
-{
-    int fds[2];
-    if (pipe(fds) != 0)
-        return -1;
-    *pid = fork();
-    if (*pid == 0) {
-        close(fds[0]);
-        const std::string fd = std::to_string(fds[1]);
-        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-screen", "0", "640x480x24", nullptr);
-        _exit(127);
-    }
-    close(fds[1]);
-    if (*pid < 0) {
-        close(fds[0]);
-        return -1;
-    }
-    std::string number;
-    char c = 0;
-    while (read(fds[0], &c, 1) == 1 && c != '\n')
-        number += c;
-    close(fds[0]);
-    return number.empty() ? -1 : std::atoi(number.c_str());
 }
 
 } // namespace
@@ -258,24 +228,15 @@ int main(int argc, char *argv[])
     }
     if (g_opengl)
         qunsetenv("QT_QUICK_BACKEND");
-    pid_t server = -1;
-    const int display = startXServer(&server);
-    if (display < 0) {
+    XServer server;
+    if (!server.isRunning()) {
         std::fprintf(stderr, "tst_sweepchart: Xvfb did not start\n");
         return 1;
     }
-    qputenv("DISPLAY", QByteArray(":") + QByteArray::number(display));
-    qputenv("QT_QPA_PLATFORM", "xcb");
-    int result = 0;
-    {
-        int count = args.size();
-        QGuiApplication app(count, args.data());
-        SweepChartTest test;
-        result = QTest::qExec(&test, count, args.data());
-    }
-    kill(server, SIGTERM);
-    waitpid(server, nullptr, 0);
-    return result;
+    int count = args.size();
+    QGuiApplication app(count, args.data());
+    SweepChartTest test;
+    return QTest::qExec(&test, count, args.data());
 }
 
 #include "tst_sweepchart.moc"
