@@ -31,7 +31,8 @@
 //   Write it: `stiffness.write(42)` with the shown value; it returns false and
 //   sends nothing while `stiffness.editable` is false (bind the editor's
 //   `enabled` to it). Bit fields: `Gimbal.param("JOY_AXIS").parts.tiltReverse`
-//   and `.writePart("tiltReverse", true)`.
+//   and `.writePart("tiltReverse", true)`, or several at once with
+//   `.writeParts({inputType: 6, typeMode: true})`.
 //   Telemetry: `Gimbal.attitude.tilt`, `Gimbal.status.motorsOn`,
 //   `Gimbal.battery.text`, `Gimbal.mode.modeName`, `Gimbal.rc.channel(3)`;
 //   each group has `known` and notifies once per frame that changed it.

@@ -106,14 +106,21 @@ bool GimbalParameter::write(const QVariant &shown)
 
 bool GimbalParameter::writePart(const QString &name, const QVariant &value)
 {
-    if (!editable())
+    return writeParts({{name, value}});
+}
+
+bool GimbalParameter::writeParts(const QVariantMap &parts)
+{
+    if (!editable() || parts.isEmpty())
         return false;
     // Two parts flipped in quick succession: the second starts from the value
     // the first is writing, or its write would undo the first.
     const float from = m_writeState == Writing ? m_target : m_raw;
-    int next = 0;
-    if (!ParameterTable::withPart(m_index, name, value, ParameterTable::truncate(from), &next))
-        return false;
+    int next = ParameterTable::truncate(from);
+    for (auto it = parts.cbegin(); it != parts.cend(); ++it) {
+        if (!ParameterTable::withPart(m_index, it.key(), it.value(), next, &next))
+            return false;
+    }
     emit writeRequested(float(next));
     return true;
 }

@@ -93,6 +93,9 @@ public:
     // One step of the last shown decimal up (+1) or down (-1), within the limits.
     Q_INVOKABLE QVariant stepped(const QVariant &shown, int direction) const;
     Q_INVOKABLE bool writePart(const QString &name, const QVariant &value);
+    // Several parts in one write ({inputType: 6, typeMode: true}); false,
+    // nothing sent, when one of them is not a part of this parameter.
+    Q_INVOKABLE bool writeParts(const QVariantMap &parts);
     // Writes the value this gimbal had when it connected; false (nothing
     // sent) while not editable or before that value is known.
     Q_INVOKABLE bool revert();

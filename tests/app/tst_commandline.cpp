@@ -25,6 +25,18 @@ namespace {
 
 const QString kProgram = QStringLiteral(OSTRA_BINARY_DIR "/OstraDesktop");
 
+// A file that is surely no recording: text never holds the 0xFD or 0xFE that
+// starts a frame. (The program's own bytes may, by chance, hold one whole
+// frame that the reader takes for a recording.)
+QString textFile()
+{
+    const QString path = TestEnv::tempRoot() + QStringLiteral("/notes.txt");
+    QFile f(path);
+    if (!f.exists() && f.open(QIODevice::WriteOnly))
+        f.write(QByteArray("Notes of a flight, no recording.\n").repeated(2000));
+    return path;
+}
+
 QProcessEnvironment programEnvironment()
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -104,8 +116,8 @@ private slots:
                                                << "";
         QTest::newRow("replay of a missing file") << QStringList{"--replay", "/no/such.tlog"} << 2 << ""
                                                   << "no readable recording at /no/such.tlog";
-        // Before any window: the program itself is a file, but no recording.
-        QTest::newRow("replay of what is no recording") << QStringList{"--replay", kProgram} << 2 << ""
+        // Before any window: a file, but no recording.
+        QTest::newRow("replay of what is no recording") << QStringList{"--replay", textFile()} << 2 << ""
                                                         << "is not a MAVLink telemetry log";
         QTest::newRow("replay and a link") << QStringList{"--replay", kProgram, "--udp", "192.168.4.1:14550"} << 2 << ""
                                            << "leave out --port and --udp";

@@ -200,6 +200,39 @@ private slots:
         QVERIFY(!session.gimbal()->param("PITCH_P")->writePart("tiltReverse", true));
     }
 
+    // An input type and its mode flag go out as one value, or not at all.
+    void partsWrittenTogether_data()
+    {
+        QTest::addColumn<float>("held");
+        QTest::addColumn<QVariantMap>("parts");
+        QTest::addColumn<float>("written"); // -1: nothing sent
+        QTest::newRow("type and flag") << 1.0f << QVariantMap{{"inputType", 6}, {"typeMode", true}} << 262.0f;
+        QTest::newRow("flag cleared") << 257.0f << QVariantMap{{"inputType", 15}, {"typeMode", false}} << 15.0f;
+        QTest::newRow("a part it does not have")
+            << 1.0f << QVariantMap{{"inputType", 6}, {"tiltReverse", true}} << -1.0f;
+        QTest::newRow("a type beyond its byte") << 1.0f << QVariantMap{{"inputType", 300}, {"typeMode", true}} << -1.0f;
+        QTest::newRow("no parts") << 1.0f << QVariantMap{} << -1.0f;
+    }
+    void partsWrittenTogether()
+    {
+        QFETCH(float, held);
+        QFETCH(QVariantMap, parts);
+        QFETCH(float, written);
+        GimbalSession session;
+        session.setTimings(steady());
+        GimbalPeer peer(session);
+        peer.heartbeat();
+        listWith(peer, {{"RADIO_TYPE", held}});
+        QVERIFY(peer.drain());
+        peer.clearSent();
+        GimbalParameter &radio = *session.gimbal()->param("RADIO_TYPE");
+        QCOMPARE(radio.writeParts(parts), written >= 0);
+        const QVector<SentFrame> sets = peer.sentWithId(mavlink::ParamSet::kId);
+        QCOMPARE(sets.size(), written >= 0 ? 1 : 0);
+        if (written >= 0)
+            QCOMPARE(paramSetValue(sets.first()), written);
+    }
+
     // Two reverse switches flipped before the gimbal answered the first: the
     // second write carries both, and the drift bit the user did not touch.
     void partsWrittenBeforeTheEchoAddUp()

@@ -25,10 +25,10 @@ Item {
     }
 
     function _writeDefault() {
-        var v = Rules.defaultWrite(_entry, _radio.part("inputType"), _radio.part("typeMode"),
-                                   gimbalSession.isSystemConnected, gimbalSession.rc_type_change_get())
-        if (v >= 0)
-            _radio.write(v)
+        var parts = Rules.defaultWrite(_entry, _radio.part("inputType"), _radio.part("typeMode"),
+                                       gimbalSession.isSystemConnected, gimbalSession.rc_type_change_get())
+        if (parts)
+            _radio.writeParts(parts)
     }
 
     function apply() {

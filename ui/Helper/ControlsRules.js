@@ -7,9 +7,10 @@
 var page = "qrc:/Screen/General/"
 
 // types: the input types the entry stands for (selected by, and kept when
-// opened); defaultType: written on opening over any other type; always: the
-// default goes out even when the type is already one of its own; shown: has a
-// menu entry; page: "" for an input without a screen of its own.
+// opened); defaultType: written on opening over any other type (flagType in
+// its place while the gimbal's mode flag is set); always: the default goes
+// out even when the type is already one of its own; shown: has a menu entry;
+// page: "" for an input without a screen of its own.
 var entries = [
     { header: "SYNC", name: "SYNC", page: "", types: [7], defaultType: 7, always: true, shown: false, delayMs: 0 },
     { header: "SBUS", name: "SBUS", page: page + "Screen_Settings_Controls_Sbus.qml", types: [1, 13], defaultType: 1, always: false, shown: true, delayMs: 0 },
@@ -21,7 +22,7 @@ var entries = [
     { header: "HERELINK", name: "HERELINK", page: page + "Screen_Settings_Controls_Herelink.qml", types: [14], defaultType: 14, always: true, shown: true, delayMs: 500 },
     // Every type the MOD choices of the MAVLink screen set is its own, so
     // opening it never writes the default over one of them.
-    { header: "MAVLINK", name: "MAVLINK", page: page + "Screen_Settings_Controls_Mavlink.qml", types: [15, 16, 17, 18, 19], defaultType: 15, always: false, shown: true, delayMs: 0, flagDefault: 273 }
+    { header: "MAVLINK", name: "MAVLINK", page: page + "Screen_Settings_Controls_Mavlink.qml", types: [15, 16, 17, 18, 19], defaultType: 15, always: false, shown: true, delayMs: 0, flagType: 17 }
 ]
 
 function shownEntries() { return entries.filter(function (e) { return e.shown }) }
@@ -62,18 +63,18 @@ function question(header) {
     return e ? "Do you want to enable " + e.name + " ?" : ""
 }
 
-// The RADIO_TYPE an entry writes on opening, or -1 for none: only while
-// connected and a change was asked for, never over one of its own types
-// (unless it always writes), and with the gimbal's mode flag carried in bit 8.
+// What an entry writes to RADIO_TYPE on opening, as its parts ({ inputType,
+// typeMode }), or null for nothing: only while connected and a change was
+// asked for, never over one of its own types (unless it always writes), and
+// keeping the gimbal's mode flag.
 function defaultWrite(header, inputType, typeMode, connected, changeFlag) {
     var e = entry(header)
     if (!e || connected !== true || changeFlag !== true || typeOf(inputType) < 0)
-        return -1
+        return null
     if (!e.always && owns(e, inputType))
-        return -1
-    if (typeMode === true || Number(typeMode) === 1)
-        return e.flagDefault !== undefined ? e.flagDefault : (256 | e.defaultType)
-    return e.defaultType
+        return null
+    var flag = typeMode === true || Number(typeMode) === 1
+    return { inputType: flag && e.flagType !== undefined ? e.flagType : e.defaultType, typeMode: flag }
 }
 
 // Receiver screens (SBUS, Spektrum, PPM) share their parameters: what a

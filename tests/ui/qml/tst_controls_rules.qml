@@ -40,29 +40,29 @@ TestCase {
         compare(Rules.question(row.h), row.text)
     }
 
-    // header, input type, mode flag, connected, change flag -> written (-1 none)
+    // header, input type, mode flag, connected, change flag -> the parts written (null: nothing)
     function test_default_write_data() {
         return [
-            { tag: "SBUS over 1: nothing", h: "SBUS", v: 1, m: 0, c: true, f: true, w: -1 },
-            { tag: "SBUS over 13: nothing", h: "SBUS", v: 13, m: 0, c: true, f: true, w: -1 },
-            { tag: "SBUS over 6: 1", h: "SBUS", v: 6, m: 0, c: true, f: true, w: 1 },
-            { tag: "SPKT over 4: nothing", h: "SPKT", v: 4, m: 0, c: true, f: true, w: -1 },
-            { tag: "SPKT over 1: 5", h: "SPKT", v: 1, m: 0, c: true, f: true, w: 5 },
-            { tag: "PPM always", h: "PPM", v: 6, m: 0, c: true, f: true, w: 6 },
-            { tag: "PPM with the mode flag: 262", h: "PPM", v: 1, m: true, c: true, f: true, w: 262 },
-            { tag: "JOYSTICK always", h: "JOYSTICK", v: 2, m: false, c: true, f: true, w: 2 },
-            { tag: "type not known yet", h: "SBUS", v: undefined, m: false, c: true, f: true, w: -1 },
-            { tag: "LB2 over 11: nothing", h: "LB2", v: 11, m: 0, c: true, f: true, w: -1 },
-            { tag: "LB2 over 6: 10", h: "LB2", v: 6, m: 0, c: true, f: true, w: 10 },
-            { tag: "HERELINK always", h: "HERELINK", v: 14, m: 0, c: true, f: true, w: 14 },
-            { tag: "MAVLINK over 16: nothing", h: "MAVLINK", v: 16, m: 0, c: true, f: true, w: -1 },
-            { tag: "MAVLINK over Custom 1: nothing", h: "MAVLINK", v: 17, m: 0, c: true, f: true, w: -1 },
-            { tag: "MAVLINK over Custom 3: nothing", h: "MAVLINK", v: 19, m: 0, c: true, f: true, w: -1 },
-            { tag: "MAVLINK over SBUS: 15", h: "MAVLINK", v: 1, m: 0, c: true, f: true, w: 15 },
-            { tag: "MAVLINK with the mode flag: 273", h: "MAVLINK", v: 1, m: true, c: true, f: true, w: 273 },
-            { tag: "not connected", h: "SBUS", v: 6, m: 0, c: false, f: true, w: -1 },
-            { tag: "no change asked for", h: "SBUS", v: 6, m: 0, c: true, f: false, w: -1 },
-            { tag: "unknown entry", h: "NONE", v: 6, m: 0, c: true, f: true, w: -1 }
+            { tag: "SBUS over 1: nothing", h: "SBUS", v: 1, m: 0, c: true, f: true, w: null },
+            { tag: "SBUS over 13: nothing", h: "SBUS", v: 13, m: 0, c: true, f: true, w: null },
+            { tag: "SBUS over 6: 1", h: "SBUS", v: 6, m: 0, c: true, f: true, w: { inputType: 1, typeMode: false } },
+            { tag: "SPKT over 4: nothing", h: "SPKT", v: 4, m: 0, c: true, f: true, w: null },
+            { tag: "SPKT over 1: 5", h: "SPKT", v: 1, m: 0, c: true, f: true, w: { inputType: 5, typeMode: false } },
+            { tag: "PPM always", h: "PPM", v: 6, m: 0, c: true, f: true, w: { inputType: 6, typeMode: false } },
+            { tag: "PPM with the mode flag: 262", h: "PPM", v: 1, m: true, c: true, f: true, w: { inputType: 6, typeMode: true } },
+            { tag: "JOYSTICK always", h: "JOYSTICK", v: 2, m: false, c: true, f: true, w: { inputType: 2, typeMode: false } },
+            { tag: "type not known yet", h: "SBUS", v: undefined, m: false, c: true, f: true, w: null },
+            { tag: "LB2 over 11: nothing", h: "LB2", v: 11, m: 0, c: true, f: true, w: null },
+            { tag: "LB2 over 6: 10", h: "LB2", v: 6, m: 0, c: true, f: true, w: { inputType: 10, typeMode: false } },
+            { tag: "HERELINK always", h: "HERELINK", v: 14, m: 0, c: true, f: true, w: { inputType: 14, typeMode: false } },
+            { tag: "MAVLINK over 16: nothing", h: "MAVLINK", v: 16, m: 0, c: true, f: true, w: null },
+            { tag: "MAVLINK over Custom 1: nothing", h: "MAVLINK", v: 17, m: 0, c: true, f: true, w: null },
+            { tag: "MAVLINK over Custom 3: nothing", h: "MAVLINK", v: 19, m: 0, c: true, f: true, w: null },
+            { tag: "MAVLINK over SBUS: 15", h: "MAVLINK", v: 1, m: 0, c: true, f: true, w: { inputType: 15, typeMode: false } },
+            { tag: "MAVLINK with the mode flag: 273", h: "MAVLINK", v: 1, m: true, c: true, f: true, w: { inputType: 17, typeMode: true } },
+            { tag: "not connected", h: "SBUS", v: 6, m: 0, c: false, f: true, w: null },
+            { tag: "no change asked for", h: "SBUS", v: 6, m: 0, c: true, f: false, w: null },
+            { tag: "unknown entry", h: "NONE", v: 6, m: 0, c: true, f: true, w: null }
         ]
     }
     function test_default_write(row) { compare(Rules.defaultWrite(row.h, row.v, row.m, row.c, row.f), row.w) }
