@@ -3,6 +3,8 @@
 #include <QCoreApplication>
 #include <QTimer>
 
+#include <utility>
+
 namespace {
 // A frame is written within a few milliseconds of leaving the queue; looking
 // this often costs nothing in the short time a close takes.
@@ -36,6 +38,11 @@ bool DeferredQuit::isPending() const
 
 void DeferredQuit::check()
 {
+    if (!std::exchange(m_leaving, true)) {
+        emit leaving();
+        // Frames queued by what went away are looked for on the next tick.
+        return;
+    }
     if ((m_sent && !m_sent()) && m_since.elapsed() < m_limitMs)
         return;
     m_timer->stop();

@@ -22,11 +22,18 @@ public:
     Q_INVOKABLE void quitWhenSent();
     bool isPending() const;
 
+signals:
+    // Once, at the first look after quitWhenSent(): the frames that were due
+    // at once are out, so what the window takes down now blocks only the
+    // pause before the next one.
+    void leaving();
+
 private:
     void check();
 
     std::function<bool()> m_sent;
     QTimer *m_timer;
     QElapsedTimer m_since;
+    bool m_leaving = false;
     int m_limitMs = 1000;
 };

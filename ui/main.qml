@@ -108,16 +108,24 @@ Window {
         _closing = true
         layoutInfor.commitEdit()
         gimbalSession.stopStatusStreamRequest()
-        // The window goes now; the screens are taken down while the frames
-        // above are paced onto the wire, and what their own ends queue
-        // (a tuning ended, an edit kept) goes out before the quit too.
+        if (typeof deferredQuit !== "undefined") {
+            deferredQuit.quitWhenSent()
+        } else {
+            leave()
+            quitTimer.start()
+        }
+    }
+    // The window goes, and the screens are taken down while the frames
+    // above are paced out; what their own ends queue (a tuning ended, an
+    // edit kept) goes out before the quit too.
+    function leave() {
         visible = false
         sceneLoader.active = false
         startupLoader.active = false
-        if (typeof deferredQuit !== "undefined")
-            deferredQuit.quitWhenSent()
-        else
-            quitTimer.start()
+    }
+    Connections {
+        target: typeof deferredQuit !== "undefined" ? deferredQuit : null
+        function onLeaving() { mainWindow.leave() }
     }
     // Only where the application's own wall-clock quit is absent.
     Timer {

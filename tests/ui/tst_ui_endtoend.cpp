@@ -234,8 +234,8 @@ private slots:
         run.closeRequested = true;
         // Refused, yet gone from the screen at once: the application stays
         // while the stream stop goes out, its screens already taken down.
-        QVERIFY(!w->isVisible());
         QVERIFY(ui->eval("mainWindow._closing").toBool());
+        QTRY_VERIFY_WITH_TIMEOUT(!w->isVisible(), 5000);
         QVERIFY(!qvariant_cast<QQuickItem *>(ui->read("sceneLoader", "item")));
         // The stream stop reaches the gimbal: the quit waited for the wire.
         const auto stops = [&] {
