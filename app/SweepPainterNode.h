@@ -3,6 +3,7 @@
 #include "app/SweepSeriesNode.h"
 
 #include <QColor>
+#include <QImage>
 #include <QRectF>
 #include <QSGRenderNode>
 #include <QVector>
@@ -10,8 +11,10 @@
 class QQuickWindow;
 
 // One series for the software renderer, which draws no custom geometry: the
-// columns painted with the window's own painter. Its rectangle is the bounds
-// of the columns drawn, which the renderer repaints when one is added.
+// columns kept in an image of their own, painted into the window with one
+// copy of the part the renderer repaints (one fill per column made each frame
+// cost more than the rest of the chart). Its rectangle is the bounds of the
+// columns drawn, which the renderer repaints when one is added.
 class SweepPainterNode : public QSGRenderNode, public SweepSeriesNode
 {
 public:
@@ -34,8 +37,15 @@ private:
         int top = 0;
         int bottom = -1;
     };
+    void paintColumn(int x);
+    void rebuildImage();
+
     QQuickWindow *m_window;
     QVector<Column> m_columns;
     QColor m_color;
     QRectF m_rect;
+    // The columns as pixels, rows m_imageTop onwards; null while the rows
+    // drawn span more than an image should (then each column is filled).
+    QImage m_image;
+    int m_imageTop = 0;
 };

@@ -18,6 +18,7 @@
 #include <xcb/xcb.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <memory>
 
@@ -90,13 +91,15 @@ private:
         return w;
     }
     // As a window manager raises a window the user clicks (Qt's own raise
-    // does not restack without one).
+    // does not restack at once without one). After whatever Qt has still to
+    // send, so that nothing of it lands on top later.
     static void raiseOnServer(QWindow *window)
     {
+        QGuiApplication::sync();
         xcb_connection_t *c = xcb_connect(nullptr, nullptr);
         const uint32_t above = XCB_STACK_MODE_ABOVE;
         xcb_configure_window(c, xcb_window_t(window->winId()), XCB_CONFIG_WINDOW_STACK_MODE, &above);
-        xcb_flush(c);
+        std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
         xcb_disconnect(c);
     }
     QImage picture()
@@ -191,14 +194,14 @@ private slots:
         m_second->hide();
         m_cover->setGeometry(m_window->geometry());
         m_cover->show();
-        m_cover->raise();
+        raiseOnServer(m_cover.get());
         QTRY_VERIFY_WITH_TIMEOUT(this->covered(), 20000);
 
         m_cover->setGeometry(cover);
         if (!second.isEmpty()) {
             m_second->setGeometry(second);
             m_second->show();
-            m_second->raise();
+            raiseOnServer(m_second.get());
         }
         if (raiseChart)
             raiseOnServer(m_window.get());
