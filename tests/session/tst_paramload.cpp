@@ -52,6 +52,25 @@ bool holdsPeerValues(const GimbalSession &session, int count = 90)
     return true;
 }
 
+// A gimbal whose list answer loses the values of `lost` and that answers
+// every name asked for; the indexes asked go to `asked`.
+std::function<void(const mavlink_message_t &)> listLosing(GimbalPeer &peer, const QSet<int> &lost, QVector<int> &asked)
+{
+    return [&peer, lost, &asked](const mavlink_message_t &m) {
+        if (m.msgid == mavlink::ParamRequestList::kId) {
+            peer.later([&peer, lost] {
+                for (int i = 0; i < 90; ++i)
+                    if (!lost.contains(i))
+                        peer.paramValue(i, valueOf(i));
+            });
+        } else if (m.msgid == mavlink::ParamRequestRead::kId) {
+            const int index = mavlink::ParamRequestRead::unpack(m).param_index;
+            asked.append(index);
+            peer.later([&peer, index] { peer.paramValue(index, valueOf(index)); });
+        }
+    };
+}
+
 } // namespace
 
 class ParamLoadTest : public QObject
@@ -217,19 +236,7 @@ private slots:
         session.setTimings(fast());
         GimbalPeer peer(session);
         QVector<int> asked;
-        peer.onFrame = [&](const mavlink_message_t &m) {
-            if (m.msgid == mavlink::ParamRequestList::kId) {
-                peer.later([&peer, lost] {
-                    for (int i = 0; i < 90; ++i)
-                        if (!lost.contains(i))
-                            peer.paramValue(i, valueOf(i));
-                });
-            } else if (m.msgid == mavlink::ParamRequestRead::kId) {
-                const int index = mavlink::ParamRequestRead::unpack(m).param_index;
-                asked.append(index);
-                peer.later([&peer, index] { peer.paramValue(index, valueOf(index)); });
-            }
-        };
+        peer.onFrame = listLosing(peer, QSet<int>(lost.begin(), lost.end()), asked);
         QSignalSpy progress(&session, &GimbalSession::paramsReceivedChanged);
         peer.heartbeat(); // first connection: the list
         QVERIFY(QTest::qWaitFor([&] { return session.paramsReadyToSet(); }, 10000));
@@ -439,19 +446,7 @@ private slots:
         session.setTimings(fast());
         GimbalPeer peer(session);
         QVector<int> asked;
-        peer.onFrame = [&](const mavlink_message_t &m) {
-            if (m.msgid == mavlink::ParamRequestList::kId) {
-                peer.later([&peer, lost] {
-                    for (int i = 0; i < 90; ++i)
-                        if (!lost.contains(i))
-                            peer.paramValue(i, valueOf(i));
-                });
-            } else if (m.msgid == mavlink::ParamRequestRead::kId) {
-                const int index = mavlink::ParamRequestRead::unpack(m).param_index;
-                asked.append(index);
-                peer.later([&peer, index] { peer.paramValue(index, valueOf(index)); });
-            }
-        };
+        peer.onFrame = listLosing(peer, lost, asked);
         QSignalSpy ready(&session, &GimbalSession::paramsReadyToSetChanged);
         session.requestUDPNetwork();
         QVERIFY(QTest::qWaitFor([&] { return session.paramsReadyToSet(); }, 10000));
